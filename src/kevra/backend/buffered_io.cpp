@@ -1,0 +1,42 @@
+#include "kevra/backend/buffered_io.h"
+
+#include <cstring>
+
+namespace kevra {
+
+BufferedFileReader::BufferedFileReader(FileHandle &file, QString path, size_t bufferSize)
+    : file_(file), path_(std::move(path)), buffer_(bufferSize) {}
+
+size_t BufferedFileReader::loadBytes(size_t n) {
+    const size_t left = bufferedBytes_ - position_;
+    if (left < n) {
+        if (buffer_.size() < n) {
+            std::vector<uint8_t> bigger(n);
+            if (left) std::memcpy(bigger.data(), buffer_.data() + position_, left);
+            buffer_.swap(bigger);
+        } else if (left) {
+            std::memmove(buffer_.data(), buffer_.data() + position_, left);
+        }
+        position_ = 0;
+        const size_t got = file_.readAt(buffer_.data() + left, buffer_.size() - left, fileOffset_, path_);
+        bufferedBytes_ = left + got;
+        fileOffset_ += static_cast<int64_t>(got);
+    }
+    return bufferedBytes_ - position_;
+}
+
+BufferedFileWriter::BufferedFileWriter(FileHandle &file, QString path, size_t maxBufferSize)
+    : file_(file), path_(std::move(path)), maxBufferSize_(maxBufferSize) {
+    bytes_.reserve(maxBufferSize);
+}
+
+void BufferedFileWriter::add(const uint8_t *data, size_t n) { bytes_.insert(bytes_.end(), data, data + n); }
+
+void BufferedFileWriter::flush() {
+    if (bytes_.empty()) return;
+    file_.writeAt(bytes_.data(), bytes_.size(), written_, path_);
+    written_ += static_cast<int64_t>(bytes_.size());
+    bytes_.clear();
+}
+
+} // namespace kevra

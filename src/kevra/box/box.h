@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QFuture>
+#include <QString>
+
+#include "kevra/index/change_notifier.h"
+#include "kevra/key.h"
+#include "kevra/value.h"
+
+namespace kevra {
+
+class BoxListenable;
+
+// An open box: synchronous reads from memory, asynchronous writes whose futures complete on the
+// UI thread once the append has finished. Iteration is in key order: integer keys ascending, then
+// string keys by UTF-16 code units. Write errors arrive through the returned futures.
+class BoxBase {
+public:
+    virtual ~BoxBase() = default;
+
+    virtual QString name() const = 0;
+    virtual bool isOpen() const = 0;
+    virtual QString path() const = 0;
+    virtual size_t length() const = 0;
+
+    // The stored value, also when it is null; defaultValue when the key is absent.
+    virtual Value get(const Key &key, const Value &defaultValue = Value()) const = 0;
+    virtual bool containsKey(const Key &key) const = 0;
+    virtual std::vector<Key> keys() const = 0;
+    virtual std::vector<Value> values() const = 0;
+    // Works on a closed box too: the entries as they were when it closed.
+    virtual Map toMap() const = 0;
+
+    virtual QFuture<void> put(const Key &key, const Value &value) = 0;
+    // Keys of the map must be integers or strings.
+    virtual QFuture<void> putAll(const Map &entries) = 0;
+    virtual QFuture<void> putAll(const std::vector<std::pair<Key, Value>> &entries) = 0;
+    virtual QFuture<void> deleteKey(const Key &key) = 0;
+    virtual QFuture<void> deleteAll(const std::vector<Key> &keys) = 0;
+    // Stores under the next free integer key and completes with it.
+    virtual QFuture<int64_t> add(const Value &value) = 0;
+    // Completes with the number of entries removed.
+    virtual QFuture<int64_t> clear() = 0;
+    virtual QFuture<void> compact() = 0;
+    virtual QFuture<void> close() = 0;
+
+    // Events of every change, delivered on a later turn of the event loop.
+    virtual Subscription watch(std::function<void(const BoxEvent &)> onEvent, std::function<void()> onDone = {}) = 0;
+};
+
+class Box : public BoxBase {
+public:
+    // A listenable for screens; with keys, only changes of those keys reach it.
+    virtual std::unique_ptr<BoxListenable> listenable(std::optional<std::vector<Key>> keys = std::nullopt) = 0;
+};
+
+using BoxPtr = std::shared_ptr<Box>;
+
+} // namespace kevra

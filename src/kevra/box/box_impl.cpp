@@ -1,0 +1,219 @@
+#include "kevra/box/box_impl.h"
+
+#include <QPromise>
+
+#include "kevra/box/box_listenable.h"
+#include "kevra/box/kevra_impl.h"
+#include "kevra/error.h"
+#include "kevra/future.h"
+
+namespace kevra {
+
+bool defaultCompactionStrategy(int64_t entries, int64_t deletedEntries) {
+    return deletedEntries > 60 && static_cast<double>(deletedEntries) / static_cast<double>(entries) > 0.15;
+}
+
+BoxBaseImpl::BoxBaseImpl(QString name, KevraImpl *engine, std::unique_ptr<StorageBackendVm> backend)
+    : name_(std::move(name)), engine_(engine), backend_(std::move(backend)) {}
+
+BoxBaseImpl::~BoxBaseImpl() = default;
+
+void BoxBaseImpl::checkOpen() const {
+    if (!open_) throw KevraError(QStringLiteral("Box has already been closed."));
+}
+
+void BoxBaseImpl::initialize() { backend_->initialize(*engine_, keystore_); }
+
+size_t BoxBaseImpl::length() const {
+    checkOpen();
+    return keystore_.length();
+}
+
+Value BoxBaseImpl::get(const Key &key, const Value &defaultValue) const {
+    checkOpen();
+    if (FramePtr f = keystore_.get(key)) return f->value;
+    return defaultValue;
+}
+
+bool BoxBaseImpl::containsKey(const Key &key) const {
+    checkOpen();
+    return keystore_.containsKey(key);
+}
+
+std::vector<Key> BoxBaseImpl::keys() const {
+    checkOpen();
+    return keystore_.getKeys();
+}
+
+std::vector<Value> BoxBaseImpl::values() const {
+    checkOpen();
+    return keystore_.getValues();
+}
+
+Map BoxBaseImpl::toMap() const {
+    Map m;
+    m.reserve(keystore_.length());
+    for (auto it = keystore_.frames().begin(); it != keystore_.frames().end(); ++it)
+        m.append(it.key().value(), it.frame()->value);
+    return m;
+}
+
+QFuture<void> BoxBaseImpl::put(const Key &key, const Value &value) {
+    std::vector<FramePtr> frames;
+    frames.push_back(makeFrame(key, value));
+    return writeFrames(std::move(frames));
+}
+
+QFuture<void> BoxBaseImpl::putAll(const Map &entries) {
+    std::vector<FramePtr> frames;
+    frames.reserve(entries.size());
+    try {
+        for (const auto &e : entries) frames.push_back(makeFrame(Key(e.first), e.second));
+    } catch (...) {
+        return failedFuture<void>(std::current_exception());
+    }
+    return writeFrames(std::move(frames));
+}
+
+QFuture<void> BoxBaseImpl::putAll(const std::vector<std::pair<Key, Value>> &entries) {
+    std::vector<FramePtr> frames;
+    frames.reserve(entries.size());
+    for (const auto &e : entries) frames.push_back(makeFrame(e.first, e.second));
+    return writeFrames(std::move(frames));
+}
+
+QFuture<void> BoxBaseImpl::deleteKey(const Key &key) { return deleteAll({key}); }
+
+QFuture<void> BoxBaseImpl::deleteAll(const std::vector<Key> &keys) {
+    if (!open_) return failedFuture<void>(KevraError(QStringLiteral("Box has already been closed.")));
+    std::vector<FramePtr> frames;
+    for (const Key &k : keys)
+        if (keystore_.containsKey(k)) frames.push_back(makeDeletionFrame(k));
+    return writeFrames(std::move(frames));
+}
+
+QFuture<int64_t> BoxBaseImpl::add(const Value &value) {
+    if (!open_) return failedFuture<int64_t>(KevraError(QStringLiteral("Box has already been closed.")));
+    const int64_t key = keystore_.autoIncrement();
+    auto promise = std::make_shared<QPromise<int64_t>>();
+    promise->start();
+    put(Key(key), value).then(QtFuture::Launch::Sync, [promise, key] {
+        promise->addResult(key);
+        promise->finish();
+    }).onFailed([promise] {
+        promise->setException(std::current_exception());
+        promise->finish();
+    });
+    return promise->future();
+}
+
+QFuture<void> BoxBaseImpl::writeFrames(std::vector<FramePtr> frames) {
+    if (!open_) return failedFuture<void>(KevraError(QStringLiteral("Box has already been closed.")));
+    // A key the file cannot hold is refused before anything changes.
+    try {
+        for (const FramePtr &f : frames) f->key.checkStorable();
+    } catch (...) {
+        return failedFuture<void>(std::current_exception());
+    }
+    if (!keystore_.beginTransaction(frames)) return readyFuture();
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> future = promise->future();
+    auto self = shared_from_this();
+    backend_->writeFrames(std::move(frames), [self, promise](std::exception_ptr error) {
+        if (error) {
+            self->keystore_.cancelTransaction();
+            promise->setException(error);
+            promise->finish();
+            return;
+        }
+        self->keystore_.commitTransaction();
+        self->performCompactionIfNeeded([promise](std::exception_ptr compactionError) {
+            if (compactionError) promise->setException(compactionError);
+            promise->finish();
+        });
+    });
+    return future;
+}
+
+void BoxBaseImpl::performCompactionIfNeeded(Done done) {
+    if (open_ && compactionStrategy_(static_cast<int64_t>(keystore_.length()), keystore_.deletedEntries())) {
+        compactThen(std::move(done));
+        return;
+    }
+    done(nullptr);
+}
+
+void BoxBaseImpl::compactThen(Done done) {
+    if (!open_) {
+        done(std::make_exception_ptr(KevraError(QStringLiteral("Box has already been closed."))));
+        return;
+    }
+    if (keystore_.deletedEntries() == 0) {
+        done(nullptr);
+        return;
+    }
+    auto self = shared_from_this();
+    backend_->compact(keystore_.frameList(), [self, done = std::move(done)](std::exception_ptr error) {
+        if (!error) self->keystore_.resetDeletedEntries();
+        done(error);
+    });
+}
+
+QFuture<void> BoxBaseImpl::compact() {
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> future = promise->future();
+    compactThen([promise](std::exception_ptr error) {
+        if (error) promise->setException(error);
+        promise->finish();
+    });
+    return future;
+}
+
+QFuture<int64_t> BoxBaseImpl::clear() {
+    if (!open_) return failedFuture<int64_t>(KevraError(QStringLiteral("Box has already been closed.")));
+    auto promise = std::make_shared<QPromise<int64_t>>();
+    promise->start();
+    QFuture<int64_t> future = promise->future();
+    auto self = shared_from_this();
+    backend_->clear([self, promise](std::exception_ptr error) {
+        if (error) {
+            promise->setException(error);
+        } else {
+            promise->addResult(self->keystore_.clear());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
+QFuture<void> BoxBaseImpl::close() {
+    if (!open_) return readyFuture();
+    open_ = false;
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    closing_ = promise->future();
+    keystore_.close();
+    if (engine_) {
+        engine_->unregisterBox(name_);
+        engine_->registerClosing(name_, closing_);
+    }
+    auto self = shared_from_this();
+    backend_->close([self, promise](std::exception_ptr error) {
+        if (error) promise->setException(error);
+        promise->finish();
+    });
+    return closing_;
+}
+
+Subscription BoxBaseImpl::watch(std::function<void(const BoxEvent &)> onEvent, std::function<void()> onDone) {
+    checkOpen();
+    return keystore_.watch(std::move(onEvent), std::move(onDone));
+}
+
+std::unique_ptr<BoxListenable> BoxBaseImpl::listenable(std::optional<std::vector<Key>> keys) {
+    return std::make_unique<BoxListenable>(std::static_pointer_cast<Box>(shared_from_this()), std::move(keys));
+}
+
+} // namespace kevra

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <memory>
+
+#include "kevra/backend/storage_backend_vm.h"
+#include "kevra/box/box.h"
+#include "kevra/index/keystore.h"
+
+namespace kevra {
+
+class KevraImpl;
+
+using CompactionStrategy = bool (*)(int64_t entries, int64_t deletedEntries);
+
+// More than 60 garbage frames that are also more than 15 % of the live keys.
+bool defaultCompactionStrategy(int64_t entries, int64_t deletedEntries);
+
+class BoxBaseImpl : public Box, public std::enable_shared_from_this<BoxBaseImpl> {
+public:
+    BoxBaseImpl(QString name, KevraImpl *engine, std::unique_ptr<StorageBackendVm> backend);
+    ~BoxBaseImpl() override;
+
+    QString name() const override { return name_; }
+    bool isOpen() const override { return open_; }
+    QString path() const override { return backend_->path(); }
+    size_t length() const override;
+
+    Value get(const Key &key, const Value &defaultValue = Value()) const override;
+    bool containsKey(const Key &key) const override;
+    std::vector<Key> keys() const override;
+    std::vector<Value> values() const override;
+    Map toMap() const override;
+
+    QFuture<void> put(const Key &key, const Value &value) override;
+    QFuture<void> putAll(const Map &entries) override;
+    QFuture<void> putAll(const std::vector<std::pair<Key, Value>> &entries) override;
+    QFuture<void> deleteKey(const Key &key) override;
+    QFuture<void> deleteAll(const std::vector<Key> &keys) override;
+    QFuture<int64_t> add(const Value &value) override;
+    QFuture<int64_t> clear() override;
+    QFuture<void> compact() override;
+    QFuture<void> close() override;
+    Subscription watch(std::function<void(const BoxEvent &)> onEvent, std::function<void()> onDone = {}) override;
+    std::unique_ptr<BoxListenable> listenable(std::optional<std::vector<Key>> keys = std::nullopt) override;
+
+    void checkOpen() const;
+    void initialize();
+
+    Keystore &keystore() { return keystore_; }
+    StorageBackendVm &backend() { return *backend_; }
+
+protected:
+    using Done = std::function<void(std::exception_ptr)>;
+    QFuture<void> writeFrames(std::vector<FramePtr> frames);
+    void performCompactionIfNeeded(Done done);
+    void compactThen(Done done);
+
+    QString name_;
+    KevraImpl *engine_;
+    CompactionStrategy compactionStrategy_ = &defaultCompactionStrategy;
+    std::unique_ptr<StorageBackendVm> backend_;
+    Keystore keystore_;
+    bool open_ = true;
+    QFuture<void> closing_;
+};
+
+// The one box class; made only by KevraImpl::openBox.
+class BoxImpl final : public BoxBaseImpl {
+public:
+    using BoxBaseImpl::BoxBaseImpl;
+};
+
+} // namespace kevra

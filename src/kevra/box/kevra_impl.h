@@ -1,0 +1,49 @@
+#pragma once
+
+#include <optional>
+#include <unordered_map>
+
+#include <QFuture>
+#include <QString>
+
+#include "kevra/backend/storage_backend_vm.h"
+#include "kevra/binary/type_registry.h"
+#include "kevra/box/box.h"
+
+namespace kevra {
+
+class BoxBaseImpl;
+
+// The engine: the home path of the box files, the adapter registry and the open boxes.
+class KevraImpl : public TypeRegistryImpl {
+public:
+    KevraImpl();
+    ~KevraImpl() override;
+
+    // Sets the folder of boxes opened from now on; touches no file.
+    void init(const QString &path);
+    std::optional<QString> homePath() const { return homePath_; }
+
+    // Opens a box by name (any letter case); openings of one name at the same time share one load.
+    QFuture<BoxPtr> openBox(const QString &name);
+    // An open box; throws KevraError when it is not open.
+    BoxPtr box(const QString &name) const;
+    bool isBoxOpen(const QString &name) const;
+    void unregisterBox(const QString &name);
+    // Called by a closing box: a new opening of the name waits until the file is released.
+    void registerClosing(const QString &name, QFuture<void> closed);
+
+private:
+    void startOpening(const QString &name, std::shared_ptr<QPromise<BoxPtr>> promise);
+
+    std::unordered_map<QString, std::shared_ptr<BoxBaseImpl>> boxes_;
+    std::unordered_map<QString, QFuture<BoxPtr>> opening_;
+    std::unordered_map<QString, QFuture<void>> closing_;
+    std::optional<BackendManager> manager_;
+    std::optional<QString> homePath_;
+};
+
+// The process-wide engine, made at its first use.
+KevraImpl &Kevra();
+
+} // namespace kevra

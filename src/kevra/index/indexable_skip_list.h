@@ -1,0 +1,79 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <random>
+
+#include "kevra/binary/frame.h"
+
+namespace kevra {
+
+// The ordered index of a box: key to its latest frame, searched, inserted and deleted in expected
+// logarithmic time; iteration walks the lowest level in key order.
+class IndexableSkipList {
+public:
+    static constexpr int kMaxHeight = 12;
+
+    struct Node {
+        Key key;
+        FramePtr value;
+        int level; // index of its top link, 0 to 11
+        // level + 1 links follow the node in the same allocation.
+        Node **next() { return reinterpret_cast<Node **>(this + 1); }
+        Node *const *next() const { return reinterpret_cast<Node *const *>(this + 1); }
+    };
+
+    class iterator {
+    public:
+        using value_type = Node;
+        explicit iterator(const Node *n) : n_(n) {}
+        const Key &key() const { return n_->key; }
+        const FramePtr &frame() const { return n_->value; }
+        const Node &operator*() const { return *n_; }
+        const Node *operator->() const { return n_; }
+        iterator &operator++() {
+            n_ = n_->next()[0];
+            return *this;
+        }
+        bool operator==(const iterator &o) const { return n_ == o.n_; }
+        bool operator!=(const iterator &o) const { return n_ != o.n_; }
+
+    private:
+        const Node *n_;
+    };
+
+    IndexableSkipList();
+    ~IndexableSkipList();
+    IndexableSkipList(const IndexableSkipList &) = delete;
+    IndexableSkipList &operator=(const IndexableSkipList &) = delete;
+
+    // Returns the frame held before for the key, or null.
+    FramePtr insert(const Key &key, FramePtr frame);
+    // Returns the frame removed, or null when the key is absent.
+    FramePtr remove(const Key &key);
+    Node *_getNode(const Key &key) const;
+    FramePtr get(const Key &key) const {
+        Node *n = _getNode(key);
+        return n ? n->value : nullptr;
+    }
+    void clear();
+
+    size_t length() const { return length_; }
+    int height() const { return height_; }
+    iterator begin() const { return iterator(head_->next()[0]); }
+    iterator end() const { return iterator(nullptr); }
+
+private:
+    int randomLevel();
+    static Node *newNode(const Key &key, FramePtr frame, int level);
+    static void freeNode(Node *n);
+
+    Node *head_;
+    std::mt19937_64 random_;
+    uint64_t bits_ = 0;
+    int bitsLeft_ = 0;
+    int height_ = 1;
+    size_t length_ = 0;
+};
+
+} // namespace kevra

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <deque>
+#include <unordered_map>
+#include <vector>
+
+#include <QFuture>
+
+#include "kevra/index/change_notifier.h"
+#include "kevra/index/indexable_skip_list.h"
+
+namespace kevra {
+
+// One issued write batch that changed the index and whose append has not finished.
+struct KeyTransaction {
+    std::vector<Key> added;                              // keys of the batch's value frames
+    std::unordered_map<Key, FramePtr, KeyHash> deleted;  // frames the batch replaced or removed
+};
+
+// All live entries of an open box, the pending writes and the box's change notifier.
+class Keystore {
+public:
+    Keystore();
+
+    // Returns the replaced or removed frame, or null.
+    FramePtr insert(const FramePtr &frame, bool notify = true);
+    // Applies a batch and records it; false when it changed nothing.
+    bool beginTransaction(const std::vector<FramePtr> &frames);
+    void commitTransaction();
+    void cancelTransaction();
+    // Removes every key, announcing one deletion per key in key order; returns how many.
+    int64_t clear();
+
+    FramePtr get(const Key &key) const { return index_.get(key); }
+    bool containsKey(const Key &key) const { return index_._getNode(key) != nullptr; }
+    size_t length() const { return index_.length(); }
+    const IndexableSkipList &frames() const { return index_; }
+    std::vector<Key> getKeys() const;
+    std::vector<Value> getValues() const;
+    std::vector<FramePtr> frameList() const;
+
+    int64_t autoIncrement() { return ++autoIncrement_; }
+    int64_t deletedEntries() const { return deletedEntries_; }
+    void resetDeletedEntries() { deletedEntries_ = 0; }
+    size_t pendingTransactions() const { return transactions_.size(); }
+
+    ChangeNotifier &notifier() { return notifier_; }
+    Subscription watch(std::function<void(const BoxEvent &)> onEvent, std::function<void()> onDone = {}) {
+        return notifier_.listen(std::move(onEvent), std::move(onDone));
+    }
+    QFuture<void> close() { return notifier_.close(); }
+
+private:
+    ChangeNotifier notifier_;
+    IndexableSkipList index_;
+    std::deque<KeyTransaction> transactions_;
+    int64_t deletedEntries_ = 0;
+    int64_t autoIncrement_ = -1;
+};
+
+} // namespace kevra

@@ -1,0 +1,51 @@
+#include "utils/clock.h"
+
+#include <optional>
+
+namespace tillora {
+
+namespace {
+// Touched only from the UI thread, like everything that asks for the time.
+std::optional<QDateTime> &fixedTime()
+{
+    static std::optional<QDateTime> time;
+    return time;
+}
+} // namespace
+
+QDateTime Clock::now()
+{
+    const auto &fixed = fixedTime();
+    return fixed ? *fixed : QDateTime::currentDateTime();
+}
+
+void Clock::setFixed(const QDateTime &time)
+{
+    fixedTime() = time.toLocalTime();
+}
+
+void Clock::reset()
+{
+    fixedTime().reset();
+}
+
+bool Clock::isFixed()
+{
+    return fixedTime().has_value();
+}
+
+ScopedFixedClock::ScopedFixedClock(const QDateTime &time)
+    : wasFixed_(Clock::isFixed()), previous_(wasFixed_ ? Clock::now() : QDateTime())
+{
+    Clock::setFixed(time);
+}
+
+ScopedFixedClock::~ScopedFixedClock()
+{
+    if (wasFixed_)
+        Clock::setFixed(previous_);
+    else
+        Clock::reset();
+}
+
+} // namespace tillora

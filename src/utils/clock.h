@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDateTime>
+
+namespace tillora {
+
+// The one source of "now" for records and reports, so tests can pin the time.
+class Clock {
+public:
+    // The current local time, or the fixed time while one is set.
+    static QDateTime now();
+    // From now on now() answers this moment (in local time) until reset().
+    static void setFixed(const QDateTime &time);
+    // Back to the system clock.
+    static void reset();
+    static bool isFixed();
+};
+
+// Pins the clock for the lifetime of the object and restores the previous state afterwards.
+class ScopedFixedClock {
+public:
+    explicit ScopedFixedClock(const QDateTime &time);
+    ~ScopedFixedClock();
+    ScopedFixedClock(const ScopedFixedClock &) = delete;
+    ScopedFixedClock &operator=(const ScopedFixedClock &) = delete;
+
+private:
+    bool wasFixed_;
+    QDateTime previous_;
+};
+
+} // namespace tillora

@@ -1,0 +1,77 @@
+#include "utils/number_text.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include <double-conversion/double-conversion.h>
+
+namespace tillora {
+
+namespace dc = double_conversion;
+
+namespace {
+
+const dc::DoubleToStringConverter &shortestConverter()
+{
+    static const dc::DoubleToStringConverter converter(
+        dc::DoubleToStringConverter::EMIT_POSITIVE_EXPONENT_SIGN
+            | dc::DoubleToStringConverter::EMIT_TRAILING_DECIMAL_POINT
+            | dc::DoubleToStringConverter::EMIT_TRAILING_ZERO_AFTER_POINT,
+        "Infinity", "NaN", 'e', -6, 21, 0, 0);
+    return converter;
+}
+
+const dc::DoubleToStringConverter &fixedConverter()
+{
+    static const dc::DoubleToStringConverter converter(
+        dc::DoubleToStringConverter::NO_FLAGS, "Infinity", "NaN", 'e', 0, 0, 0, 0);
+    return converter;
+}
+
+} // namespace
+
+QString shortestText(double value)
+{
+    char buffer[64];
+    dc::StringBuilder builder(buffer, sizeof buffer);
+    shortestConverter().ToShortest(value, &builder);
+    return QString::fromLatin1(builder.Finalize());
+}
+
+QString toFixed(double value, int digits)
+{
+    if (digits < 0 || digits > 20)
+        throw std::out_of_range("toFixed: digits outside 0 to 20");
+    if (!std::isfinite(value) || std::fabs(value) >= 1e21)
+        return shortestText(value);
+    // At most 21 digits before the point, 20 after, a sign and a point.
+    char buffer[64];
+    dc::StringBuilder builder(buffer, sizeof buffer);
+    fixedConverter().ToFixed(value, digits, &builder);
+    return QString::fromLatin1(builder.Finalize());
+}
+
+double roundToFixed(double value, int digits)
+{
+    return *parseDouble(toFixed(value, digits));
+}
+
+std::optional<double> parseDouble(const QString &text)
+{
+    static const dc::StringToDoubleConverter converter(
+        dc::StringToDoubleConverter::ALLOW_LEADING_SPACES | dc::StringToDoubleConverter::ALLOW_TRAILING_SPACES,
+        0.0, std::nan(""), "Infinity", "NaN");
+    for (QChar c : text) {
+        if (c.unicode() > 127)
+            return std::nullopt;
+    }
+    const QByteArray ascii = text.toLatin1();
+    int processed = 0;
+    const double value = converter.StringToDouble(ascii.constData(), int(ascii.size()), &processed);
+    // Junk also reads as NaN; only the text NaN itself may give one.
+    if (ascii.trimmed().isEmpty() || processed != ascii.size() || (std::isnan(value) && !ascii.trimmed().endsWith("NaN")))
+        return std::nullopt;
+    return value;
+}
+
+} // namespace tillora

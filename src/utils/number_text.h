@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+namespace tillora {
+
+// The shortest text that reads back as the same double, with ".0" on whole values and an exponent
+// from 1e21 up and below 1e-6: 10.0 -> "10.0", 0.1 -> "0.1", 1e21 -> "1e+21", 1e-7 -> "1e-7",
+// -0.0 -> "-0.0", and "NaN", "Infinity", "-Infinity".
+QString shortestText(double value);
+
+// value with exactly `digits` decimals, rounded from the double's exact binary value with an exact
+// tie going away from zero (0.125 -> "0.13", 2.675 -> "2.67"). Magnitudes from 1e21 up come out as
+// shortestText. Throws std::out_of_range unless 0 <= digits <= 20.
+QString toFixed(double value, int digits);
+
+// toFixed read back as a double: the rounding money amounts get.
+double roundToFixed(double value, int digits);
+
+// A double from decimal text such as "12.5", " 7.10 ", "1e-7", ".5", "NaN", "-Infinity"
+// (surrounding white space is ignored); none when the text is not a number.
+std::optional<double> parseDouble(const QString &text);
+
+} // namespace tillora
