@@ -53,8 +53,10 @@ QString formatPattern(const QDateTime &time, const QString &pattern)
     if (U_FAILURE(status))
         throw std::invalid_argument("formatPattern: invalid pattern \"" + pattern.toStdString() + "\"");
     icu::UnicodeString out;
-    icu::FieldPosition position;
-    format.format(calendar, out, position);
+    // Unknown pattern letters are only found while formatting.
+    format.format(calendar, out, nullptr, status);
+    if (U_FAILURE(status))
+        throw std::invalid_argument("formatPattern: invalid pattern \"" + pattern.toStdString() + "\"");
     return fromUnicode(out);
 }
 

@@ -89,6 +89,11 @@ double Decimal::toDouble() const
     return result;
 }
 
+QString Decimal::toString() const
+{
+    return QString::fromStdString(value_.get_str());
+}
+
 Decimal operator/(const Decimal &a, const Decimal &b)
 {
     if (b.isZero())

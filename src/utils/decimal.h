@@ -30,6 +30,8 @@ public:
     double toDouble() const;
 
     const mpq_class &value() const noexcept { return value_; }
+    // The exact value as a reduced fraction, "25/2", or an integer, "-3", for diagnostics.
+    QString toString() const;
     bool isZero() const { return sgn(value_) == 0; }
 
     friend Decimal operator+(const Decimal &a, const Decimal &b) { return Decimal(mpq_class(a.value_ + b.value_)); }

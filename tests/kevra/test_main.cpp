@@ -1,8 +1,58 @@
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include "kevra/box/kevra_impl.h"
+#include "kevra/future.h"
+
+kevra::Value crashValue(int64_t i);
+
+namespace {
+
+// Appends to the box "crash" without end, in batches of one to four frames, until killed.
+int crashWriter(const QString &dir) {
+    kevra::KevraImpl engine;
+    engine.init(dir);
+    kevra::BoxPtr box = kevra::await(engine.openBox("crash"));
+    int64_t next = static_cast<int64_t>(box->length());
+    std::puts("ready");
+    std::fflush(stdout);
+    for (uint64_t round = 0;; ++round) {
+        std::vector<std::pair<kevra::Key, kevra::Value>> batch;
+        const int n = 1 + static_cast<int>(round % 4);
+        for (int i = 0; i < n; ++i, ++next) batch.emplace_back(kevra::Key(next), crashValue(next));
+        QFuture<void> f = box->putAll(batch);
+        if (round % 8 == 0) kevra::await(f);
+    }
+}
+
+// Opens the box "held", says so, closes it when told, then waits for its input to end.
+int holder(const QString &dir) {
+    kevra::KevraImpl engine;
+    engine.init(dir);
+    kevra::BoxPtr box = kevra::await(engine.openBox("held"));
+    kevra::await(box->put("owner", kevra::Value("holder")));
+    std::puts("open");
+    std::fflush(stdout);
+    std::string line;
+    std::getline(std::cin, line);
+    kevra::await(box->close());
+    std::puts("closed");
+    std::fflush(stdout);
+    std::getline(std::cin, line);
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--kevra-crash-writer") == 0) return crashWriter(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--kevra-holder") == 0) return holder(argv[2]);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,7 @@
 #include "kevra/index/keystore.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace kevra {
 
@@ -21,9 +22,21 @@ FramePtr Keystore::insert(const FramePtr &frame, bool notify) {
 
 bool Keystore::beginTransaction(const std::vector<FramePtr> &frames) {
     KeyTransaction t;
-    for (const FramePtr &frame : frames) {
+    // Only what stood before the batch is worth restoring: a frame the batch itself put and then
+    // replaced again must not come back when the batch fails.
+    const bool small = frames.size() <= 16;
+    std::unordered_set<Key, KeyHash> touched;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const FramePtr &frame = frames[i];
         if (!frame->deleted) t.added.push_back(frame->key);
-        if (FramePtr previous = insert(frame, true)) t.deleted[frame->key] = std::move(previous);
+        FramePtr previous = insert(frame, true);
+        bool first = true;
+        if (small) {
+            for (size_t j = 0; j < i && first; ++j) first = frames[j]->key != frame->key;
+        } else {
+            first = touched.insert(frame->key).second;
+        }
+        if (first && previous) t.deleted[frame->key] = std::move(previous);
     }
     if (t.added.empty() && t.deleted.empty()) return false;
     transactions_.push_back(std::move(t));
@@ -58,7 +71,9 @@ void Keystore::cancelTransaction() {
     }
 
     // Keys this batch added are removed again, unless a later pending write owns them now.
+    std::unordered_set<Key, KeyHash> handled;
     for (const Key &key : t.added) {
+        if (!handled.insert(key).second) continue;
         const bool override = t.deleted.count(key) != 0;
         bool mentioned = false;
         for (KeyTransaction &later : transactions_) {

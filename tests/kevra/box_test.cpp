@@ -1,0 +1,223 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFileInfo>
+
+#include "kevra/binary/binary_reader.h"
+#include "kevra/binary/crc32.h"
+#include "kevra/error.h"
+#include "kevra_test_support.h"
+
+using namespace kevra;
+using namespace kevra::test;
+
+namespace {
+
+template <typename T>
+QString errorOf(QFuture<T> f) {
+    try {
+        await(f);
+    } catch (const KevraError &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromStdString(e.what());
+    }
+    return QString();
+}
+
+// The lengths of the intact frames of a file, in file order.
+std::vector<int64_t> frameLengths(const QByteArray &bytes) {
+    KevraImpl registry;
+    BinaryReaderImpl r(reinterpret_cast<const uint8_t *>(bytes.constData()), static_cast<size_t>(bytes.size()), registry);
+    std::vector<int64_t> out;
+    while (r.availableBytes())
+        if (FramePtr f = r.readFrame(static_cast<int64_t>(r.usedBytes())))
+            out.push_back(*f->length);
+        else
+            break;
+    return out;
+}
+
+} // namespace
+
+using BoxTest = StoreTest;
+
+TEST_F(BoxTest, GetDistinguishesStoredNullFromAbsent) {
+    BoxPtr box = open("b");
+    await(box->put("null", Value()));
+    EXPECT_TRUE(box->get("null", Value(5)).isNull());
+    EXPECT_TRUE(box->containsKey("null"));
+    EXPECT_EQ(box->get("absent", Value(5)), Value(5));
+    EXPECT_TRUE(box->get("absent").isNull());
+}
+
+TEST_F(BoxTest, NamesAreCaseInsensitiveAndFilesLowerCase) {
+    BoxPtr a = open("bMain");
+    BoxPtr b = open("BMAIN");
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a->name(), "bmain");
+    EXPECT_EQ(engine.box("BMain"), a);
+    EXPECT_TRUE(engine.isBoxOpen("bmain"));
+    EXPECT_TRUE(QFileInfo::exists(filePath("bmain.kevra")));
+    EXPECT_TRUE(QFileInfo::exists(filePath("bmain.lock")));
+}
+
+TEST_F(BoxTest, SimultaneousOpeningsShareOneLoad) {
+    QFuture<BoxPtr> first = engine.openBox("shared");
+    QFuture<BoxPtr> second = engine.openBox("Shared");
+    EXPECT_FALSE(engine.isBoxOpen("shared")); // still opening
+    EXPECT_EQ(await(first), await(second));
+}
+
+TEST_F(BoxTest, EngineErrors) {
+    KevraImpl fresh;
+    EXPECT_EQ(errorOf(fresh.openBox("x")), "You need to initialize Kevra or provide a path to store the box.");
+    try {
+        engine.box("nope");
+        FAIL();
+    } catch (const KevraError &e) {
+        EXPECT_EQ(e.message(), "Box not found. Did you forget to call Kevra.openBox()?");
+    }
+    // A failed opening leaves nothing registered and no lock behind.
+    QByteArray frame = QByteArray::fromHex("0c000000 010161 0d");
+    const uint32_t crc = Crc32::compute(reinterpret_cast<const uint8_t *>(frame.constData()), 0, 8);
+    frame += QByteArray(reinterpret_cast<const char *>(&crc), 4);
+    writeFile("broken.kevra", frame);
+    EXPECT_EQ(errorOf(engine.openBox("broken")), "Cannot read, unknown typeId: 13. Did you forget to register an adapter?");
+    EXPECT_EQ(fileBytes("broken.kevra"), frame); // nothing is cut
+    EXPECT_FALSE(engine.isBoxOpen("broken"));
+    settle();
+    EXPECT_FALSE(QFileInfo::exists(filePath("broken.lock")));
+}
+
+TEST_F(BoxTest, WritesPersistAcrossReopening) {
+    BoxPtr box = open("persist");
+    Map bill{{Value("id"), Value("01J")}, {Value("total"), Value(10.0)}, {Value("items"), Value::list({Value(1)})}};
+    await(box->put("bill", Value(bill)));
+    await(box->putAll(Map{{Value(3), Value(true)}, {Value("s"), Value("x")}}));
+    await(box->deleteKey("s"));
+    await(box->close());
+    BoxPtr again = open("persist");
+    EXPECT_NE(again, box);
+    EXPECT_EQ(again->get("bill"), Value(bill));
+    EXPECT_TRUE(again->get("bill").toMap().value("total").isDouble());
+    EXPECT_EQ(again->get(3), Value(true));
+    EXPECT_FALSE(again->containsKey("s"));
+    std::vector<Key> keys = again->keys();
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0], Key(3));
+}
+
+TEST_F(BoxTest, AddTakesTheNextIntegerKey) {
+    BoxPtr box = open("add");
+    await(box->putAll(Map{{Value(0), Value("a")}, {Value(1), Value("b")}, {Value(7), Value("c")}, {Value("s"), Value(1)}}));
+    EXPECT_EQ(await(box->add(Value("d"))), 8);
+    EXPECT_EQ(box->get(8), Value("d"));
+    BoxPtr empty = open("add2");
+    EXPECT_EQ(await(empty->add(Value(1))), 0);
+}
+
+TEST_F(BoxTest, DeleteAllOfAbsentKeysWritesNothing) {
+    BoxPtr box = open("del");
+    await(box->put("k", Value(1)));
+    EventLog log(box);
+    const qint64 before = fileBytes("del.kevra").size();
+    await(box->deleteAll({Key("x"), Key("y")}));
+    settle();
+    EXPECT_EQ(fileBytes("del.kevra").size(), before);
+    EXPECT_TRUE(log.events.empty());
+}
+
+TEST_F(BoxTest, ClearEmptiesFileAndAnnouncesInKeyOrder) {
+    BoxPtr box = open("clear");
+    await(box->putAll(Map{{Value("b"), Value(1)}, {Value(5), Value(2)}, {Value("a"), Value(3)}}));
+    EventLog log(box);
+    EXPECT_EQ(await(box->clear()), 3);
+    settle();
+    EXPECT_EQ(fileBytes("clear.kevra").size(), 0);
+    ASSERT_EQ(log.events.size(), 3u);
+    EXPECT_EQ(log.events[0].key, Key(5));
+    EXPECT_EQ(log.events[1].key, Key("a"));
+    EXPECT_EQ(log.events[2].key, Key("b"));
+    EXPECT_EQ(box->length(), 0u);
+    await(box->put("after", Value(1)));
+    EXPECT_EQ(frameLengths(fileBytes("clear.kevra")).size(), 1u);
+}
+
+TEST_F(BoxTest, CloseIsFinalAndOnce) {
+    BoxPtr box = open("close");
+    await(box->put("k", Value(1)));
+    await(box->close());
+    await(box->close()); // does nothing
+    EXPECT_FALSE(QFileInfo::exists(filePath("close.lock")));
+    EXPECT_FALSE(engine.isBoxOpen("close"));
+    try {
+        box->get("k");
+        FAIL();
+    } catch (const KevraError &e) {
+        EXPECT_EQ(e.message(), "Box has already been closed.");
+    }
+    EXPECT_EQ(errorOf(box->put("k", Value(2))), "Box has already been closed.");
+    EXPECT_EQ(box->toMap().value("k"), Value(1));
+    // Reopening right away waits for the close to release the file.
+    BoxPtr again = open("close");
+    EXPECT_EQ(again->get("k"), Value(1));
+}
+
+TEST_F(BoxTest, CloseWithoutWaitingThenReopen) {
+    BoxPtr box = open("quick");
+    box->put("k", Value(1));
+    box->close();
+    EXPECT_EQ(open("quick")->get("k"), Value(1));
+}
+
+TEST_F(BoxTest, KeysOutsideTheLimitsAreRefusedBeforeAnyChange) {
+    BoxPtr box = open("limits");
+    EventLog log(box);
+    const QString errors[] = {errorOf(box->put(Key(-1), Value(1))), errorOf(box->put(Key(int64_t(1) << 32), Value(1))),
+                              errorOf(box->put(Key(QString(256, 'k')), Value(1)))};
+    for (const QString &e : errors) EXPECT_FALSE(e.isEmpty());
+    settle();
+    EXPECT_TRUE(log.events.empty());
+    EXPECT_EQ(box->length(), 0u);
+    EXPECT_EQ(fileBytes("limits.kevra").size(), 0);
+    await(box->put(Key(int64_t(4294967295)), Value(1)));
+    EXPECT_TRUE(box->containsKey(Key(int64_t(4294967295))));
+}
+
+TEST_F(BoxTest, UnknownTypeFailsTheWriteAndRollsBack) {
+    BoxPtr box = open("unknown");
+    await(box->put("k", Value(1)));
+    EXPECT_EQ(errorOf(box->put("k", Value::custom("Gadget", "x"))),
+              "Cannot write, unknown type: Gadget. Did you forget to register an adapter?");
+    EXPECT_EQ(box->get("k"), Value(1));
+    EXPECT_EQ(frameLengths(fileBytes("unknown.kevra")).size(), 1u);
+}
+
+TEST_F(BoxTest, FilesAreForTheOwnerOnly) {
+    BoxPtr box = open("secret");
+    await(box->put("licenseSecret", Value("s3cr3t")));
+    for (const char *name : {"secret.kevra", "secret.lock"}) {
+        struct stat st;
+        ASSERT_EQ(::stat(filePath(name).toLocal8Bit().constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+    }
+}
+
+TEST_F(BoxTest, TrailingSeparatorLeadsToTheSameFiles) {
+    KevraImpl other;
+    other.init(dir.path() + "/");
+    BoxPtr box = await(other.openBox("slash"));
+    await(box->put("k", Value(1)));
+    await(box->close());
+    EXPECT_TRUE(QFileInfo::exists(filePath("slash.kevra")));
+    EXPECT_EQ(open("slash")->get("k"), Value(1));
+}
+
+TEST_F(BoxTest, MissingHomeFolderIsCreated) {
+    KevraImpl other;
+    other.init(dir.path() + "/a/b/c");
+    await(await(other.openBox("deep"))->put("k", Value(1)));
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + "/a/b/c/deep.kevra"));
+}

@@ -1,0 +1,179 @@
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include "kevra/index/keystore.h"
+
+using namespace kevra;
+
+namespace {
+
+void settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+struct Recorder {
+    std::vector<BoxEvent> events;
+    Subscription sub;
+    explicit Recorder(Keystore &ks) {
+        sub = ks.watch([this](const BoxEvent &e) { events.push_back(e); });
+    }
+};
+
+Value valueOf(const Keystore &ks, const Key &k) {
+    FramePtr f = ks.get(k);
+    return f ? f->value : Value("<absent>");
+}
+
+} // namespace
+
+TEST(SkipList, IteratesInKeyOrderAndKeepsLength) {
+    IndexableSkipList list;
+    std::vector<Key> keys = {Key("b"), Key(10), Key("B"), Key("a"), Key(2)};
+    for (const Key &k : keys) EXPECT_EQ(list.insert(k, makeFrame(k, Value(1))), nullptr);
+    QStringList order;
+    for (auto it = list.begin(); it != list.end(); ++it) order << it.key().toString();
+    EXPECT_EQ(order, QStringList({"2", "10", "B", "a", "b"}));
+    EXPECT_EQ(list.length(), 5u);
+    EXPECT_NE(list.insert(Key("a"), makeFrame(Key("a"), Value(2))), nullptr);
+    EXPECT_EQ(list.length(), 5u);
+    EXPECT_NE(list.remove(Key(10)), nullptr);
+    EXPECT_EQ(list.remove(Key(10)), nullptr);
+    EXPECT_EQ(list.length(), 4u);
+    // Many keys: every one is found, the height stays within its bound.
+    IndexableSkipList many;
+    for (int i = 0; i < 5000; ++i) many.insert(Key(i * 7 % 5000), makeFrame(Key(i), Value(i)));
+    for (int i = 0; i < 5000; i += 3) ASSERT_NE(many._getNode(Key(i)), nullptr) << i;
+    for (int i = 0; i < 5000; i += 2) many.remove(Key(i));
+    EXPECT_EQ(many.length(), 2500u);
+    int previous = -1;
+    for (auto it = many.begin(); it != many.end(); ++it) {
+        EXPECT_GT(it.key().intValue(), previous);
+        previous = static_cast<int>(it.key().intValue());
+    }
+    EXPECT_LE(many.height(), IndexableSkipList::kMaxHeight);
+    many.clear();
+    EXPECT_EQ(many.length(), 0u);
+    EXPECT_EQ(many.height(), 1);
+}
+
+// Writes A=1 then A=2 are both pending (A absent before); then the appends finish as given.
+TEST(Keystore, PendingWritesRollBackAsTheyFail) {
+    struct Case {
+        const char *name;
+        bool firstFails;
+        bool secondFails;
+        Value expected;           // "<absent>" when A ends up absent
+        std::vector<Value> rollbackEvents; // events after the two issue-time events
+    };
+    const Case cases[] = {
+        {"first fails", true, false, Value(2), {}},
+        {"both fail", true, true, Value("<absent>"), {Value()}},
+        {"first succeeds, second fails", false, true, Value(1), {Value(1)}},
+        {"both succeed", false, false, Value(2), {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Keystore ks;
+        Recorder rec(ks);
+        ASSERT_TRUE(ks.beginTransaction({makeFrame(Key("A"), Value(1))}));
+        ASSERT_TRUE(ks.beginTransaction({makeFrame(Key("A"), Value(2))}));
+        c.firstFails ? ks.cancelTransaction() : ks.commitTransaction();
+        EXPECT_EQ(valueOf(ks, Key("A")), Value(2)); // the later write still stands
+        c.secondFails ? ks.cancelTransaction() : ks.commitTransaction();
+        EXPECT_EQ(valueOf(ks, Key("A")), c.expected);
+        settle();
+        ASSERT_EQ(rec.events.size(), 2 + c.rollbackEvents.size());
+        EXPECT_EQ(rec.events[0].value, Value(1));
+        EXPECT_EQ(rec.events[1].value, Value(2));
+        for (size_t i = 0; i < c.rollbackEvents.size(); ++i) EXPECT_EQ(rec.events[2 + i].value, c.rollbackEvents[i]);
+        EXPECT_EQ(ks.pendingTransactions(), 0u);
+    }
+}
+
+TEST(Keystore, CancelRestoresReplacedFramesOfABatch) {
+    Keystore ks;
+    ks.insert(makeFrame(Key("x"), Value("old")), false);
+    ks.insert(makeFrame(Key("y"), Value("keep")), false);
+    // One batch replaces x twice, deletes y and adds z; its append fails.
+    ASSERT_TRUE(ks.beginTransaction({makeFrame(Key("x"), Value(1)), makeFrame(Key("x"), Value(2)),
+                                     makeDeletionFrame(Key("y")), makeFrame(Key("z"), Value(3))}));
+    ks.cancelTransaction();
+    EXPECT_EQ(valueOf(ks, Key("x")), Value("old"));
+    EXPECT_EQ(valueOf(ks, Key("y")), Value("keep"));
+    EXPECT_FALSE(ks.containsKey(Key("z")));
+
+    // A key the batch put twice while it was absent before is gone again.
+    ASSERT_TRUE(ks.beginTransaction({makeFrame(Key("n"), Value(1)), makeFrame(Key("n"), Value(2))}));
+    ks.cancelTransaction();
+    EXPECT_FALSE(ks.containsKey(Key("n")));
+}
+
+TEST(Keystore, CountersAndEvents) {
+    Keystore ks;
+    Recorder rec(ks);
+    // A batch that changes nothing is not recorded.
+    EXPECT_FALSE(ks.beginTransaction({}));
+    EXPECT_FALSE(ks.beginTransaction({makeDeletionFrame(Key("absent"))}));
+    EXPECT_EQ(ks.pendingTransactions(), 0u);
+
+    // The same value again still replaces the frame and announces it.
+    ks.beginTransaction({makeFrame(Key(1), Value("v"))});
+    ks.beginTransaction({makeFrame(Key(1), Value("v"))});
+    EXPECT_EQ(ks.deletedEntries(), 1);
+    EXPECT_TRUE(rec.events.empty()); // delivery comes on a later turn
+    settle();
+    EXPECT_EQ(rec.events.size(), 2u);
+
+    // Auto-increment follows the largest integer key and restarts after clear.
+    ks.beginTransaction({makeFrame(Key(7), Value(0))});
+    EXPECT_EQ(ks.autoIncrement(), 8);
+    ks.commitTransaction();
+    settle();
+    rec.events.clear();
+    EXPECT_EQ(ks.clear(), 2);
+    EXPECT_EQ(ks.deletedEntries(), 0);
+    EXPECT_EQ(ks.autoIncrement(), 0);
+    settle();
+    ASSERT_EQ(rec.events.size(), 2u);
+    EXPECT_EQ(rec.events[0], (BoxEvent{Key(1), Value()}));
+    EXPECT_EQ(rec.events[1], (BoxEvent{Key(7), Value()}));
+}
+
+TEST(Keystore, LoadingAnnouncesNothingAndCountsGarbage) {
+    Keystore ks;
+    Recorder rec(ks);
+    for (int i = 0; i < 3; ++i) ks.insert(makeFrame(Key(5), Value(i)), false);
+    ks.insert(makeDeletionFrame(Key(5)), false);
+    settle();
+    EXPECT_FALSE(ks.containsKey(Key(5)));
+    EXPECT_EQ(ks.deletedEntries(), 3);
+    EXPECT_TRUE(rec.events.empty());
+}
+
+TEST(BoxEvent, NullValueEqualsDeletion) {
+    EXPECT_EQ((BoxEvent{Key("k"), Value()}), (BoxEvent{Key("k"), Value()}));
+    EXPECT_EQ((BoxEvent{Key("k"), Value()}).hash(), (BoxEvent{Key("k"), Value()}).hash());
+    EXPECT_NE((BoxEvent{Key("k"), Value(0)}), (BoxEvent{Key("k"), Value()}));
+}
+
+TEST(ChangeNotifier, LateListenersGetOnlyLaterEvents) {
+    ChangeNotifier n;
+    std::vector<int> early, late;
+    Subscription a = n.listen([&](const BoxEvent &e) { early.push_back(static_cast<int>(e.value.toInt())); });
+    n.add({Key(1), Value(1)});
+    Subscription b = n.listen([&](const BoxEvent &e) { late.push_back(static_cast<int>(e.value.toInt())); });
+    n.add({Key(2), Value(2)});
+    settle();
+    EXPECT_EQ(early, std::vector<int>({1, 2}));
+    EXPECT_EQ(late, std::vector<int>({2}));
+    b.cancel();
+    n.add({Key(3), Value(3)});
+    bool done = false;
+    Subscription c = n.listen([](const BoxEvent &) {}, [&] { done = true; });
+    QFuture<void> closed = n.close();
+    settle();
+    EXPECT_TRUE(closed.isFinished());
+    EXPECT_TRUE(done);
+    EXPECT_EQ(early.back(), 3); // events added before close are still delivered
+    EXPECT_EQ(late.size(), 1u);
+}

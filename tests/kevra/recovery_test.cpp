@@ -1,0 +1,174 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+
+#include "kevra/binary/binary_reader.h"
+#include "kevra/binary/crc32.h"
+#include "kevra/error.h"
+#include "kevra_test_support.h"
+
+using namespace kevra;
+using namespace kevra::test;
+
+namespace {
+
+// Frame lengths of the intact frames at the start of a file, checked by length and CRC only.
+std::vector<uint32_t> intactPrefix(const QByteArray &bytes) {
+    std::vector<uint32_t> out;
+    size_t p = 0;
+    const auto *d = reinterpret_cast<const uint8_t *>(bytes.constData());
+    const auto n = static_cast<size_t>(bytes.size());
+    while (n - p >= 4) {
+        uint32_t len;
+        std::memcpy(&len, d + p, 4);
+        if (len < 8 || len > n - p) break;
+        uint32_t crc;
+        std::memcpy(&crc, d + p + len - 4, 4);
+        if (Crc32::compute(d, p, len - 4) != crc) break;
+        out.push_back(len);
+        p += len;
+    }
+    return out;
+}
+
+} // namespace
+
+// The value a crash-test writer stores under key i.
+Value crashValue(int64_t i) {
+    return Value(QString(static_cast<int>(i % 97) + 1, QChar('a' + static_cast<int>(i % 26))) + QString::number(i));
+}
+
+using RecoveryTest = StoreTest;
+
+TEST_F(RecoveryTest, FlippedBitInThirdOfFiveFramesKeepsTwo) {
+    BoxPtr box = open("flip");
+    for (int i = 0; i < 5; ++i) await(box->put(i, Value(QString("value %1").arg(i))));
+    await(box->close());
+    QByteArray bytes = fileBytes("flip.kevra");
+    const std::vector<uint32_t> lengths = intactPrefix(bytes);
+    ASSERT_EQ(lengths.size(), 5u);
+    const int third = static_cast<int>(lengths[0] + lengths[1]);
+    bytes[third + 6] = static_cast<char>(bytes[third + 6] ^ 0x04);
+    writeFile("flip.kevra", bytes);
+    DebugCapture capture;
+    BoxPtr again = open("flip");
+    EXPECT_EQ(capture.lines(), QStringList({"Recovering corrupted box."}));
+    EXPECT_EQ(again->length(), 2u);
+    EXPECT_EQ(fileBytes("flip.kevra").size(), third);
+    // The next write lands where the damage began.
+    await(again->put(9, Value("nine")));
+    EXPECT_EQ(intactPrefix(fileBytes("flip.kevra")).size(), 3u);
+    EXPECT_EQ(impl(again).backend().writeOffset(), fileBytes("flip.kevra").size());
+}
+
+TEST_F(RecoveryTest, EmptyFileOpensWithoutMessage) {
+    writeFile("empty.kevra", QByteArray());
+    DebugCapture capture;
+    EXPECT_EQ(open("empty")->length(), 0u);
+    EXPECT_TRUE(capture.lines().isEmpty());
+}
+
+TEST_F(RecoveryTest, FailingAppendRollsBackAndNextWriteLandsRight) {
+    BoxPtr box = open("full");
+    await(box->put("k", Value("before")));
+    const int64_t goodLength = fileBytes("full.kevra").size();
+    StorageBackendVm &backend = impl(box).backend();
+    const int fd = backend.writeDescriptorForTesting();
+    const int saved = ::dup(fd);
+    const int full = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    ASSERT_EQ(::dup2(full, fd), fd); // every write now fails as on a full disk
+    ::close(full);
+
+    EventLog log(box);
+    QFuture<void> failing = box->put("k", Value("after"));
+    EXPECT_EQ(box->get("k"), Value("after")); // reads see the write at once
+    try {
+        await(failing);
+        FAIL() << "the write should fail";
+    } catch (const FileSystemError &e) {
+        EXPECT_EQ(e.osError(), ENOSPC);
+    }
+    settle();
+    EXPECT_EQ(box->get("k"), Value("before"));
+    ASSERT_EQ(log.events.size(), 2u);
+    EXPECT_EQ(log.events[0].value, Value("after"));
+    EXPECT_EQ(log.events[1].value, Value("before"));
+
+    ASSERT_EQ(::dup2(saved, fd), fd);
+    ::close(saved);
+    await(box->put("k2", Value("next")));
+    const QByteArray bytes = fileBytes("full.kevra");
+    EXPECT_EQ(intactPrefix(bytes).size(), 2u);
+    EXPECT_EQ(intactPrefix(bytes)[0], goodLength);
+    EXPECT_EQ(backend.writeOffset(), bytes.size());
+    await(box->close());
+    BoxPtr again = open("full");
+    EXPECT_EQ(again->get("k"), Value("before"));
+    EXPECT_EQ(again->get("k2"), Value("next"));
+}
+
+TEST_F(RecoveryTest, KilledWriterLosesNothingThatWasWritten) {
+    const QString self = QCoreApplication::applicationFilePath();
+    auto *rng = QRandomGenerator::global();
+    int killsMidFrame = 0;
+    int64_t expectedKeys = 0;
+    for (int round = 0; round < 200; ++round) {
+        QProcess child;
+        child.start(self, {"--kevra-crash-writer", dir.path()});
+        ASSERT_TRUE(child.waitForStarted(5000));
+        ASSERT_TRUE(child.waitForReadyRead(10000)) << "writer did not start";
+        QThread::usleep(rng->bounded(1000, 15000));
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        child.waitForFinished(5000);
+
+        const QByteArray raw = fileBytes("crash.kevra");
+        const std::vector<uint32_t> prefix = intactPrefix(raw);
+        int64_t intactBytes = 0;
+        for (uint32_t l : prefix) intactBytes += l;
+        if (intactBytes != raw.size()) ++killsMidFrame;
+
+        // Every intact frame is there with its value, nothing after the first torn one.
+        BoxPtr box = open("crash");
+        ASSERT_GE(static_cast<int64_t>(box->length()), expectedKeys) << "round " << round;
+        expectedKeys = static_cast<int64_t>(box->length());
+        ASSERT_EQ(static_cast<int64_t>(prefix.size()), expectedKeys) << "round " << round;
+        for (int64_t k = 0; k < expectedKeys; k += 1 + expectedKeys / 50)
+            ASSERT_EQ(box->get(k), crashValue(k)) << "round " << round << " key " << k;
+        ASSERT_EQ(box->get(expectedKeys - 1), crashValue(expectedKeys - 1));
+        ASSERT_EQ(fileBytes("crash.kevra").size(), intactBytes);
+        await(box->close());
+        // Start over now and then so that every round stays quick.
+        if (intactBytes > (1 << 20)) {
+            QFile::remove(filePath("crash.kevra"));
+            expectedKeys = 0;
+        }
+    }
+    RecordProperty("killsMidFrame", killsMidFrame);
+}
+
+TEST_F(RecoveryTest, SecondProcessCannotOpenAHeldBox) {
+    QProcess holder;
+    holder.start(QCoreApplication::applicationFilePath(), {"--kevra-holder", dir.path()});
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    EXPECT_EQ(holder.readLine().trimmed(), "open");
+    try {
+        await(engine.openBox("held"));
+        FAIL() << "opened a box another process holds";
+    } catch (const FileSystemError &e) {
+        EXPECT_EQ(e.osError(), EWOULDBLOCK);
+    }
+    EXPECT_FALSE(engine.isBoxOpen("held"));
+    holder.write("close\n");
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    EXPECT_EQ(holder.readLine().trimmed(), "closed");
+    EXPECT_FALSE(QFileInfo::exists(filePath("held.lock")));
+    BoxPtr box = open("held");
+    EXPECT_EQ(box->get("owner"), Value("holder"));
+    holder.closeWriteChannel();
+    holder.waitForFinished(5000);
+}
