@@ -1,0 +1,68 @@
+#pragma once
+
+#include <optional>
+
+#include <QFuture>
+#include <QString>
+
+namespace tillora {
+
+// Settings of the main box. Every getter reads the box anew; a stored value of the wrong kind fails.
+class MainDB {
+public:
+    MainDB() = delete;
+    static QString shopType();
+    static QString currency();
+    static std::optional<QString> storeName();
+    static std::optional<QString> storeAddress();
+    static std::optional<QString> address2();
+    static std::optional<QString> storePhone();
+    static std::optional<QString> storeEmail();
+    static std::optional<QString> storeLogo();
+    static QString storeOpeningTime();
+    static QString storeClosingTime();
+    static bool showSecondaryLangInReceipt();
+    static QString systemSecondaryLanguage();
+    static bool printBarcode();
+    static QString posNumber();
+    static std::optional<QString> deviceSecret();
+    static std::optional<QString> currentUserId();
+    static QFuture<void> setCurrentUserId(const QString &id);
+};
+
+class TaxConfigs {
+public:
+    TaxConfigs() = delete;
+    static bool taxEnabled();
+    static double defaultTaxRate();
+    static QString taxCalculationMethod();
+    static QString taxLabel();
+    static QString taxNumberLabel();
+    static QString businessTaxNumber();
+    static bool hasTaxNumber();
+};
+
+class StoreConfigs {
+public:
+    StoreConfigs() = delete;
+    static QString storeName();
+    static QString storeAddress();
+    static QString address2();
+};
+
+class InvoiceConfigs {
+public:
+    InvoiceConfigs() = delete;
+    static bool showPaymentMethod();
+    static std::optional<QString> invoiceFooterText();
+};
+
+// Reads of main-box settings by key, with the kind checked.
+namespace settings {
+std::optional<QString> optString(const char *key);
+QString stringOr(const char *key, const QString &fallback);
+bool boolOr(const char *key, bool fallback);
+std::optional<int64_t> optInt(const char *key);
+} // namespace settings
+
+} // namespace tillora

@@ -1,0 +1,26 @@
+#include "core_test_support.h"
+
+#include <QCoreApplication>
+
+#include "db/open_boxes.h"
+
+namespace tillora::test {
+
+void CoreTest::SetUp() {
+    ASSERT_TRUE(dir.isValid());
+    DB::resetForTesting();
+    engine.init(dir.path());
+    kevra::await(openAllBoxes(engine));
+}
+
+void CoreTest::TearDown() {
+    settle();
+    DB::resetForTesting();
+    Clock::reset();
+}
+
+void CoreTest::settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+} // namespace tillora::test

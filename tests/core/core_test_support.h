@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "db/dbs.h"
+#include "kevra/box/kevra_impl.h"
+#include "kevra/future.h"
+#include "models/record.h"
+#include "utils/clock.h"
+
+namespace tillora::test {
+
+// The thirteen boxes opened fresh in a temporary folder, as start-up opens them.
+class CoreTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Lets queued deliveries and appends run.
+    static void settle();
+    template <typename T>
+    static T wait(QFuture<T> f) {
+        return kevra::await(std::move(f));
+    }
+
+    QTemporaryDir dir;
+    kevra::KevraImpl engine;
+};
+
+} // namespace tillora::test
