@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QDateTime>
 #include <QFuture>
 #include <QString>
 
@@ -48,6 +49,9 @@ public:
     static QString storeName();
     static QString storeAddress();
     static QString address2();
+    // Local midnight of the business day the local time belongs to: a shop that closes after
+    // midnight books its early-morning sales on the day it opened.
+    static QDateTime getWorkingTime(const QDateTime &time);
 };
 
 class InvoiceConfigs {
@@ -55,6 +59,12 @@ public:
     InvoiceConfigs() = delete;
     static bool showPaymentMethod();
     static std::optional<QString> invoiceFooterText();
+    // "1" followed by the terminal number.
+    static QString getInvoicePrefix();
+    // The next bill number; advances the stored counter without waiting for the write. A number is
+    // never handed out twice in a run, even when a counter write fails and rolls back; that write's
+    // completion is given through counterWrite for callers that report it.
+    static QString generateNextInvoiceNumber(QFuture<void> *counterWrite = nullptr);
 };
 
 // Reads of main-box settings by key, with the kind checked.
