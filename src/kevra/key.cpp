@@ -24,38 +24,19 @@ void Key::checkStorable() const {
     }
 }
 
-namespace {
-
-// Decodes the code point starting at s[i]; the bytes are valid UTF-8.
-uint32_t codePointAt(std::string_view s, size_t i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    auto cont = [&](size_t k) { return static_cast<uint32_t>(static_cast<unsigned char>(s[i + k]) & 0x3F); };
-    if (c < 0x80) return c;
-    if (c < 0xE0) return ((c & 0x1Fu) << 6) | cont(1);
-    if (c < 0xF0) return ((c & 0x0Fu) << 12) | (cont(1) << 6) | cont(2);
-    return ((c & 0x07u) << 18) | (cont(1) << 12) | (cont(2) << 6) | cont(3);
-}
-
-// The first UTF-16 code unit of a code point decides its place among code units.
-uint32_t firstUnit(uint32_t cp) { return cp >= 0x10000 ? 0xD800 + ((cp - 0x10000) >> 10) : cp; }
-
-} // namespace
 
 int compareUtf8AsUtf16(std::string_view a, std::string_view b) {
     const size_t n = std::min(a.size(), b.size());
+    const int c = n ? std::memcmp(a.data(), b.data(), n) : 0;
+    if (c == 0) return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
     size_t i = 0;
-    while (i < n && a[i] == b[i]) ++i;
-    if (i == n) return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-    // Back up to the start of the character in which the strings first differ.
-    size_t start = i;
-    while (start > 0 && (static_cast<unsigned char>(a[start]) & 0xC0) == 0x80) --start;
-    const uint32_t ca = codePointAt(a, start);
-    const uint32_t cb = codePointAt(b, start);
-    const uint32_t ua = firstUnit(ca);
-    const uint32_t ub = firstUnit(cb);
-    if (ua != ub) return ua < ub ? -1 : 1;
-    // Same lead surrogate: the trail units follow code point order.
-    return ca < cb ? -1 : (ca > cb ? 1 : 0);
+    while (a[i] == b[i]) ++i;
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    // Byte order is code point order; UTF-16 differs only between a character of U+E000 to U+FFFF
+    // (lead byte 0xEE or 0xEF) and one above U+FFFF (lead byte 0xF0 and up), whose surrogates sort lower.
+    if (x >= 0xEE && y >= 0xEE && (x >= 0xF0) != (y >= 0xF0)) return x >= 0xF0 ? -1 : 1;
+    return x < y ? -1 : 1;
 }
 
 int defaultKeyComparator(const Key &a, const Key &b) {

@@ -11,25 +11,19 @@
 namespace kevra {
 namespace detail {
 
-// The UTF-8 bytes live right behind the header, in the same allocation.
-struct StringPayload : Payload {
-    uint32_t size;
-    const char *data() const { return reinterpret_cast<const char *>(this + 1); }
-    char *data() { return reinterpret_cast<char *>(this + 1); }
+StringPayload *makeString(const char *bytes, size_t n) {
+    void *mem = ::operator new(sizeof(StringPayload) + n + 1);
+    auto *p = new (mem) StringPayload();
+    p->size = static_cast<uint32_t>(n);
+    if (n) std::memcpy(p->data(), bytes, n);
+    p->data()[n] = '\0';
+    return p;
+}
 
-    static StringPayload *make(const char *bytes, size_t n) {
-        void *mem = ::operator new(sizeof(StringPayload) + n + 1);
-        auto *p = new (mem) StringPayload();
-        p->size = static_cast<uint32_t>(n);
-        if (n) std::memcpy(p->data(), bytes, n);
-        p->data()[n] = '\0';
-        return p;
-    }
-    static void destroy(StringPayload *p) {
-        p->~StringPayload();
-        ::operator delete(p);
-    }
-};
+void destroyString(StringPayload *p) {
+    p->~StringPayload();
+    ::operator delete(p);
+}
 
 struct BytesPayload : Payload {
     QByteArray bytes;
@@ -96,6 +90,14 @@ void validateUtf8(const char *data, size_t size) {
         throw FormatError(QStringLiteral("%1 (at offset %2)").arg(QLatin1String(what)).arg(i));
     };
     while (i < size) {
+        // Most text is ASCII: skip it eight bytes at a time.
+        while (i + 8 <= size) {
+            uint64_t chunk;
+            std::memcpy(&chunk, s + i, 8);
+            if (chunk & 0x8080808080808080ULL) break;
+            i += 8;
+        }
+        if (i >= size) break;
         unsigned char c = s[i];
         if (c < 0x80) {
             ++i;
@@ -131,12 +133,12 @@ void validateUtf8(const char *data, size_t size) {
 Value::Value(const char *utf8) : Value(std::string_view(utf8 ? utf8 : "")) {}
 
 Value::Value(std::string_view utf8) : kind_(Kind::String) {
-    u_.p = StringPayload::make(utf8.data(), utf8.size());
+    u_.p = makeString(utf8.data(), utf8.size());
 }
 
 Value::Value(const QString &s) : kind_(Kind::String) {
     const QByteArray b = s.toUtf8();
-    u_.p = StringPayload::make(b.constData(), static_cast<size_t>(b.size()));
+    u_.p = makeString(b.constData(), static_cast<size_t>(b.size()));
 }
 
 Value::Value(const Map &m) : kind_(Kind::Map) {
@@ -153,7 +155,7 @@ Value::Value(const std::vector<Value> &list) : kind_(Kind::List) {
 Value Value::fromUtf8(const char *data, size_t size) {
     Value v;
     v.kind_ = Kind::String;
-    v.u_.p = StringPayload::make(data, size);
+    v.u_.p = makeString(data, size);
     return v;
 }
 
@@ -268,7 +270,7 @@ void Value::release() noexcept {
     if (!isHeap() || !u_.p) return;
     if (u_.p->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     switch (kind_) {
-    case Kind::String: StringPayload::destroy(static_cast<StringPayload *>(u_.p)); break;
+    case Kind::String: destroyString(static_cast<StringPayload *>(u_.p)); break;
     case Kind::Bytes: delete static_cast<BytesPayload *>(u_.p); break;
     case Kind::IntList: delete static_cast<IntListPayload *>(u_.p); break;
     case Kind::DoubleList: delete static_cast<DoubleListPayload *>(u_.p); break;
@@ -328,12 +330,6 @@ QString Value::toString() const {
     expect(Kind::String, "String");
     auto *p = static_cast<const StringPayload *>(u_.p);
     return QString::fromUtf8(p->data(), p->size);
-}
-
-std::string_view Value::utf8() const {
-    expect(Kind::String, "String");
-    auto *p = static_cast<const StringPayload *>(u_.p);
-    return {p->data(), p->size};
 }
 
 QByteArray Value::toBytes() const {
@@ -509,7 +505,11 @@ bool operator==(const Value &a, const Value &b) {
     }
     if (a.u_.p == b.u_.p) return true;
     switch (a.kind_) {
-    case K::String: return a.utf8() == b.utf8();
+    case K::String: {
+        auto *x = static_cast<const StringPayload *>(a.u_.p);
+        auto *y = static_cast<const StringPayload *>(b.u_.p);
+        return x->size == y->size && std::memcmp(x->data(), y->data(), x->size) == 0;
+    }
     case K::Bytes: return static_cast<const BytesPayload *>(a.u_.p)->bytes == static_cast<const BytesPayload *>(b.u_.p)->bytes;
     case K::IntList: return static_cast<const IntListPayload *>(a.u_.p)->items == static_cast<const IntListPayload *>(b.u_.p)->items;
     case K::DoubleList: return static_cast<const DoubleListPayload *>(a.u_.p)->items == static_cast<const DoubleListPayload *>(b.u_.p)->items;

@@ -26,7 +26,12 @@ struct Payload {
     mutable std::atomic<int32_t> refs{1};
 };
 
-struct StringPayload;
+// The UTF-8 bytes live right behind the header, in the same allocation.
+struct StringPayload : Payload {
+    uint32_t size;
+    const char *data() const { return reinterpret_cast<const char *>(this + 1); }
+    char *data() { return reinterpret_cast<char *>(this + 1); }
+};
 struct BytesPayload;
 struct IntListPayload;
 struct DoubleListPayload;
@@ -141,7 +146,12 @@ public:
     double toNumber() const;     // an integer or a floating-point number
     bool toBool() const;
     QString toString() const;    // a string only
-    std::string_view utf8() const; // the UTF-8 bytes of a string
+    // The UTF-8 bytes of a string.
+    std::string_view utf8() const {
+        if (kind_ != Kind::String) expect(Kind::String, "String");
+        auto *p = static_cast<const detail::StringPayload *>(u_.p);
+        return {p->data(), p->size};
+    }
     QByteArray toBytes() const;
     std::vector<int64_t> toIntList() const;
     std::vector<double> toDoubleList() const;

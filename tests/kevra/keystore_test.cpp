@@ -1,3 +1,6 @@
+#include <map>
+#include <random>
+
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
@@ -176,4 +179,31 @@ TEST(ChangeNotifier, LateListenersGetOnlyLaterEvents) {
     EXPECT_TRUE(done);
     EXPECT_EQ(early.back(), 3); // events added before close are still delivered
     EXPECT_EQ(late.size(), 1u);
+}
+
+// Random inserts and removals against an ordered map: order, lookups and length always agree.
+TEST(SkipList, AgreesWithAnOrderedMapUnderRandomChanges) {
+    IndexableSkipList list;
+    std::map<int, int> reference;
+    std::mt19937 rng(7);
+    auto key = [](int i) { return i % 3 == 0 ? Key(i) : Key(QString("k%1").arg(i, 5, 10, QChar('0'))); };
+    for (int step = 0; step < 20000; ++step) {
+        const int k = static_cast<int>(rng() % 3000);
+        if (rng() % 3 == 0) {
+            EXPECT_EQ(list.remove(key(k)) != nullptr, reference.erase(k) == 1);
+        } else {
+            const bool had = reference.count(k) != 0;
+            reference[k] = step;
+            EXPECT_EQ(list.insert(key(k), makeFrame(key(k), Value(step))) != nullptr, had);
+        }
+        if (step % 997 == 0) list.clear(), reference.clear();
+    }
+    ASSERT_EQ(list.length(), reference.size());
+    for (const auto &[k, v] : reference) ASSERT_EQ(list.get(key(k))->value, Value(v)) << k;
+    // Integer keys first, ascending; then the zero-padded strings, ascending.
+    std::vector<Key> expected;
+    for (const auto &[k, v] : reference) if (k % 3 == 0) expected.push_back(key(k));
+    for (const auto &[k, v] : reference) if (k % 3 != 0) expected.push_back(key(k));
+    size_t i = 0;
+    for (auto it = list.begin(); it != list.end(); ++it, ++i) ASSERT_EQ(it.key(), expected[i]);
 }

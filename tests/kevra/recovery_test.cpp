@@ -172,3 +172,69 @@ TEST_F(RecoveryTest, SecondProcessCannotOpenAHeldBox) {
     holder.closeWriteChannel();
     holder.waitForFinished(5000);
 }
+
+// Large files are decoded by several workers; what they keep must match a one-by-one load.
+TEST_F(RecoveryTest, LargeFileLoadStopsAtTheFirstBadFrame) {
+    BoxPtr box = open("large");
+    const int count = 6000;
+    for (int i = 0; i < count; i += 500) {
+        std::vector<std::pair<Key, Value>> batch;
+        for (int k = i; k < i + 500; ++k) batch.emplace_back(Key(k), Value(QString(200, QChar('a' + k % 26)) + QString::number(k)));
+        await(box->putAll(batch));
+    }
+    await(box->close());
+    const QByteArray good = fileBytes("large.kevra");
+    ASSERT_GT(good.size(), 1 << 20);
+    const std::vector<uint32_t> lengths = intactPrefix(good);
+    ASSERT_EQ(lengths.size(), static_cast<size_t>(count));
+    auto startOf = [&](int frame) {
+        int64_t s = 0;
+        for (int i = 0; i < frame; ++i) s += lengths[static_cast<size_t>(i)];
+        return static_cast<int>(s);
+    };
+    // An intact frame whose value has no adapter, with a correct CRC.
+    auto unknownTypeFrame = [](int key) {
+        QByteArray f = QByteArray::fromHex("0c000000 00") + QByteArray(reinterpret_cast<const char *>(&key), 4) + QByteArray("\x0d", 1);
+        f[0] = static_cast<char>(f.size() + 4);
+        const uint32_t crc = Crc32::compute(reinterpret_cast<const uint8_t *>(f.constData()), 0, static_cast<size_t>(f.size()));
+        return f + QByteArray(reinterpret_cast<const char *>(&crc), 4);
+    };
+
+    // Whole file.
+    EXPECT_EQ(open("large")->length(), static_cast<size_t>(count));
+    await(engine.box("large")->close());
+
+    // A flipped bit in frame 4321: frames 0 to 4320 stay, the file is cut there.
+    QByteArray flipped = good;
+    flipped[startOf(4321) + 9] = static_cast<char>(flipped[startOf(4321) + 9] ^ 1);
+    writeFile("large.kevra", flipped);
+    BoxPtr cut = open("large");
+    EXPECT_EQ(cut->length(), 4321u);
+    EXPECT_EQ(cut->get(4320), Value(QString(200, QChar('a' + 4320 % 26)) + "4320"));
+    EXPECT_EQ(fileBytes("large.kevra").size(), startOf(4321));
+    await(cut->close());
+
+    // An undecodable frame in the middle fails the opening and cuts nothing.
+    QByteArray bad = good.left(startOf(3000)) + unknownTypeFrame(3000) + good.mid(startOf(3000));
+    writeFile("large.kevra", bad);
+    try {
+        await(engine.openBox("large"));
+        FAIL() << "opened";
+    } catch (const KevraError &e) {
+        EXPECT_EQ(e.message(), "Cannot read, unknown typeId: 13. Did you forget to register an adapter?");
+    }
+    EXPECT_EQ(fileBytes("large.kevra"), bad);
+    settle();
+
+    // A damaged frame before the undecodable one: recovery wins, no error.
+    QByteArray both = bad;
+    both[startOf(100) + 9] = static_cast<char>(both[startOf(100) + 9] ^ 1);
+    writeFile("large.kevra", both);
+    EXPECT_EQ(open("large")->length(), 100u);
+    await(engine.box("large")->close());
+
+    // A torn length at the very end.
+    writeFile("large.kevra", good + QByteArray::fromHex("ff"));
+    EXPECT_EQ(open("large")->length(), static_cast<size_t>(count));
+    EXPECT_EQ(fileBytes("large.kevra").size(), good.size());
+}

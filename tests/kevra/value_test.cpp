@@ -1,3 +1,5 @@
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "kevra/error.h"
@@ -67,4 +69,22 @@ TEST(Key, LimitsAreChecked) {
     EXPECT_THROW(Key(QString(256, 'x')).checkStorable(), KevraError);
     EXPECT_THROW(Key(QString(128, QChar(0xE9))).checkStorable(), KevraError); // 256 UTF-8 bytes
     EXPECT_THROW(Key(Value(1.5)), KevraError);
+}
+
+// String keys sort like QString, which compares UTF-16 code units.
+TEST(Key, StringOrderMatchesUtf16UnitsForMixedScripts) {
+    const char32_t alphabet[] = {U'a', U'Z', U'é', U'\u07FF', U'\uD7FF', U'\uE000', U'\uFFFD', U'\U00010000', U'\U0001F600', U'\U0010FFFF'};
+    std::mt19937 rng(11);
+    auto randomText = [&] {
+        std::u32string s;
+        const size_t n = rng() % 4;
+        for (size_t i = 0; i < n; ++i) s += alphabet[rng() % std::size(alphabet)];
+        return QString::fromUcs4(s.data(), static_cast<qsizetype>(s.size()));
+    };
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (int i = 0; i < 5000; ++i) {
+        const QString a = randomText();
+        const QString b = randomText();
+        ASSERT_EQ(sign(defaultKeyComparator(Key(a), Key(b))), sign(QString::compare(a, b))) << a.toStdString() << " / " << b.toStdString();
+    }
 }

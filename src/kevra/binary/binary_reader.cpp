@@ -106,7 +106,7 @@ FramePtr BinaryReaderImpl::readFrame(int64_t offset) {
     return frame;
 }
 
-Value BinaryReaderImpl::readMapKey() {
+Value BinaryReaderImpl::readMapKey(bool *shared) {
     // String keys are interned; anything else is read as usual.
     if (availableBytes() >= 5 && data_[pos_] == 4) {
         uint32_t n;
@@ -114,6 +114,7 @@ Value BinaryReaderImpl::readMapKey() {
         if (n <= 64 && static_cast<size_t>(n) + 5 <= availableBytes()) {
             const std::string_view s(reinterpret_cast<const char *>(data_ + pos_ + 5), n);
             auto it = keyStrings_.find(s);
+            *shared = true;
             if (it != keyStrings_.end()) {
                 pos_ += 5 + n;
                 return it->second;
@@ -179,11 +180,29 @@ Value BinaryReaderImpl::read() {
         const uint32_t n = readUint32();
         Map m;
         m.reserve(std::min<size_t>(n, availableBytes() / 2));
+        // Shared key strings are equal only when they are the same object, so a small map of them
+        // needs no full comparisons to spot a repeated key.
+        constexpr uint32_t kFastKeys = 32;
+        const void *seen[kFastKeys];
+        uint32_t seenCount = 0;
         for (uint32_t i = 0; i < n; ++i) {
-            Value k = readMapKey();
+            bool shared = false;
+            Value k = readMapKey(&shared);
             Value v = read();
             // A well-formed map never repeats a key; if one does, the later value wins in place.
-            m.insert(k, v);
+            if (shared && n <= kFastKeys) {
+                const void *id = k.payloadIdentity();
+                bool repeated = false;
+                for (uint32_t j = 0; j < seenCount && !repeated; ++j) repeated = seen[j] == id;
+                if (repeated) {
+                    m.insert(k, v);
+                } else {
+                    seen[seenCount++] = id;
+                    m.append(k, v);
+                }
+            } else {
+                m.insert(k, v);
+            }
         }
         return Value(m);
     }

@@ -32,12 +32,17 @@ public:
     void _resetLimit() { limit_ = size_; }
     size_t availableBytes() const { return limit_ - pos_; }
     size_t usedBytes() const { return pos_; }
+    // Moves the read position; the limit is lifted.
+    void seek(size_t position) {
+        pos_ = position;
+        limit_ = size_;
+    }
     size_t size() const { return size_; }
     void skip(size_t n);
 
 private:
     void require(size_t n) const;
-    Value readMapKey();
+    Value readMapKey(bool *shared);
     int64_t readIntField();
 
     const uint8_t *data_;

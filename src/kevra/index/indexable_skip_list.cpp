@@ -23,6 +23,9 @@ void IndexableSkipList::freeNode(Node *n) {
 
 IndexableSkipList::IndexableSkipList() : random_(std::random_device{}()) {
     head_ = newNode(Key(int64_t(0)), nullptr, kMaxHeight - 1);
+    for (auto &t : tail_) t = head_;
+    slots_.assign(16, Slot{0, nullptr});
+    mask_ = 15;
 }
 
 IndexableSkipList::~IndexableSkipList() {
@@ -45,35 +48,77 @@ int IndexableSkipList::randomLevel() {
     }
 }
 
-IndexableSkipList::Node *IndexableSkipList::_getNode(const Key &key) const {
-    Node *prev = head_;
-    for (int i = height_ - 1; i >= 0; --i) {
-        Node *n = prev->next()[i];
-        while (n && defaultKeyComparator(n->key, key) < 0) {
-            prev = n;
-            n = n->next()[i];
+IndexableSkipList::Node *IndexableSkipList::findHashed(const Key &key, size_t hash) const {
+    for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+        const Slot &s = slots_[i];
+        if (!s.node) return nullptr;
+        if (s.hash == hash && s.node->key == key) return s.node;
+    }
+}
+
+void IndexableSkipList::hashInsert(Node *node, size_t hash) {
+    if ((length_ + 1) * 2 > slots_.size()) hashGrow();
+    size_t i = hash & mask_;
+    while (slots_[i].node) i = (i + 1) & mask_;
+    slots_[i] = Slot{hash, node};
+}
+
+void IndexableSkipList::hashGrow() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.assign(old.size() * 2, Slot{0, nullptr});
+    mask_ = slots_.size() - 1;
+    for (const Slot &s : old) {
+        if (!s.node) continue;
+        size_t i = s.hash & mask_;
+        while (slots_[i].node) i = (i + 1) & mask_;
+        slots_[i] = s;
+    }
+}
+
+// Linear probing without tombstones: later entries of the run move back into the gap.
+void IndexableSkipList::hashRemove(const Node *node, size_t hash) {
+    size_t i = hash & mask_;
+    while (slots_[i].node != node) i = (i + 1) & mask_;
+    size_t gap = i;
+    for (size_t j = (gap + 1) & mask_; slots_[j].node; j = (j + 1) & mask_) {
+        const size_t home = slots_[j].hash & mask_;
+        // Move the entry when its home is not inside (gap, j].
+        const bool between = gap < j ? (home > gap && home <= j) : (home > gap || home <= j);
+        if (!between) {
+            slots_[gap] = slots_[j];
+            gap = j;
         }
     }
-    Node *n = prev->next()[0];
-    return n && defaultKeyComparator(n->key, key) == 0 ? n : nullptr;
+    slots_[gap] = Slot{0, nullptr};
+}
+
+int IndexableSkipList::compareWithLast(const Key &key) const {
+    if (tail_[0] == head_) return 1;
+    return defaultKeyComparator(key, tail_[0]->key);
 }
 
 FramePtr IndexableSkipList::insert(const Key &key, FramePtr frame) {
-    Node *update[kMaxHeight];
-    Node *prev = head_;
-    for (int i = height_ - 1; i >= 0; --i) {
-        Node *n = prev->next()[i];
-        while (n && defaultKeyComparator(n->key, key) < 0) {
-            prev = n;
-            n = n->next()[i];
-        }
-        update[i] = prev;
-    }
-    Node *existing = prev->next()[0];
-    if (existing && defaultKeyComparator(existing->key, key) == 0) {
+    const size_t hash = key.hash();
+    if (Node *existing = findHashed(key, hash)) {
         FramePtr old = std::move(existing->value);
         existing->value = std::move(frame);
         return old;
+    }
+    Node *update[kMaxHeight];
+    if (compareWithLast(key) > 0) {
+        // Keys often arrive in order (a file of time-ordered ids): append without a search.
+        for (int i = 0; i < height_; ++i) update[i] = tail_[i];
+    } else {
+        Node *prev = head_;
+        for (int i = height_ - 1; i >= 0; --i) {
+            Node *n = prev->next()[i];
+            while (n && defaultKeyComparator(n->key, key) < 0) {
+                prev = n;
+                n = n->next()[i];
+            }
+            update[i] = prev;
+        }
     }
     int level = randomLevel();
     if (level >= height_) {
@@ -85,27 +130,33 @@ FramePtr IndexableSkipList::insert(const Key &key, FramePtr frame) {
     for (int i = 0; i <= level; ++i) {
         node->next()[i] = update[i]->next()[i];
         update[i]->next()[i] = node;
+        if (!node->next()[i]) tail_[i] = node;
     }
+    hashInsert(node, hash);
     ++length_;
     return nullptr;
 }
 
 FramePtr IndexableSkipList::remove(const Key &key) {
+    const size_t hash = key.hash();
+    Node *node = findHashed(key, hash);
+    if (!node) return nullptr;
     Node *update[kMaxHeight];
     Node *prev = head_;
     for (int i = height_ - 1; i >= 0; --i) {
         Node *n = prev->next()[i];
-        while (n && defaultKeyComparator(n->key, key) < 0) {
+        while (n && n != node && defaultKeyComparator(n->key, key) < 0) {
             prev = n;
             n = n->next()[i];
         }
         update[i] = prev;
     }
-    Node *node = prev->next()[0];
-    if (!node || defaultKeyComparator(node->key, key) != 0) return nullptr;
-    for (int i = 0; i <= node->level; ++i)
+    for (int i = 0; i <= node->level; ++i) {
         if (update[i]->next()[i] == node) update[i]->next()[i] = node->next()[i];
+        if (tail_[i] == node) tail_[i] = update[i];
+    }
     if (node->level == height_ - 1 && height_ > 1 && head_->next()[height_ - 1] == nullptr) --height_;
+    hashRemove(node, hash);
     --length_;
     FramePtr frame = std::move(node->value);
     freeNode(node);
@@ -119,9 +170,14 @@ void IndexableSkipList::clear() {
         freeNode(n);
         n = next;
     }
-    for (int i = 0; i < kMaxHeight; ++i) head_->next()[i] = nullptr;
+    for (int i = 0; i < kMaxHeight; ++i) {
+        head_->next()[i] = nullptr;
+        tail_[i] = head_;
+    }
     height_ = 1;
     length_ = 0;
+    slots_.assign(16, Slot{0, nullptr});
+    mask_ = 15;
 }
 
 } // namespace kevra

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <random>
+#include <vector>
 
 #include "kevra/binary/frame.h"
 
@@ -51,7 +52,7 @@ public:
     FramePtr insert(const Key &key, FramePtr frame);
     // Returns the frame removed, or null when the key is absent.
     FramePtr remove(const Key &key);
-    Node *_getNode(const Key &key) const;
+    Node *_getNode(const Key &key) const { return findHashed(key, key.hash()); }
     FramePtr get(const Key &key) const {
         Node *n = _getNode(key);
         return n ? n->value : nullptr;
@@ -64,11 +65,25 @@ public:
     iterator end() const { return iterator(nullptr); }
 
 private:
+    // Point lookups go through a hash table beside the list; the list keeps the order.
+    struct Slot {
+        size_t hash;
+        Node *node; // null: empty
+    };
+    Node *findHashed(const Key &key, size_t hash) const;
+    void hashInsert(Node *node, size_t hash);
+    void hashRemove(const Node *node, size_t hash);
+    void hashGrow();
+    int compareWithLast(const Key &key) const;
+
     int randomLevel();
     static Node *newNode(const Key &key, FramePtr frame, int level);
     static void freeNode(Node *n);
 
     Node *head_;
+    Node *tail_[kMaxHeight]; // the last node on each level, head when the level is empty
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
     std::mt19937_64 random_;
     uint64_t bits_ = 0;
     int bitsLeft_ = 0;
