@@ -69,6 +69,13 @@ kevra::Box &DB::kotOptions() { return keep(10, kotOptionsBox); }
 kevra::Box &DB::vendors() { return keep(11, vendorsBox); }
 kevra::Box &DB::purchases() { return keep(12, purchasesBox); }
 
+namespace {
+kevra::KevraImpl *currentEngine = nullptr;
+} // namespace
+
+kevra::KevraImpl &DB::engine() { return currentEngine ? *currentEngine : kevra::Kevra(); }
+void DB::setEngine(kevra::KevraImpl *engine) { currentEngine = engine; }
+
 void DB::resetForTesting() {
     for (auto &b : kept().boxes) b.reset();
     for (const BoxSlot &s : boxSlots()) s.variable->reset();

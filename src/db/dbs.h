@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "kevra/box/box.h"
+#include "kevra/box/kevra_impl.h"
 
 namespace tillora {
 
@@ -65,6 +66,10 @@ public:
     static kevra::Box &kotOptions();
     static kevra::Box &vendors();
     static kevra::Box &purchases();
+
+    // The engine the boxes were opened with; boxes opened on demand (the archive) come from it too.
+    static kevra::KevraImpl &engine();
+    static void setEngine(kevra::KevraImpl *engine);
 
     // Forgets the kept handles and the module variables (tests open fresh boxes per case).
     static void resetForTesting();

@@ -10,12 +10,14 @@ void CoreTest::SetUp() {
     ASSERT_TRUE(dir.isValid());
     DB::resetForTesting();
     engine.init(dir.path());
+    DB::setEngine(&engine);
     kevra::await(openAllBoxes(engine));
 }
 
 void CoreTest::TearDown() {
     settle();
     DB::resetForTesting();
+    DB::setEngine(nullptr);
     Clock::reset();
 }
 

@@ -163,6 +163,11 @@ TEST_F(RecoveryTest, SecondProcessCannotOpenAHeldBox) {
         EXPECT_EQ(e.osError(), EWOULDBLOCK);
     }
     EXPECT_FALSE(engine.isBoxOpen("held"));
+    settle();
+    // The failed opening leaves the holder's lock in place: a second try fails the same way.
+    EXPECT_TRUE(QFileInfo::exists(filePath("held.lock")));
+    EXPECT_THROW(await(engine.openBox("held")), FileSystemError);
+    settle();
     holder.write("close\n");
     ASSERT_TRUE(holder.waitForReadyRead(10000));
     EXPECT_EQ(holder.readLine().trimmed(), "closed");

@@ -26,6 +26,7 @@ void StorageBackendVm::initialize(const TypeRegistryImpl &registry, Keystore &ke
     registry_ = &registry;
     lockRaf_ = FileHandle::open(lockPath_, FileHandle::Mode::WriteTruncate);
     lockRaf_.lockExclusive(lockPath_);
+    lockHeld_ = true;
     const int64_t recoveryOffset = FrameIoHelper::framesFromFile(path_, keystore, registry);
     if (recoveryOffset != -1) {
         qDebug().noquote() << "Recovering corrupted box.";
@@ -131,7 +132,8 @@ void StorageBackendVm::closeInternal() {
     readRaf_.close();
     writeRaf_.close();
     lockRaf_.close();
-    removeFile(lockPath_);
+    // The lock file is another process's while it holds the lock: never delete it then.
+    if (lockHeld_) removeFile(lockPath_);
 }
 
 BackendManager BackendManager::select() { return BackendManager(QDir::separator()); }

@@ -56,6 +56,7 @@ private:
     const TypeRegistryImpl *registry_ = nullptr;
     bool compactionScheduled_ = false;
     bool closed_ = false;
+    bool lockHeld_ = false;
 };
 
 // Makes the backends of boxes: picks the box file and cleans up after an interrupted compaction.

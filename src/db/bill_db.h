@@ -1,0 +1,68 @@
+#pragma once
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <QFuture>
+#include <QHash>
+#include <QString>
+
+#include "kevra/box/box.h"
+#include "models/bill_model.h"
+
+namespace tillora {
+
+// Bills keyed by the text of their box key, in the box's key order (integer keys ascending, then string
+// keys by UTF-16 code units).
+class BillMap {
+public:
+    using Entry = std::pair<QString, BillModel>;
+
+    size_t size() const { return entries_.size(); }
+    bool isEmpty() const { return entries_.empty(); }
+    auto begin() const { return entries_.begin(); }
+    auto end() const { return entries_.end(); }
+    const Entry &at(size_t i) const { return entries_.at(i); }
+    bool contains(const QString &key) const { return find(key) != nullptr; }
+    // The bill under key, or none.
+    const BillModel *find(const QString &key) const;
+    std::optional<BillModel> value(const QString &key) const;
+    QStringList keys() const;
+    std::vector<BillModel> values() const;
+
+    // Entries are appended in the order the caller gives; the keys are unique box keys.
+    void append(QString key, BillModel bill);
+
+private:
+    std::vector<Entry> entries_;
+    QHash<QString, size_t> index_;
+};
+
+// The bill store over one box. Callers pass DB::bills() and make a new BillDB per use:
+//   BillDB(DB::bills()).saveBill(bill);
+// Reads go to the box's in-memory index; a stored value of the wrong shape fails the read.
+// Reports and the archive add their operations here; they reach the box through box().
+class BillDB {
+public:
+    explicit BillDB(kevra::Box &box) : box_(&box) {}
+
+    // Stores bill.toMap() under bill.id; completes when the write has completed, with the store's
+    // write error if it failed.
+    QFuture<void> saveBill(const BillModel &bill);
+
+    // Every entry of the box as a bill read from a string-keyed copy of the stored map, in key order.
+    // Does not catch: one unreadable bill fails the whole call (RecordError, FormatError).
+    BillMap getAllBillsAsMap() const;
+
+    // One stored value read as a bill, as getAllBillsAsMap reads each.
+    static BillModel readBill(const Value &stored);
+
+protected:
+    kevra::Box &box() const { return *box_; }
+
+private:
+    kevra::Box *box_;
+};
+
+} // namespace tillora

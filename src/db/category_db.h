@@ -1,0 +1,27 @@
+#pragma once
+
+#include <vector>
+
+#include <QFuture>
+#include <QString>
+
+#include "models/category.h"
+
+namespace tillora {
+
+// Categories in DB::categories(), keyed by id.
+class CategoryDB {
+public:
+    CategoryDB() = delete;
+
+    // In key order.
+    static std::vector<Category> getAllCategories();
+    static std::vector<Category> getActiveCategories();
+    // Adds or replaces; completes when written.
+    static QFuture<void> saveCategory(const Category &category);
+    // Clears the category of its products one write at a time, then deletes it. A failed product write
+    // stops the run and leaves the category stored.
+    static QFuture<void> deleteCategory(const QString &id);
+};
+
+} // namespace tillora

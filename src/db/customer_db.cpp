@@ -1,0 +1,100 @@
+#include "db/customer_db.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "db/dbs.h"
+#include "db/write_sequence.h"
+#include "kevra/future.h"
+#include "utils/clock.h"
+
+namespace tillora {
+
+namespace {
+constexpr const char *kAddedKey = "creditsAddedToday";
+constexpr const char *kCollectedKey = "creditsCollectedToday";
+constexpr const char *kDayKey = "lastCreditStatDate";
+
+double storedCounter(const char *key) {
+    const Value v = DB::main().get(key);
+    return v.isNull() ? 0.0 : record::asNum(v, key);
+}
+
+bool countersAreToday() {
+    const Value day = DB::main().get(kDayKey);
+    return day.isString() && day.toString() == CustomerDB::creditStatDay(Clock::now().date());
+}
+} // namespace
+
+QString CustomerDB::creditStatDay(const QDate &date) {
+    return QStringLiteral("%1-%2-%3").arg(date.year()).arg(date.month()).arg(date.day());
+}
+
+std::vector<CustomerModel> CustomerDB::getAllCustomers() const {
+    std::vector<CustomerModel> customers;
+    for (const kevra::Key &key : box_.keys())
+        customers.push_back(CustomerModel::fromMap(record::asMap(box_.get(key), "customer"), key.toString()));
+    std::stable_sort(customers.begin(), customers.end(),
+                     [](const CustomerModel &a, const CustomerModel &b) { return a.dateCreated > b.dateCreated; });
+    return customers;
+}
+
+std::optional<CustomerModel> CustomerDB::getCustomer(const QString &id) const {
+    const Value stored = box_.get(id);
+    if (stored.isNull()) return std::nullopt;
+    return CustomerModel::fromMap(record::asMap(stored, "customer"), id);
+}
+
+QFuture<void> CustomerDB::saveCustomer(const CustomerModel &customer) {
+    return box_.put(customer.id, customer.toMap());
+}
+
+QFuture<void> CustomerDB::updateCustomer(const CustomerModel &customer) {
+    // Either way a replace of the key; the result is the write's, so a failed save is reported.
+    return saveCustomer(customer);
+}
+
+std::vector<CustomerModel> CustomerDB::getCustomersWithCredit() const {
+    std::vector<CustomerModel> owing;
+    for (CustomerModel &c : getAllCustomers())
+        if (c.creditBalance > 0) owing.push_back(std::move(c));
+    return owing;
+}
+
+QFuture<void> CustomerDB::updateCreditBalance(const QString &id, double amount) {
+    return guardedWrite([&] {
+        const std::optional<CustomerModel> customer = getCustomer(id);
+        if (!customer) return kevra::readyFuture();
+        const CustomerModel updated = customer->copyWith([amount](CustomerModel &c) { c.creditBalance += amount; });
+        // Callers often use a temporary CustomerDB: the steps hold the box, not this object.
+        kevra::Box *box = &box_;
+        return runInSequence({
+            [box, updated] { return box->put(updated.id, updated.toMap()); },
+            [amount] {
+                countCredit(amount);
+                return kevra::readyFuture();
+            },
+        });
+    });
+}
+
+void CustomerDB::countCredit(double amount) {
+    kevra::Box &main = DB::main();
+    const QString today = creditStatDay(Clock::now().date());
+    const Value day = main.get(kDayKey);
+    if (!day.isString() || day.toString() != today) {
+        main.put(kAddedKey, Value(0.0));
+        main.put(kCollectedKey, Value(0.0));
+        main.put(kDayKey, Value(today));
+    }
+    if (amount > 0) main.put(kAddedKey, Value(storedCounter(kAddedKey) + amount));
+    if (amount < 0) main.put(kCollectedKey, Value(storedCounter(kCollectedKey) + std::fabs(amount)));
+}
+
+double CustomerDB::getCreditsAddedToday() const { return countersAreToday() ? storedCounter(kAddedKey) : 0.0; }
+
+double CustomerDB::getCreditsCollectedToday() const {
+    return countersAreToday() ? storedCounter(kCollectedKey) : 0.0;
+}
+
+} // namespace tillora

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <QFuture>
+#include <QString>
+
+#include "kevra/box/box.h"
+#include "models/customer_model.h"
+
+namespace tillora {
+
+// Customers in the box given (DB::customers()), keyed by id, and the day's credit counters kept in
+// the main box. Reads do not catch: one unreadable customer fails the list.
+class CustomerDB {
+public:
+    explicit CustomerDB(kevra::Box &box) : box_(box) {}
+
+    // Newest first.
+    std::vector<CustomerModel> getAllCustomers() const;
+    std::optional<CustomerModel> getCustomer(const QString &id) const;
+    // Adds or replaces; completes when written.
+    QFuture<void> saveCustomer(const CustomerModel &customer);
+    // Replaces the stored customer, or saves it when there is none under its id.
+    QFuture<void> updateCustomer(const CustomerModel &customer);
+    // Customers who owe the shop, newest first.
+    std::vector<CustomerModel> getCustomersWithCredit() const;
+    // Adds amount to the balance (positive: credit taken, negative: credit paid off), then counts it
+    // for today. Completes when the customer is written; the counter writes are not waited for. An
+    // unknown id changes nothing.
+    QFuture<void> updateCreditBalance(const QString &id, double amount);
+    // Today's totals; 0.0 until the first balance change of the day.
+    double getCreditsAddedToday() const;
+    double getCreditsCollectedToday() const;
+
+    // The day text the counters are kept under: "2025-3-7", without leading zeros.
+    static QString creditStatDay(const QDate &date);
+
+private:
+    static void countCredit(double amount);
+    kevra::Box &box_;
+};
+
+} // namespace tillora

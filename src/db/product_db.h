@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <QFuture>
+#include <QString>
+
+#include "models/product.h"
+
+namespace tillora {
+
+// Products in DB::products(), keyed by id. Every read decodes the stored maps anew; one unreadable
+// product fails the whole list.
+class ProductDB {
+public:
+    ProductDB() = delete;
+
+    // In key order.
+    static std::vector<Product> getAllProducts();
+    static std::optional<Product> getProduct(const QString &id);
+    // Adds or replaces; completes when written.
+    static QFuture<void> saveProduct(const Product &product);
+    static QFuture<void> deleteProduct(const QString &id);
+    // Key order kept.
+    static std::vector<Product> getProductsByCategory(const QString &categoryId);
+    // Highest usageCount first; at most limit of them.
+    static std::vector<Product> getMostUsedProducts(int limit = 10);
+    // The first product in key order whose stored barcode is exactly this text.
+    static std::optional<Product> findByBarcode(const QString &barcode);
+    // Saves the product with its usage count one higher; completes at once when there is no such product.
+    static QFuture<void> incrementUsage(const QString &id);
+};
+
+} // namespace tillora

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <QDateTime>
+#include <QFuture>
+
+#include "kevra/box/box.h"
+#include "models/bill_model.h"
+
+namespace tillora {
+
+// Sales figures from the stored bills, kept in the reports box for the sales overview. Build a
+// fresh one for each use. With an archive box (see SalesArchiver::acquireArchive), figures whose
+// range reaches before the 1st of this month also count the archived bills of that range.
+class ReportsDB {
+public:
+    ReportsDB(kevra::Box &reports, kevra::Box &bills, kevra::Box *archive = nullptr);
+    // Over DB::reports() and DB::bills().
+    static ReportsDB current(kevra::Box *archive = nullptr);
+
+    std::vector<BillModel> getBillsForDate(const QDateTime &date);
+    QFuture<double> calculateSalesForDate(const QDateTime &date);
+    kevra::Map saveCurrentMonthReport();   // "today", "this_week", "this_month"
+    double saveLastMonthSales();
+    kevra::Map saveLast7DaysSales();       // "yyyy-MM-dd" -> total, oldest day first
+    kevra::Map saveMonthlyWeeklySales();   // "thisMonth", "lastMonth" -> four week buckets
+    std::vector<BillModel> getRecentBills();
+
+    double getTodaysSales() const;
+    double getThisWeekSales() const;
+    double getThisMonthSales() const;
+    double getLastMonthSales() const;
+    kevra::Map getWeeklySalesData() const;
+    std::vector<double> getThisMonthWeeklySales() const;
+    std::vector<double> getLastMonthWeeklySales() const;
+
+    // A bill's total: subtotal + tax - discount.
+    static double billTotal(const BillModel &bill);
+
+private:
+    struct Entry {
+        QString id;
+        QDateTime businessDate;
+        double total;
+        const BillModel *bill;
+    };
+    // Every bill of the bills box read once for this object, with its business date.
+    const std::vector<Entry> &currentBills();
+    // Archived bills whose business date lies in [from, to), none that the bills box also holds.
+    std::vector<Entry> archived(const QDateTime &from, const QDateTime &to);
+    double cached(const char *key) const;
+    std::vector<double> cachedBuckets(const char *key) const;
+
+    kevra::Box &reports_;
+    kevra::Box &bills_;
+    kevra::Box *archive_;
+    std::optional<std::vector<BillModel>> currentBills_;
+    std::vector<Entry> currentEntries_;
+    std::vector<BillModel> archivedBills_;
+};
+
+} // namespace tillora

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <vector>
+
+#include <QDateTime>
+#include <QFuture>
+
+#include "kevra/box/box.h"
+#include "models/bill_model.h"
+
+namespace tillora {
+
+// Keeps the bills box to the current month: once per calendar month, at start-up, older bills move
+// to the archive box "bOlderSales". Also answers the questions that need archived bills.
+class SalesArchiver {
+public:
+    SalesArchiver() = delete;
+
+    static constexpr const char *kArchiveBoxName = "bOlderSales";
+
+    // Moves every bill created before the 1st of this month, unless this month's run already
+    // happened. A bill that cannot be read stays where it is and is named in a debug line. Each
+    // bill is in the archive before it leaves the bills box, so a run cut off anywhere loses nothing.
+    static QFuture<void> archiveOldSales();
+    // Total of the archived bills created on the date's calendar day.
+    static QFuture<double> getOlderSalesForDate(const QDateTime &date);
+    // Archived bills created in the month of the given date, newest first.
+    static QFuture<std::vector<BillModel>> getOlderSalesForMonth(const QDateTime &month);
+
+    // Shared use of the archive box: the first user opens it, the last one to release it closes it.
+    static QFuture<kevra::BoxPtr> acquireArchive();
+    static QFuture<void> releaseArchive();
+    static int archiveUsers();
+};
+
+} // namespace tillora

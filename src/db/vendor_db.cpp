@@ -1,0 +1,58 @@
+#include "db/vendor_db.h"
+
+#include <algorithm>
+
+#include "kevra/future.h"
+
+namespace tillora {
+
+std::vector<Vendor> VendorDB::getAllVendors() const {
+    std::vector<Vendor> active;
+    for (const Value &v : box_.values()) {
+        Vendor vendor = Vendor::fromMap(record::asMap(v, "vendor"));
+        if (vendor.isActive) active.push_back(std::move(vendor));
+    }
+    return active;
+}
+
+std::vector<Vendor> VendorDB::getVendorsSorted() const {
+    std::vector<Vendor> sorted = getAllVendors();
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Vendor &a, const Vendor &b) {
+        return QString::compare(a.name, b.name, Qt::CaseSensitive) < 0;
+    });
+    return sorted;
+}
+
+std::optional<Vendor> VendorDB::getVendor(const QString &id) const {
+    const Value v = box_.get(id);
+    if (v.isNull()) return std::nullopt;
+    return Vendor::fromMap(record::asMap(v, "vendor"));
+}
+
+QFuture<void> VendorDB::addVendor(const Vendor &vendor) { return box_.put(vendor.id, vendor.toMap()); }
+
+QFuture<void> VendorDB::deleteVendor(const QString &id) {
+    const std::optional<Vendor> vendor = getVendor(id);
+    if (!vendor) return kevra::readyFuture();
+    return addVendor(vendor->copyWith([](Vendor &v) { v.isActive = false; }));
+}
+
+std::vector<Vendor> VendorDB::searchVendors(const QString &query) const {
+    const QString q = query.toLower();
+    std::vector<Vendor> found;
+    for (Vendor &v : getAllVendors()) {
+        if (v.name.toLower().contains(q) || v.phone.toLower().contains(q) || v.email.toLower().contains(q) ||
+            v.contactPerson.toLower().contains(q))
+            found.push_back(std::move(v));
+    }
+    return found;
+}
+
+bool VendorDB::vendorNameExists(const QString &name, const std::optional<QString> &excludeId) const {
+    const QString wanted = name.toLower();
+    for (const Vendor &v : getAllVendors())
+        if (v.name.toLower() == wanted && (!excludeId || v.id != *excludeId)) return true;
+    return false;
+}
+
+} // namespace tillora

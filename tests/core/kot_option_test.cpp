@@ -1,0 +1,105 @@
+#include "core_test_support.h"
+#include "db/kot_option_db.h"
+#include "models/kot_option.h"
+
+using namespace tillora;
+using namespace tillora::test;
+
+namespace {
+
+KotOption option(const char *id, const char *label, double price, const char *parent = nullptr) {
+    KotOption o;
+    o.id = id;
+    o.label = label;
+    o.price = price;
+    if (parent) o.parentId = QString(parent);
+    return o;
+}
+
+QStringList labels(const std::vector<KotOption> &options) {
+    QStringList out;
+    for (const KotOption &o : options) out << o.label;
+    return out;
+}
+
+} // namespace
+
+TEST(KotOptionRecord, RoundTripAndDefaults) {
+    const KotOption extra = option("7f2c1c1e-3d6b-4c43-9b1e-8a4d2f0e9c11", "Extra cheese", 2.0, "group-1");
+    const Map stored = extra.toMap();
+    QStringList keys;
+    for (const auto &[k, v] : stored) keys << k.toString();
+    EXPECT_EQ(keys, QStringList({"id", "label", "price", "parentId"}));
+    EXPECT_TRUE(stored.value("price").isDouble());
+    EXPECT_EQ(KotOption::fromMap(stored), extra);
+
+    const KotOption group = option("group-1", "Toppings", 0.0);
+    EXPECT_TRUE(group.toMap().contains("parentId"));
+    EXPECT_TRUE(group.toMap().value("parentId").isNull());
+    EXPECT_EQ(KotOption::fromMap(group.toMap()), group);
+
+    EXPECT_EQ(KotOption::fromMap(Map()), option("", "", 0.0));
+    EXPECT_EQ(KotOption::fromMap(Map{{Value("price"), Value(int64_t(3))}}).price, 3.0);
+}
+
+TEST(KotOptionRecord, WrongKindsFail) {
+    const std::pair<const char *, Value> cases[] = {
+        {"id", Value(int64_t(1))},
+        {"label", Value(true)},
+        {"parentId", Value(int64_t(5))},
+        {"price", Value("2")},
+    };
+    for (const auto &[key, stored] : cases) {
+        SCOPED_TRACE(key);
+        EXPECT_THROW(KotOption::fromMap(Map{{Value(key), stored}}), RecordError);
+    }
+}
+
+using KotOptionDBTest = CoreTest;
+
+TEST_F(KotOptionDBTest, EmptyOrForeignValueReadsAsNoOptions) {
+    EXPECT_TRUE(KotOptionDB::getAll().empty());
+    wait(DB::kotOptions().put(KotOptionDB::kListKey, Value("junk")));
+    EXPECT_TRUE(KotOptionDB::getAll().empty());
+}
+
+TEST_F(KotOptionDBTest, SaveAppendsWholeList) {
+    const KotOption a = option("a", "No onions", 0.0);
+    wait(KotOptionDB::save(a));
+    EXPECT_EQ(DB::kotOptions().get(KotOptionDB::kListKey), Value::list({Value(a.toMap())}));
+    wait(KotOptionDB::save(a));
+    EXPECT_EQ(KotOptionDB::getAll(), std::vector<KotOption>({a, a}));
+    EXPECT_EQ(DB::kotOptions().keys().size(), 1u);
+}
+
+TEST_F(KotOptionDBTest, UpdateReplacesFirstMatchOnly) {
+    wait(KotOptionDB::saveAll({option("a", "Spicy", 0.0), option("b", "Mild", 0.0), option("a", "Spicy 2", 0.0)}));
+    wait(KotOptionDB::update(option("a", "Extra spicy", 1.0)));
+    EXPECT_EQ(labels(KotOptionDB::getAll()), QStringList({"Extra spicy", "Mild", "Spicy 2"}));
+    EXPECT_EQ(KotOptionDB::getAll()[0].price, 1.0);
+
+    const Value before = DB::kotOptions().get(KotOptionDB::kListKey);
+    wait(KotOptionDB::update(option("zzz", "Nobody", 9.0)));
+    EXPECT_EQ(DB::kotOptions().get(KotOptionDB::kListKey), before);
+}
+
+TEST_F(KotOptionDBTest, DeletingGroupLeavesItsChildren) {
+    wait(KotOptionDB::saveAll(
+        {option("g", "Sauces", 0.0), option("c1", "Garlic", 0.5, "g"), option("g", "Sauces copy", 0.0)}));
+    wait(KotOptionDB::remove("g"));
+    const std::vector<KotOption> left = KotOptionDB::getAll();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].parentId, QString("g"));
+
+    wait(KotOptionDB::remove("absent"));
+    EXPECT_EQ(KotOptionDB::getAll().size(), 1u);
+}
+
+TEST_F(KotOptionDBTest, UnreadableElementFailsReadsAndChanges) {
+    const Value stored = Value::list({Value(option("a", "Fine", 0.0).toMap()), Value("not an option")});
+    wait(DB::kotOptions().put(KotOptionDB::kListKey, stored));
+    EXPECT_THROW(KotOptionDB::getAll(), RecordError);
+    EXPECT_THROW(wait(KotOptionDB::save(option("b", "New", 0.0))), RecordError);
+    EXPECT_THROW(wait(KotOptionDB::remove("a")), RecordError);
+    EXPECT_EQ(DB::kotOptions().get(KotOptionDB::kListKey), stored);
+}

@@ -1,0 +1,293 @@
+#include <functional>
+
+#include "configs/main_db.h"
+#include "core_test_support.h"
+#include "db/app_user_db.h"
+#include "db/customer_db.h"
+#include "kevra/error.h"
+#include "models/app_user.h"
+#include "models/customer_model.h"
+#include "utils/format_error.h"
+
+using namespace tillora;
+using namespace tillora::test;
+
+namespace {
+
+QDateTime at(const char *text) { return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs); }
+
+Map customerMap(const char *id, const char *created, double credit) {
+    Map m;
+    if (id) m.insert("id", id);
+    m.insert("fullName", "Mira Stone");
+    m.insert("phone", "0501234567");
+    m.insert("email", "");
+    m.insert("billingAddress", "");
+    m.insert("dateCreated", created);
+    m.insert("creditBalance", credit);
+    return m;
+}
+
+Map staffMap(const char *id, const char *role, const char *status = nullptr) {
+    Map m{{Value("id"), Value(id)}, {Value("username"), Value(QString("user %1").arg(id))},
+          {Value("pin"), Value("1234")}};
+    if (role) m.insert("role", role);
+    if (status) m.insert("status", status);
+    return m;
+}
+
+QStringList ids(const auto &records) {
+    QStringList out;
+    for (const auto &r : records) out << r.id;
+    return out;
+}
+
+} // namespace
+
+TEST(PeopleRecords, CustomerRoundTrip) {
+    CustomerModel c;
+    c.id = "01HZY00000000000000000CUST";
+    c.fullName = "Mira Stone";
+    c.phone = "0501234567";
+    c.email = "mira@example.org";
+    c.billingAddress = "12 Harbour Road";
+    c.taxNumber = "100200300";
+    c.customerType = CustomerType::business;
+    c.dateCreated = at("2025-03-07T09:05:02.041");
+    c.status = CustomerStatus::blacklisted;
+    c.usageCount = 4;
+    c.creditBalance = 50.0;
+
+    const Map stored = c.toMap();
+    QStringList keys;
+    for (const auto &[k, v] : stored) keys << k.toString();
+    EXPECT_EQ(keys, QStringList({"id", "fullName", "phone", "email", "billingAddress", "taxNumber", "customerType",
+                                 "dateCreated", "status", "usageCount", "creditBalance"}));
+    EXPECT_EQ(stored.value("customerType"), Value("business"));
+    EXPECT_EQ(stored.value("status"), Value("blacklisted"));
+    EXPECT_EQ(stored.value("dateCreated"), Value("2025-03-07T09:05:02.041"));
+    EXPECT_TRUE(stored.value("creditBalance").isDouble());
+    EXPECT_EQ(CustomerModel::fromMap(stored), c);
+    EXPECT_EQ(toString(CustomerType::business), "CustomerType.business");
+    EXPECT_EQ(toString(CustomerStatus::inactive), "CustomerStatus.inactive");
+}
+
+TEST(PeopleRecords, CustomerWithOnlyRequiredKeysReadsDefaults) {
+    Map m = customerMap(nullptr, "2025-03-07T09:05:02.041", 0.0);
+    m.remove("creditBalance");
+    const CustomerModel c = CustomerModel::fromMap(m);
+    EXPECT_EQ(c.id.size(), 26);
+    EXPECT_EQ(c.taxNumber, "");
+    EXPECT_EQ(c.customerType, CustomerType::individual);
+    EXPECT_EQ(c.status, CustomerStatus::active);
+    EXPECT_EQ(c.usageCount, 0);
+    EXPECT_EQ(c.creditBalance, 0.0);
+
+    // Unknown enumeration names fall back instead of failing; a whole-number balance is a double.
+    m.insert("customerType", "vip");
+    m.insert("status", int64_t(2));
+    m.insert("creditBalance", int64_t(7));
+    const CustomerModel lenient = CustomerModel::fromMap(m);
+    EXPECT_EQ(lenient.customerType, CustomerType::individual);
+    EXPECT_EQ(lenient.status, CustomerStatus::active);
+    EXPECT_EQ(lenient.creditBalance, 7.0);
+}
+
+TEST(PeopleRecords, UnreadableCustomersFail) {
+    enum Kind { record, format };
+    struct Case {
+        const char *key;
+        Value stored; // null removes the key
+        Kind fails;
+    };
+    const Case cases[] = {
+        {"fullName", Value(), record},          {"phone", Value(), record},
+        {"email", Value(), record},             {"billingAddress", Value(), record},
+        {"dateCreated", Value(), record},       {"fullName", Value(int64_t(5)), record},
+        {"dateCreated", Value(int64_t(1)), record}, {"dateCreated", Value("yesterday"), format},
+        {"taxNumber", Value(false), record},    {"usageCount", Value(1.5), record},
+        {"creditBalance", Value("5"), record},  {"id", Value(int64_t(9)), record},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.stored.debugString().toStdString());
+        Map m = customerMap("c", "2025-03-07T09:05:02.041", 1.0);
+        if (c.stored.isNull())
+            m.remove(c.key);
+        else
+            m.insert(c.key, c.stored);
+        if (c.fails == record)
+            EXPECT_THROW(CustomerModel::fromMap(m), RecordError);
+        else
+            EXPECT_THROW(CustomerModel::fromMap(m), FormatError);
+    }
+}
+
+TEST(PeopleRecords, StaffMapReadsDefaultsAndFailsOnWrongKinds) {
+    const AppUser empty = AppUser::fromMap(Map());
+    EXPECT_EQ(empty.id.size(), 26);
+    EXPECT_EQ(empty.username, "");
+    EXPECT_EQ(empty.pin, "");
+    EXPECT_EQ(empty.role, "cashier");
+    EXPECT_EQ(empty.status, "active");
+    EXPECT_TRUE(empty.isActive());
+    EXPECT_EQ(AppUser::fromMap(Map(), "s-9").id, "s-9");
+
+    for (const char *key : {"id", "username", "pin", "role", "status"}) {
+        SCOPED_TRACE(key);
+        EXPECT_THROW(AppUser::fromMap(Map{{Value(key), Value(int64_t(1))}}), RecordError);
+    }
+}
+
+class CustomerDBTest : public CoreTest {
+protected:
+    CustomerDB customers() { return CustomerDB(DB::customers()); }
+};
+
+TEST_F(CustomerDBTest, ListsNewestFirstAndFiltersCredit) {
+    wait(DB::customers().put("a", customerMap("a", "2025-01-01T10:00:00.000", 0.0)));
+    wait(DB::customers().put("b", customerMap("b", "2025-03-01T10:00:00.000", 12.5)));
+    wait(DB::customers().put("c", customerMap("c", "2025-02-01T10:00:00.000", -5.0)));
+    wait(DB::customers().put("d", customerMap("d", "2024-12-01T10:00:00.000", 3.0)));
+    EXPECT_EQ(ids(customers().getAllCustomers()), QStringList({"b", "c", "a", "d"}));
+    EXPECT_EQ(ids(customers().getCustomersWithCredit()), QStringList({"b", "d"}));
+    EXPECT_FALSE(customers().getCustomer("zzz").has_value());
+
+    wait(DB::customers().put("e", customerMap("e", "not a date", 0.0)));
+    EXPECT_THROW(customers().getAllCustomers(), FormatError);
+}
+
+TEST_F(CustomerDBTest, UpdateCustomerReplacesOrAdds) {
+    CustomerModel c = CustomerModel::create("Ana Reed", "050", "", "", "", CustomerType::individual,
+                                            CustomerStatus::active);
+    wait(customers().updateCustomer(c));
+    EXPECT_EQ(customers().getCustomer(c.id), c);
+    c.phone = "051";
+    wait(customers().updateCustomer(c));
+    EXPECT_EQ(DB::customers().length(), 1u);
+    EXPECT_EQ(customers().getCustomer(c.id)->phone, "051");
+}
+
+TEST_F(CustomerDBTest, CreditUpdatesOfKeylessRecordKeepOneCustomer) {
+    wait(DB::customers().put("c-1", customerMap(nullptr, "2025-03-01T10:00:00.000", 0.0)));
+    wait(customers().updateCreditBalance("c-1", 30.0));
+    wait(customers().updateCreditBalance("c-1", -10.0));
+    ASSERT_EQ(DB::customers().keys().size(), 1u);
+    const CustomerModel c = *customers().getCustomer("c-1");
+    EXPECT_EQ(c.id, "c-1");
+    EXPECT_EQ(c.creditBalance, 20.0);
+    EXPECT_EQ(customers().getCustomersWithCredit().size(), 1u);
+}
+
+TEST_F(CustomerDBTest, DailyCountersStartAfreshEachDay) {
+    wait(DB::customers().put("c", customerMap("c", "2025-03-01T10:00:00.000", 0.0)));
+    // Yesterday's totals are still stored.
+    wait(DB::main().put("creditsAddedToday", Value(99.0)));
+    wait(DB::main().put("creditsCollectedToday", Value(11.0)));
+    wait(DB::main().put("lastCreditStatDate", Value("2025-3-4")));
+
+    ScopedFixedClock clock(at("2025-03-05T10:00:00.000"));
+    EXPECT_EQ(customers().getCreditsAddedToday(), 0.0);
+    EXPECT_EQ(customers().getCreditsCollectedToday(), 0.0);
+
+    wait(customers().updateCreditBalance("c", 50.0));
+    EXPECT_EQ(customers().getCreditsAddedToday(), 50.0);
+    EXPECT_EQ(customers().getCreditsCollectedToday(), 0.0);
+    EXPECT_EQ(DB::main().get("lastCreditStatDate"), Value("2025-3-5"));
+
+    wait(customers().updateCreditBalance("c", -20.0));
+    wait(customers().updateCreditBalance("c", 0.0));
+    EXPECT_EQ(customers().getCreditsAddedToday(), 50.0);
+    EXPECT_EQ(customers().getCreditsCollectedToday(), 20.0);
+    EXPECT_TRUE(DB::main().get("creditsCollectedToday").isDouble());
+    EXPECT_EQ(customers().getCustomer("c")->creditBalance, 30.0);
+
+    // The next morning nothing has changed yet: today's totals are zero, not yesterday's.
+    Clock::setFixed(at("2025-03-06T08:00:00.000"));
+    EXPECT_EQ(customers().getCreditsAddedToday(), 0.0);
+    EXPECT_EQ(customers().getCreditsCollectedToday(), 0.0);
+    wait(customers().updateCreditBalance("c", -5.0));
+    EXPECT_EQ(customers().getCreditsAddedToday(), 0.0);
+    EXPECT_EQ(customers().getCreditsCollectedToday(), 5.0);
+    EXPECT_EQ(DB::main().get("lastCreditStatDate"), Value("2025-3-6"));
+}
+
+TEST_F(CustomerDBTest, CreditUpdateOfUnknownCustomerChangesNothing) {
+    ScopedFixedClock clock(at("2025-12-24T10:00:00.000"));
+    wait(customers().updateCreditBalance("nobody", 10.0));
+    EXPECT_EQ(DB::customers().length(), 0u);
+    for (const char *key : {"creditsAddedToday", "creditsCollectedToday", "lastCreditStatDate"}) {
+        SCOPED_TRACE(key);
+        EXPECT_FALSE(DB::main().containsKey(key));
+    }
+    EXPECT_EQ(CustomerDB::creditStatDay(QDate(2025, 12, 24)), "2025-12-24");
+}
+
+TEST_F(CustomerDBTest, CreditUpdateOfUnreadableCustomerFailsAsAWrite) {
+    wait(DB::customers().put("bad", Map{{Value("fullName"), Value(int64_t(1))}}));
+    EXPECT_THROW(wait(customers().updateCreditBalance("bad", 5.0)), RecordError);
+    EXPECT_FALSE(DB::main().containsKey("lastCreditStatDate"));
+}
+
+using AppUserDBTest = CoreTest;
+
+TEST_F(AppUserDBTest, SignInAndDriverListsHoldActiveStaffOnly) {
+    wait(AppUserDB().addBulkMap({
+        staffMap("s3", "delivery_person"),
+        staffMap("s1", nullptr),
+        staffMap("s2", "manager"),
+        staffMap("s4", "cashier", "inactive"),
+        staffMap("s5", "delivery_person", "suspended"),
+        staffMap("s6", "Delivery_Person"),
+    }));
+    const AppUserDB staff;
+    EXPECT_EQ(ids(staff.getAll()), QStringList({"s1", "s2", "s3", "s4", "s5", "s6"}));
+    EXPECT_EQ(staff.get(QString("s1"))->role, "cashier");
+    EXPECT_EQ(ids(staff.getPosUsers()), QStringList({"s1", "s2", "s6"}));
+    EXPECT_EQ(ids(staff.getDeliveryPersons()), QStringList({"s3"}));
+    // Inactive staff stay readable by id: old bills still name them.
+    EXPECT_EQ(staff.get(QString("s4"))->username, "user s4");
+
+    wait(AppUserDB().deleteAll());
+    EXPECT_TRUE(staff.getAll().empty());
+}
+
+TEST_F(AppUserDBTest, GetNeverFails) {
+    wait(DB::staffs().put("text", Value("not a map")));
+    wait(DB::staffs().put("badKind", Map{{Value("username"), Value(int64_t(7))}}));
+    wait(DB::staffs().put("keyless", Map{{Value("username"), Value("Omar")}}));
+    const AppUserDB staff;
+    EXPECT_FALSE(staff.get(std::nullopt).has_value());
+    EXPECT_FALSE(staff.get(QString("missing")).has_value());
+    EXPECT_FALSE(staff.get(QString("text")).has_value());
+    EXPECT_FALSE(staff.get(QString("badKind")).has_value());
+    EXPECT_EQ(staff.get(QString("keyless"))->id, "keyless");
+    EXPECT_THROW(staff.getAll(), RecordError);
+}
+
+TEST_F(AppUserDBTest, AddBulkMapStopsAtAMapWithoutId) {
+    Map noId = staffMap("x", "cashier");
+    noId.remove("id");
+    EXPECT_THROW(wait(AppUserDB().addBulkMap({staffMap("s1", nullptr), noId, staffMap("s2", nullptr)})),
+                 kevra::KevraError);
+    EXPECT_EQ(ids(AppUserDB().getAll()), QStringList({"s1"}));
+}
+
+TEST_F(AppUserDBTest, IsManagerNeedsAnActiveManagerSignedIn) {
+    EXPECT_FALSE(isManager());
+    wait(AppUserDB().addBulkMap({
+        staffMap("boss", "manager"),
+        staffMap("gone", "manager", "inactive"),
+        staffMap("upper", "Manager"),
+        staffMap("till", "cashier"),
+    }));
+    struct Case {
+        const char *signedIn;
+        bool manager;
+    };
+    const Case cases[] = {{"boss", true}, {"gone", false}, {"upper", false}, {"till", false}, {"nobody", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.signedIn);
+        wait(MainDB::setCurrentUserId(c.signedIn));
+        EXPECT_EQ(isManager(), c.manager);
+    }
+}

@@ -1,0 +1,323 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <gtest/gtest.h>
+
+#include "configs/main_db.h"
+#include "configs/shop_kind.h"
+#include "db/app_user_db.h"
+#include "db/category_db.h"
+#include "db/dbs.h"
+#include "db/open_boxes.h"
+#include "db/product_db.h"
+#include "kevra/box/kevra_impl.h"
+#include "kevra/future.h"
+#include "provision.h"
+
+using namespace tillora;
+
+namespace {
+
+// Runs the tool against a temporary documents folder and reads the boxes back from disk afterwards.
+class ProvisionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        DB::resetForTesting();
+    }
+    void TearDown() override {
+        closeAll();
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        DB::resetForTesting();
+    }
+
+    // Runs the tool; boxes this test opened are closed first unless it holds them on purpose.
+    int provision(const QStringList &args, bool keepOpen = false) {
+        if (!keepOpen) closeAll();
+        out.clear();
+        err.clear();
+        QTextStream o(&out), e(&err);
+        const int code = provision::run(args, dir.path(), o, e);
+        o.flush();
+        e.flush();
+        return code;
+    }
+
+    int provisionJson(const QByteArray &json) {
+        QFile f(dir.filePath("input.json"));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(json);
+        f.close();
+        return provision({f.fileName()});
+    }
+
+    void closeAll() {
+        for (const BoxSlot &s : boxSlots())
+            if (s.variable->isAssigned()) kevra::await(s.variable->get().close());
+        DB::resetForTesting();
+    }
+
+    void reopen() {
+        closeAll();
+        engine.init(dir.path());
+        kevra::await(openAllBoxes(engine));
+    }
+
+    QStringList boxFiles() const { return QDir(dir.path()).entryList({"*.kevra"}, QDir::Files); }
+
+    QTemporaryDir dir;
+    kevra::KevraImpl engine;
+    QString out;
+    QString err;
+};
+
+QString categoryName(const std::optional<QString> &id) {
+    for (const Category &c : CategoryDB::getAllCategories())
+        if (id && c.id == *id) return c.name;
+    return "?";
+}
+
+} // namespace
+
+TEST_F(ProvisionTest, DemoStoreReadsBackFromEveryBox) {
+    ASSERT_EQ(provision({"--demo"}), provision::ok) << err.toStdString();
+    EXPECT_TRUE(out.contains("1111") && out.contains("2222") && out.contains("3333"));
+    reopen();
+    EXPECT_EQ(boxFiles().size(), 13);
+
+    EXPECT_EQ(MainDB::shopType(), "grocery");
+    EXPECT_TRUE(isRetail());
+    EXPECT_EQ(MainDB::currency(), "AED");
+    EXPECT_TRUE(MainDB::storeName().has_value());
+    EXPECT_TRUE(MainDB::storeAddress().has_value());
+    EXPECT_TRUE(MainDB::address2().has_value());
+    EXPECT_TRUE(MainDB::storePhone().has_value());
+    EXPECT_TRUE(MainDB::storeEmail().has_value());
+    EXPECT_TRUE(TaxConfigs::taxEnabled());
+    EXPECT_EQ(TaxConfigs::taxLabel(), "VAT");
+    EXPECT_TRUE(TaxConfigs::hasTaxNumber());
+    EXPECT_EQ(TaxConfigs::defaultTaxRate(), 5.0);
+    EXPECT_TRUE(DB::main().get("branchTaxRate").isDouble());
+    EXPECT_EQ(TaxConfigs::taxCalculationMethod(), "inclusive");
+    EXPECT_EQ(MainDB::posNumber(), "00001");
+    EXPECT_EQ(DB::main().get("licenseId"), Value(int64_t(1)));
+    const std::optional<QString> secret = MainDB::deviceSecret();
+    ASSERT_TRUE(secret.has_value());
+    EXPECT_GE(secret->size(), 32);
+    EXPECT_FALSE(out.contains(*secret));
+    EXPECT_FALSE(err.contains(*secret));
+    for (const char *key : {"branchOpeningTime", "branchClosingTime", "branchTaxNumberLabel", "licenseShowPayMethod",
+                            "licenseFooterText", "licenseShowBarcode", "showSecLangInReceipt", "systemSecondaryLanguage"}) {
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(DB::main().containsKey(key));
+    }
+
+    QStringList staff;
+    for (const Value &v : DB::staffs().values()) {
+        const Map m = v.toMap();
+        staff << m.value("role").toString() + ":" + m.value("pin").toString();
+        EXPECT_EQ(DB::staffs().get(m.value("id").toString()), v); // stored under its id
+    }
+    staff.sort();
+    EXPECT_EQ(staff.join(","), "cashier:2222,delivery_person:3333,manager:1111");
+    AppUserDB users;
+    EXPECT_EQ(users.getPosUsers().size(), 2u);
+    EXPECT_EQ(users.getDeliveryPersons().size(), 1u);
+    kevra::await(MainDB::setCurrentUserId("demo-manager"));
+    EXPECT_TRUE(isManager());
+
+    EXPECT_EQ(CategoryDB::getAllCategories().size(), 4u);
+    const std::vector<Product> products = ProductDB::getAllProducts();
+    ASSERT_FALSE(products.empty());
+    for (const Product &p : products) {
+        SCOPED_TRACE(p.name.toStdString());
+        EXPECT_FALSE(p.barcode.isEmpty());
+        EXPECT_NE(categoryName(p.category), "?");
+        EXPECT_TRUE(DB::products().get(p.id).toMap().value("price").isDouble());
+        ASSERT_TRUE(ProductDB::findByBarcode(p.barcode).has_value());
+        EXPECT_EQ(ProductDB::findByBarcode(p.barcode)->id, p.id);
+    }
+
+    // The tool writes nothing else.
+    for (kevra::Box *box : {&DB::orders(), &DB::bills(), &DB::customers(), &DB::reports(), &DB::tables(),
+                            &DB::tableOrders(), &DB::kotOptions(), &DB::vendors(), &DB::purchases()}) {
+        SCOPED_TRACE(box->name().toStdString());
+        EXPECT_EQ(box->length(), 0u);
+    }
+}
+
+TEST_F(ProvisionTest, DemoShopTypes) {
+    struct Case {
+        QStringList args;
+        int code;
+        const char *stored;
+    };
+    const Case cases[] = {
+        {{"--demo", "--shop-type", "cafe"}, provision::ok, "cafe"},
+        {{"--demo", "--shop-type=restaurant"}, provision::ok, "restaurant"},
+        {{"--shop-type", "retail", "--demo"}, provision::ok, "retail"},
+        {{"--demo", "--shop-type", "supermarket"}, provision::ok, "supermarket"},
+        {{"--demo", "--shop-type", "bakery"}, provision::badInput, nullptr},
+        {{"--demo", "--shop-type"}, provision::badInput, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(" ").toStdString());
+        ASSERT_EQ(provision(c.args), c.code) << err.toStdString();
+        if (!c.stored) continue;
+        reopen();
+        EXPECT_EQ(MainDB::shopType(), c.stored);
+    }
+}
+
+TEST_F(ProvisionTest, RunningTheDemoAgainUpdatesInPlace) {
+    ASSERT_EQ(provision({"--demo"}), provision::ok);
+    reopen();
+    const std::vector<Product> first = ProductDB::getAllProducts();
+    const size_t categories = CategoryDB::getAllCategories().size();
+
+    ASSERT_EQ(provision({"--demo"}), provision::ok) << err.toStdString();
+    reopen();
+    const std::vector<Product> second = ProductDB::getAllProducts();
+    ASSERT_EQ(second.size(), first.size());
+    for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(second[i].id, first[i].id);
+    EXPECT_EQ(CategoryDB::getAllCategories().size(), categories);
+    EXPECT_EQ(DB::staffs().length(), 3u);
+}
+
+TEST_F(ProvisionTest, JsonFileWritesProfileStaffAndCatalogue) {
+    const QByteArray json = R"({
+      "profile": {"branchName": "Corner Shop", "licenseId": 7, "branchTaxRate": 15, "branchEnableTax": false,
+                  "licenseShopType": "restaurant", "licenseSecret": "s3cret-value"},
+      "staff": [{"id": "u1", "username": "Amal", "pin": "0042", "role": "manager"},
+                {"username": "Badr", "pin": "9"}],
+      "categories": [{"name": "Drinks", "displayOrder": 2}],
+      "products": [{"name": "Water", "barcode": "6290000000011", "price": 2, "category": "Drinks", "stock": 12},
+                   {"name": "Bag", "price": 0.5, "tax": 0}]
+    })";
+    ASSERT_EQ(provisionJson(json), provision::ok) << err.toStdString();
+    EXPECT_FALSE(out.contains("s3cret-value"));
+    reopen();
+    EXPECT_EQ(MainDB::storeName(), QString("Corner Shop"));
+    EXPECT_EQ(MainDB::posNumber(), "00007");
+    EXPECT_EQ(DB::main().get("branchTaxRate"), Value(15.0)); // a whole JSON number is stored as a double
+    EXPECT_EQ(DB::main().get("licenseId"), Value(int64_t(7)));
+    EXPECT_FALSE(TaxConfigs::taxEnabled());
+    EXPECT_TRUE(isEatery());
+    EXPECT_FALSE(DB::main().containsKey("branchCurrency")); // keys not given are left alone
+
+    EXPECT_EQ(DB::staffs().get("u1").toMap().value("pin"), Value("0042"));
+    ASSERT_EQ(DB::staffs().length(), 2u);
+    for (const Value &v : DB::staffs().values()) {
+        if (v.toMap().value("username") == Value("Badr")) {
+            EXPECT_EQ(v.toMap().value("role"), Value("cashier"));
+        }
+    }
+
+    const std::optional<Product> water = ProductDB::findByBarcode("6290000000011");
+    ASSERT_TRUE(water.has_value());
+    EXPECT_EQ(categoryName(water->category), "Drinks");
+    EXPECT_EQ(water->price, 2.0);
+    EXPECT_EQ(water->stock, 12);
+    EXPECT_EQ(CategoryDB::getAllCategories().at(0).displayOrder, 2);
+
+    // A second file's staff list replaces the first; a product may name a stored category.
+    ASSERT_EQ(provisionJson(R"({"staff": [{"id": "u9", "username": "Chadi", "pin": "1"}],
+                                "products": [{"name": "Juice", "price": 4.5, "category": "Drinks"}]})"),
+              provision::ok)
+        << err.toStdString();
+    reopen();
+    EXPECT_EQ(DB::staffs().length(), 1u);
+    EXPECT_TRUE(DB::staffs().containsKey("u9"));
+    EXPECT_EQ(MainDB::storeName(), QString("Corner Shop"));
+    EXPECT_EQ(ProductDB::getAllProducts().size(), 3u);
+}
+
+TEST_F(ProvisionTest, BadInputNamesTheField) {
+    struct Case {
+        const char *json;
+        const char *message;
+    };
+    const Case cases[] = {
+        {R"({"profile": )", "malformed JSON"},
+        {R"([1, 2])", "must be a JSON object"},
+        {R"({"profiles": {}})", "profiles: unknown field"},
+        {R"({"profile": []})", "profile: expected an object, found a list"},
+        {R"({"profile": {"branchName": 3}})", "profile.branchName: expected a text, found a number"},
+        {R"({"profile": {"branchNmae": "x"}})", "profile.branchNmae: unknown field"},
+        {R"({"profile": {"invoiceCurrentNumber": 5}})", "profile.invoiceCurrentNumber: unknown field"},
+        {R"({"profile": {"licenseId": "1"}})", "profile.licenseId: expected a number, found a text"},
+        {R"({"profile": {"licenseId": 1.5}})", "profile.licenseId: expected a whole number"},
+        {R"({"profile": {"branchTaxRate": "5"}})", "profile.branchTaxRate: expected a number"},
+        {R"({"profile": {"branchEnableTax": "yes"}})", "profile.branchEnableTax: expected true or false"},
+        {R"({"profile": {"branchOpeningTime": "9am"}})", "profile.branchOpeningTime"},
+        {R"({"profile": {"branchTaxMethod": "added"}})", "profile.branchTaxMethod"},
+        {R"({"profile": {"licenseShopType": "bakery"}})", "profile.licenseShopType"},
+        {R"({"staff": {}})", "staff: expected a list, found an object"},
+        {R"({"staff": ["Amal"]})", "staff[0]: expected an object, found a text"},
+        {R"({"staff": [{"username": "A"}]})", "staff[0].pin: required"},
+        {R"({"staff": [{"username": "A", "pin": 1234}]})", "staff[0].pin: expected a text, found a number"},
+        {R"({"staff": [{"username": "A", "pin": "12a"}]})", "staff[0].pin: expected a text of digits"},
+        {R"({"staff": [{"username": "A", "pin": ""}]})", "staff[0].pin"},
+        {R"({"staff": [{"username": "A", "pin": "1", "role": "boss"}]})", "staff[0].role"},
+        {R"({"staff": [{"id": "x", "username": "A", "pin": "1"}, {"id": "x", "username": "B", "pin": "2"}]})",
+         "staff[1].id"},
+        {R"({"categories": [{"name": "A"}, {"name": "A"}]})", "categories[1].name"},
+        {R"({"products": [{"name": "A"}]})", "products[0].price: required"},
+        {R"({"products": [{"name": "A", "price": "1"}]})", "products[0].price: expected a number"},
+        {R"({"products": [{"name": "A", "price": 1, "stock": 2.5}]})", "products[0].stock: expected a whole number"},
+        {R"({"products": [{"name": "A", "price": 1, "tax": "5"}]})", "products[0].tax"},
+        {R"({"products": [{"name": "A", "price": 1, "colour": "red"}]})", "products[0].colour: unknown field"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.json);
+        EXPECT_EQ(provisionJson(c.json), provision::badInput);
+        EXPECT_TRUE(err.contains(c.message)) << err.toStdString();
+    }
+    EXPECT_TRUE(boxFiles().isEmpty()); // refused before any box was opened
+}
+
+TEST_F(ProvisionTest, UnknownCategoryWritesNothing) {
+    EXPECT_EQ(provisionJson(R"({"profile": {"branchName": "X"},
+                                "products": [{"name": "A", "price": 1}, {"name": "B", "price": 1, "category": "Nope"}]})"),
+              provision::badInput);
+    EXPECT_TRUE(err.contains("products[1].category: no category named \"Nope\"")) << err.toStdString();
+    reopen();
+    EXPECT_FALSE(DB::main().containsKey("branchName"));
+    EXPECT_EQ(DB::products().length(), 0u);
+}
+
+TEST_F(ProvisionTest, Arguments) {
+    struct Case {
+        QStringList args;
+        int code;
+    };
+    const Case cases[] = {
+        {{}, provision::badInput},
+        {{"--demo", "store.json"}, provision::badInput},
+        {{"--shop-type", "cafe", "store.json"}, provision::badInput},
+        {{"--verbose"}, provision::badInput},
+        {{"a.json", "b.json"}, provision::badInput},
+        {{"missing.json"}, provision::badInput},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(" ").toStdString());
+        EXPECT_EQ(provision(c.args), c.code);
+        EXPECT_FALSE(err.isEmpty());
+    }
+    EXPECT_EQ(provision({"--help"}), provision::ok);
+    EXPECT_TRUE(out.contains("--demo") && out.contains("1111") && out.contains("2222") && out.contains("3333"));
+    EXPECT_TRUE(boxFiles().isEmpty());
+}
+
+TEST_F(ProvisionTest, RefusesWhileTheApplicationHoldsTheBoxes) {
+    reopen(); // the application, holding every box
+    kevra::await(DB::main().put("branchName", Value("Live Shop")));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        EXPECT_EQ(provision({"--demo"}, /*keepOpen=*/true), provision::appRunning);
+        EXPECT_TRUE(err.contains("Tillora is running: close it first.")) << err.toStdString();
+        EXPECT_TRUE(QFile::exists(dir.filePath("bmain.lock")));
+    }
+    EXPECT_EQ(MainDB::storeName(), QString("Live Shop"));
+}
