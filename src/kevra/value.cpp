@@ -59,6 +59,9 @@ struct MapPayload : Payload {
     std::vector<Map::Entry> entries;
     std::unique_ptr<std::unordered_map<Value, uint32_t, ValueHash>> index;
 
+    // A NaN key equals nothing, not even itself: it is never found, so it stays out of the index.
+    static bool neverEqual(const Value &key) { return key.isDouble() && std::isnan(key.toDouble()); }
+
     void rebuildIndex() {
         if (entries.size() <= kMapIndexThreshold) {
             index.reset();
@@ -66,9 +69,11 @@ struct MapPayload : Payload {
         }
         index = std::make_unique<std::unordered_map<Value, uint32_t, ValueHash>>();
         index->reserve(entries.size());
-        for (uint32_t i = 0; i < entries.size(); ++i) index->emplace(entries[i].first, i);
+        for (uint32_t i = 0; i < entries.size(); ++i)
+            if (!neverEqual(entries[i].first)) index->emplace(entries[i].first, i);
     }
     ptrdiff_t indexOf(const Value &key) const {
+        if (neverEqual(key)) return -1;
         if (index) {
             auto it = index->find(key);
             return it == index->end() ? -1 : static_cast<ptrdiff_t>(it->second);
@@ -103,8 +108,8 @@ void validateUtf8(const char *data, size_t size) {
             ++i;
             continue;
         }
-        size_t need;
-        uint32_t cp;
+        size_t need = 0;
+        uint32_t cp = 0;
         if (c >= 0xC2 && c <= 0xDF) {
             need = 1;
             cp = c & 0x1F;
@@ -618,8 +623,9 @@ void Map::insert(const Value &key, const Value &value) {
 void Map::append(const Value &key, const Value &value) {
     detach();
     p_->entries.emplace_back(key, value);
-    if (p_->index)
-        p_->index->emplace(key, static_cast<uint32_t>(p_->entries.size() - 1));
+    if (p_->index) {
+        if (!MapPayload::neverEqual(key)) p_->index->emplace(key, static_cast<uint32_t>(p_->entries.size() - 1));
+    }
     else if (p_->entries.size() > kMapIndexThreshold)
         p_->rebuildIndex();
 }

@@ -254,3 +254,34 @@ TEST(FrameFormat, WriteErrors) {
     EXPECT_THROW(encodeValue(Value::bigInt(huge)), KevraError);
     EXPECT_NO_THROW(encodeValue(Value::bigInt(huge - 1)));
 }
+
+TEST(FrameFormat, NestingDepthIsBounded) {
+    auto nested = [](int levels) {
+        QByteArray b;
+        for (int i = 0; i < levels; ++i) b += QByteArray::fromHex("0a01000000");
+        return b + QByteArray::fromHex("00");
+    };
+    EXPECT_EQ(decodeValue(nested(BinaryReaderImpl::kMaxNesting)).kind(), Value::Kind::List);
+    try {
+        decodeValue(nested(20000));
+        FAIL() << "no error";
+    } catch (const KevraError &e) {
+        EXPECT_EQ(e.message(), "Cannot read, values are nested more than 256 levels deep.");
+    }
+    // Maps nest the same way: a map whose only value is a map, and so on.
+    QByteArray maps;
+    for (int i = 0; i < 300; ++i) maps += QByteArray::fromHex("0b0100000000");
+    EXPECT_THROW(decodeValue(maps + QByteArray::fromHex("00")), KevraError);
+}
+
+TEST(FrameFormat, MapWithNaNKeysKeepsEveryEntry) {
+    // NaN equals nothing, so none of these keys replaces another.
+    const double nan = std::nan("");
+    QByteArray b = QByteArray::fromHex("0b");
+    const uint32_t n = 2000;
+    b += QByteArray(reinterpret_cast<const char *>(&n), 4);
+    for (uint32_t i = 0; i < n; ++i) b += QByteArray("\x02", 1) + QByteArray(reinterpret_cast<const char *>(&nan), 8) + QByteArray("\x00", 1);
+    const Value v = decodeValue(b);
+    EXPECT_EQ(v.toMap().size(), n);
+    EXPECT_FALSE(v.toMap().contains(Value(nan)));
+}

@@ -106,6 +106,49 @@ FramePtr BinaryReaderImpl::readFrame(int64_t offset) {
     return frame;
 }
 
+Value BinaryReaderImpl::readNested(uint8_t type) {
+    switch (type) {
+    case 10: {
+        const uint32_t n = readUint32();
+        std::vector<Value> items;
+        items.reserve(std::min<size_t>(n, availableBytes()));
+        for (uint32_t i = 0; i < n; ++i) items.push_back(read());
+        return Value::list(std::move(items));
+    }
+    case 11: {
+        const uint32_t n = readUint32();
+        Map m;
+        m.reserve(std::min<size_t>(n, availableBytes() / 2));
+        // Shared key strings are equal only when they are the same object, so a small map of them
+        // needs no full comparisons to spot a repeated key.
+        constexpr uint32_t kFastKeys = 32;
+        const void *seen[kFastKeys];
+        uint32_t seenCount = 0;
+        for (uint32_t i = 0; i < n; ++i) {
+            bool shared = false;
+            Value k = readMapKey(&shared);
+            Value v = read();
+            // A well-formed map never repeats a key; if one does, the later value wins in place.
+            if (shared && n <= kFastKeys) {
+                const void *id = k.payloadIdentity();
+                bool repeated = false;
+                for (uint32_t j = 0; j < seenCount && !repeated; ++j) repeated = seen[j] == id;
+                if (repeated) {
+                    m.insert(k, v);
+                } else {
+                    seen[seenCount++] = id;
+                    m.append(k, v);
+                }
+            } else {
+                m.insert(k, v);
+            }
+        }
+        return Value(m);
+    }
+    default: return Value();
+    }
+}
+
 Value BinaryReaderImpl::readMapKey(bool *shared) {
     // String keys are interned; anything else is read as usual.
     if (availableBytes() >= 5 && data_[pos_] == 4) {
@@ -130,6 +173,16 @@ Value BinaryReaderImpl::readMapKey(bool *shared) {
 
 Value BinaryReaderImpl::read() {
     const uint8_t type = readByte();
+    if (type == 10 || type == 11) {
+        if (depth_ >= kMaxNesting)
+            throw KevraError(QStringLiteral("Cannot read, values are nested more than %1 levels deep.").arg(kMaxNesting));
+        ++depth_;
+        struct Leave {
+            int &d;
+            ~Leave() { --d; }
+        } leave{depth_};
+        return readNested(type);
+    }
     switch (type) {
     case 0: return Value();
     case 1: return Value(readIntField());
@@ -168,43 +221,6 @@ Value BinaryReaderImpl::read() {
         items.reserve(std::min<size_t>(n, availableBytes() / 4));
         for (uint32_t i = 0; i < n; ++i) items.push_back(readUtf8(readUint32()));
         return Value::stringList(std::move(items));
-    }
-    case 10: {
-        const uint32_t n = readUint32();
-        std::vector<Value> items;
-        items.reserve(std::min<size_t>(n, availableBytes()));
-        for (uint32_t i = 0; i < n; ++i) items.push_back(read());
-        return Value::list(std::move(items));
-    }
-    case 11: {
-        const uint32_t n = readUint32();
-        Map m;
-        m.reserve(std::min<size_t>(n, availableBytes() / 2));
-        // Shared key strings are equal only when they are the same object, so a small map of them
-        // needs no full comparisons to spot a repeated key.
-        constexpr uint32_t kFastKeys = 32;
-        const void *seen[kFastKeys];
-        uint32_t seenCount = 0;
-        for (uint32_t i = 0; i < n; ++i) {
-            bool shared = false;
-            Value k = readMapKey(&shared);
-            Value v = read();
-            // A well-formed map never repeats a key; if one does, the later value wins in place.
-            if (shared && n <= kFastKeys) {
-                const void *id = k.payloadIdentity();
-                bool repeated = false;
-                for (uint32_t j = 0; j < seenCount && !repeated; ++j) repeated = seen[j] == id;
-                if (repeated) {
-                    m.insert(k, v);
-                } else {
-                    seen[seenCount++] = id;
-                    m.append(k, v);
-                }
-            } else {
-                m.insert(k, v);
-            }
-        }
-        return Value(m);
     }
     case 12: {
         const uint32_t n = readUint32();

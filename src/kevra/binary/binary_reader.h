@@ -13,6 +13,9 @@ namespace kevra {
 // against the current limit first; reading past it throws RangeError("Not enough bytes available.").
 class BinaryReaderImpl {
 public:
+    // Lists and maps nest at most this deep; deeper input is refused before it can exhaust the stack.
+    static constexpr int kMaxNesting = 256;
+
     BinaryReaderImpl(const uint8_t *data, size_t size, const TypeRegistryImpl &registry);
 
     // The frame at the current position, or null when the bytes there are not an intact frame.
@@ -43,6 +46,7 @@ public:
 private:
     void require(size_t n) const;
     Value readMapKey(bool *shared);
+    Value readNested(uint8_t type);
     int64_t readIntField();
 
     const uint8_t *data_;
@@ -50,6 +54,7 @@ private:
     const TypeRegistryImpl &registry_;
     size_t limit_;
     size_t pos_ = 0;
+    int depth_ = 0; // lists and maps being read, one inside the other
     // Map keys repeat from record to record; one shared copy of each keeps memory down.
     std::unordered_map<std::string_view, Value> keyStrings_;
 };
