@@ -1,6 +1,8 @@
 #include "db/reports_db.h"
 
 #include <QDebug>
+#include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "configs/main_db.h"
@@ -11,17 +13,34 @@
 #include "models/record.h"
 #include "utils/clock.h"
 #include "utils/decimal.h"
-#include "utils/ulid.h"
 
 namespace tillora {
 
 namespace {
 
-QDateTime midnight(const QDate &d) { return d.startOfDay(); }
-QDateTime firstOfMonth(const QDate &d) { return QDate(d.year(), d.month(), 1).startOfDay(); }
+QDate firstOfMonth(const QDate &d) { return QDate(d.year(), d.month(), 1); }
+// The business day of a moment (its local midnight, as a day).
+QDate businessDay(const QDateTime &t) { return StoreConfigs::getWorkingTime(t).date(); }
 
 // Week bucket of a day of the month: 1-7, 8-14, 15-21, 22 to the end.
-int bucketOf(const QDateTime &d) { return std::min(3, (d.date().day() - 1) / 7); }
+int bucketOf(const QDate &d) { return std::min(3, (d.day() - 1) / 7); }
+
+// The 1st of the current calendar month: the archive holds nothing from then on.
+QDate archiveEnd() { return firstOfMonth(Clock::now().date()); }
+
+// The "yyyy-MM-dd" part of a stored bill's creation text, or none when the map does not carry one
+// in that form (the bill is then decoded, and fails there if it is broken).
+std::optional<std::string_view> createdDay(const Value &stored) {
+    if (!stored.isMap()) return std::nullopt;
+    const kevra::Map map = stored.toMap();
+    const Value *created = map.find("createdAt");
+    if (!created || !created->isString()) return std::nullopt;
+    const std::string_view text = created->utf8();
+    if (text.size() < 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    return text.substr(0, 10);
+}
 
 // Totals pass through their shortest decimal text; one that has none counts as zero.
 Decimal exact(double total) { return Decimal::fromDoubleOrZero(total); }
@@ -51,54 +70,75 @@ ReportsDB ReportsDB::current(kevra::Box *archive) { return ReportsDB(DB::reports
 
 double ReportsDB::billTotal(const BillModel &b) { return b.subtotal() + b.totalTax() - b.totalDiscount(); }
 
-const std::vector<ReportsDB::Entry> &ReportsDB::currentBills() {
+const std::vector<BillModel> &ReportsDB::decodedBills() {
     if (!currentBills_) {
         std::vector<BillModel> bills;
         for (const Value &v : bills_.values()) bills.push_back(BillDB::readBill(v));
-        currentEntries_.clear();
-        currentEntries_.reserve(bills.size());
         currentBills_ = std::move(bills);
-        for (const BillModel &b : *currentBills_)
-            currentEntries_.push_back({b.id, StoreConfigs::getWorkingTime(b.createdAt), billTotal(b), &b});
+    }
+    return *currentBills_;
+}
+
+const std::vector<ReportsDB::Entry> &ReportsDB::currentBills() {
+    if (!entriesReady_) {
+        const std::vector<BillModel> &bills = decodedBills();
+        std::vector<Entry> entries;
+        entries.reserve(bills.size());
+        for (const BillModel &b : bills)
+            entries.push_back({b.id, businessDay(b.createdAt), billTotal(b), &b});
+        currentEntries_ = std::move(entries);
+        entriesReady_ = true;
     }
     return currentEntries_;
 }
 
-std::vector<ReportsDB::Entry> ReportsDB::archived(const QDateTime &from, const QDateTime &to) {
+std::vector<ReportsDB::Entry> ReportsDB::archived(const QDate &from, const std::optional<QDate> &to) {
+    if (!archive_) return {};
+    // Archived bills were created before the 1st of the month of the last run, so their business
+    // dates lie before the 1st of this calendar month. On the early hours of the 1st that is still
+    // "today" of a shop that closes after midnight.
+    const QDate end = to ? std::min(*to, archiveEnd()) : archiveEnd();
+    if (from >= end) return {};
+    if (!archivedFrom_ || from < *archivedFrom_ || end > *archivedTo_) {
+        // One read serves every figure of the overview: at least last month is taken.
+        const QDate scanFrom = std::min(from, firstOfMonth(end.addMonths(-1)));
+        std::unordered_set<QString> inBills;
+        for (const Entry &e : currentBills()) inBills.insert(e.id);
+        // A business date is the calendar day of creation or the day before, so only bills created
+        // on the days [scanFrom, end] need decoding; the stored text sorts like the date.
+        const std::string lo = scanFrom.toString(Qt::ISODate).toStdString();
+        const std::string hi = end.toString(Qt::ISODate).toStdString();
+        std::vector<BillModel> bills;
+        for (const Value &v : archive_->values()) {
+            if (const auto day = createdDay(v); day && (*day < lo || *day > hi)) continue;
+            BillModel bill = BillDB::readBill(v);
+            if (!inBills.count(bill.id)) bills.push_back(std::move(bill));
+        }
+        archivedFrom_.reset();
+        archivedEntries_.clear();
+        archivedBills_ = std::move(bills);
+        for (const BillModel &b : archivedBills_) {
+            const QDate d = businessDay(b.createdAt);
+            if (d >= scanFrom && d < end) archivedEntries_.push_back({b.id, d, billTotal(b), &b});
+        }
+        archivedFrom_ = scanFrom;
+        archivedTo_ = end;
+    }
     std::vector<Entry> out;
-    if (!archive_ || from >= to) return out;
-    std::unordered_set<QString> inBills;
-    for (const Entry &e : currentBills()) inBills.insert(e.id);
-    // Ids are time-ordered; a generous margin around the range covers late closing hours.
-    const qint64 lo = from.toMSecsSinceEpoch() - 3LL * 86400000;
-    const qint64 hi = to.toMSecsSinceEpoch() + 3LL * 86400000;
-    archivedBills_.clear();
-    std::vector<std::pair<QString, BillModel>> found;
-    for (const kevra::Key &k : archive_->keys()) {
-        const QString id = k.toString();
-        if (inBills.count(id)) continue;
-        if (const auto t = ulidTime(id); t && (*t < lo || *t >= hi)) continue;
-        found.emplace_back(id, BillDB::readBill(archive_->get(k)));
-    }
-    archivedBills_.reserve(found.size());
-    for (auto &f : found) archivedBills_.push_back(std::move(f.second));
-    for (const BillModel &b : archivedBills_) {
-        const QDateTime d = StoreConfigs::getWorkingTime(b.createdAt);
-        if (d >= from && d < to) out.push_back({b.id, d, billTotal(b), &b});
-    }
+    for (const Entry &e : archivedEntries_)
+        if (e.businessDate >= from && e.businessDate < end) out.push_back(e);
     return out;
 }
 
 std::vector<BillModel> ReportsDB::getBillsForDate(const QDateTime &date) {
     try {
         const QDate day = date.toLocalTime().date();
-        const QDateTime start = midnight(day);
-        const QDateTime end = midnight(day.addDays(1));
+        const QDate start = day;
+        const QDate end = day.addDays(1);
         std::vector<BillModel> out;
         for (const Entry &e : currentBills())
             if (e.businessDate >= start && e.businessDate < end) out.push_back(*e.bill);
-        const QDateTime monthStart = firstOfMonth(StoreConfigs::getWorkingTime(Clock::now()).date());
-        for (const Entry &e : archived(start, std::min(end, monthStart))) out.push_back(*e.bill);
+        for (const Entry &e : archived(start, end)) out.push_back(*e.bill);
         std::stable_sort(out.begin(), out.end(), [](const BillModel &a, const BillModel &b) { return a.createdAt > b.createdAt; });
         return out;
     } catch (const std::exception &e) {
@@ -115,11 +155,11 @@ QFuture<double> ReportsDB::calculateSalesForDate(const QDateTime &date) {
         });
     };
     try {
-        const QDateTime monthStart = firstOfMonth(StoreConfigs::getWorkingTime(Clock::now()).date());
-        if (date < monthStart) return zeroOnFailure(SalesArchiver::getOlderSalesForDate(date));
+        const QDate monthStart = firstOfMonth(businessDay(Clock::now()));
+        if (date.toLocalTime().date() < monthStart) return zeroOnFailure(SalesArchiver::getOlderSalesForDate(date));
         const QDate day = date.toLocalTime().date();
-        const QDateTime start = midnight(day);
-        const QDateTime end = midnight(day.addDays(1));
+        const QDate start = day;
+        const QDate end = day.addDays(1);
         Decimal sum;
         for (const Entry &e : currentBills())
             if (e.businessDate >= start && e.businessDate < end) sum += exact(e.total);
@@ -132,10 +172,10 @@ QFuture<double> ReportsDB::calculateSalesForDate(const QDateTime &date) {
 
 kevra::Map ReportsDB::saveCurrentMonthReport() {
     try {
-        const QDateTime b = StoreConfigs::getWorkingTime(Clock::now());
-        const QDateTime todayStart = b;
-        const QDateTime weekStart = midnight(b.date().addDays(-(b.date().dayOfWeek() - 1)));
-        const QDateTime monthStart = firstOfMonth(b.date());
+        const QDate b = businessDay(Clock::now());
+        const QDate todayStart = b;
+        const QDate weekStart = b.addDays(-(b.dayOfWeek() - 1));
+        const QDate monthStart = firstOfMonth(b);
         Decimal today, week, month;
         for (const Entry &e : currentBills()) {
             const Decimal t = exact(e.total);
@@ -143,8 +183,12 @@ kevra::Map ReportsDB::saveCurrentMonthReport() {
             if (e.businessDate >= weekStart) week += t;
             if (e.businessDate >= monthStart) month += t;
         }
-        // A week that began last month also counts what has been archived since.
-        for (const Entry &e : archived(weekStart, monthStart)) week += exact(e.total);
+        for (const Entry &e : archived(std::min(weekStart, monthStart))) {
+            const Decimal t = exact(e.total);
+            if (e.businessDate >= todayStart) today += t;
+            if (e.businessDate >= weekStart) week += t;
+            if (e.businessDate >= monthStart) month += t;
+        }
         kevra::Map m;
         m.append(Value("today"), Value(today.toDouble()));
         m.append(Value("this_week"), Value(week.toDouble()));
@@ -161,9 +205,9 @@ kevra::Map ReportsDB::saveCurrentMonthReport() {
 
 double ReportsDB::saveLastMonthSales() {
     try {
-        const QDateTime b = StoreConfigs::getWorkingTime(Clock::now());
-        const QDateTime end = firstOfMonth(b.date());
-        const QDateTime start = firstOfMonth(b.date().addMonths(-1));
+        const QDate b = businessDay(Clock::now());
+        const QDate end = firstOfMonth(b);
+        const QDate start = firstOfMonth(b.addMonths(-1));
         Decimal sum;
         for (const Entry &e : currentBills())
             if (e.businessDate >= start && e.businessDate < end) sum += exact(e.total);
@@ -179,19 +223,18 @@ double ReportsDB::saveLastMonthSales() {
 
 kevra::Map ReportsDB::saveLast7DaysSales() {
     try {
-        const QDateTime b = StoreConfigs::getWorkingTime(Clock::now());
-        const QDateTime monthStart = firstOfMonth(b.date());
-        const QDate first = b.date().addDays(-6);
+        const QDate b = businessDay(Clock::now());
+        const QDate first = b.addDays(-6);
         std::vector<Decimal> sums(7);
         auto add = [&](const Entry &e) {
-            const qint64 i = first.daysTo(e.businessDate.date());
+            const qint64 i = first.daysTo(e.businessDate);
             if (i >= 0 && i < 7) sums[static_cast<size_t>(i)] += exact(e.total);
         };
-        const QDateTime from = midnight(first);
-        const QDateTime to = midnight(b.date().addDays(1));
+        const QDate from = first;
+        const QDate to = b.addDays(1);
         for (const Entry &e : currentBills())
             if (e.businessDate >= from && e.businessDate < to) add(e);
-        for (const Entry &e : archived(from, std::min(to, monthStart))) add(e);
+        for (const Entry &e : archived(from, to)) add(e);
         kevra::Map m;
         for (int i = 0; i < 7; ++i) {
             const QDate d = first.addDays(i);
@@ -214,9 +257,9 @@ kevra::Map ReportsDB::saveMonthlyWeeklySales() {
         return m;
     };
     try {
-        const QDateTime b = StoreConfigs::getWorkingTime(Clock::now());
-        const QDateTime thisStart = firstOfMonth(b.date());
-        const QDateTime lastStart = firstOfMonth(b.date().addMonths(-1));
+        const QDate b = businessDay(Clock::now());
+        const QDate thisStart = firstOfMonth(b);
+        const QDate lastStart = firstOfMonth(b.addMonths(-1));
         std::vector<double> thisMonth(4, 0.0), lastMonth(4, 0.0);
         // Plain double additions here, as the chart has always summed them.
         auto add = [&](const Entry &e) {
@@ -227,7 +270,7 @@ kevra::Map ReportsDB::saveMonthlyWeeklySales() {
                 lastMonth[static_cast<size_t>(bucketOf(e.businessDate))] += t;
         };
         for (const Entry &e : currentBills()) add(e);
-        for (const Entry &e : archived(lastStart, thisStart)) add(e);
+        for (const Entry &e : archived(lastStart)) add(e);
         reports_.put("thisMonthWeeklySales", bucketsValue(thisMonth));
         reports_.put("lastMonthWeeklySales", bucketsValue(lastMonth));
         kevra::Map m;
@@ -241,8 +284,8 @@ kevra::Map ReportsDB::saveMonthlyWeeklySales() {
 }
 
 std::vector<BillModel> ReportsDB::getRecentBills() {
-    std::vector<BillModel> all;
-    for (const Entry &e : currentBills()) all.push_back(*e.bill);
+    // Needs no business dates, so store hours that do not parse do not fail it.
+    std::vector<BillModel> all = decodedBills();
     std::stable_sort(all.begin(), all.end(), [](const BillModel &a, const BillModel &b) { return a.createdAt > b.createdAt; });
     if (all.size() > 10) all.resize(10);
     return all;

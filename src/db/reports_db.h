@@ -17,6 +17,10 @@ namespace tillora {
 class ReportsDB {
 public:
     ReportsDB(kevra::Box &reports, kevra::Box &bills, kevra::Box *archive = nullptr);
+    // Entries point into the object's own lists.
+    ReportsDB(const ReportsDB &) = delete;
+    ReportsDB &operator=(const ReportsDB &) = delete;
+    ReportsDB(ReportsDB &&) = default;
     // Over DB::reports() and DB::bills().
     static ReportsDB current(kevra::Box *archive = nullptr);
 
@@ -42,14 +46,17 @@ public:
 private:
     struct Entry {
         QString id;
-        QDateTime businessDate;
+        QDate businessDate; // compared as days: every window is bounded by local midnights
         double total;
         const BillModel *bill;
     };
-    // Every bill of the bills box read once for this object, with its business date.
+    // Every bill of the bills box, read once for this object.
+    const std::vector<BillModel> &decodedBills();
+    // The same with their business dates.
     const std::vector<Entry> &currentBills();
-    // Archived bills whose business date lies in [from, to), none that the bills box also holds.
-    std::vector<Entry> archived(const QDateTime &from, const QDateTime &to);
+    // Archived bills whose business date lies in [from, to) (no upper bound when to is none), none
+    // that the bills box also holds. Empty without an archive box.
+    std::vector<Entry> archived(const QDate &from, const std::optional<QDate> &to = std::nullopt);
     double cached(const char *key) const;
     std::vector<double> cachedBuckets(const char *key) const;
 
@@ -58,7 +65,11 @@ private:
     kevra::Box *archive_;
     std::optional<std::vector<BillModel>> currentBills_;
     std::vector<Entry> currentEntries_;
+    bool entriesReady_ = false;
+    // Archived bills with a business date in [archivedFrom_, archivedTo_), read once per range.
+    std::optional<QDate> archivedFrom_, archivedTo_;
     std::vector<BillModel> archivedBills_;
+    std::vector<Entry> archivedEntries_;
 };
 
 } // namespace tillora

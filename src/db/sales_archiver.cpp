@@ -1,7 +1,10 @@
 #include "db/sales_archiver.h"
 
+#include <optional>
+
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFutureWatcher>
 #include <QPromise>
 
 #include "db/bill_db.h"
@@ -14,10 +17,14 @@ namespace tillora {
 
 namespace {
 
+// A QFuture runs only one continuation: a second then() on the same future silently replaces the
+// first. The store shares futures (an opening in progress, a box's close), so everything here
+// waits through watchers, which may be many, and every caller gets a future of its own.
+
 struct ArchiveUse {
     int users = 0;
-    QFuture<kevra::BoxPtr> opening;
-    kevra::BoxPtr box;
+    int generation = 0;             // counts openings
+    QFuture<kevra::BoxPtr> opening; // the store's opening, shared by the current users
 };
 ArchiveUse &archiveUse() {
     static ArchiveUse use;
@@ -32,28 +39,112 @@ void fail(const std::shared_ptr<QPromise<T>> &promise, std::exception_ptr error)
     promise->finish();
 }
 
+// Runs then(future) on the UI thread once the future has finished.
+template <typename T, typename Then>
+void whenFinished(QFuture<T> future, Then then) {
+    auto *watcher = new QFutureWatcher<T>(context());
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, then]() mutable {
+        watcher->deleteLater();
+        then(watcher->future());
+    });
+    watcher->setFuture(future);
+}
+
+// Completes the promise as the future completes, result or error.
+template <typename T>
+void forward(QFuture<T> future, std::shared_ptr<QPromise<T>> promise) {
+    whenFinished(future, [promise](QFuture<T> f) {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                f.waitForFinished();
+            } else {
+                promise->addResult(f.result());
+            }
+        } catch (...) {
+            fail(promise, std::current_exception());
+            return;
+        }
+        promise->finish();
+    });
+}
+
+// Runs then(error) once the future has completed, with its error, or none.
+template <typename T, typename Then>
+void afterward(QFuture<T> future, Then then) {
+    whenFinished(future, [then](QFuture<T> f) mutable {
+        std::exception_ptr error;
+        try {
+            f.waitForFinished();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        then(error);
+    });
+}
+
 QString monthKey(const QDate &d) { return QStringLiteral("%1-%2").arg(d.year()).arg(d.month()); }
 
 double billTotal(const BillModel &b) { return b.subtotal() + b.totalTax() - b.totalDiscount(); }
 
+struct Candidate {
+    kevra::Key key; // the key in the bills box
+    BillModel bill;
+};
+
 // Moves candidates[i..] one at a time: archive write awaited, then the delete awaited.
-void moveFrom(std::shared_ptr<std::vector<std::pair<QString, BillModel>>> candidates, size_t i, kevra::BoxPtr archive,
+void moveFrom(std::shared_ptr<std::vector<Candidate>> candidates, size_t i, kevra::BoxPtr archive,
               std::shared_ptr<QPromise<void>> done) {
     if (i == candidates->size()) {
         done->finish();
         return;
     }
-    const auto &[id, bill] = (*candidates)[i];
-    kevra::Map entry;
-    entry.insert(Value(id), Value(bill.toMap()));
-    archive->putAll(entry)
-        .then(context(),
-              [candidates, i, archive, done] {
-                  return DB::bills().deleteAll({kevra::Key((*candidates)[i].first)});
-              })
-        .unwrap()
-        .then(context(), [candidates, i, archive, done] { moveFrom(candidates, i + 1, archive, done); })
-        .onFailed(context(), [done] { fail(done, std::current_exception()); });
+    try {
+        const Candidate &c = (*candidates)[i];
+        kevra::Map entry;
+        entry.insert(Value(c.bill.id), Value(c.bill.toMap()));
+        afterward(archive->putAll(entry), [candidates, i, archive, done](std::exception_ptr error) {
+            if (error) return fail(done, error);
+            try {
+                afterward(DB::bills().deleteAll({(*candidates)[i].key}),
+                          [candidates, i, archive, done](std::exception_ptr deleteError) {
+                              if (deleteError) return fail(done, deleteError);
+                              moveFrom(candidates, i + 1, archive, done);
+                          });
+            } catch (...) {
+                fail(done, std::current_exception());
+            }
+        });
+    } catch (...) {
+        fail(done, std::current_exception());
+    }
+}
+
+// Scans the shared archive box once and releases it, also when the scan fails.
+template <typename T>
+QFuture<T> scanArchive(std::function<T(kevra::Box &)> scan) {
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    whenFinished(SalesArchiver::acquireArchive(), [promise, scan](QFuture<kevra::BoxPtr> opened) {
+        kevra::BoxPtr box;
+        try {
+            box = opened.result();
+        } catch (...) {
+            return fail(promise, std::current_exception()); // nothing acquired, nothing to release
+        }
+        auto result = std::make_shared<std::optional<T>>();
+        std::exception_ptr scanError;
+        try {
+            *result = scan(*box);
+        } catch (...) {
+            scanError = std::current_exception();
+        }
+        afterward(SalesArchiver::releaseArchive(), [promise, result, scanError](std::exception_ptr closeError) {
+            if (scanError || closeError) return fail(promise, scanError ? scanError : closeError);
+            promise->addResult(std::move(**result));
+            promise->finish();
+        });
+    });
+    return promise->future();
 }
 
 } // namespace
@@ -63,28 +154,57 @@ int SalesArchiver::archiveUsers() { return archiveUse().users; }
 QFuture<kevra::BoxPtr> SalesArchiver::acquireArchive() {
     ArchiveUse &use = archiveUse();
     ++use.users;
-    if (use.users > 1 && use.opening.isValid()) return use.opening;
-    use.opening = DB::engine().openBox(kArchiveBoxName);
-    use.opening.then(context(), [](kevra::BoxPtr box) { archiveUse().box = box; })
-        .onFailed(context(), [] {
-            // A failed opening leaves no user behind: the next one tries again.
-            ArchiveUse &u = archiveUse();
-            u.users = 0;
-            u.opening = QFuture<kevra::BoxPtr>();
-            u.box.reset();
+    auto promise = std::make_shared<QPromise<kevra::BoxPtr>>();
+    promise->start();
+    if (!use.opening.isValid()) {
+        // The store holds a new opening back until a close still in progress has released the file.
+        use.opening = DB::engine().openBox(kArchiveBoxName);
+        whenFinished(use.opening, [generation = ++use.generation](QFuture<kevra::BoxPtr> f) {
+            try {
+                f.waitForFinished();
+            } catch (...) {
+                // A failed opening leaves no user behind: the next one tries again.
+                ArchiveUse &u = archiveUse();
+                if (u.generation == generation) {
+                    u.users = 0;
+                    u.opening = QFuture<kevra::BoxPtr>();
+                }
+            }
         });
-    return use.opening;
+    }
+    forward(use.opening, promise);
+    return promise->future();
 }
 
 QFuture<void> SalesArchiver::releaseArchive() {
     ArchiveUse &use = archiveUse();
     if (use.users == 0) return kevra::readyFuture();
     if (--use.users > 0) return kevra::readyFuture();
-    QFuture<kevra::BoxPtr> opening = use.opening;
-    use.opening = QFuture<kevra::BoxPtr>();
-    use.box.reset();
+    QFuture<kevra::BoxPtr> opening = std::exchange(use.opening, QFuture<kevra::BoxPtr>());
     if (!opening.isValid()) return kevra::readyFuture();
-    return opening.then(context(), [](kevra::BoxPtr box) { return box->close(); }).unwrap();
+    auto closed = std::make_shared<QPromise<void>>();
+    closed->start();
+    auto close = [closed](QFuture<kevra::BoxPtr> f) {
+        kevra::BoxPtr box;
+        try {
+            box = f.result();
+        } catch (...) {
+            closed->finish(); // never opened, nothing to close
+            return;
+        }
+        try {
+            forward(box->close(), closed);
+        } catch (...) {
+            fail(closed, std::current_exception());
+        }
+    };
+    // Closed at once when open, so an acquire right after this waits for the file instead of
+    // getting the box that is about to close.
+    if (opening.isFinished())
+        close(opening);
+    else
+        whenFinished(opening, close);
+    return closed->future();
 }
 
 QFuture<void> SalesArchiver::archiveOldSales() {
@@ -100,40 +220,46 @@ QFuture<void> SalesArchiver::archiveOldSales() {
             return result;
         }
         const QDateTime monthStart = QDate(now.date().year(), now.date().month(), 1).startOfDay();
-        auto candidates = std::make_shared<std::vector<std::pair<QString, BillModel>>>();
+        auto candidates = std::make_shared<std::vector<Candidate>>();
         kevra::Box &bills = DB::bills();
         for (const kevra::Key &k : bills.keys()) {
             try {
                 BillModel bill = BillDB::readBill(bills.get(k));
-                if (bill.createdAt < monthStart) candidates->emplace_back(k.toString(), std::move(bill));
+                if (bill.createdAt < monthStart) candidates->push_back({k, std::move(bill)});
             } catch (const std::exception &e) {
                 // One unreadable bill must not keep the shop from opening; it stays in the bills box.
-                qDebug().noquote() << "Archive: bill" << k.toString() << "left in place, it cannot be read:" << e.what();
+                qDebug().noquote() << QStringLiteral("Error in archiveOldSales: bill %1 left in place: %2")
+                                          .arg(k.toString(), QString::fromUtf8(e.what()));
             }
         }
         auto writeMonth = [key, done] {
-            DB::main()
-                .put("lastArchivedMonth", Value(key))
-                .then(context(), [done] { done->finish(); })
-                .onFailed(context(), [done] { fail(done, std::current_exception()); });
+            try {
+                forward(DB::main().put("lastArchivedMonth", Value(key)), done);
+            } catch (...) {
+                fail(done, std::current_exception());
+            }
         };
         if (candidates->empty()) {
             writeMonth();
             return result;
         }
-        auto moved = std::make_shared<QPromise<void>>();
-        moved->start();
-        acquireArchive()
-            .then(context(), [candidates, moved](kevra::BoxPtr archive) { moveFrom(candidates, 0, archive, moved); })
-            .onFailed(context(), [moved] { fail(moved, std::current_exception()); });
-        moved->future()
-            .then(context(), [] { return releaseArchive(); })
-            .unwrap()
-            .then(context(), writeMonth)
-            .onFailed(context(), [done] {
-                releaseArchive();
-                fail(done, std::current_exception());
+        whenFinished(acquireArchive(), [candidates, done, writeMonth](QFuture<kevra::BoxPtr> opened) {
+            kevra::BoxPtr archive;
+            try {
+                archive = opened.result();
+            } catch (...) {
+                return fail(done, std::current_exception());
+            }
+            auto moved = std::make_shared<QPromise<void>>();
+            moved->start();
+            moveFrom(candidates, 0, archive, moved);
+            afterward(moved->future(), [done, writeMonth](std::exception_ptr moveError) {
+                afterward(releaseArchive(), [done, writeMonth, moveError](std::exception_ptr closeError) {
+                    if (moveError || closeError) return fail(done, moveError ? moveError : closeError);
+                    writeMonth();
+                });
             });
+        });
     } catch (...) {
         fail(done, std::current_exception());
     }
@@ -143,46 +269,29 @@ QFuture<void> SalesArchiver::archiveOldSales() {
 QFuture<double> SalesArchiver::getOlderSalesForDate(const QDateTime &date) {
     const QDateTime start = date.toLocalTime().date().startOfDay();
     const QDateTime end = date.toLocalTime().date().addDays(1).startOfDay();
-    return acquireArchive()
-        .then(context(),
-              [start, end](kevra::BoxPtr archive) {
-                  Decimal sum;
-                  try {
-                      for (const Value &v : archive->values()) {
-                          const BillModel bill = BillDB::readBill(v);
-                          if (bill.createdAt >= start && bill.createdAt < end) sum += Decimal::fromDoubleOrZero(billTotal(bill));
-                      }
-                  } catch (...) {
-                      releaseArchive();
-                      throw;
-                  }
-                  return releaseArchive().then([total = sum.toDouble()] { return total; });
-              })
-        .unwrap();
+    return scanArchive<double>([start, end](kevra::Box &archive) {
+        Decimal sum;
+        for (const Value &v : archive.values()) {
+            const BillModel bill = BillDB::readBill(v);
+            if (bill.createdAt >= start && bill.createdAt < end) sum += Decimal::fromDoubleOrZero(billTotal(bill));
+        }
+        return sum.toDouble();
+    });
 }
 
 QFuture<std::vector<BillModel>> SalesArchiver::getOlderSalesForMonth(const QDateTime &month) {
     const QDate d = month.toLocalTime().date();
     const QDateTime start = QDate(d.year(), d.month(), 1).startOfDay();
     const QDateTime end = QDate(d.year(), d.month(), 1).addMonths(1).startOfDay();
-    return acquireArchive()
-        .then(context(),
-              [start, end](kevra::BoxPtr archive) {
-                  std::vector<BillModel> out;
-                  try {
-                      for (const Value &v : archive->values()) {
-                          BillModel bill = BillDB::readBill(v);
-                          if (bill.createdAt >= start && bill.createdAt < end) out.push_back(std::move(bill));
-                      }
-                  } catch (...) {
-                      releaseArchive();
-                      throw;
-                  }
-                  std::stable_sort(out.begin(), out.end(),
-                                   [](const BillModel &a, const BillModel &b) { return a.createdAt > b.createdAt; });
-                  return releaseArchive().then([out = std::move(out)]() mutable { return std::move(out); });
-              })
-        .unwrap();
+    return scanArchive<std::vector<BillModel>>([start, end](kevra::Box &archive) {
+        std::vector<BillModel> out;
+        for (const Value &v : archive.values()) {
+            BillModel bill = BillDB::readBill(v);
+            if (bill.createdAt >= start && bill.createdAt < end) out.push_back(std::move(bill));
+        }
+        std::stable_sort(out.begin(), out.end(), [](const BillModel &a, const BillModel &b) { return a.createdAt > b.createdAt; });
+        return out;
+    });
 }
 
 } // namespace tillora

@@ -27,7 +27,8 @@ public:
     // Archived bills created in the month of the given date, newest first.
     static QFuture<std::vector<BillModel>> getOlderSalesForMonth(const QDateTime &month);
 
-    // Shared use of the archive box: the first user opens it, the last one to release it closes it.
+    // Shared use of the archive box: the first user opens it, the last one to release it closes it
+    // (and the release completes when the close has). Every call gets a future of its own.
     static QFuture<kevra::BoxPtr> acquireArchive();
     static QFuture<void> releaseArchive();
     static int archiveUsers();

@@ -321,3 +321,21 @@ TEST_F(ProvisionTest, RefusesWhileTheApplicationHoldsTheBoxes) {
     }
     EXPECT_EQ(MainDB::storeName(), QString("Live Shop"));
 }
+
+TEST_F(ProvisionTest, DemoIfEmptyLeavesAProvisionedStoreAlone) {
+    // A fresh folder gets the demo store.
+    ASSERT_EQ(provision({"--demo-if-empty", "--shop-type", "cafe"}), provision::ok) << err.toStdString();
+    reopen();
+    EXPECT_EQ(MainDB::shopType(), "cafe");
+    EXPECT_EQ(DB::staffs().length(), 3u);
+
+    // A store with a profile keeps it, its staff included.
+    kevra::await(DB::main().put("branchName", Value("Corner Shop")));
+    kevra::await(DB::staffs().clear());
+    ASSERT_EQ(provision({"--demo-if-empty"}), provision::ok) << err.toStdString();
+    EXPECT_TRUE(out.contains("nothing written")) << out.toStdString();
+    reopen();
+    EXPECT_EQ(MainDB::storeName(), QString("Corner Shop"));
+    EXPECT_EQ(MainDB::shopType(), "cafe");
+    EXPECT_EQ(DB::staffs().length(), 0u);
+}

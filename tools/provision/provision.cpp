@@ -580,12 +580,15 @@ QString usage() {
     return QStringLiteral(
                "Usage: tillora-provision FILE.json\n"
                "       tillora-provision --demo [--shop-type cafe|restaurant|retail|supermarket|grocery]\n"
+               "       tillora-provision --demo-if-empty [--shop-type ...]\n"
                "\n"
                "Writes a store profile, a staff list and a catalogue into the Tillora boxes of the documents\n"
                "folder. Close Tillora first. The JSON format is described in tools/provision/README.md.\n"
                "\n"
                "  --demo         a demo store (shop kind grocery unless --shop-type is given) with three\n"
                "                 staff members and their demo PINs: Manager %1, Cashier %2, Driver %3\n"
+               "  --demo-if-empty  the demo store, only when the boxes hold no store profile yet\n"
+               "                 (no \"branchName\"); otherwise nothing is written\n"
                "  --shop-type    the shop kind of the demo store\n"
                "  -h, --help     this text\n"
                "\n"
@@ -595,6 +598,7 @@ QString usage() {
 
 int run(const QStringList &arguments, const QString &documentsPath, QTextStream &out, QTextStream &err) {
     bool demo = false;
+    bool onlyIfEmpty = false; // a store that has a profile keeps it
     std::optional<QString> shopType;
     std::optional<QString> file;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -605,6 +609,9 @@ int run(const QStringList &arguments, const QString &documentsPath, QTextStream 
             return ok;
         } else if (a == QLatin1String("--demo")) {
             demo = true;
+        } else if (a == QLatin1String("--demo-if-empty")) {
+            demo = true;
+            onlyIfEmpty = true;
         } else if (a == QLatin1String("--shop-type") || a.startsWith(QLatin1String("--shop-type="))) {
             if (a.contains('=')) shopType = a.section('=', 1);
             else if (i + 1 < arguments.size()) shopType = arguments.at(++i);
@@ -679,6 +686,20 @@ int run(const QStringList &arguments, const QString &documentsPath, QTextStream 
             err << "Cannot open the boxes in " << documentsPath << ": " << e.what() << "\n";
         }
         return failed;
+    }
+
+    if (onlyIfEmpty) {
+        try {
+            if (DB::main().containsKey(QStringLiteral("branchName"))) {
+                out << "The boxes in " << QDir::toNativeSeparators(documentsPath)
+                    << " already hold a store profile; nothing written.\n";
+                out.flush();
+                return ok;
+            }
+        } catch (const std::exception &e) {
+            err << "Cannot read the boxes in " << documentsPath << ": " << e.what() << "\n";
+            return failed;
+        }
     }
 
     int code = ok;

@@ -193,18 +193,19 @@ QFuture<void> BoxBaseImpl::close() {
     open_ = false;
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
-    closing_ = promise->future();
+    QFuture<void> future = promise->future();
     keystore_.close();
     if (engine_) {
         engine_->unregisterBox(name_);
-        engine_->registerClosing(name_, closing_);
+        engine_->boxClosing(name_);
     }
     auto self = shared_from_this();
     backend_->close([self, promise](std::exception_ptr error) {
+        if (self->engine_) self->engine_->boxClosed(self->name_);
         if (error) promise->setException(error);
         promise->finish();
     });
-    return closing_;
+    return future;
 }
 
 Subscription BoxBaseImpl::watch(std::function<void(const BoxEvent &)> onEvent, std::function<void()> onDone) {

@@ -61,7 +61,6 @@ protected:
     std::unique_ptr<StorageBackendVm> backend_;
     Keystore keystore_;
     bool open_ = true;
-    QFuture<void> closing_;
 };
 
 // The one box class; made only by KevraImpl::openBox.

@@ -25,38 +25,47 @@ BoxPtr KevraImpl::box(const QString &name) const {
 
 bool KevraImpl::isBoxOpen(const QString &name) const { return boxes_.count(name.toLower()) != 0; }
 
-void KevraImpl::unregisterBox(const QString &name) {
-    const QString n = name.toLower();
-    boxes_.erase(n);
-    opening_.erase(n);
-}
+void KevraImpl::unregisterBox(const QString &name) { boxes_.erase(name.toLower()); }
 
-void KevraImpl::registerClosing(const QString &name, QFuture<void> closed) { closing_[name.toLower()] = closed; }
+void KevraImpl::boxClosing(const QString &name) { ++closing_[name.toLower()]; }
+
+void KevraImpl::boxClosed(const QString &name) {
+    const QString n = name.toLower();
+    auto it = closing_.find(n);
+    if (it == closing_.end()) return;
+    if (--it->second > 0) return;
+    closing_.erase(it);
+    // An opening that waited for the file starts now.
+    if (opening_.count(n)) startOpening(n);
+}
 
 QFuture<BoxPtr> KevraImpl::openBox(const QString &name) {
     const QString n = name.toLower();
     if (auto it = boxes_.find(n); it != boxes_.end()) return readyFuture<BoxPtr>(it->second);
-    if (auto it = opening_.find(n); it != opening_.end()) return it->second;
 
     auto promise = std::make_shared<QPromise<BoxPtr>>();
     promise->start();
     QFuture<BoxPtr> future = promise->future();
-    opening_[n] = future;
+    auto [it, first] = opening_.try_emplace(n);
+    it->second.push_back(promise);
+    if (!first) return future; // shares the opening under way
 
     // The file work starts on a later turn; a box of the same name still closing releases its file first.
-    auto closing = closing_.find(n);
-    if (closing != closing_.end() && !closing->second.isFinished()) {
-        closing->second.then(QCoreApplication::instance(), [this, n, promise] { startOpening(n, promise); })
-            .onFailed(QCoreApplication::instance(), [this, n, promise] { startOpening(n, promise); });
-    } else {
+    if (!closing_.count(n))
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [this, n, promise] { startOpening(n, promise); }, Qt::QueuedConnection);
-    }
+            QCoreApplication::instance(),
+            [this, n] {
+                if (!closing_.count(n) && opening_.count(n)) startOpening(n);
+            },
+            Qt::QueuedConnection);
     return future;
 }
 
-void KevraImpl::startOpening(const QString &n, std::shared_ptr<QPromise<BoxPtr>> promise) {
-    closing_.erase(n);
+void KevraImpl::startOpening(const QString &n) {
+    auto waitersIt = opening_.find(n);
+    if (waitersIt == opening_.end()) return;
+    Waiters waiters = std::move(waitersIt->second);
+    opening_.erase(waitersIt);
     std::shared_ptr<BoxBaseImpl> box;
     try {
         std::unique_ptr<StorageBackendVm> backend =
@@ -64,19 +73,18 @@ void KevraImpl::startOpening(const QString &n, std::shared_ptr<QPromise<BoxPtr>>
         box = std::make_shared<BoxImpl>(n, this, std::move(backend));
         box->initialize();
         boxes_[n] = box;
-        opening_.erase(n);
-        promise->addResult(std::static_pointer_cast<Box>(box));
-        promise->finish();
+        for (auto &p : waiters) {
+            p->addResult(std::static_pointer_cast<Box>(box));
+            p->finish();
+        }
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        opening_.erase(n);
-        if (box) {
-            // Releases the handles and the lock file; the box was never registered.
-            BoxBaseImpl *raw = box.get();
-            raw->close();
+        // Releases the handles and the lock file; the box was never registered.
+        if (box) box->close();
+        for (auto &p : waiters) {
+            p->setException(error);
+            p->finish();
         }
-        promise->setException(error);
-        promise->finish();
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include <optional>
 #include <unordered_map>
+#include <vector>
+
+#include <QPromise>
 
 #include <QFuture>
 #include <QString>
@@ -30,15 +33,19 @@ public:
     BoxPtr box(const QString &name) const;
     bool isBoxOpen(const QString &name) const;
     void unregisterBox(const QString &name);
-    // Called by a closing box: a new opening of the name waits until the file is released.
-    void registerClosing(const QString &name, QFuture<void> closed);
+    // Called by a closing box: a new opening of the name waits until boxClosed says the file is free.
+    void boxClosing(const QString &name);
+    void boxClosed(const QString &name);
 
 private:
-    void startOpening(const QString &name, std::shared_ptr<QPromise<BoxPtr>> promise);
+    // A QFuture takes one continuation only, so every caller of an opening gets a promise of its own.
+    using Waiters = std::vector<std::shared_ptr<QPromise<BoxPtr>>>;
+    void startOpening(const QString &name);
 
     std::unordered_map<QString, std::shared_ptr<BoxBaseImpl>> boxes_;
-    std::unordered_map<QString, QFuture<BoxPtr>> opening_;
-    std::unordered_map<QString, QFuture<void>> closing_;
+    std::unordered_map<QString, Waiters> opening_;
+    // Names whose box is closing, with the number of closes still running.
+    std::unordered_map<QString, int> closing_;
     std::optional<BackendManager> manager_;
     std::optional<QString> homePath_;
 };

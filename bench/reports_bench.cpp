@@ -1,0 +1,162 @@
+// Times the sales overview over a busy month and the monthly archive run.
+//
+//   reports_bench [--runs R] [--bills N] [--archived M]
+//
+// Defaults: 10,000 bills in the bills box, 100,000 in the archive, R = 3 (the median is printed).
+// The overview is every figure the sales overview computes when it opens, on one ReportsDB given
+// the archive box, opening and closing that box included.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include "db/dbs.h"
+#include "db/open_boxes.h"
+#include "db/reports_db.h"
+#include "db/sales_archiver.h"
+#include "kevra/future.h"
+#include "models/bill_model.h"
+#include "utils/clock.h"
+
+using namespace tillora;
+using Steady = std::chrono::steady_clock;
+
+namespace {
+
+double msSince(Steady::time_point start) {
+    return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// A bill of two or three lines created at the given moment.
+BillModel billAt(const QDateTime &created, int n) {
+    ScopedFixedClock clock(created);
+    std::vector<BillItemModel> lines;
+    for (int i = 0; i < 2 + n % 2; ++i)
+        lines.push_back(BillItemModel::fromProduct({.barcode = "629100000" + QString::number(i),
+                                                    .name = "Item " + QString::number(i),
+                                                    .productId = "P" + QString::number(n % 500 + i),
+                                                    .unit = "pc",
+                                                    .price = 1.25 + (n % 37) * 0.35,
+                                                    .quantity = 1.0 + i,
+                                                    .unitTax = 0.06}));
+    return BillModel::create({.billNo = "10000" + QString::number(10000 + n),
+                              .cashierId = QString("staff-1"),
+                              .customerId = std::nullopt,
+                              .customerName = std::nullopt,
+                              .deliveryPersonId = std::nullopt,
+                              .deliveryType = DeliveryType::inShop,
+                              .discountOverall = 0.0,
+                              .items = lines,
+                              .paidAmount = 20.0,
+                              .paymentMethod = PaymentMethod::cash,
+                              .tenderAmount = 20.0});
+}
+
+// `count` bills spread evenly over [from, to).
+void fill(kevra::Box &box, int count, const QDateTime &from, const QDateTime &to, int seed) {
+    const qint64 span = from.msecsTo(to);
+    kevra::Map chunk;
+    for (int i = 0; i < count; ++i) {
+        const BillModel b = billAt(from.addMSecs(span * i / count), seed + i);
+        chunk.append(Value(b.id), Value(b.toMap()));
+        if (chunk.size() == 5000 || i + 1 == count) {
+            kevra::await(box.putAll(chunk));
+            chunk = kevra::Map();
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    int runs = 3, billCount = 10000, archivedCount = 100000;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--runs")) runs = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--bills")) billCount = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--archived")) archivedCount = std::atoi(argv[i + 1]);
+    }
+
+    QTemporaryDir dir;
+    kevra::KevraImpl engine;
+    engine.init(dir.path());
+    DB::setEngine(&engine);
+    kevra::await(openAllBoxes(engine));
+
+    // Late in a month: this month in the bills box, the ten months before it in the archive.
+    const QDateTime now(QDate(2025, 3, 28), QTime(15, 0));
+    const QDateTime monthStart(QDate(2025, 3, 1), QTime(0, 0));
+    std::printf("preparing %d bills and %d archived bills...\n", billCount, archivedCount);
+    fill(DB::bills(), billCount, monthStart, now, 0);
+    {
+        kevra::BoxPtr archive = kevra::await(SalesArchiver::acquireArchive());
+        fill(*archive, archivedCount, monthStart.addMonths(-10), monthStart, billCount);
+        kevra::await(SalesArchiver::releaseArchive());
+    }
+    Clock::setFixed(now);
+
+    std::vector<double> overview, open, figures, close;
+    std::vector<std::vector<double>> steps(5);
+    const char *stepNames[] = {"current month", "last month", "7 days", "week buckets", "recent"};
+    double check = 0;
+    for (int r = 0; r < runs; ++r) {
+        const auto start = Steady::now();
+        kevra::BoxPtr archive = kevra::await(SalesArchiver::acquireArchive());
+        const double opened = msSince(start);
+        ReportsDB reports(DB::reports(), DB::bills(), archive.get());
+        const std::function<double()> calls[] = {
+            [&] { return reports.saveCurrentMonthReport().value("this_month").toDouble(); },
+            [&] { return reports.saveLastMonthSales(); },
+            [&] { return static_cast<double>(reports.saveLast7DaysSales().size()); },
+            [&] { return static_cast<double>(reports.saveMonthlyWeeklySales().size()); },
+            [&] { return static_cast<double>(reports.getRecentBills().size()); },
+        };
+        for (size_t i = 0; i < 5; ++i) {
+            const auto stepStart = Steady::now();
+            check += calls[i]();
+            steps[i].push_back(msSince(stepStart));
+        }
+        const double computed = msSince(start) - opened;
+        const auto closeStart = Steady::now();
+        kevra::await(SalesArchiver::releaseArchive());
+        close.push_back(msSince(closeStart));
+        overview.push_back(msSince(start));
+        open.push_back(opened);
+        figures.push_back(computed);
+    }
+    std::printf("overview (%d bills, archive of %d): %.1f ms median of %d  [open archive %.1f ms, figures %.1f ms, close %.1f ms]  (check %.2f)\n",
+                billCount, archivedCount, median(overview), runs, median(open), median(figures), median(close), check);
+    for (size_t i = 0; i < 5; ++i) std::printf("  %-14s %.1f ms\n", stepNames[i], median(steps[i]));
+
+    // The start-up run of a new month moving a month of bills; the archive already holds the rest.
+    std::vector<double> archiving;
+    for (int r = 0; r < runs; ++r) {
+        Clock::reset();
+        kevra::await(DB::bills().clear());
+        const QDateTime runMonth = monthStart.addMonths(1 + r);
+        fill(DB::bills(), billCount, runMonth.addMonths(-1), runMonth, 1000000 * (r + 1));
+        kevra::await(DB::main().put("lastArchivedMonth", Value("2000-1")));
+        Clock::setFixed(runMonth.addSecs(9 * 3600));
+        const auto start = Steady::now();
+        kevra::await(SalesArchiver::archiveOldSales());
+        archiving.push_back(msSince(start));
+        if (DB::bills().length() != 0) std::printf("archive run left %zu bills\n", DB::bills().length());
+    }
+    std::printf("archiveOldSales of %d bills: %.1f ms median of %d\n", billCount, median(archiving), runs);
+
+    Clock::reset();
+    DB::setEngine(nullptr);
+    return 0;
+}

@@ -1,0 +1,43 @@
+#include "app/my_app.h"
+
+#include <QApplication>
+#include <QStackedWidget>
+#include <QStyleFactory>
+
+#include "app/assets.h"
+#include "app/brand_theme.h"
+#include "controllers/app_context.h"
+#include "screens/main/login_user.h"
+
+namespace tillora {
+
+MyApp::MyApp(QWidget *parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("tilloraMainWindow"));
+    setWindowTitle(QStringLiteral("Tillora"));
+    setMinimumSize(kMinimumSize);
+    applyTheme();
+
+    stack_ = new QStackedWidget(this);
+    setCentralWidget(stack_);
+    navigator_ = new RootNavigator(stack_, this);
+    AppContext::instance().setMainWindow(this, navigator_);
+    navigator_->replaceAll(new LoginUser(stack_));
+}
+
+MyApp::~MyApp() {
+    // Nothing may reach a window that is going away.
+    if (AppContext::instance().mainWindow() == this) AppContext::instance().setMainWindow(nullptr, nullptr);
+}
+
+void MyApp::applyTheme() {
+    // One style on every platform, so the brand sheet looks the same everywhere.
+    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
+    QApplication::setPalette(brandPalette());
+    // Raised buttons speak in the display font unless a screen sets its own.
+    QFont buttonFont = QApplication::font();
+    buttonFont.setFamily(kHeadingFontFamily);
+    QApplication::setFont(buttonFont, "QPushButton");
+    qApp->setStyleSheet(brandStyleSheet());
+}
+
+} // namespace tillora

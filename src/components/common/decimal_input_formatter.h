@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QValidator>
+
+namespace tillora {
+
+// Lets a field hold ASCII digits with at most one "." and at most decimalRange characters after
+// it; an empty field is fine. An edit that breaks this is refused and the field keeps its text.
+class DecimalInputFormatter : public QValidator {
+    Q_OBJECT
+public:
+    explicit DecimalInputFormatter(int decimalRange, QObject *parent = nullptr);
+    int decimalRange() const { return decimalRange_; }
+    State validate(QString &input, int &pos) const override;
+
+private:
+    int decimalRange_;
+};
+
+// The shared filter of price and cost fields (two decimals). Several fields may share it.
+DecimalInputFormatter *priceFormatter();
+
+} // namespace tillora

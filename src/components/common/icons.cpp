@@ -1,0 +1,79 @@
+#include "components/common/icons.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
+
+namespace tillora::icons {
+
+namespace {
+
+// Pixmaps at the sizes controls ask for, so the icon stays sharp at device pixel ratio 2.
+QIcon fromSvg(const QString &body, const QColor &color) {
+    const QString svg = QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' fill='none' "
+                                       "stroke='%1' stroke-width='2' stroke-linecap='round' "
+                                       "stroke-linejoin='round'%2>%3</svg>")
+                            .arg(color.name(QColor::HexRgb),
+                                 color.alpha() == 255 ? QString()
+                                                      : QStringLiteral(" opacity='%1'").arg(color.alphaF()),
+                                 body);
+    QSvgRenderer renderer(svg.toUtf8());
+    QIcon icon;
+    for (int px : {16, 20, 24, 32, 40, 48, 64}) {
+        QPixmap pixmap(px, px);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+} // namespace
+
+QIcon checkCircle(const QColor &color) {
+    return fromSvg(QStringLiteral("<circle cx='12' cy='12' r='9.5'/><path d='M7.8 12.3l2.8 2.8 5.6-5.8'/>"), color);
+}
+
+QIcon check(const QColor &color) { return fromSvg(QStringLiteral("<path d='M4.5 12.5l4.8 4.8L19.5 7'/>"), color); }
+
+QIcon errorCircle(const QColor &color) {
+    return fromSvg(QStringLiteral("<circle cx='12' cy='12' r='9.5'/><path d='M12 7v6'/><path d='M12 16.6v.2'/>"),
+                   color);
+}
+
+QIcon infoCircle(const QColor &color) {
+    return fromSvg(QStringLiteral("<circle cx='12' cy='12' r='9.5'/><path d='M12 11v6'/><path d='M12 7.4v.2'/>"),
+                   color);
+}
+
+QIcon backspace(const QColor &color) {
+    return fromSvg(QStringLiteral("<path d='M8.5 5H20a1.5 1.5 0 0 1 1.5 1.5v11A1.5 1.5 0 0 1 20 19H8.5L2.5 12z'/>"
+                                  "<path d='M11 9l6 6M17 9l-6 6'/>"),
+                   color);
+}
+
+QIcon chevronLeft(const QColor &color) { return fromSvg(QStringLiteral("<path d='M15 5l-7 7 7 7'/>"), color); }
+
+QIcon chevronRight(const QColor &color) { return fromSvg(QStringLiteral("<path d='M9 5l7 7-7 7'/>"), color); }
+
+QIcon tinted(const QIcon &icon, const QColor &color) {
+    if (icon.isNull()) return icon;
+    QIcon out;
+    QList<QSize> sizes = icon.availableSizes();
+    if (sizes.isEmpty()) sizes = {QSize(24, 24), QSize(48, 48)};
+    for (const QSize &size : sizes) {
+        QPixmap pixmap = icon.pixmap(size);
+        QPainter painter(&pixmap);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(pixmap.rect(), color);
+        painter.end();
+        out.addPixmap(pixmap);
+    }
+    return out;
+}
+
+} // namespace tillora::icons

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+
+namespace tillora::icons {
+
+// Our own line icons on a 24-unit grid, drawn in one colour.
+QIcon checkCircle(const QColor &color = Qt::white);
+QIcon check(const QColor &color = Qt::white);
+QIcon errorCircle(const QColor &color = Qt::white);
+QIcon infoCircle(const QColor &color = Qt::white);
+QIcon backspace(const QColor &color = Qt::black);
+QIcon chevronLeft(const QColor &color = Qt::black);
+QIcon chevronRight(const QColor &color = Qt::black);
+
+// The icon with every opaque pixel painted in color (white icons on brand buttons, black tabs).
+QIcon tinted(const QIcon &icon, const QColor &color);
+
+} // namespace tillora::icons

@@ -1,0 +1,38 @@
+#include "components/common/primary_button.h"
+
+#include "components/common/icons.h"
+
+namespace tillora {
+
+QPushButton *primaryButton(const QIcon &icon, const QString &label, std::function<void()> onPressed,
+                           const PrimaryButtonOptions &options, QWidget *parent) {
+    auto *button = new QPushButton(icons::tinted(icon, Qt::white), label, parent);
+    button->setObjectName(QStringLiteral("primaryButton"));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIconSize(QSize(18, 18));
+    button->setFont(theme::displayFont(15, 600));
+    button->setMinimumHeight(42);
+    const QColor bg = options.backgroundColor;
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #ffffff; border: none; border-radius: 10px;"
+                                         " padding: 0 20px; }"
+                                         "QPushButton:hover { background: %2; }"
+                                         "QPushButton:pressed { background: %3; }")
+                              .arg(theme::css(bg), theme::css(bg.darker(112)), theme::css(bg.darker(130))));
+    if (onPressed) QObject::connect(button, &QPushButton::clicked, button, [onPressed] { onPressed(); });
+    return button;
+}
+
+QPushButton *textButton(const QString &label, const QColor &color, QWidget *parent) {
+    auto *button = new QPushButton(label, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(theme::displayFont(15, 600));
+    button->setMinimumHeight(42);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none; border-radius: 10px;"
+                                         " padding: 0 16px; }"
+                                         "QPushButton:hover { background: rgba(13, 102, 70, 20); }"
+                                         "QPushButton:pressed { background: rgba(13, 102, 70, 40); }")
+                              .arg(theme::css(color)));
+    return button;
+}
+
+} // namespace tillora

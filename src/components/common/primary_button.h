@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+
+#include <QColor>
+#include <QIcon>
+#include <QPushButton>
+
+#include "components/common/theme.h"
+
+namespace tillora {
+
+struct PrimaryButtonOptions {
+    QColor backgroundColor = theme::brand();
+};
+
+// A filled rounded button, white icon before a white label; always enabled.
+QPushButton *primaryButton(const QIcon &icon, const QString &label, std::function<void()> onPressed,
+                           const PrimaryButtonOptions &options = {}, QWidget *parent = nullptr);
+
+// The flat text button dialogs put beside their primary button ("Cancel").
+QPushButton *textButton(const QString &label, const QColor &color = theme::textDark(), QWidget *parent = nullptr);
+
+} // namespace tillora

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <deque>
+
+#include <QColor>
+#include <QIcon>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+class QFrame;
+class QLabel;
+
+namespace tillora {
+
+// The message queue of one window: shows one pill at a time at the bottom edge, each for its
+// duration, in the order the messages came.
+class SnackMessenger : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kDurationMs = 1500;
+
+    // The window's messenger, made on first use; it lives as long as the window.
+    static SnackMessenger *of(QWidget *window);
+
+    void show(const QString &message, const QColor &color, const QIcon &icon);
+
+    // The pill on screen, or null.
+    QFrame *currentPill() const { return pill_; }
+    QString currentMessage() const;
+    int pendingCount() const { return int(queue_.size()); }
+
+signals:
+    void shown(const QString &message);
+    void hidden(const QString &message);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Message {
+        QString text;
+        QColor color;
+        QIcon icon;
+    };
+    explicit SnackMessenger(QWidget *window);
+    void showNext();
+    void finishCurrent();
+    void place();
+
+    QPointer<QWidget> window_;
+    std::deque<Message> queue_;
+    QPointer<QFrame> pill_;
+    QPointer<QLabel> label_;
+    QTimer timer_;
+};
+
+} // namespace tillora

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+
+#include <QPushButton>
+
+namespace tillora {
+
+class ActivitySpinner;
+
+// The brand-coloured form button, 50 high and 150 wide (or as wide as allowed). While loading it
+// shows a spinner in place of the label; while loading or disabled it cannot be pressed.
+class SubmitButton : public QPushButton {
+    Q_OBJECT
+public:
+    SubmitButton(std::function<void()> onPressed, bool loading, const QString &label, bool fullWidth, bool disabled,
+                 QWidget *parent = nullptr);
+
+    bool isLoading() const { return loading_; }
+    bool isSubmitDisabled() const { return disabled_; }
+    QString label() const { return label_; }
+    ActivitySpinner *spinner() const { return spinner_; }
+
+    // Screens toggle these around a save instead of building a new button.
+    void setLoading(bool loading);
+    void setSubmitDisabled(bool disabled);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void refresh();
+
+    std::function<void()> onPressed_;
+    bool loading_;
+    QString label_;
+    bool disabled_;
+    ActivitySpinner *spinner_;
+};
+
+} // namespace tillora

@@ -1,0 +1,206 @@
+#include "screens/main/index_page.h"
+
+#include <algorithm>
+
+#include <QDebug>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "components/common/icons.h"
+#include "components/common/labelled_icon_button.h"
+#include "components/common/snack.h"
+#include "components/common/theme.h"
+#include "constants/addons.h"
+#include "db/addons_db.h"
+#include "db/app_user_db.h"
+#include "db/dbs.h"
+#include "kevra/box/box_listenable.h"
+#include "screens/main/nav_icons.h"
+#include "screens/main/placeholder_page.h"
+#include "screens/main/shell_style.h"
+
+namespace tillora {
+
+QString navTabLabel(NavTab tab) {
+    switch (tab) {
+    case NavTab::billing: return QStringLiteral("Billing");
+    case NavTab::tables: return QStringLiteral("Tables");
+    case NavTab::delivery: return QStringLiteral("Delivery");
+    case NavTab::sales: return QStringLiteral("Sales");
+    case NavTab::products: return QStringLiteral("Products");
+    case NavTab::customers: return QStringLiteral("Customers");
+    case NavTab::credits: return QStringLiteral("Credits");
+    case NavTab::reports: return QStringLiteral("Reports");
+    case NavTab::more: return QStringLiteral("More");
+    case NavTab::settings: return QStringLiteral("Settings");
+    }
+    return {};
+}
+
+namespace {
+
+// An unreadable switch or staff record hides the tab rather than failing the whole bar.
+bool shownInMenu(const char *addonId) {
+    try {
+        return AddonsDB::showInMenu(QString::fromLatin1(addonId));
+    } catch (const std::exception &e) {
+        qDebug() << "Add-on switches unreadable:" << e.what();
+        return false;
+    }
+}
+
+bool signedInManager() {
+    try {
+        return isManager();
+    } catch (const std::exception &e) {
+        qDebug() << "Signed-in staff unreadable:" << e.what();
+        return false;
+    }
+}
+
+} // namespace
+
+IndexPage::IndexPage(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("indexPage"));
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(0xF7, 0xF8, 0xF7));
+    setPalette(p);
+    root_ = new QVBoxLayout(this);
+    root_->setContentsMargins(0, 0, 0, 0);
+    root_->setSpacing(0);
+
+    auto *bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("topBar"));
+    bar->setStyleSheet(QStringLiteral("QFrame#topBar { background: %1; }").arg(shell::brandRgba(22)));
+    auto *barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(16, 8, 16, 8);
+    barRow->setSpacing(0);
+    barRow->addWidget(shell::logoPicture(35, bar), 0, Qt::AlignVCenter);
+    barRow->addSpacing(10);
+    sync_ = new QPushButton(syncIcon(theme::brand()), QStringLiteral("Sync"), bar);
+    sync_->setIconSize(QSize(18, 18));
+    sync_->setObjectName(QStringLiteral("syncButton"));
+    sync_->setCursor(Qt::PointingHandCursor);
+    sync_->setFixedHeight(36);
+    sync_->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2;"
+                                        " border-radius: 8px; padding: 0 16px; }"
+                                        "QPushButton:pressed { background: %2; }")
+                             .arg(theme::css(theme::brand()), shell::brandRgba(60)));
+    sync_->setFont(theme::displayFont(14, 600));
+    connect(sync_, &QPushButton::clicked, this, &IndexPage::startSalesUpload);
+    barRow->addWidget(sync_, 0, Qt::AlignVCenter);
+    barRow->addStretch(1);
+    tabRow_ = new QHBoxLayout;
+    tabRow_->setSpacing(4);
+    barRow->addLayout(tabRow_);
+    root_->addWidget(bar);
+
+    // A switch changed on the More page shows in the bar at once; the page is left as it is.
+    addonChanges_ = DB::main().listenable(std::vector<kevra::Key>{kevra::Key("activeAddons")});
+    connect(addonChanges_.get(), &kevra::BoxListenable::changed, this, &IndexPage::rebuild);
+
+    rebuild();
+}
+
+IndexPage::~IndexPage() = default;
+
+std::vector<NavTab> IndexPage::availableTabs() {
+    const bool credits = shownInMenu(addon_ids::credits);
+    const bool tables = shownInMenu(addon_ids::tables);
+    const bool delivery = shownInMenu(addon_ids::delivery);
+    const bool manager = signedInManager();
+    std::vector<NavTab> tabs{NavTab::billing};
+    if (tables) tabs.push_back(NavTab::tables);
+    if (delivery) tabs.push_back(NavTab::delivery);
+    tabs.insert(tabs.end(), {NavTab::sales, NavTab::products, NavTab::customers});
+    if (credits) tabs.push_back(NavTab::credits);
+    if (manager) tabs.push_back(NavTab::reports);
+    tabs.insert(tabs.end(), {NavTab::more, NavTab::settings});
+    return tabs;
+}
+
+LabelledIconButton *IndexPage::tabButton(NavTab tab) const {
+    for (const auto &[id, button] : buttons_)
+        if (id == tab) return button;
+    return nullptr;
+}
+
+void IndexPage::rebuild() {
+    tabs_ = availableTabs();
+    if (std::find(tabs_.begin(), tabs_.end(), selected_) == tabs_.end()) selected_ = NavTab::billing;
+    rebuildBar();
+    if (pageTab_ != selected_) showPage();
+}
+
+void IndexPage::selectTab(NavTab tab) {
+    selected_ = tab;
+    rebuild();
+}
+
+void IndexPage::openTableOrder(const TableOrder &order) {
+    pendingOrder_ = order;
+    selected_ = NavTab::billing;
+    pageTab_.reset(); // a new counter page takes the order even when Billing is shown
+    rebuild();
+}
+
+void IndexPage::clearPendingTableOrder() {
+    pendingOrder_.reset();
+    rebuild();
+}
+
+void IndexPage::startSalesUpload() {
+    SnackOptions options;
+    options.color = theme::notice();
+    options.icon = icons::infoCircle();
+    snack(QStringLiteral("Sync is not set up yet"), options);
+}
+
+void IndexPage::rebuildBar() {
+    for (auto &[id, button] : buttons_)
+        if (button) {
+            tabRow_->removeWidget(button);
+            button->hide();
+            button->deleteLater();
+        }
+    buttons_.clear();
+    for (NavTab tab : tabs_) {
+        auto *button = new LabelledIconButton(navTabLabel(tab), navTabIcon(tab), [this, tab] { selectTab(tab); },
+                                              tab == selected_, this);
+        button->setObjectName(QStringLiteral("tab") + navTabLabel(tab));
+        tabRow_->addWidget(button);
+        button->show();
+        buttons_.emplace_back(tab, button);
+    }
+}
+
+void IndexPage::showPage() {
+    if (page_) {
+        root_->removeWidget(page_);
+        page_->hide();
+        page_->deleteLater();
+    }
+    page_ = createPage(selected_);
+    pageTab_ = selected_;
+    root_->addWidget(page_, 1);
+}
+
+QWidget *IndexPage::createPage(NavTab tab) {
+    if (tab != NavTab::billing || !pendingOrder_) return new PlaceholderPage(navTabLabel(tab), {}, this);
+    const TableOrder &order = *pendingOrder_;
+    QStringList details{QStringLiteral("Order %1").arg(order.id),
+                        QStringLiteral("Table: %1").arg(order.tableId.value_or(QStringLiteral("none"))),
+                        QStringLiteral("%1 line(s)").arg(order.items.size())};
+    auto *page = new PlaceholderPage(navTabLabel(tab), details, this);
+    // Like the counter, the stand-in reports the order taken after its first frame.
+    QTimer::singleShot(0, page, [self = QPointer<IndexPage>(this)] {
+        if (self) self->clearPendingTableOrder();
+    });
+    return page;
+}
+
+} // namespace tillora

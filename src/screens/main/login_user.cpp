@@ -1,0 +1,288 @@
+#include "screens/main/login_user.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "components/common/icons.h"
+#include "components/common/numeric_keypad.h"
+#include "components/common/overlay_dialog.h"
+#include "components/common/snack.h"
+#include "components/common/text.h"
+#include "components/common/theme.h"
+#include "configs/main_db.h"
+#include "controllers/app_context.h"
+#include "db/app_user_db.h"
+#include "db/dbs.h"
+#include "kevra/box/box_listenable.h"
+#include "screens/main/centered_flow_layout.h"
+#include "screens/main/index_page.h"
+#include "screens/main/shell_style.h"
+
+namespace tillora {
+
+namespace {
+
+const QColor kGrey = QColor::fromRgba(0xFF757575);
+const QColor kBlueGrey = QColor::fromRgba(0xFF607D8B);
+const QColor kDarkRed = QColor::fromRgba(0xFFB71C1C);
+
+QLabel *plain(const QString &content, double size, const QColor &color, int weight = 400) {
+    TextStyle style;
+    style.color = color;
+    style.size = size;
+    style.fontWeight = weight;
+    return text(content, style);
+}
+
+QLabel *heading(const QString &content, double size, const QColor &color) {
+    TitleStyle style;
+    style.color = color;
+    style.size = size;
+    style.textAlign = Qt::AlignCenter;
+    QLabel *label = title(content, style);
+    label->setWordWrap(true);
+    return label;
+}
+
+QLabel *avatar(const QString &username) {
+    auto *label = new QLabel(username.isEmpty() ? QString() : username.left(1).toUpper());
+    label->setObjectName(QStringLiteral("avatar"));
+    label->setFixedSize(60, 60);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFont(theme::displayFont(24, 700));
+    label->setStyleSheet(QStringLiteral("QLabel#avatar { background: %1; color: %2; border-radius: 30px; }")
+                             .arg(shell::brandRgba(26), theme::css(theme::brand())));
+    return label;
+}
+
+} // namespace
+
+// ---- StaffCard ----
+
+StaffCard::StaffCard(const AppUser &user, QWidget *parent) : QFrame(parent), user_(user) {
+    setObjectName(QStringLiteral("staffCard"));
+    setFixedWidth(150);
+    setCursor(Qt::PointingHandCursor);
+    setStyleSheet(QStringLiteral("QFrame#staffCard { background: white; border: 1px solid #E3E6E4;"
+                                 " border-radius: 14px; }"));
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(18);
+    shadow->setOffset(0, 4);
+    shadow->setColor(QColor(0, 0, 0, 28));
+    setGraphicsEffect(shadow);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 18, 12, 16);
+    column->setSpacing(0);
+    column->addWidget(avatar(user.username), 0, Qt::AlignHCenter);
+    column->addSpacing(10);
+    QLabel *name = plain(user.username, 15, theme::textDark(), 700);
+    name->setObjectName(QStringLiteral("staffName"));
+    name->setAlignment(Qt::AlignCenter);
+    name->setWordWrap(true);
+    column->addWidget(name);
+    column->addSpacing(2);
+    QLabel *role = plain(user.role.toUpper(), 12, kGrey);
+    role->setObjectName(QStringLiteral("staffRole"));
+    role->setAlignment(Qt::AlignCenter);
+    column->addWidget(role);
+}
+
+void StaffCard::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked(user_);
+    QFrame::mouseReleaseEvent(event);
+}
+
+// ---- PinDialog ----
+
+PinDialog::PinDialog(const AppUser &user, QWidget *parent) : QWidget(parent), user_(user) {
+    setObjectName(QStringLiteral("pinDialog"));
+    setFixedWidth(400);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(28, 24, 28, 28);
+    column->setSpacing(0);
+
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(14);
+    titleRow->addWidget(avatar(user.username));
+    QLabel *titleLine = plain(QStringLiteral("Enter PIN for ") + user.username, 16, theme::textDark());
+    titleLine->setObjectName(QStringLiteral("pinTitle"));
+    titleRow->addWidget(titleLine, 1);
+    column->addLayout(titleRow);
+    column->addSpacing(20);
+
+    field_ = new QLineEdit(this);
+    field_->setObjectName(QStringLiteral("pinField"));
+    field_->setReadOnly(true);
+    field_->setEchoMode(QLineEdit::Password);
+    field_->setAlignment(Qt::AlignCenter);
+    field_->setFocusPolicy(Qt::NoFocus);
+    field_->setContextMenuPolicy(Qt::NoContextMenu);
+    // No selection and no typing: the keypad is the only input.
+    field_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont fieldFont = field_->font();
+    fieldFont.setPixelSize(24);
+    fieldFont.setLetterSpacing(QFont::AbsoluteSpacing, 5);
+    field_->setFont(fieldFont);
+    field_->setFixedHeight(56);
+    field_->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 10px; background: white;"
+                                         " lineedit-password-character: 8226; }")
+                              .arg(theme::css(theme::border())));
+    column->addWidget(field_);
+    column->addSpacing(20);
+    keypad_ = new NumericKeypad(field_, this);
+    column->addWidget(keypad_);
+    column->addSpacing(20);
+
+    login_ = new QPushButton(QStringLiteral("LOGIN"), this);
+    login_->setObjectName(QStringLiteral("loginButton"));
+    login_->setFixedHeight(50);
+    login_->setCursor(Qt::PointingHandCursor);
+    login_->setFont(theme::displayFont(18, 700));
+    login_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px; }"
+                                         "QPushButton:pressed { background: %2; }")
+                              .arg(theme::css(theme::brand()), theme::css(theme::brandDark())));
+    connect(login_, &QPushButton::clicked, this, &PinDialog::submit);
+    column->addWidget(login_);
+}
+
+void PinDialog::submit() {
+    if (field_->text() != user_.pin) {
+        SnackOptions options;
+        options.color = theme::failure();
+        options.icon = icons::errorCircle();
+        snack(QStringLiteral("Incorrect PIN"), options);
+        field_->clear();
+        return;
+    }
+    // Started, not awaited: the box index holds the id at once, so the navigation reads it.
+    MainDB::setCurrentUserId(user_.id).onFailed(qApp, [] { qDebug() << "Could not store the signed-in staff id"; });
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (auto *dialog = qobject_cast<OverlayDialog *>(w)) {
+            dialog->accept();
+            break;
+        }
+    if (RootNavigator *navigator = AppContext::instance().navigator()) navigator->replaceAll(new IndexPage);
+}
+
+// ---- LoginUser ----
+
+LoginUser::LoginUser(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("loginUser"));
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(0xF7, 0xF8, 0xF7));
+    setPalette(p);
+    root_ = new QVBoxLayout(this);
+    root_->setContentsMargins(0, 0, 0, 0);
+    staffChanges_ = DB::staffs().listenable();
+    connect(staffChanges_.get(), &kevra::BoxListenable::changed, this, &LoginUser::build);
+    build();
+}
+
+LoginUser::~LoginUser() = default;
+
+void LoginUser::loginUser(const AppUser &user) {
+    auto *dialog = new OverlayDialog(new PinDialog(user), true, AppContext::instance().mainWindow() ? nullptr : window());
+    dialog->open();
+}
+
+void LoginUser::build() {
+    std::vector<AppUser> users;
+    try {
+        users = AppUserDB().getPosUsers();
+    } catch (const std::exception &e) {
+        qDebug() << "Staff list unreadable:" << e.what();
+    }
+    // The layout follows the list too, so staff provisioned while the screen is shown get their cards.
+    if (content_) {
+        root_->removeWidget(content_);
+        content_->hide();
+        content_->deleteLater();
+    }
+    emptyLayout_ = users.empty();
+    content_ = emptyLayout_ ? buildEmptyLayout() : buildCardsLayout(users);
+    root_->addWidget(content_);
+}
+
+QWidget *LoginUser::buildCardsLayout(const std::vector<AppUser> &users) {
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("staffScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(40, 0, 40, 40);
+    column->setSpacing(0);
+    column->addSpacing(50);
+    column->addWidget(shell::logoPicture(60, body), 0, Qt::AlignHCenter);
+    column->addSpacing(50);
+
+    std::optional<QString> name, address;
+    try {
+        name = MainDB::storeName();
+        address = MainDB::storeAddress();
+    } catch (const std::exception &e) {
+        qDebug() << "Store profile unreadable:" << e.what();
+    }
+    // A one-character profile value is no name.
+    if (name && name->size() > 1) {
+        QLabel *label = heading(*name, 30, theme::textDark());
+        label->setObjectName(QStringLiteral("storeName"));
+        column->addWidget(label);
+    }
+    if (address && address->size() > 1) {
+        QLabel *label = heading(*address, 16, kBlueGrey);
+        label->setObjectName(QStringLiteral("storeAddress"));
+        column->addWidget(label);
+    }
+    column->addSpacing(30);
+    column->addWidget(heading(QStringLiteral("Select Staff"), 20, kGrey));
+    column->addSpacing(10);
+
+    auto *cards = new QWidget(body);
+    cards->setObjectName(QStringLiteral("staffCards"));
+    auto *flow = new CenteredFlowLayout(20, cards);
+    flow->setContentsMargins(10, 10, 10, 10); // room for the card shadows
+    for (const AppUser &user : users) {
+        auto *card = new StaffCard(user, cards);
+        connect(card, &StaffCard::clicked, this, &LoginUser::loginUser);
+        flow->addWidget(card);
+    }
+    column->addWidget(cards);
+    column->addStretch(1);
+    scroll->setWidget(body);
+    return scroll;
+}
+
+QWidget *LoginUser::buildEmptyLayout() {
+    auto *body = new QWidget(this);
+    body->setObjectName(QStringLiteral("emptyStaff"));
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(40, 0, 40, 0);
+    column->setSpacing(0);
+    column->addStretch(20); // a fifth of the height above the logo, a tenth below the line
+    column->addWidget(shell::logoPicture(80, body), 0, Qt::AlignHCenter);
+    QLabel *tagline = plain(QStringLiteral("Smarter Billing"), 18, kGrey);
+    tagline->setAlignment(Qt::AlignCenter);
+    column->addWidget(tagline);
+    column->addStretch(10);
+    column->addSpacing(20);
+    QLabel *none = heading(QStringLiteral("No Staffs Found"), 20, kDarkRed);
+    none->setObjectName(QStringLiteral("noStaff"));
+    column->addWidget(none);
+    column->addSpacing(6);
+    column->addWidget(heading(QStringLiteral("Please Add Staff from Tillora Dashboard"), 16, kGrey));
+    column->addStretch(70);
+    return body;
+}
+
+} // namespace tillora

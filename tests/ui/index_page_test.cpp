@@ -1,0 +1,193 @@
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "components/common/labelled_icon_button.h"
+#include "components/common/snack_messenger.h"
+#include "configs/main_db.h"
+#include "constants/addons.h"
+#include "db/addons_db.h"
+#include "screens/main/index_page.h"
+#include "screens/main/placeholder_page.h"
+#include "ui_test_support.h"
+
+using namespace tillora;
+
+namespace {
+
+QStringList barLabels(const IndexPage *page) {
+    QStringList labels;
+    for (NavTab tab : page->tabs())
+        if (LabelledIconButton *b = page->tabButton(tab); b && b->isVisible()) labels << b->label();
+    return labels;
+}
+
+QString shownTitle(const IndexPage *page) {
+    auto *placeholder = qobject_cast<PlaceholderPage *>(page->currentPage());
+    return placeholder ? placeholder->title() : QString();
+}
+
+QString selectedLabel(const IndexPage *page) {
+    QString label;
+    for (NavTab tab : page->tabs())
+        if (page->tabButton(tab)->isSelected()) label += page->tabButton(tab)->label();
+    return label;
+}
+
+} // namespace
+
+class IndexPageTest : public test::UiTest {
+protected:
+    void signIn(const char *role) {
+        wait(DB::staffs().put("s1", kevra::Map{{Value("id"), Value("s1")},
+                                               {Value("username"), Value("amira")},
+                                               {Value("pin"), Value("1")},
+                                               {Value("role"), Value(role)}}));
+        wait(MainDB::setCurrentUserId("s1"));
+    }
+    void showAddon(const char *id, bool inMenu = true) {
+        wait(AddonsDB::setAddonActive(id, true));
+        wait(AddonsDB::toggleShowInMenu(id, inMenu));
+    }
+    IndexPage *showIndex() {
+        auto *page = new IndexPage;
+        navigator->replaceAll(page);
+        settle();
+        return page;
+    }
+    void tap(IndexPage *page, NavTab tab) {
+        LabelledIconButton *button = page->tabButton(tab);
+        ASSERT_NE(button, nullptr) << navTabLabel(tab).toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+    }
+};
+
+TEST_F(IndexPageTest, TabsFollowTheRoleAndTheMenuSwitches) {
+    struct Case {
+        const char *role;
+        std::vector<const char *> shown; // add-ons shown in the menu
+        QStringList bar;
+    };
+    const std::vector<Case> cases = {
+        {"cashier", {}, {"Billing", "Sales", "Products", "Customers", "More", "Settings"}},
+        {"manager", {}, {"Billing", "Sales", "Products", "Customers", "Reports", "More", "Settings"}},
+        {"manager",
+         {addon_ids::credits, addon_ids::delivery, addon_ids::tables},
+         {"Billing", "Tables", "Delivery", "Sales", "Products", "Customers", "Credits", "Reports", "More", "Settings"}},
+        // Active add-ons without a tab of their own never reach the bar.
+        {"cashier", {addon_ids::purchase, addon_ids::kot}, {"Billing", "Sales", "Products", "Customers", "More", "Settings"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bar.join(",").toStdString());
+        wait(DB::main().deleteKey("activeAddons"));
+        signIn(c.role);
+        for (const char *id : c.shown) wait(AddonsDB::setAddonActive(id, true));
+        IndexPage *page = showIndex();
+        EXPECT_EQ(barLabels(page), c.bar);
+        EXPECT_EQ(shownTitle(page), "Billing");
+        EXPECT_EQ(selectedLabel(page), "Billing");
+    }
+}
+
+TEST_F(IndexPageTest, EveryTabOpensItsOwnFreshPage) {
+    signIn("cashier"); // no "Reports": the later tabs must not be off by one
+    IndexPage *page = showIndex();
+    for (NavTab tab : {NavTab::more, NavTab::settings, NavTab::customers}) {
+        QPointer<QWidget> before = page->currentPage();
+        tap(page, tab);
+        EXPECT_EQ(shownTitle(page), navTabLabel(tab));
+        EXPECT_EQ(selectedLabel(page), navTabLabel(tab));
+        EXPECT_TRUE(before.isNull()) << "the page left behind is discarded";
+    }
+    QPointer<QWidget> customers = page->currentPage();
+    tap(page, NavTab::customers); // the shown tab again keeps its page
+    EXPECT_EQ(page->currentPage(), customers.data());
+}
+
+TEST_F(IndexPageTest, ShowInMenuDecidesTheAddonTab) {
+    signIn("cashier");
+    IndexPage *page = showIndex();
+    EXPECT_FALSE(barLabels(page).contains("Tables"));
+    wait(AddonsDB::setAddonActive(addon_ids::tables, true));
+    page->rebuild();
+    EXPECT_TRUE(barLabels(page).contains("Tables"));
+    tap(page, NavTab::tables);
+    EXPECT_EQ(shownTitle(page), "Tables");
+
+    wait(AddonsDB::toggleShowInMenu(addon_ids::tables, false));
+    page->rebuild();
+    EXPECT_FALSE(barLabels(page).contains("Tables"));
+    EXPECT_TRUE(AddonsDB::isAddonActive(addon_ids::tables));
+    EXPECT_EQ(shownTitle(page), "Billing");
+}
+
+TEST_F(IndexPageTest, SelectionSurvivesABarThatShiftsAndFallsBackWhenItsTabGoes) {
+    signIn("manager");
+    showAddon(addon_ids::tables);
+    showAddon(addon_ids::credits);
+    IndexPage *page = showIndex();
+    tap(page, NavTab::customers);
+    QPointer<QWidget> customers = page->currentPage();
+
+    // Hidden on the More page while the bar is shown: every later tab moves one place left, and the
+    // bar follows the switch without a rebuild from outside.
+    wait(AddonsDB::toggleShowInMenu(addon_ids::tables, false));
+    settle();
+    EXPECT_EQ(barLabels(page), QStringList({"Billing", "Sales", "Products", "Customers", "Credits", "Reports", "More",
+                                            "Settings"}));
+    EXPECT_EQ(selectedLabel(page), "Customers");
+    EXPECT_EQ(page->currentPage(), customers.data()) << "the shown page is kept";
+    tap(page, NavTab::reports);
+    EXPECT_EQ(shownTitle(page), "Reports");
+
+    tap(page, NavTab::credits);
+    wait(AddonsDB::setAddonActive(addon_ids::credits, false));
+    settle();
+    EXPECT_EQ(page->selectedTab(), NavTab::billing);
+    EXPECT_EQ(shownTitle(page), "Billing");
+    EXPECT_EQ(selectedLabel(page), "Billing");
+    EXPECT_EQ(page->tabButton(NavTab::credits), nullptr);
+
+    // A section asked for after its tab went opens Billing, not whatever sits in its old place.
+    page->selectTab(NavTab::tables);
+    EXPECT_EQ(shownTitle(page), "Billing");
+}
+
+TEST_F(IndexPageTest, TableOrderReachesOneCounterPageOnly) {
+    signIn("cashier");
+    showAddon(addon_ids::tables);
+    IndexPage *page = showIndex();
+    tap(page, NavTab::tables);
+    TableOrder order;
+    order.id = "1712000000000";
+    order.tableId = "T4";
+    order.items.resize(2);
+    page->openTableOrder(order);
+    EXPECT_EQ(shownTitle(page), "Billing");
+    EXPECT_EQ(selectedLabel(page), "Billing");
+    auto *billing = qobject_cast<PlaceholderPage *>(page->currentPage());
+    ASSERT_NE(billing, nullptr);
+    EXPECT_EQ(billing->details(), QStringList({"Order 1712000000000", "Table: T4", "2 line(s)"}));
+    settle();
+    EXPECT_FALSE(page->pendingTableOrder().has_value());
+    EXPECT_EQ(page->currentPage(), billing) << "taking the order keeps the counter";
+
+    tap(page, NavTab::sales);
+    tap(page, NavTab::billing);
+    EXPECT_TRUE(qobject_cast<PlaceholderPage *>(page->currentPage())->details().isEmpty());
+}
+
+TEST_F(IndexPageTest, SyncSaysTheUploadIsNotSetUpOncePerPress) {
+    signIn("cashier");
+    IndexPage *page = showIndex();
+    EXPECT_EQ(page->syncButton()->text(), "Sync");
+    // Every press starts one upload: two presses, two notices.
+    QTest::mouseClick(page->syncButton(), Qt::LeftButton);
+    QTest::mouseClick(page->syncButton(), Qt::LeftButton);
+    settle();
+    SnackMessenger *messages = SnackMessenger::of(window.get());
+    EXPECT_EQ(messages->currentMessage(), "Sync is not set up yet");
+    EXPECT_EQ(messages->pendingCount(), 1);
+    EXPECT_TRUE(page->syncButton()->isEnabled());
+}

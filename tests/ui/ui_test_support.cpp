@@ -1,0 +1,45 @@
+#include "ui_test_support.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include "db/open_boxes.h"
+
+namespace tillora::test {
+
+void UiTest::SetUp() {
+    ASSERT_TRUE(dir.isValid());
+    DB::resetForTesting();
+    engine.init(dir.path());
+    DB::setEngine(&engine);
+    kevra::await(openAllBoxes(engine));
+
+    window = std::make_unique<QMainWindow>();
+    stack = new QStackedWidget(window.get());
+    window->setCentralWidget(stack);
+    navigator = new RootNavigator(stack, window.get());
+    AppContext::instance().reset();
+    AppContext::instance().setMainWindow(window.get(), navigator);
+    window->resize(1280, 800);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+}
+
+void UiTest::TearDown() {
+    settle();
+    window.reset();
+    AppContext::instance().reset();
+    settle();
+    DB::resetForTesting();
+    DB::setEngine(nullptr);
+    Clock::reset();
+}
+
+void UiTest::settle() {
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace tillora::test

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+
+#include <QMainWindow>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "controllers/app_context.h"
+#include "db/dbs.h"
+#include "kevra/box/kevra_impl.h"
+#include "kevra/future.h"
+#include "utils/clock.h"
+
+namespace tillora::test {
+
+// The thirteen boxes opened fresh in a temporary folder, and a 1280 x 800 main window whose
+// stacked widget is the root navigation of AppContext.
+class UiTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Lets queued deliveries, appends and deferred deletions run.
+    static void settle();
+    template <typename T>
+    static T wait(QFuture<T> f) {
+        return kevra::await(std::move(f));
+    }
+
+    QTemporaryDir dir;
+    kevra::KevraImpl engine;
+    std::unique_ptr<QMainWindow> window;
+    QStackedWidget *stack = nullptr;
+    RootNavigator *navigator = nullptr;
+};
+
+} // namespace tillora::test
