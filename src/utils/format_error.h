@@ -1,20 +1,11 @@
 #pragma once
 
-#include <stdexcept>
-
-#include <QString>
+#include "kevra/error.h"
 
 namespace tillora {
 
-// Text that does not have the form a reader expects (a date-time, a number).
-class FormatError : public std::runtime_error {
-public:
-    explicit FormatError(const QString &message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
-    const QString &message() const noexcept { return message_; }
-
-private:
-    QString message_;
-};
+// Text that does not have the form a reader expects (a date-time, a number): the same error the
+// store raises for malformed text.
+using FormatError = kevra::FormatError;
 
 } // namespace tillora

@@ -18,22 +18,7 @@ using namespace tillora::test;
 
 namespace {
 
-class BillRecordsTest : public CoreTest {
-protected:
-    // Closes every box and opens them again from their files, as a new run would.
-    void reopenBoxes() {
-        settle();
-        for (const BoxSlot &slot : boxSlots()) wait(slot.variable->get().close());
-        DB::resetForTesting();
-        wait(openAllBoxes(engine));
-    }
-};
-
-QStringList keysOf(const Map &m) {
-    QStringList keys;
-    for (const auto &[k, v] : m) keys.append(k.toString());
-    return keys;
-}
+using BillRecordsTest = CoreTest;
 
 BillItemModel fullLine() {
     BillItemModel line;

@@ -13,12 +13,6 @@ namespace {
 
 QDateTime at(const char *text) { return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs); }
 
-QStringList keysOf(const Map &m) {
-    QStringList keys;
-    for (const auto &[k, v] : m) keys << k.toString();
-    return keys;
-}
-
 Product fullProduct() {
     Product p;
     p.id = "01HZY0000000000000000000P1";

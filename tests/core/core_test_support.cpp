@@ -21,6 +21,19 @@ void CoreTest::TearDown() {
     Clock::reset();
 }
 
+void CoreTest::reopenBoxes() {
+    settle();
+    for (const BoxSlot &slot : boxSlots()) kevra::await(slot.variable->get().close());
+    DB::resetForTesting();
+    kevra::await(openAllBoxes(engine));
+}
+
+QStringList keysOf(const kevra::Map &m) {
+    QStringList keys;
+    for (const auto &[k, v] : m) keys.append(k.toString());
+    return keys;
+}
+
 void CoreTest::settle() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }

@@ -18,6 +18,8 @@ protected:
     void TearDown() override;
     // Lets queued deliveries and appends run.
     static void settle();
+    // Closes every box and opens them again from their files, as a new run would.
+    void reopenBoxes();
     template <typename T>
     static T wait(QFuture<T> f) {
         return kevra::await(std::move(f));
@@ -26,5 +28,8 @@ protected:
     QTemporaryDir dir;
     kevra::KevraImpl engine;
 };
+
+// The keys of a stored map as text, in order.
+QStringList keysOf(const kevra::Map &m);
 
 } // namespace tillora::test

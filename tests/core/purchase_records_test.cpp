@@ -17,12 +17,6 @@ namespace {
 
 QDateTime at(const char *text) { return dateTimeFromText(QString::fromLatin1(text)); }
 
-std::vector<QString> keysOf(const Map &m) {
-    std::vector<QString> keys;
-    for (const auto &[k, v] : m) keys.push_back(k.toString());
-    return keys;
-}
-
 // Reads go to the real box; every write fails, as a full disk would make it.
 class FailingWritesBox : public kevra::Box {
 public:
@@ -124,7 +118,7 @@ TEST_F(PurchaseRecordTest, PurchaseRoundTripKeepsEveryFieldAndDoubles) {
     const Purchase p = fullPurchase();
     const Map stored = p.toMap();
     EXPECT_EQ(keysOf(stored),
-              (std::vector<QString>{"id", "purchaseNo", "vendorId", "vendorName", "items", "subtotal", "taxRate",
+              QStringList({"id", "purchaseNo", "vendorId", "vendorName", "items", "subtotal", "taxRate",
                                     "taxAmount", "totalAmount", "notes", "status", "createdAt", "receivedAt",
                                     "createdBy"}));
     for (const char *key : {"subtotal", "taxRate", "taxAmount", "totalAmount"}) {
@@ -135,7 +129,7 @@ TEST_F(PurchaseRecordTest, PurchaseRoundTripKeepsEveryFieldAndDoubles) {
     EXPECT_EQ(stored.value("createdAt"), Value("2025-03-07T09:05:02.041"));
 
     const Map line = stored.value("items").toList().at(0).toMap();
-    EXPECT_EQ(keysOf(line), (std::vector<QString>{"productId", "productName", "quantity", "unitPrice", "taxRate",
+    EXPECT_EQ(keysOf(line), QStringList({"productId", "productName", "quantity", "unitPrice", "taxRate",
                                                   "taxAmount", "total"}));
     for (const char *key : {"quantity", "unitPrice", "taxRate", "taxAmount", "total"}) {
         SCOPED_TRACE(key);
@@ -152,7 +146,7 @@ TEST_F(PurchaseRecordTest, PurchaseRoundTripKeepsEveryFieldAndDoubles) {
 TEST_F(PurchaseRecordTest, VendorRoundTrip) {
     const Vendor v = fullVendor();
     const Map stored = v.toMap();
-    EXPECT_EQ(keysOf(stored), (std::vector<QString>{"id", "name", "contactPerson", "phone", "email", "address",
+    EXPECT_EQ(keysOf(stored), QStringList({"id", "name", "contactPerson", "phone", "email", "address",
                                                     "taxNumber", "notes", "createdAt", "isActive"}));
     EXPECT_EQ(stored.value("isActive"), Value(false));
     EXPECT_EQ(Vendor::fromMap(stored), v);
@@ -294,7 +288,7 @@ TEST_F(PurchaseDBTest, ListsNewestFirstAndFiltersByStatus) {
     EXPECT_FALSE(db.getPurchase("zzz").has_value());
 
     const Map stats = db.getStatistics();
-    EXPECT_EQ(keysOf(stats), (std::vector<QString>{"totalPurchases", "pendingCount", "receivedCount", "cancelledCount",
+    EXPECT_EQ(keysOf(stats), QStringList({"totalPurchases", "pendingCount", "receivedCount", "cancelledCount",
                                                    "totalAmount", "pendingAmount", "receivedAmount"}));
     EXPECT_EQ(stats.value("totalPurchases"), Value(int64_t(4)));
     EXPECT_EQ(stats.value("pendingCount"), Value(int64_t(2)));

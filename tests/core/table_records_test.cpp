@@ -15,22 +15,7 @@ using namespace tillora::test;
 
 namespace {
 
-class TableRecordsTest : public CoreTest {
-protected:
-    // Closes every box and opens them again from their files, as a new run would.
-    void reopenBoxes() {
-        settle();
-        for (const BoxSlot &slot : boxSlots()) wait(slot.variable->get().close());
-        DB::resetForTesting();
-        wait(openAllBoxes(engine));
-    }
-};
-
-QStringList keysOf(const Map &m) {
-    QStringList keys;
-    for (const auto &[k, v] : m) keys.append(k.toString());
-    return keys;
-}
+using TableRecordsTest = CoreTest;
 
 Map with(Map m, const char *key, const Value &v) {
     m.insert(Value(key), v);
