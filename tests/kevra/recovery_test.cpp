@@ -139,7 +139,9 @@ TEST_F(RecoveryTest, KilledWriterLosesNothingThatWasWritten) {
         ASSERT_EQ(static_cast<int64_t>(prefix.size()), expectedKeys) << "round " << round;
         for (int64_t k = 0; k < expectedKeys; k += 1 + expectedKeys / 50)
             ASSERT_EQ(box->get(k), crashValue(k)) << "round " << round << " key " << k;
-        ASSERT_EQ(box->get(expectedKeys - 1), crashValue(expectedKeys - 1));
+        if (expectedKeys > 0) {
+            ASSERT_EQ(box->get(expectedKeys - 1), crashValue(expectedKeys - 1));
+        }
         ASSERT_EQ(fileBytes("crash.kevra").size(), intactBytes);
         await(box->close());
         // Start over now and then so that every round stays quick.
