@@ -81,6 +81,7 @@ void fill(kevra::Box &box, int count, const QDateTime &from, const QDateTime &to
 } // namespace
 
 int main(int argc, char **argv) {
+    tillora::cacheLocalTimeZone();
     QCoreApplication app(argc, argv);
     int runs = 3, billCount = 10000, archivedCount = 100000;
     for (int i = 1; i + 1 < argc; i += 2) {

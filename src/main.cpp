@@ -20,6 +20,7 @@
 #include "kevra/box/kevra_x.h"
 #include "kevra/future.h"
 #include "services/crash_reporter.h"
+#include "utils/clock.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ void scheduleTestHooks(tillora::MyApp &window) {
 } // namespace
 
 int main(int argc, char **argv) {
+    tillora::cacheLocalTimeZone();
     // 1. The toolkit first: folders and windows need it.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tillora"));

@@ -1,5 +1,10 @@
 #include "utils/clock.h"
 
+#include <cstdlib>
+#include <ctime>
+
+#include <QFileInfo>
+
 #include <optional>
 
 namespace tillora {
@@ -46,6 +51,16 @@ ScopedFixedClock::~ScopedFixedClock()
         Clock::setFixed(previous_);
     else
         Clock::reset();
+}
+
+} // namespace tillora
+
+namespace tillora {
+
+void cacheLocalTimeZone() {
+    if (qEnvironmentVariableIsSet("TZ") || !QFileInfo::exists(QStringLiteral("/etc/localtime"))) return;
+    qputenv("TZ", QByteArrayLiteral(":/etc/localtime"));
+    tzset();
 }
 
 } // namespace tillora

@@ -16,6 +16,11 @@ public:
     static bool isFixed();
 };
 
+// With TZ unset the C library looks at the zone file again on every local-time conversion, which
+// reports do for every bill. Naming the system's zone file once makes it read the file one time.
+// Call at the start of a program, before other threads run.
+void cacheLocalTimeZone();
+
 // Pins the clock for the lifetime of the object and restores the previous state afterwards.
 class ScopedFixedClock {
 public:
