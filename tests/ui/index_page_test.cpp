@@ -8,6 +8,8 @@
 #include "constants/addons.h"
 #include "db/addons_db.h"
 #include "screens/main/index_page.h"
+#include "screens/more/more_index.h"
+#include "screens/settings/settings_page.h"
 #include "screens/main/placeholder_page.h"
 #include "ui_test_support.h"
 
@@ -93,7 +95,7 @@ TEST_F(IndexPageTest, TabsFollowTheRoleAndTheMenuSwitches) {
 TEST_F(IndexPageTest, EveryTabOpensItsOwnFreshPage) {
     signIn("cashier"); // no "Reports": the later tabs must not be off by one
     IndexPage *page = showIndex();
-    for (NavTab tab : {NavTab::more, NavTab::settings, NavTab::customers}) {
+    for (NavTab tab : {NavTab::products, NavTab::sales, NavTab::customers}) {
         QPointer<QWidget> before = page->currentPage();
         tap(page, tab);
         EXPECT_EQ(shownTitle(page), navTabLabel(tab));
@@ -103,6 +105,13 @@ TEST_F(IndexPageTest, EveryTabOpensItsOwnFreshPage) {
     QPointer<QWidget> customers = page->currentPage();
     tap(page, NavTab::customers); // the shown tab again keeps its page
     EXPECT_EQ(page->currentPage(), customers.data());
+
+    // More and Settings are their own screens.
+    tap(page, NavTab::more);
+    EXPECT_NE(qobject_cast<MoreIndex *>(page->currentPage()), nullptr);
+    EXPECT_TRUE(customers.isNull());
+    tap(page, NavTab::settings);
+    EXPECT_NE(qobject_cast<SettingsPage *>(page->currentPage()), nullptr);
 }
 
 TEST_F(IndexPageTest, ShowInMenuDecidesTheAddonTab) {

@@ -1,5 +1,8 @@
 #include "screens/main/index_page.h"
 
+#include "screens/more/more_index.h"
+#include "screens/settings/settings_page.h"
+
 #include <algorithm>
 
 #include <QDebug>
@@ -190,6 +193,8 @@ void IndexPage::showPage() {
 }
 
 QWidget *IndexPage::createPage(NavTab tab) {
+    if (tab == NavTab::more) return new MoreIndex(this);
+    if (tab == NavTab::settings) return new SettingsPage(this);
     if (tab != NavTab::billing || !pendingOrder_) return new PlaceholderPage(navTabLabel(tab), {}, this);
     const TableOrder &order = *pendingOrder_;
     QStringList details{QStringLiteral("Order %1").arg(order.id),

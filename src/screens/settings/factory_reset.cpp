@@ -1,0 +1,289 @@
+#include "screens/settings/factory_reset.h"
+
+#include <exception>
+
+#include <QCoreApplication>
+#include <QEnterEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "components/common/icons.h"
+#include "components/common/overlay_dialog.h"
+#include "components/common/primary_button.h"
+#include "components/common/snack.h"
+#include "components/common/text.h"
+#include "components/common/theme.h"
+#include "db/data_reset.h"
+#include "screens/settings/settings_icons.h"
+
+namespace tillora {
+
+namespace {
+
+QColor orange() { return QColor::fromRgba(0xFFFF9800); }
+QColor blue() { return QColor::fromRgba(0xFF2196F3); }
+QColor purple() { return QColor::fromRgba(0xFF9C27B0); }
+QColor red() { return QColor::fromRgba(0xFFF44336); }
+QColor darkRed() { return QColor::fromRgba(0xFFB71C1C); }
+
+QColor withAlpha(QColor c, int alpha) {
+    c.setAlpha(alpha);
+    return c;
+}
+
+QString rgba(const QColor &c) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+QString failureText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromStdString(e.what());
+    } catch (...) {
+        return QStringLiteral("Reset failed");
+    }
+}
+
+QLabel *passThrough(QLabel *label) {
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+} // namespace
+
+ResetCard::ResetCard(const QString &titleText, const QString &subtitle, const QIcon &icon, const QColor &color,
+                     std::function<void()> onTap, QWidget *parent)
+    : QAbstractButton(parent), title_(titleText), subtitle_(subtitle), color_(color) {
+    setText(titleText);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 20, 14, 18);
+    column->setSpacing(0);
+    auto *iconLabel = passThrough(new QLabel(this));
+    iconLabel->setObjectName(QStringLiteral("cardIcon"));
+    iconLabel->setAlignment(Qt::AlignCenter);
+    const qreal ratio = devicePixelRatioF();
+    QPixmap pixmap = icon.pixmap(QSize(40, 40) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    iconLabel->setPixmap(pixmap);
+    column->addWidget(iconLabel);
+    column->addWidget(br(12, this));
+    QLabel *heading = passThrough(title(titleText, {.size = 18, .textAlign = Qt::AlignCenter}, this));
+    heading->setObjectName(QStringLiteral("cardTitle"));
+    heading->setWordWrap(true);
+    column->addWidget(heading);
+    column->addWidget(br(6, this));
+    QLabel *caption = passThrough(
+        tillora::text(subtitle, {.color = theme::textGrey(), .size = 13, .textAlign = Qt::AlignCenter}, this));
+    caption->setObjectName(QStringLiteral("cardSubtitle"));
+    caption->setWordWrap(true);
+    column->addWidget(caption);
+    column->addStretch(1);
+    if (onTap) connect(this, &QAbstractButton::clicked, this, [onTap] { onTap(); });
+}
+
+QSize ResetCard::sizeHint() const { return {180, 178}; }
+
+void ResetCard::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled()) painter.setOpacity(0.5);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    painter.fillPath(path, Qt::white);
+    painter.fillPath(path, withAlpha(color_, hovered_ || isDown() ? 34 : 16));
+    painter.setPen(QPen(withAlpha(color_, 90), 1));
+    painter.drawPath(path);
+}
+
+void ResetCard::enterEvent(QEnterEvent *event) {
+    hovered_ = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void ResetCard::leaveEvent(QEvent *event) {
+    hovered_ = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+FactoryReset::FactoryReset(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("factoryReset"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    QLabel *heading = title(QStringLiteral("Factory Reset & Data Management"), {.size = 20}, this);
+    heading->setObjectName(QStringLiteral("resetHeading"));
+    column->addWidget(heading);
+    column->addWidget(br(16, this));
+
+    auto *warningBox = new QFrame(this);
+    warningBox->setObjectName(QStringLiteral("resetWarning"));
+    warningBox->setStyleSheet(QStringLiteral("#resetWarning { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                                  .arg(rgba(withAlpha(red(), 22)), rgba(withAlpha(red(), 150))));
+    auto *warningRow = new QHBoxLayout(warningBox);
+    warningRow->setContentsMargins(16, 14, 16, 14);
+    warningRow->setSpacing(12);
+    auto *warningIcon = new QLabel(warningBox);
+    const qreal ratio = devicePixelRatioF();
+    QPixmap warningPixmap = settings_icons::warning(red()).pixmap(QSize(24, 24) * ratio);
+    warningPixmap.setDevicePixelRatio(ratio);
+    warningIcon->setPixmap(warningPixmap);
+    warningIcon->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    warningRow->addWidget(warningIcon, 0, Qt::AlignVCenter);
+    QLabel *warningText =
+        text(QStringLiteral("Warning: Actions performed here are irreversible. Please be certain before proceeding."),
+             {.color = darkRed(), .fontWeight = 500, .size = 14}, warningBox);
+    warningText->setObjectName(QStringLiteral("resetWarningText"));
+    warningText->setWordWrap(true);
+    warningText->setStyleSheet(warningText->styleSheet() + QStringLiteral(" background: transparent; border: none;"));
+    warningRow->addWidget(warningText, 1);
+    column->addWidget(warningBox);
+    column->addWidget(br(24, this));
+
+    struct CardEntry {
+        QString title;
+        QString subtitle;
+        QIcon icon;
+        QColor color;
+        std::function<void()> action;
+    };
+    const QPointer<FactoryReset> self(this);
+    // Each action starts after the dialog that confirmed it has closed.
+    auto confirmThenRun = [self](QString titleText, QString message, QFuture<void> (*reset)(), QString done) {
+        return [self, titleText, message, reset, done] {
+            if (!self || self->busy_) return;
+            showConfirmation(titleText, message, true, [self, reset, done] {
+                if (self && !self->busy_) self->runReset(reset, done);
+            });
+        };
+    };
+    const std::vector<CardEntry> entries = {
+        {QStringLiteral("Reset Products"), QStringLiteral("Delete all products and categories"),
+         settings_icons::inventory(orange()), orange(),
+         confirmThenRun(QStringLiteral("Reset Products?"),
+                        QStringLiteral("This will delete ALL products and categories. This action cannot be undone."),
+                        &DataReset::resetProducts, QStringLiteral("Products and Categories have been cleared."))},
+        {QStringLiteral("Reset Sales"), QStringLiteral("Delete all sales, bills, and reports"),
+         settings_icons::receipt(blue()), blue(),
+         confirmThenRun(QStringLiteral("Reset Sales History?"),
+                        QStringLiteral("This will delete ALL bills, orders, and reports. This action cannot be undone."),
+                        &DataReset::resetSales, QStringLiteral("Sales history has been cleared."))},
+        {QStringLiteral("Reset Customers"), QStringLiteral("Delete all registered customers"),
+         settings_icons::people(purple()), purple(),
+         confirmThenRun(QStringLiteral("Reset Customers?"),
+                        QStringLiteral("This will delete ALL customer data. This action cannot be undone."),
+                        &DataReset::resetCustomers, QStringLiteral("Customers have been cleared."))},
+        {QStringLiteral("Factory Reset"), QStringLiteral("Delete everything and start fresh"),
+         settings_icons::deleteForever(red()), red(),
+         [self, confirmThenRun] {
+             if (!self || self->busy_) return;
+             showConfirmation(QStringLiteral("FACTORY RESET?"),
+                              QStringLiteral("This will delete EVERYTHING: Products, Sales, Customers, and Settings. "
+                                             "The app will return to its initial state. THIS CANNOT BE UNDONE."),
+                              true,
+                              confirmThenRun(QStringLiteral("ARE YOU ABSOLUTELY SURE?"),
+                                             QStringLiteral("There is no going back. All data will be lost forever."),
+                                             &DataReset::factoryReset, QStringLiteral("Factory Reset Complete")));
+         }},
+    };
+
+    auto *grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(16);
+    constexpr int kColumns = 5;
+    for (int c = 0; c < kColumns; ++c) grid->setColumnStretch(c, 1);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const CardEntry &entry = entries[i];
+        auto *card = new ResetCard(entry.title, entry.subtitle, entry.icon, entry.color, entry.action, this);
+        card->setObjectName(QStringLiteral("resetCard"));
+        grid->addWidget(card, int(i) / kColumns, int(i) % kColumns);
+        cards_ << card;
+    }
+    column->addLayout(grid);
+    column->addStretch(1);
+}
+
+ResetCard *FactoryReset::card(const QString &titleText) const {
+    for (ResetCard *c : cards_)
+        if (c->titleText() == titleText) return c;
+    return nullptr;
+}
+
+OverlayDialog *FactoryReset::showConfirmation(const QString &titleText, const QString &message, bool isDangerous,
+                                              std::function<void()> onConfirm) {
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("confirmationDialog"));
+    body->setFixedWidth(440);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(28, 26, 28, 22);
+    column->setSpacing(0);
+    const QColor accent = isDangerous ? red() : blue();
+    QLabel *heading = title(titleText, {.color = accent, .size = 22, .textAlign = Qt::AlignCenter});
+    heading->setObjectName(QStringLiteral("dialogTitle"));
+    heading->setWordWrap(true);
+    column->addWidget(heading);
+    column->addWidget(br(14));
+    QLabel *messageLabel = text(message, {.color = theme::textDark(), .height = 1.35, .size = 15, .textAlign = Qt::AlignCenter});
+    messageLabel->setObjectName(QStringLiteral("dialogMessage"));
+    messageLabel->setWordWrap(true);
+    column->addWidget(messageLabel);
+    column->addWidget(br(22));
+
+    auto *dialog = new OverlayDialog(body, true);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(10);
+    row->addStretch();
+    QPushButton *cancel = textButton(QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    row->addWidget(cancel);
+    QPointer<OverlayDialog> guard(dialog);
+    QPushButton *confirm = primaryButton(QIcon(), QStringLiteral("Confirm"), [guard, onConfirm] {
+        if (!guard || guard->isFinished()) return;
+        guard->accept();
+        if (onConfirm) onConfirm();
+    }, {.backgroundColor = accent});
+    confirm->setObjectName(QStringLiteral("confirmButton"));
+    QFont bold = confirm->font();
+    bold.setWeight(QFont::Bold);
+    confirm->setFont(bold);
+    row->addWidget(confirm);
+    row->addStretch();
+    column->addLayout(row);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &OverlayDialog::reject);
+    dialog->open();
+    return dialog;
+}
+
+void FactoryReset::runReset(QFuture<void> (*reset)(), const QString &doneMessage) {
+    setBusy(true);
+    const QPointer<FactoryReset> self(this);
+    // The application is the context so the outcome is told even when the page was left meanwhile.
+    reset().then(QCoreApplication::instance(), [self, doneMessage](QFuture<void> done) {
+        try {
+            done.waitForFinished();
+            snack(doneMessage);
+        } catch (...) {
+            snack(failureText(std::current_exception()), {.color = theme::failure(), .icon = icons::errorCircle()});
+        }
+        if (self) self->setBusy(false);
+    });
+}
+
+void FactoryReset::setBusy(bool busy) {
+    busy_ = busy;
+    for (ResetCard *c : cards_) c->setEnabled(!busy);
+}
+
+} // namespace tillora
