@@ -7,7 +7,7 @@
 #include "app/assets.h"
 #include "app/brand_theme.h"
 #include "controllers/app_context.h"
-#include "screens/main/login_user.h"
+#include "screens/main/splash.h"
 
 namespace tillora {
 
@@ -21,7 +21,7 @@ MyApp::MyApp(QWidget *parent) : QMainWindow(parent) {
     setCentralWidget(stack_);
     navigator_ = new RootNavigator(stack_, this);
     AppContext::instance().setMainWindow(this, navigator_);
-    navigator_->replaceAll(new LoginUser(stack_));
+    navigator_->replaceAll(new Splash(stack_));
 }
 
 MyApp::~MyApp() {

@@ -79,7 +79,7 @@ TEST_F(ShellTest, RootShowsSignInAndKeepsItsMinimumSize) {
     EXPECT_EQ(AppContext::instance().navigator()->depth(), 1);
     const QWidget *page = AppContext::instance().navigator()->current();
     ASSERT_NE(page, nullptr);
-    EXPECT_STREQ(page->metaObject()->className(), "tillora::LoginUser");
+    EXPECT_STREQ(page->metaObject()->className(), "tillora::Splash");
     window.show();
     window.resize(800, 500);
     QCoreApplication::processEvents();

@@ -98,7 +98,7 @@ protected:
 TEST_F(StartupTest, FirstStartCreatesEveryBoxInDocumentsAndShowsSignIn) {
     const Run r = runToFirstScreen();
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains("tillora: showing tillora::LoginUser")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("tillora: showing tillora::Splash")) << r.out.toStdString();
     for (const QString &name : kBoxNames) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_TRUE(QFile::exists(QDir(documents()).filePath(name.toLower() + ".kevra")));

@@ -1,4 +1,4 @@
-#include "screens/main/login_user.h"
+#include "screens/main/splash.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -172,9 +172,9 @@ void PinDialog::submit() {
     if (RootNavigator *navigator = AppContext::instance().navigator()) navigator->replaceAll(new IndexPage);
 }
 
-// ---- LoginUser ----
+// ---- Splash ----
 
-LoginUser::LoginUser(QWidget *parent) : QWidget(parent) {
+Splash::Splash(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("loginUser"));
     setAutoFillBackground(true);
     QPalette p = palette();
@@ -183,18 +183,18 @@ LoginUser::LoginUser(QWidget *parent) : QWidget(parent) {
     root_ = new QVBoxLayout(this);
     root_->setContentsMargins(0, 0, 0, 0);
     staffChanges_ = DB::staffs().listenable();
-    connect(staffChanges_.get(), &kevra::BoxListenable::changed, this, &LoginUser::build);
+    connect(staffChanges_.get(), &kevra::BoxListenable::changed, this, &Splash::build);
     build();
 }
 
-LoginUser::~LoginUser() = default;
+Splash::~Splash() = default;
 
-void LoginUser::loginUser(const AppUser &user) {
+void Splash::loginUser(const AppUser &user) {
     auto *dialog = new OverlayDialog(new PinDialog(user), true, AppContext::instance().mainWindow() ? nullptr : window());
     dialog->open();
 }
 
-void LoginUser::build() {
+void Splash::build() {
     std::vector<AppUser> users;
     try {
         users = AppUserDB().getPosUsers();
@@ -212,7 +212,7 @@ void LoginUser::build() {
     root_->addWidget(content_);
 }
 
-QWidget *LoginUser::buildCardsLayout(const std::vector<AppUser> &users) {
+QWidget *Splash::buildCardsLayout(const std::vector<AppUser> &users) {
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("staffScroll"));
     scroll->setWidgetResizable(true);
@@ -254,7 +254,7 @@ QWidget *LoginUser::buildCardsLayout(const std::vector<AppUser> &users) {
     flow->setContentsMargins(10, 10, 10, 10); // room for the card shadows
     for (const AppUser &user : users) {
         auto *card = new StaffCard(user, cards);
-        connect(card, &StaffCard::clicked, this, &LoginUser::loginUser);
+        connect(card, &StaffCard::clicked, this, &Splash::loginUser);
         flow->addWidget(card);
     }
     column->addWidget(cards);
@@ -263,7 +263,7 @@ QWidget *LoginUser::buildCardsLayout(const std::vector<AppUser> &users) {
     return scroll;
 }
 
-QWidget *LoginUser::buildEmptyLayout() {
+QWidget *Splash::buildEmptyLayout() {
     auto *body = new QWidget(this);
     body->setObjectName(QStringLiteral("emptyStaff"));
     auto *column = new QVBoxLayout(body);

@@ -62,11 +62,11 @@ private:
 
 // The first screen: the store's header and a card for every active staff member who may use the
 // till. Signing in replaces the whole screen stack with the main navigation.
-class LoginUser : public QWidget {
+class Splash : public QWidget {
     Q_OBJECT
 public:
-    explicit LoginUser(QWidget *parent = nullptr);
-    ~LoginUser() override;
+    explicit Splash(QWidget *parent = nullptr);
+    ~Splash() override;
 
     // Opens the PIN dialog for user over the main window and returns at once.
     void loginUser(const AppUser &user);

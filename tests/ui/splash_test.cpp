@@ -8,7 +8,7 @@
 #include "components/common/snack_messenger.h"
 #include "configs/main_db.h"
 #include "screens/main/index_page.h"
-#include "screens/main/login_user.h"
+#include "screens/main/splash.h"
 #include "ui_test_support.h"
 
 using namespace tillora;
@@ -38,18 +38,18 @@ QStringList visibleTexts(const QWidget *root) {
 
 } // namespace
 
-class LoginUserTest : public test::UiTest {
+class SplashTest : public test::UiTest {
 protected:
     void putStaff(std::initializer_list<kevra::Map> maps) {
         for (const kevra::Map &m : maps) wait(DB::staffs().put(kevra::Key(m.value("id")), m));
     }
-    LoginUser *showLogin() {
-        auto *login = new LoginUser;
+    Splash *showLogin() {
+        auto *login = new Splash;
         navigator->push(login);
         settle();
         return login;
     }
-    PinDialog *openPin(LoginUser *login, const QString &name) {
+    PinDialog *openPin(Splash *login, const QString &name) {
         for (StaffCard *card : login->findChildren<StaffCard *>())
             if (card->user().username == name) QTest::mouseClick(card, Qt::LeftButton);
         settle();
@@ -62,11 +62,11 @@ protected:
     }
 };
 
-TEST_F(LoginUserTest, CardsForActiveTillStaffOnlyAndTheyFollowTheBox) {
+TEST_F(SplashTest, CardsForActiveTillStaffOnlyAndTheyFollowTheBox) {
     wait(DB::main().put("branchName", Value("Corner Grocer")));
     putStaff({staff("s1", "amira", "1234", "cashier"), staff("s2", "Bilal", "1", "manager"),
               staff("s3", "Dana", "9", "delivery_person"), staff("s4", "Emre", "9", "cashier", "inactive")});
-    LoginUser *login = showLogin();
+    Splash *login = showLogin();
     EXPECT_FALSE(login->showsEmptyLayout());
     EXPECT_EQ(cardNames(login), QStringList({"amira", "Bilal"}));
     const StaffCard *first = login->findChildren<StaffCard *>().first();
@@ -81,19 +81,19 @@ TEST_F(LoginUserTest, CardsForActiveTillStaffOnlyAndTheyFollowTheBox) {
     EXPECT_EQ(cardNames(login), QStringList({"amira", "Bilal", "Farah"}));
 }
 
-TEST_F(LoginUserTest, StoreHeaderLinesNeedMoreThanOneCharacter) {
+TEST_F(SplashTest, StoreHeaderLinesNeedMoreThanOneCharacter) {
     wait(DB::main().put("branchName", Value("X")));
     wait(DB::main().put("branchAddress", Value("12 Harbour Road")));
     putStaff({staff("s1", "amira", "1", "cashier")});
-    LoginUser *login = showLogin();
+    Splash *login = showLogin();
     EXPECT_EQ(login->findChild<QLabel *>("storeName"), nullptr);
     ASSERT_NE(login->findChild<QLabel *>("storeAddress"), nullptr);
     EXPECT_EQ(login->findChild<QLabel *>("storeAddress")->text(), "12 Harbour Road");
 }
 
-TEST_F(LoginUserTest, OnlyDriversOrInactiveStaffGiveTheEmptyLayoutUntilTillStaffArrive) {
+TEST_F(SplashTest, OnlyDriversOrInactiveStaffGiveTheEmptyLayoutUntilTillStaffArrive) {
     putStaff({staff("s3", "Dana", "9", "delivery_person"), staff("s4", "Emre", "9", "cashier", "inactive")});
-    LoginUser *login = showLogin();
+    Splash *login = showLogin();
     EXPECT_TRUE(login->showsEmptyLayout());
     EXPECT_TRUE(cardNames(login).isEmpty());
     const QStringList texts = visibleTexts(login);
@@ -107,9 +107,9 @@ TEST_F(LoginUserTest, OnlyDriversOrInactiveStaffGiveTheEmptyLayoutUntilTillStaff
     EXPECT_FALSE(visibleTexts(login).contains("No Staffs Found"));
 }
 
-TEST_F(LoginUserTest, WrongPinSaysSoAndClearsTheField) {
+TEST_F(SplashTest, WrongPinSaysSoAndClearsTheField) {
     putStaff({staff("s1", "amira", "1234", "cashier")});
-    LoginUser *login = showLogin();
+    Splash *login = showLogin();
     PinDialog *dialog = openPin(login, "amira");
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->findChild<QLabel *>("pinTitle")->text(), "Enter PIN for amira");
@@ -125,7 +125,7 @@ TEST_F(LoginUserTest, WrongPinSaysSoAndClearsTheField) {
     EXPECT_EQ(MainDB::currentUserId(), std::nullopt);
 }
 
-TEST_F(LoginUserTest, RightPinStoresTheStaffIdAndReplacesEveryPageWithTheNavigation) {
+TEST_F(SplashTest, RightPinStoresTheStaffIdAndReplacesEveryPageWithTheNavigation) {
     struct Case {
         const char *pin;
         const char *typed;
@@ -137,7 +137,7 @@ TEST_F(LoginUserTest, RightPinStoresTheStaffIdAndReplacesEveryPageWithTheNavigat
         wait(DB::main().deleteKey("licenseStaffs"));
         putStaff({staff("s1", "amira", "0000", "cashier"), staff("s2", "Bilal", c.pin, "manager")});
         navigator->replaceAll(new QWidget); // an earlier page that must go too
-        LoginUser *login = showLogin();
+        Splash *login = showLogin();
         ASSERT_EQ(navigator->depth(), 2);
         PinDialog *dialog = openPin(login, "Bilal");
         ASSERT_NE(dialog, nullptr);
@@ -151,9 +151,9 @@ TEST_F(LoginUserTest, RightPinStoresTheStaffIdAndReplacesEveryPageWithTheNavigat
     }
 }
 
-TEST_F(LoginUserTest, ClickOutsideTheDialogClosesItWithoutSigningIn) {
+TEST_F(SplashTest, ClickOutsideTheDialogClosesItWithoutSigningIn) {
     putStaff({staff("s1", "amira", "", "cashier")});
-    LoginUser *login = showLogin();
+    Splash *login = showLogin();
     PinDialog *dialog = openPin(login, "amira");
     ASSERT_NE(dialog, nullptr);
     auto *overlay = window->findChild<OverlayDialog *>();
