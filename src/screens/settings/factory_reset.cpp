@@ -90,7 +90,7 @@ ResetCard::ResetCard(const QString &titleText, const QString &subtitle, const QI
     if (onTap) connect(this, &QAbstractButton::clicked, this, [onTap] { onTap(); });
 }
 
-QSize ResetCard::sizeHint() const { return {180, 178}; }
+QSize ResetCard::sizeHint() const { return {180, 206}; }
 
 void ResetCard::paintEvent(QPaintEvent *) {
     QPainter painter(this);
