@@ -7,24 +7,23 @@
 
 namespace tillora::icons {
 
-namespace {
-
-// Pixmaps at the sizes controls ask for, so the icon stays sharp at device pixel ratio 2.
-QIcon fromSvg(const QString &body, const QColor &color) {
+// Pixmaps at the sizes controls ask for (up to twice the largest, 60), so the icon stays sharp at
+// device pixel ratio 2.
+QIcon lineIcon(const QString &body, const QColor &color, double strokeWidth) {
     const QString svg = QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' fill='none' "
-                                       "stroke='%1' stroke-width='2' stroke-linecap='round' "
-                                       "stroke-linejoin='round'%2>%3</svg>")
-                            .arg(color.name(QColor::HexRgb),
-                                 color.alpha() == 255 ? QString()
-                                                      : QStringLiteral(" opacity='%1'").arg(color.alphaF()),
-                                 body);
+                                       "stroke='%1' stroke-width='%2' stroke-linecap='round' "
+                                       "stroke-linejoin='round'>%3</svg>")
+                            .arg(color.name(QColor::HexRgb))
+                            .arg(strokeWidth)
+                            .arg(body);
     QSvgRenderer renderer(svg.toUtf8());
     QIcon icon;
-    for (int px : {16, 20, 24, 32, 40, 48, 64}) {
+    for (int px : {16, 20, 22, 24, 32, 40, 44, 48, 64, 80, 96, 128}) {
         QPixmap pixmap(px, px);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(color.alphaF());
         renderer.render(&painter);
         painter.end();
         icon.addPixmap(pixmap);
@@ -32,6 +31,8 @@ QIcon fromSvg(const QString &body, const QColor &color) {
     return icon;
 }
 
+namespace {
+QIcon fromSvg(const QString &body, const QColor &color) { return lineIcon(body, color, 2.0); }
 } // namespace
 
 QIcon checkCircle(const QColor &color) {

@@ -5,6 +5,9 @@
 
 namespace tillora::icons {
 
+// A line drawing on a 24-unit grid (SVG path elements) as an icon in one colour.
+QIcon lineIcon(const QString &svgBody, const QColor &color, double strokeWidth = 2.0);
+
 // Our own line icons on a 24-unit grid, drawn in one colour.
 QIcon checkCircle(const QColor &color = Qt::white);
 QIcon check(const QColor &color = Qt::white);

@@ -1,32 +1,13 @@
 #include "screens/more/addon_icons.h"
 
-#include <QPainter>
-#include <QPixmap>
-#include <QSvgRenderer>
+#include "components/common/icons.h"
 
 namespace tillora {
 
 namespace {
 
 QIcon fromSvg(const QString &body, const QColor &color) {
-    const QString svg = QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' fill='none' "
-                                       "stroke='%1' stroke-width='1.8' stroke-linecap='round' "
-                                       "stroke-linejoin='round'>%2</svg>")
-                            .arg(color.name(QColor::HexRgb), body);
-    QSvgRenderer renderer(svg.toUtf8());
-    QIcon icon;
-    // Up to twice the largest size used (60 in the details dialog) so it stays sharp on dense screens.
-    for (int px : {16, 20, 24, 32, 48, 64, 96, 128}) {
-        QPixmap pixmap(px, px);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setOpacity(color.alphaF());
-        renderer.render(&painter);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    return icons::lineIcon(body, color, 1.8);
 }
 
 } // namespace

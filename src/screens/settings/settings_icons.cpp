@@ -1,32 +1,13 @@
 #include "screens/settings/settings_icons.h"
 
-#include <QPainter>
-#include <QPixmap>
-#include <QSvgRenderer>
+#include "components/common/icons.h"
 
 namespace tillora::settings_icons {
 
 namespace {
 
 QIcon fromSvg(const char *body, const QColor &color) {
-    const QString svg = QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' fill='none' "
-                                       "stroke='%1' stroke-width='1.8' stroke-linecap='round' "
-                                       "stroke-linejoin='round'>%2</svg>")
-                            .arg(color.name(QColor::HexRgb), QString::fromLatin1(body));
-    QSvgRenderer renderer(svg.toUtf8());
-    QIcon icon;
-    // Sharp at the sizes the menu (22) and the cards (40) ask for, also at device pixel ratio 2.
-    for (int px : {16, 22, 24, 32, 40, 44, 48, 64, 80}) {
-        QPixmap pixmap(px, px);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setOpacity(color.alphaF());
-        renderer.render(&painter);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    return icons::lineIcon(QString::fromLatin1(body), color, 1.8);
 }
 
 } // namespace
