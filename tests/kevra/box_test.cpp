@@ -221,3 +221,16 @@ TEST_F(BoxTest, MissingHomeFolderIsCreated) {
     await(await(other.openBox("deep"))->put("k", Value(1)));
     EXPECT_TRUE(QFileInfo::exists(dir.path() + "/a/b/c/deep.kevra"));
 }
+
+TEST_F(BoxTest, WorkQueuedByAnEngineThatIsGoneDoesNothing) {
+    BoxPtr survivor;
+    {
+        KevraImpl shortLived;
+        shortLived.init(dir.path() + "/short");
+        survivor = await(shortLived.openBox("kept"));
+        shortLived.openBox("never"); // its file work is queued for a later turn
+        survivor->close();           // and this close finishes after the engine is gone
+    }
+    settle();
+    EXPECT_FALSE(survivor->isOpen());
+}

@@ -14,7 +14,9 @@ bool defaultCompactionStrategy(int64_t entries, int64_t deletedEntries) {
 }
 
 BoxBaseImpl::BoxBaseImpl(QString name, KevraImpl *engine, std::unique_ptr<StorageBackendVm> backend)
-    : name_(std::move(name)), engine_(engine), backend_(std::move(backend)) {}
+    : name_(std::move(name)), engine_(engine), backend_(std::move(backend)) {
+    if (engine_) engineAlive_ = engine_->aliveToken();
+}
 
 BoxBaseImpl::~BoxBaseImpl() = default;
 
@@ -201,7 +203,8 @@ QFuture<void> BoxBaseImpl::close() {
     }
     auto self = shared_from_this();
     backend_->close([self, promise](std::exception_ptr error) {
-        if (self->engine_) self->engine_->boxClosed(self->name_);
+        // The engine may be gone when a box outlives it (tests, shutdown).
+        if (self->engine_ && !self->engineAlive_.expired()) self->engine_->boxClosed(self->name_);
         if (error) promise->setException(error);
         promise->finish();
     });

@@ -57,6 +57,7 @@ protected:
 
     QString name_;
     KevraImpl *engine_;
+    std::weak_ptr<const bool> engineAlive_;
     CompactionStrategy compactionStrategy_ = &defaultCompactionStrategy;
     std::unique_ptr<StorageBackendVm> backend_;
     Keystore keystore_;

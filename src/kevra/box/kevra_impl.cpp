@@ -54,7 +54,8 @@ QFuture<BoxPtr> KevraImpl::openBox(const QString &name) {
     if (!closing_.count(n))
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [this, n] {
+            [this, alive = aliveToken(), n] {
+                if (alive.expired()) return;
                 if (!closing_.count(n) && opening_.count(n)) startOpening(n);
             },
             Qt::QueuedConnection);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -33,6 +34,9 @@ public:
     BoxPtr box(const QString &name) const;
     bool isBoxOpen(const QString &name) const;
     void unregisterBox(const QString &name);
+    // Expires when the engine is destroyed; work queued for later checks it first.
+    std::weak_ptr<const bool> aliveToken() const { return alive_; }
+
     // Called by a closing box: a new opening of the name waits until boxClosed says the file is free.
     void boxClosing(const QString &name);
     void boxClosed(const QString &name);
@@ -47,6 +51,7 @@ private:
     // Names whose box is closing, with the number of closes still running.
     std::unordered_map<QString, int> closing_;
     std::optional<BackendManager> manager_;
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
     std::optional<QString> homePath_;
 };
 
