@@ -23,16 +23,7 @@ QString newLineToken() {
     return QStringLiteral("[#%1]").arg(hash, 5, 16, QLatin1Char('0'));
 }
 
-Map stringKeyedMap(const Value &stored, const char *what) {
-    if (!stored.isMap())
-        throw RecordError(QStringLiteral("%1: expected Map, found %2").arg(QLatin1String(what), stored.typeName()));
-    Map map = stored.toMap();
-    for (const auto &[key, value] : map)
-        if (!key.isString())
-            throw RecordError(
-                QStringLiteral("%1: expected String keys, found %2").arg(QLatin1String(what), key.typeName()));
-    return map;
-}
+Map stringKeyedMap(const Value &stored, const char *what) { return record::asTextKeyedMap(stored, what); }
 
 BillItemModel BillItemModel::fromProduct(const FromProduct &args) {
     BillItemModel line;

@@ -25,14 +25,8 @@ QDateTime timeOr(const Map &map, const char *key, const QDateTime &fallback) {
 }
 
 Map textKeyedMap(const Map &map, const char *key) {
-    const std::optional<Map> stored = record::optMap(map, key);
-    if (!stored) return Map();
-    for (const auto &[k, v] : *stored) {
-        if (!k.isString())
-            throw RecordError(QStringLiteral("Field \"%1\": key %2 is not a String")
-                                  .arg(QLatin1String(key), k.debugString()));
-    }
-    return *stored;
+    const Value stored = record::field(map, key);
+    return stored.isNull() ? Map() : record::asTextKeyedMap(stored, key);
 }
 
 } // namespace epoch_ms

@@ -94,6 +94,15 @@ double numOr(const Map &m, const char *key, double fallback) { return optNum(m, 
 int64_t intOr(const Map &m, const char *key, int64_t fallback) { return optInt(m, key).value_or(fallback); }
 bool boolOr(const Map &m, const char *key, bool fallback) { return optBool(m, key).value_or(fallback); }
 
+Map asTextKeyedMap(const Value &v, const char *key) {
+    Map m = asMap(v, key);
+    for (const auto &[k, value] : m)
+        if (!k.isString())
+            throw RecordError(QStringLiteral("Field \"%1\": expected String keys, found %2")
+                                  .arg(QLatin1String(key), k.typeName()));
+    return m;
+}
+
 int enumByName(const Value &v, const QStringList &names, const char *key) {
     const QString name = asString(v, key);
     const int i = static_cast<int>(names.indexOf(name));

@@ -78,6 +78,9 @@ bool asBool(const Value &v, const char *key);
 Map asMap(const Value &v, const char *key);
 std::vector<Value> asList(const Value &v, const char *key);
 
+// A stored map whose keys must all be texts (every stored record, and free-form record fields).
+Map asTextKeyedMap(const Value &v, const char *key);
+
 // Enumerations stored by value name or by position.
 int enumByName(const Value &v, const QStringList &names, const char *key);
 int enumByIndex(const Value &v, int count, const char *key);
