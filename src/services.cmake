@@ -8,4 +8,4 @@ file(GLOB TILLORA_SERVICES_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/services/*.cpp ${CMAKE_CURRENT_LIST_DIR}/services/*.h)
 add_library(tillora_services STATIC ${TILLORA_SERVICES_SOURCES})
 target_include_directories(tillora_services PUBLIC ${CMAKE_CURRENT_LIST_DIR} PRIVATE ${CMAKE_BINARY_DIR}/generated)
-target_link_libraries(tillora_services PUBLIC tillora_core Qt6::Core Qt6::Network)
+target_link_libraries(tillora_services PUBLIC tillora_receipts tillora_core Qt6::Core Qt6::Network)

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
+
+#include "models/printer_device.h"
 
 #include "receipts/escpos_builder.h"
 
@@ -16,6 +20,8 @@ public:
     static PaperSize getPaperSize();
     // A fresh builder for the stored paper width.
     static EscPosBuilder getGenerator();
+    // The stored "defaultPrinter" as a device: USB when its "connectionType" is "USB", else BLE.
+    static std::optional<PrinterDevice> getDefaultPrinterDevice();
 };
 
 } // namespace tillora
