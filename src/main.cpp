@@ -20,6 +20,7 @@
 #include "kevra/box/kevra_x.h"
 #include "kevra/future.h"
 #include "services/crash_reporter.h"
+#include "services/entry_initialization.h"
 #include "utils/clock.h"
 
 namespace {
@@ -53,6 +54,7 @@ int main(int argc, char **argv) {
     QApplication::setApplicationVersion(QStringLiteral(TILLORA_VERSION));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     tillora::installAssets();
+    tillora::installReceiptLogoLocator();
 
     std::unique_ptr<tillora::MyApp> window;
     try {

@@ -1,7 +1,6 @@
 #include "app/assets.h"
 
-#include <QFont>
-#include <QStringList>
+#include "receipts/receipt_fonts.h"
 
 // Outside any namespace, as the resource initialiser requires. The drawings live in a static
 // library, where the linker would otherwise drop them.
@@ -12,12 +11,8 @@ namespace tillora {
 void installAssets() {
     static const bool resources = (initAssetResources(), true);
     Q_UNUSED(resources);
-    // Fallbacks after the first choice keep text readable where the first is missing.
-    if (QFont::substitutes(kHeadingFontFamily).isEmpty())
-        QFont::insertSubstitutions(kHeadingFontFamily, {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans")});
-    if (QFont::substitutes(kArabicFontFamily).isEmpty())
-        QFont::insertSubstitutions(kArabicFontFamily, {QStringLiteral("Noto Sans Arabic"),
-                                                       QStringLiteral("Noto Naskh Arabic"), QStringLiteral("DejaVu Sans")});
+    // The screens and the rendered receipt sections share one mapping of the families.
+    installFontSubstitutions();
 }
 
 } // namespace tillora

@@ -30,7 +30,7 @@ public:
 class PrintConfigs {
 public:
     PrintConfigs() = delete;
-    static QString paperSize(); // "80mm" when absent or not text
+    static QString paperSize(); // "72mm" when absent or not text, as the print path prints
 };
 
 } // namespace tillora

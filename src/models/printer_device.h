@@ -6,7 +6,7 @@
 
 namespace tillora {
 
-// How a printer is reached. NETWORK has no transport of its own: it is sent like BLE.
+// How a printer is reached. NETWORK has no transport of its own: a send to one is refused.
 enum class PrinterConnectionType { USB, BLE, NETWORK };
 
 // "USB", "BLE", "NETWORK": the text stored under "defaultPrinter"/"connectionType".

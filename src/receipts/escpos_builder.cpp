@@ -70,19 +70,21 @@ int EscPosBuilder::capacity(int index, int width, const PrintStyle &style) const
 
 Bytes EscPosBuilder::applyStyle(const PrintStyle &style) {
     Bytes out;
-    if (style.align != style_.align) {
+    const bool restate = !styleKnown_;
+    styleKnown_ = true;
+    if (restate || style.align != style_.align) {
         out.insert(out.end(), {ESC, 0x61, uint8_t(0x30 + int(style.align))});
         style_.align = style.align;
     }
-    if (style.bold != style_.bold) {
+    if (restate || style.bold != style_.bold) {
         out.insert(out.end(), {ESC, 0x45, uint8_t(style.bold ? 1 : 0)});
         style_.bold = style.bold;
     }
-    if (style.underline != style_.underline) {
+    if (restate || style.underline != style_.underline) {
         out.insert(out.end(), {ESC, 0x2D, uint8_t(style.underline ? 1 : 0)});
         style_.underline = style.underline;
     }
-    if (style.height != style_.height || style.width != style_.width) {
+    if (restate || style.height != style_.height || style.width != style_.width) {
         out.insert(out.end(), {GS, 0x21, uint8_t((style.height - 1) + 16 * (style.width - 1))});
         style_.height = style.height;
         style_.width = style.width;
@@ -228,7 +230,10 @@ Bytes EscPosBuilder::encode(const QString &text) {
         case 0x2019: case 0x00B4: c = u'\''; break;
         case 0x00BB: c = u'"'; break;
         case 0x2022: c = u'.'; break;
-        default: break;
+        default:
+            // ESC, GS and the like in a name could cut the paper or open the drawer.
+            if (c < 0x20 || c == 0x7F) c = u' ';
+            break;
         }
         if (c > 0xFF)
             throw EncodingError(QStringLiteral("Text cannot be printed: character U+%1 is outside Latin-1")

@@ -43,6 +43,10 @@ public:
     // Bytes of the style at width one that fit in a column.
     int capacity(int index, int width, const PrintStyle &style) const;
 
+    // After bytes from elsewhere (a rendered section) the printer's style is unknown: the next style
+    // change restates every field, so a text line never inherits the section's centring.
+    void forgetStyle() { styleKnown_ = false; }
+
     Bytes applyStyle(const PrintStyle &style);
     Bytes textAt(const Bytes &encoded, const PrintStyle &style, int index = 0, int width = 12);
     Bytes textLine(const QString &text, const PrintStyle &style = {});
@@ -53,13 +57,16 @@ public:
     Bytes cut() const;
     Bytes drawerPulse() const;
     Bytes code39(const QStringList &chars);
-    // 24-dot raster bands of a grey picture (0 black .. 255 white).
+    // 24-dot raster bands of a grey picture (0 black .. 255 white). Pass Grayscale8 (the sections
+    // pass greyPicture); other formats go through Qt's own grey conversion.
     Bytes image(const QImage &picture);
+    // Latin-1 bytes; control characters become spaces so user text cannot drive the printer.
     static Bytes encode(const QString &text);
 
 private:
     PaperSize paper_;
     PrintStyle style_;
+    bool styleKnown_ = true;
 };
 
 } // namespace tillora

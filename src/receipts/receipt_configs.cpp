@@ -1,6 +1,7 @@
 #include "receipts/receipt_configs.h"
 
 #include "configs/main_db.h"
+#include "db/print_db.h"
 
 namespace tillora {
 
@@ -15,5 +16,22 @@ PaperSize ReceiptConfigs::getPaperSize() {
 }
 
 EscPosBuilder ReceiptConfigs::getGenerator() { return EscPosBuilder(getPaperSize()); }
+
+std::optional<PrinterDevice> ReceiptConfigs::getDefaultPrinterDevice() {
+    const std::optional<StoredPrinter> stored = PrintDB::getDefaultPrinter();
+    if (!stored) return std::nullopt;
+    PrinterDevice device;
+    if (!stored->name.isNull()) device.name = stored->name;
+    if (!stored->address.isNull()) device.address = stored->address;
+    // Anything but the two transports we have is kept as NETWORK, which the send refuses with a
+    // clear message rather than trying it over Bluetooth.
+    if (stored->connectionType == QLatin1String("USB"))
+        device.connectionType = PrinterConnectionType::USB;
+    else if (stored->connectionType == QLatin1String("BLE"))
+        device.connectionType = PrinterConnectionType::BLE;
+    else
+        device.connectionType = PrinterConnectionType::NETWORK;
+    return device;
+}
 
 } // namespace tillora

@@ -20,7 +20,7 @@ public:
     static PaperSize getPaperSize();
     // A fresh builder for the stored paper width.
     static EscPosBuilder getGenerator();
-    // The stored "defaultPrinter" as a device: USB when its "connectionType" is "USB", else BLE.
+    // The stored "defaultPrinter" as a device: USB for "USB", BLE for "BLE", NETWORK for any other text.
     static std::optional<PrinterDevice> getDefaultPrinterDevice();
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 #include <QFuture>
@@ -10,6 +11,14 @@
 #include "receipts/print_style.h"
 
 namespace tillora {
+
+// A job that could not be handed to the printer, or a discovery that failed; what() is the reason
+// as the user sees it.
+class PrintError : public std::runtime_error {
+public:
+    explicit PrintError(const QString &reason) : std::runtime_error(reason.toStdString()) {}
+    QString reason() const { return QString::fromStdString(what()); }
+};
 
 // The printer facility of the run: sends jobs and discovers printers. One instance is shared by
 // every PrinterService; tests put a fake in its place.

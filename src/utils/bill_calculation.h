@@ -7,9 +7,34 @@
 
 namespace tillora {
 
-// The cart after one product was added or its quantity set: isIncrement adds one to the product's
-// line (or makes a line of one); otherwise the line gets `quantity`, and 0 or less removes it.
+// The named arguments of a cart change, with their defaults:
+//   calculateBill(items, product, {.isIncrement = true})  one more (a new line of 1)
+//   calculateBill(items, product, {.quantity = 2.5})      set the quantity; 0 or less removes the line
+//   calculateBill(items, product, CartChange{})           a new line of 1, or the line reset to 1
+struct CartChange {
+    bool isIncrement = false; // an existing line gets one more instead of `quantity`
+    double quantity = 1.0;    // 0 or less removes the product's line, whatever isIncrement says
+};
+
+// The cart after one product was added, re-priced or taken out. Returns a new list; the one given
+// is never changed. Every line it touches gets its net unit price and unit tax from the product's
+// catalogue price and rate (the store rate when the product has none) under the store's method.
+std::vector<BillItemModel> calculateBill(const std::vector<BillItemModel> &items, const Product &product,
+                                         const CartChange &change);
+
+// The short form: isIncrement adds one to the product's line (or makes a line of one) and ignores
+// quantity; otherwise the line gets `quantity`, and 0 or less removes it.
 std::vector<BillItemModel> calculateBill(const std::vector<BillItemModel> &items, const Product &product,
                                          bool isIncrement = true, double quantity = 0.0);
+
+// A price split into net and tax, each rounded to two decimals.
+struct PriceSplit {
+    double net = 0.0;
+    double tax = 0.0;
+};
+// The catalogue price split exactly (from the shortest decimal texts of price and rate): "exclusive"
+// adds rate percent on top; any other method takes the tax out of the price; a rate of 0 or less
+// gives no tax.
+PriceSplit splitCatalogPrice(double price, double ratePercent, const QString &method);
 
 } // namespace tillora

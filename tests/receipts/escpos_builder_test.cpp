@@ -236,6 +236,10 @@ TEST(EscPosBuilderTest, EncodesLatin1WithSubstitutions) {
         {u"\u2019"_qs, hex("27")}, {u"\u00B4"_qs, hex("27")}, {u"\u00BB"_qs, hex("22")},
         {u"\u2022"_qs, hex("2E")}, {u"\u00A0\u00E9\u00FF"_qs, hex("A0 E9 FF")}, {u"Ab1"_qs, hex("41 62 31")},
         {QString(), {}},
+        // Control characters in user text would drive the printer: ESC @, GS V (cut), ESC p (drawer).
+        {u"A\u001B@B"_qs, hex("41 20 40 42")}, {u"\u001DV0"_qs, hex("20 56 30")},
+        {u"\u001Bp03"_qs, hex("20 70 30 33")}, {u"a\tb\nc\rd\u0000"_qs, hex("61 20 62 20 63 20 64 20")},
+        {u"x\u007Fy\u0080"_qs, hex("78 20 79 80")},
     };
     for (const auto &[text, bytes] : cases) EXPECT_EQ(EscPosBuilder::encode(text), bytes) << text.toStdString();
 
@@ -244,6 +248,17 @@ TEST(EscPosBuilderTest, EncodesLatin1WithSubstitutions) {
         EscPosBuilder b(PaperSize::mm80);
         EXPECT_THROW(b.textLine(bad), EncodingError);
     }
+}
+
+TEST(EscPosBuilderTest, ForgottenStyleIsRestatedOnce) {
+    EscPosBuilder b(PaperSize::mm80);
+    b.applyStyle(style([](PrintStyle &s) { s.bold = true; }));
+    b.forgetStyle();
+    EXPECT_EQ(b.applyStyle(style([](PrintStyle &s) { s.bold = true; })),
+              hex("1B 61 30 1B 45 01 1B 2D 00 1D 21 00 1C 2E"));
+    EXPECT_EQ(b.applyStyle(style([](PrintStyle &s) { s.bold = true; })), hex("1C 2E"));
+    b.forgetStyle();
+    EXPECT_EQ(b.textLine("x"), hex("1B 24 00 00 1B 61 30 1B 45 00 1B 2D 00 1D 21 00 1C 2E 78 0A"));
 }
 
 TEST(EscPosBuilderTest, Code39) {

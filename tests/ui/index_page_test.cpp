@@ -7,6 +7,8 @@
 #include "configs/main_db.h"
 #include "constants/addons.h"
 #include "db/addons_db.h"
+#include "screens/billing/billing.h"
+#include "screens/customers/customers_index.h"
 #include "screens/main/index_page.h"
 #include "screens/more/more_index.h"
 #include "screens/settings/settings_page.h"
@@ -25,6 +27,8 @@ QStringList barLabels(const IndexPage *page) {
 }
 
 QString shownTitle(const IndexPage *page) {
+    if (qobject_cast<Billing *>(page->currentPage())) return QStringLiteral("Billing");
+    if (qobject_cast<CustomersIndex *>(page->currentPage())) return QStringLiteral("Customers");
     auto *placeholder = qobject_cast<PlaceholderPage *>(page->currentPage());
     return placeholder ? placeholder->title() : QString();
 }
@@ -175,28 +179,27 @@ TEST_F(IndexPageTest, TableOrderReachesOneCounterPageOnly) {
     page->openTableOrder(order);
     EXPECT_EQ(shownTitle(page), "Billing");
     EXPECT_EQ(selectedLabel(page), "Billing");
-    auto *billing = qobject_cast<PlaceholderPage *>(page->currentPage());
+    auto *billing = qobject_cast<Billing *>(page->currentPage());
     ASSERT_NE(billing, nullptr);
-    EXPECT_EQ(billing->details(), QStringList({"Order 1712000000000", "Table: T4", "2 line(s)"}));
+    EXPECT_EQ(billing->items().size(), 2u);
+    EXPECT_EQ(billing->cart().orderId, std::optional<QString>("1712000000000"));
     settle();
     EXPECT_FALSE(page->pendingTableOrder().has_value());
     EXPECT_EQ(page->currentPage(), billing) << "taking the order keeps the counter";
 
     tap(page, NavTab::sales);
     tap(page, NavTab::billing);
-    EXPECT_TRUE(qobject_cast<PlaceholderPage *>(page->currentPage())->details().isEmpty());
+    ASSERT_NE(qobject_cast<Billing *>(page->currentPage()), nullptr);
+    EXPECT_TRUE(qobject_cast<Billing *>(page->currentPage())->items().empty());
 }
 
-TEST_F(IndexPageTest, SyncSaysTheUploadIsNotSetUpOncePerPress) {
+TEST_F(IndexPageTest, SyncWithoutABackOfficeSendsNothingAndShowsNothing) {
     signIn("cashier");
     IndexPage *page = showIndex();
     EXPECT_EQ(page->syncButton()->text(), "Sync");
-    // Every press starts one upload: two presses, two notices.
-    QTest::mouseClick(page->syncButton(), Qt::LeftButton);
     QTest::mouseClick(page->syncButton(), Qt::LeftButton);
     settle();
     SnackMessenger *messages = SnackMessenger::of(window.get());
-    EXPECT_EQ(messages->currentMessage(), "Sync is not set up yet");
-    EXPECT_EQ(messages->pendingCount(), 1);
+    EXPECT_TRUE(messages->currentMessage().isEmpty()) << messages->currentMessage().toStdString();
     EXPECT_TRUE(page->syncButton()->isEnabled());
 }

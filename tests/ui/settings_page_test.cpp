@@ -1,8 +1,8 @@
 #include <QLabel>
 #include <QTest>
 
-#include "screens/main/placeholder_page.h"
 #include "screens/settings/factory_reset.h"
+#include "screens/settings/print_settings.h"
 #include "screens/settings/settings_page.h"
 #include "ui_test_support.h"
 
@@ -44,9 +44,9 @@ TEST_F(SettingsPageTest, OpensOnPrintAndATapShowsThatEntrysPanel) {
     ASSERT_EQ(tileNames(page), QStringList({"Print", "Factory Reset"}));
     EXPECT_EQ(page->tiles()[0]->parentWidget()->width(), 230);
 
-    auto *print = qobject_cast<PlaceholderPage *>(page->panels()[0]);
+    auto *print = qobject_cast<PrintSettings *>(page->panels()[0]);
     ASSERT_NE(print, nullptr);
-    EXPECT_EQ(print->title(), "Print Settings");
+    EXPECT_EQ(labelText(print, "printTitle"), "Print Settings");
     FactoryReset *reset = page->factoryReset();
     ASSERT_EQ(page->panels()[1], reset);
 

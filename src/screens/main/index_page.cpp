@@ -1,5 +1,7 @@
 #include "screens/main/index_page.h"
 
+#include "screens/billing/billing.h"
+#include "screens/customers/customers_index.h"
 #include "screens/more/more_index.h"
 #include "screens/settings/settings_page.h"
 
@@ -21,8 +23,10 @@
 #include "db/app_user_db.h"
 #include "db/dbs.h"
 #include "kevra/box/box_listenable.h"
+#include "services/entry_initialization.h"
 #include "screens/main/nav_icons.h"
 #include "screens/main/placeholder_page.h"
+#include "screens/main/sales_sync.h"
 #include "screens/main/shell_style.h"
 
 namespace tillora {
@@ -107,6 +111,8 @@ IndexPage::IndexPage(QWidget *parent) : QWidget(parent) {
     connect(addonChanges_.get(), &kevra::BoxListenable::changed, this, &IndexPage::rebuild);
 
     rebuild();
+    // The logo and the receipt sections; already done at sign-in, so usually found cached.
+    onEntryInitialization();
 }
 
 IndexPage::~IndexPage() = default;
@@ -156,12 +162,7 @@ void IndexPage::clearPendingTableOrder() {
     rebuild();
 }
 
-void IndexPage::startSalesUpload() {
-    SnackOptions options;
-    options.color = theme::notice();
-    options.icon = icons::infoCircle();
-    snack(QStringLiteral("Sync is not set up yet"), options);
-}
+void IndexPage::startSalesUpload() { runSalesSync(); }
 
 void IndexPage::rebuildBar() {
     for (auto &[id, button] : buttons_)
@@ -195,17 +196,12 @@ void IndexPage::showPage() {
 QWidget *IndexPage::createPage(NavTab tab) {
     if (tab == NavTab::more) return new MoreIndex(this);
     if (tab == NavTab::settings) return new SettingsPage(this);
-    if (tab != NavTab::billing || !pendingOrder_) return new PlaceholderPage(navTabLabel(tab), {}, this);
-    const TableOrder &order = *pendingOrder_;
-    QStringList details{QStringLiteral("Order %1").arg(order.id),
-                        QStringLiteral("Table: %1").arg(order.tableId.value_or(QStringLiteral("none"))),
-                        QStringLiteral("%1 line(s)").arg(order.items.size())};
-    auto *page = new PlaceholderPage(navTabLabel(tab), details, this);
-    // Like the counter, the stand-in reports the order taken after its first frame.
-    QTimer::singleShot(0, page, [self = QPointer<IndexPage>(this)] {
-        if (self) self->clearPendingTableOrder();
-    });
-    return page;
+    if (tab == NavTab::customers) return new CustomersIndex(this);
+    if (tab == NavTab::billing)
+        return new Billing(pendingOrder_, [self = QPointer<IndexPage>(this)] {
+            if (self) self->clearPendingTableOrder();
+        }, this);
+    return new PlaceholderPage(navTabLabel(tab), {}, this);
 }
 
 } // namespace tillora

@@ -22,9 +22,11 @@
 #include "db/app_user_db.h"
 #include "db/dbs.h"
 #include "kevra/box/box_listenable.h"
+#include "receipts/receipt_sections.h"
 #include "screens/main/centered_flow_layout.h"
 #include "screens/main/index_page.h"
 #include "screens/main/shell_style.h"
+#include "services/entry_initialization.h"
 
 namespace tillora {
 
@@ -185,6 +187,9 @@ Splash::Splash(QWidget *parent) : QWidget(parent) {
     staffChanges_ = DB::staffs().listenable();
     connect(staffChanges_.get(), &kevra::BoxListenable::changed, this, &Splash::build);
     build();
+    // First build: the receipt cache is emptied before the entry initialisation can fill it again.
+    PrintImageCache::clear();
+    onEntryInitialization();
 }
 
 Splash::~Splash() = default;

@@ -9,8 +9,8 @@
 
 #include "components/common/icons.h"
 #include "components/common/theme.h"
-#include "screens/main/placeholder_page.h"
 #include "screens/settings/factory_reset.h"
+#include "screens/settings/print_settings.h"
 #include "screens/settings/settings_icons.h"
 
 namespace tillora {
@@ -100,7 +100,7 @@ SettingsPage::SettingsPage(QWidget *parent) : QWidget(parent) {
     factoryReset_ = new FactoryReset(content);
     const std::vector<std::pair<SettingsTile *, QWidget *>> entries = {
         {new SettingsTile(QStringLiteral("Print"), settings_icons::printer(), menu),
-         new PlaceholderPage(QStringLiteral("Print Settings"), {}, content)},
+         new PrintSettings(content)},
         {new SettingsTile(QStringLiteral("Factory Reset"), settings_icons::lockReset(), menu), factoryReset_},
     };
     for (const auto &[tile, panel] : entries) {

@@ -17,11 +17,11 @@ class CheckoutWidget;
 
 struct CheckoutOptions {
     double discountAmount = 0.0;
-    std::optional<QString> notes;
-    std::optional<QString> orderId;
-    std::optional<CustomerModel> selectedCustomer;
-    std::optional<OrderType> selectedOrderType;
-    std::optional<RestaurantTable> selectedTable;
+    std::optional<QString> notes{};
+    std::optional<QString> orderId{};
+    std::optional<CustomerModel> selectedCustomer{};
+    std::optional<OrderType> selectedOrderType{};
+    std::optional<RestaurantTable> selectedTable{};
 };
 
 // Opens the "Checkout" dialog over the counter for the cart as it is now and returns at once; the

@@ -1,0 +1,158 @@
+// counter_bench: the sales counter over a catalogue of 50,000 products.
+//  - scan: from the Enter that ends a scanned code to the repainted cart row;
+//  - search: one keystroke in the product panel's search to the repainted list.
+// Plain steady_clock timing; prints median and worst of each. Target: both under one frame (16 ms).
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "components/billing_layouts/default/bill_items.h"
+#include "components/billing_layouts/default/billing_products.h"
+#include "components/billing_layouts/default/default_layout.h"
+#include "controllers/app_context.h"
+#include "db/dbs.h"
+#include "db/open_boxes.h"
+#include "db/product_db.h"
+#include "kevra/box/kevra_impl.h"
+#include "kevra/future.h"
+#include "models/product.h"
+#include "screens/billing/billing.h"
+
+using namespace tillora;
+using Clock_ = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kProducts = 50000;
+
+double ms(Clock_::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// Counts paints of widgets below a root.
+class PaintWatch : public QObject {
+public:
+    QWidget *root = nullptr;
+    bool painted = false;
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint && root) {
+            auto *w = qobject_cast<QWidget *>(watched);
+            if (w && (w == root || root->isAncestorOf(w))) painted = true;
+        }
+        return false;
+    }
+};
+
+void waitForPaint(PaintWatch &watch) {
+    const auto deadline = Clock_::now() + std::chrono::seconds(2);
+    while (!watch.painted && Clock_::now() < deadline) QCoreApplication::processEvents();
+}
+
+void report(const char *what, std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    std::printf("%-44s median %7.2f ms   worst %7.2f ms   (%zu runs)\n", what, v[v.size() / 2], v.back(), v.size());
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    kevra::KevraImpl engine;
+    engine.init(dir.path());
+    DB::setEngine(&engine);
+    kevra::await(openAllBoxes(engine));
+
+    std::vector<std::pair<kevra::Key, kevra::Value>> entries;
+    entries.reserve(kProducts);
+    for (int i = 0; i < kProducts; ++i) {
+        Product p = Product::create(QStringLiteral("Product %1 %2").arg(i).arg(i % 7 ? "rice" : "milk"),
+                                    QStringLiteral("4%1").arg(i, 11, 10, QLatin1Char('0')), 1.0 + i % 50, 0.5,
+                                    std::nullopt, 10, QString());
+        p.id = QStringLiteral("p%1").arg(i, 6, 10, QLatin1Char('0'));
+        p.usageCount = i % 97;
+        entries.emplace_back(kevra::Key(p.id), p.toMap());
+    }
+    kevra::await(DB::products().putAll(entries));
+
+    QMainWindow window;
+    auto *stack = new QStackedWidget(&window);
+    window.setCentralWidget(stack);
+    auto *navigator = new RootNavigator(stack, &window);
+    AppContext::instance().setMainWindow(&window, navigator);
+    window.resize(1280, 800);
+    window.show();
+    (void)QTest::qWaitForWindowExposed(&window);
+
+    const auto openStart = Clock_::now();
+    auto *billing = new Billing(std::nullopt, {});
+    navigator->push(billing);
+    auto *layout = qobject_cast<DefaultLayout *>(billing->billingLayout());
+    layout->products()->loadCatalogue();
+    QCoreApplication::processEvents();
+    std::printf("%-44s %7.2f ms\n", "counter shown with catalogue read", ms(Clock_::now() - openStart));
+
+    {
+        std::vector<double> lookups;
+        for (int run = 0; run < 20; ++run) {
+            const auto t0 = Clock_::now();
+            (void)ProductDB::findByBarcode(QStringLiteral("4%1").arg(kProducts - 1, 11, 10, QLatin1Char('0')));
+            lookups.push_back(ms(Clock_::now() - t0));
+        }
+        report("for comparison: ProductDB::findByBarcode", lookups);
+    }
+
+    PaintWatch watch;
+    app.installEventFilter(&watch);
+
+    // Scans of products late in key order (the barcode lookup walks the box in key order).
+    std::vector<double> scans;
+    QWidget *target = layout->billItems();
+    for (int run = 0; run < 40; ++run) {
+        const int index = kProducts - 1 - (run % 8) * 10;
+        const QString code = QStringLiteral("4%1").arg(index, 11, 10, QLatin1Char('0'));
+        for (QChar c : code) QTest::keyClick(target, c.toLatin1());
+        watch.root = layout->billItems();
+        watch.painted = false;
+        const auto t0 = Clock_::now();
+        QTest::keyClick(target, Qt::Key_Return);
+        waitForPaint(watch);
+        scans.push_back(ms(Clock_::now() - t0));
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    }
+    report("scan: Enter to repainted cart", scans);
+    std::printf("cart lines after the scans: %zu\n", billing->items().size());
+
+    // Typing queries into the product panel's search, one keystroke at a time.
+    QLineEdit *search = layout->products()->searchField();
+    std::vector<double> keys;
+    const char *queries[] = {"milk", "product 4999", "rice 12", "400000049", "zzz"};
+    for (int round = 0; round < 3; ++round)
+        for (const char *q : queries) {
+            search->clear();
+            QCoreApplication::processEvents();
+            for (const char *c = q; *c; ++c) {
+                watch.root = layout->products();
+                watch.painted = false;
+                const auto t0 = Clock_::now();
+                QTest::keyClick(search, *c);
+                waitForPaint(watch);
+                keys.push_back(ms(Clock_::now() - t0));
+            }
+        }
+    report("search: keystroke to repainted list", keys);
+
+    navigator->pop();
+    QCoreApplication::processEvents();
+    AppContext::instance().reset();
+    DB::setEngine(nullptr);
+    return 0;
+}

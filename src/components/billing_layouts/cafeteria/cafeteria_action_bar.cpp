@@ -1,0 +1,70 @@
+#include "components/billing_layouts/cafeteria/cafeteria_action_bar.h"
+
+#include <QHBoxLayout>
+
+#include "components/billing_layouts/cafeteria/cafeteria_icons.h"
+#include "components/billing_layouts/common/delivery_dialogs.h"
+#include "components/common/icons.h"
+#include "components/common/printing.h"
+#include "components/common/theme.h"
+#include "constants/addons.h"
+#include "db/addons_db.h"
+
+namespace tillora {
+
+namespace {
+const QColor kGreen = QColor::fromRgba(0xFF43A047);
+const QColor kDeepPurple = QColor::fromRgba(0xFF5E35B1);
+const QColor kCyan = QColor::fromRgba(0xFF00ACC1);
+} // namespace
+
+CafeteriaActionButton::CafeteriaActionButton(const QString &label, const QIcon &icon, std::function<void()> action,
+                                             const QColor &background, QWidget *parent)
+    : QPushButton(icons::tinted(icon, Qt::white), label, parent), background_(background) {
+    setCursor(Qt::PointingHandCursor);
+    setIconSize(QSize(22, 22));
+    setFont(theme::displayFont(15, 700));
+    setMinimumHeight(56);
+    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #ffffff; border: none; border-radius: 10px;"
+                                 " padding: 0 25px; }"
+                                 "QPushButton:hover { background: %2; }"
+                                 "QPushButton:pressed { background: %3; }")
+                      .arg(theme::css(background), theme::css(background.darker(110)), theme::css(background.darker(125))));
+    if (action) connect(this, &QPushButton::clicked, this, [action] { action(); });
+}
+
+CafeteriaActionBar::CafeteriaActionBar(std::function<void()> onKotNotes, std::function<void()> onCustomer,
+                                       QWidget *parent)
+    : QWidget(parent) {
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 10, 16, 14);
+    row->setSpacing(12);
+    row->addStretch();
+    if (AddonsDB::isAddonActive(QString::fromLatin1(addon_ids::delivery))) {
+        delivery_ = new CafeteriaActionButton(QStringLiteral("Delivery Orders"), cafeteria_icons::delivery(Qt::white),
+                                              [] { showDeliveryOrders(); }, kGreen);
+        row->addWidget(delivery_);
+    }
+    customer_ = new CafeteriaActionButton(QStringLiteral("Customer"), cafeteria_icons::person(Qt::white),
+                                          std::move(onCustomer), kDeepPurple);
+    row->addWidget(customer_);
+    drawer_ = new CafeteriaActionButton(QStringLiteral("Open Drawer"), cafeteria_icons::drawer(Qt::white),
+                                        [] { openDrawer(); }, kCyan);
+    row->addWidget(drawer_);
+    if (AddonsDB::isAddonActive(QString::fromLatin1(addon_ids::kot))) {
+        kot_ = new CafeteriaActionButton(QStringLiteral("KOT Notes"), cafeteria_icons::notes(Qt::white),
+                                         std::move(onKotNotes), theme::brand());
+        row->addWidget(kot_);
+    }
+}
+
+void CafeteriaActionBar::setCustomer(const std::optional<CustomerModel> &customer) {
+    const QColor fill = customer ? kGreen : kDeepPurple;
+    customer_->setText(customer ? customer->fullName : QStringLiteral("Customer"));
+    customer_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #ffffff; border: none; border-radius: 10px;"
+                                            " padding: 0 25px; }"
+                                            "QPushButton:hover { background: %2; }")
+                                 .arg(theme::css(fill), theme::css(fill.darker(110))));
+}
+
+} // namespace tillora

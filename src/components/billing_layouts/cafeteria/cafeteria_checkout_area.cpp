@@ -1,0 +1,362 @@
+#include "components/billing_layouts/cafeteria/cafeteria_checkout_area.h"
+
+#include <memory>
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPromise>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "components/billing_layouts/cafeteria/cafeteria_icons.h"
+#include "components/billing_layouts/common/delivery_dialogs.h"
+#include "components/common/activity_spinner.h"
+#include "components/common/currency.h"
+#include "components/common/icons.h"
+#include "components/common/printing.h"
+#include "components/common/snack.h"
+#include "components/common/text.h"
+#include "components/common/theme.h"
+#include "configs/main_db.h"
+#include "constants/addons.h"
+#include "db/addons_db.h"
+#include "db/app_user_db.h"
+#include "db/print_db.h"
+#include "db/table_db.h"
+#include "db/table_order_db.h"
+#include "kevra/future.h"
+#include "receipts/receipt_controller.h"
+#include "utils/clock.h"
+
+namespace tillora {
+
+namespace {
+
+const QColor kSaveGreen = QColor::fromRgba(0xFF2E7D32);
+const QColor kChipRed = QColor::fromRgba(0xFFB71C1C);
+const QColor kChipGrey = QColor::fromRgba(0xFFEEEEEE);
+
+std::optional<QString> failureText(const QFuture<void> &future) {
+    try {
+        QFuture<void> copy = future;
+        copy.waitForFinished();
+        return std::nullopt;
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+template <typename F>
+QFuture<void> attempt(F &&write) {
+    try {
+        return write();
+    } catch (const std::exception &e) {
+        return kevra::failedFuture<void>(std::runtime_error(e.what()));
+    }
+}
+
+void fail(const QString &message) { snack(message, {.color = theme::failure(), .icon = icons::errorCircle()}); }
+
+QPushButton *bigButton(const QIcon &icon, const QString &label, const QColor &fill) {
+    auto *button = new QPushButton(icons::tinted(icon, Qt::white), label);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedHeight(56);
+    button->setIconSize(QSize(20, 20));
+    button->setFont(theme::displayFont(16, 700));
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #ffffff; border: none; border-radius: 12px;"
+                                         " padding: 0 14px; }"
+                                         "QPushButton:hover { background: %2; }"
+                                         "QPushButton:disabled { background: %3; color: #f4f4f4; }")
+                              .arg(theme::css(fill), theme::css(fill.darker(112)), theme::css(fill.lighter(160))));
+    return button;
+}
+
+QIcon orderTypeIcon(OrderType type, const QColor &color) {
+    switch (type) {
+    case OrderType::dineIn: return cafeteria_icons::table(color);
+    case OrderType::takeaway: return cafeteria_icons::bag(color);
+    case OrderType::delivery: return cafeteria_icons::delivery(color);
+    }
+    return {};
+}
+
+void replaceAmount(QHBoxLayout *row, QWidget *&current, QWidget *next) {
+    if (current) {
+        row->removeWidget(current);
+        current->deleteLater();
+        current->hide();
+    }
+    current = next;
+    next->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    row->addWidget(next, 0, Qt::AlignRight | Qt::AlignVCenter);
+}
+
+// The receipt of a saved order on the default printer; a missing printer or a failed build or send
+// is shown by the print path itself.
+QFuture<void> printSavedOrder(const TableOrder &order, const CafeteriaTotals &totals,
+                              const std::optional<CustomerModel> &customer, const std::optional<AppUser> &driver) {
+    try {
+        const bool drawer = PrintDB::getOpenDrawerAfterPrint();
+        const std::optional<AppUser> cashier = AppUserDB().get(MainDB::currentUserId());
+        auto controller = std::make_shared<ReceiptController>();
+        QFuture<Bytes> bytes = controller->generateReceiptBytes(
+            cashier ? cashier->username : QStringLiteral("N/A"),
+            customer ? std::optional<QString>(customer->fullName) : std::nullopt,
+            driver ? std::optional<QString>(driver->username) : std::nullopt, order.items, order.orderType,
+            totals.subtotal, totals.payable, totals.tax, order.id, {.discount = 0.0, .duplicate = false, .openDrawer = drawer, .paymentMethod = std::nullopt});
+        return printOnDefaultPrinter(bytes, MissingPrinterNotice::notConfigured)
+            .then(qApp, [controller](QFuture<void>) {});
+    } catch (const std::exception &e) {
+        fail(QStringLiteral("Failed to print order: ") + QString::fromUtf8(e.what()));
+        return kevra::readyFuture();
+    }
+}
+
+} // namespace
+
+CafeteriaTotals CafeteriaTotals::of(const std::vector<BillItemModel> &items) {
+    CafeteriaTotals t;
+    for (const BillItemModel &line : items) {
+        t.subtotal += line.subtotal();
+        t.tax += line.unitTax * line.quantity;
+    }
+    t.payable = t.subtotal + t.tax;
+    return t;
+}
+
+QString orderTypeLabel(OrderType type) {
+    const QString name = valueName(type);
+    return name.left(1).toUpper() + name.mid(1).toLower();
+}
+
+CafeteriaCheckoutArea::CafeteriaCheckoutArea(CheckoutAreaActions actions, QWidget *parent)
+    : QWidget(parent), actions_(std::move(actions)) {
+    setObjectName(QStringLiteral("cafeteriaCheckout"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 12, 16, 16);
+    column->setSpacing(6);
+
+    auto labelRow = [&](const QString &label, const QColor &color, double size, int weight) {
+        auto *row = new QHBoxLayout;
+        row->addWidget(text(label, {.color = color, .fontFamily = theme::displayFamily(), .fontWeight = weight, .size = size}));
+        row->addStretch();
+        column->addLayout(row);
+        return row;
+    };
+    subtotalRow_ = labelRow(QStringLiteral("Subtotal"), theme::textDark(), 15, 500);
+    taxRow_ = labelRow(QStringLiteral("Tax"), theme::textGrey(), 15, 500);
+    auto *divider = new QFrame;
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: %1;").arg(theme::css(theme::border())));
+    column->addWidget(br(2));
+    column->addWidget(divider);
+    column->addWidget(br(2));
+    payableRow_ = labelRow(QStringLiteral("Net Payable"), theme::textDark(), 18, 700);
+    column->addWidget(br(6));
+
+    auto *chipRow = new QHBoxLayout;
+    chipRow->setSpacing(8);
+    for (OrderType type : kOrderTypes) {
+        auto *chip = new QPushButton(orderTypeLabel(type));
+        chip->setObjectName(QStringLiteral("orderTypeChip"));
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->setFixedHeight(38);
+        chip->setIconSize(QSize(18, 18));
+        connect(chip, &QPushButton::clicked, this, [this, type] {
+            // A tap on the chosen chip would deselect it; that does nothing.
+            if (type != state_.orderType && actions_.onOrderType) actions_.onOrderType(type);
+        });
+        chips_.emplace_back(type, chip);
+        chipRow->addWidget(chip, 1);
+    }
+    column->addLayout(chipRow);
+    column->addWidget(br(8));
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    save_ = bigButton(cafeteria_icons::save(Qt::white), QStringLiteral("Save Order"), kSaveGreen);
+    save_->setObjectName(QStringLiteral("saveOrderButton"));
+    auto *spinnerRow = new QHBoxLayout(save_);
+    spinnerRow->setContentsMargins(0, 0, 0, 0);
+    saveSpinner_ = new ActivitySpinner(Qt::white, 22);
+    saveSpinner_->hide();
+    spinnerRow->addWidget(saveSpinner_, 0, Qt::AlignCenter);
+    checkout_ = bigButton(cafeteria_icons::arrowForward(Qt::white), QStringLiteral("Checkout"), theme::brand());
+    checkout_->setObjectName(QStringLiteral("checkoutButton"));
+    checkout_->setLayoutDirection(Qt::RightToLeft); // the arrow after the label
+    create_ = bigButton(cafeteria_icons::arrowForward(Qt::white), QStringLiteral("Create Order"), theme::brand());
+    create_->setObjectName(QStringLiteral("createOrderButton"));
+    create_->setLayoutDirection(Qt::RightToLeft);
+    buttons->addWidget(save_, 1);
+    buttons->addWidget(checkout_, 1);
+    buttons->addWidget(create_, 1);
+    column->addLayout(buttons);
+
+    connect(save_, &QPushButton::clicked, this, &CafeteriaCheckoutArea::saveOrder);
+    for (QPushButton *b : {checkout_, create_})
+        connect(b, &QPushButton::clicked, this, [this] {
+            if (!state_.items.empty() && actions_.onCheckout) actions_.onCheckout();
+        });
+    refresh();
+}
+
+QPushButton *CafeteriaCheckoutArea::chip(OrderType type) const {
+    for (const auto &[t, chip] : chips_)
+        if (t == type) return chip;
+    return nullptr;
+}
+
+void CafeteriaCheckoutArea::setState(const CheckoutAreaState &state) {
+    const bool newOrderId = state.orderId != state_.orderId;
+    state_ = state;
+    refresh();
+    if (newOrderId && state_.orderId) {
+        // A loaded order brings its own order type back (a delivery stays a delivery).
+        std::optional<TableOrder> loaded;
+        try {
+            loaded = TableOrderDB::getOrder(*state_.orderId);
+        } catch (const std::exception &) {
+        }
+        if (loaded && loaded->orderType != state_.orderType && actions_.onOrderType) actions_.onOrderType(loaded->orderType);
+    }
+}
+
+void CafeteriaCheckoutArea::refresh() {
+    const CafeteriaTotals totals = CafeteriaTotals::of(state_.items);
+    auto *subtotal = new Currency(totals.subtotal, theme::textDark(), 15, 14, 600);
+    replaceAmount(subtotalRow_, subtotalAmount_, subtotal);
+    subtotalText_ = subtotal->amountLabel();
+    auto *tax = new Currency(totals.tax, theme::textGrey(), 15, 14, 500);
+    replaceAmount(taxRow_, taxAmount_, tax);
+    taxText_ = tax->amountLabel();
+    auto *payable = new Currency(totals.payable, theme::brand(), 24, 20, 800);
+    replaceAmount(payableRow_, payableAmount_, payable);
+    payableText_ = payable->amountLabel();
+
+    for (const auto &[type, chip] : chips_) {
+        const bool chosen = type == state_.orderType;
+        chip->setIcon(orderTypeIcon(type, chosen ? Qt::white : Qt::black));
+        chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 19px;"
+                                           " font-size: 14px; font-weight: %3; padding: 0 10px; }")
+                                .arg(theme::css(chosen ? kChipRed : kChipGrey), chosen ? QStringLiteral("#ffffff")
+                                                                                       : QStringLiteral("#000000"),
+                                     chosen ? QStringLiteral("700") : QStringLiteral("500")));
+    }
+    refreshButtons();
+}
+
+void CafeteriaCheckoutArea::refreshButtons() {
+    const bool delivery = state_.orderType == OrderType::delivery;
+    const bool twoButtons = AddonsDB::isAddonActive(QString::fromLatin1(addon_ids::tables)) || delivery;
+    const bool hasItems = !state_.items.empty();
+    save_->setVisible(twoButtons);
+    checkout_->setVisible(twoButtons);
+    create_->setVisible(!twoButtons);
+    save_->setEnabled((state_.selectedTable.has_value() || delivery) && hasItems && !saving_);
+    save_->setText(saving_ ? QString() : QStringLiteral("Save Order"));
+    save_->setIcon(saving_ ? QIcon() : icons::tinted(cafeteria_icons::save(Qt::white), Qt::white));
+    saveSpinner_->setVisible(saving_);
+    checkout_->setEnabled(hasItems);
+    create_->setEnabled(hasItems);
+}
+
+void CafeteriaCheckoutArea::saveOrder() {
+    // A second click queued before the button repainted must not store the order twice.
+    if (saving_ || state_.items.empty()) return;
+    if (state_.orderType == OrderType::delivery) {
+        QPointer<CafeteriaCheckoutArea> self(this);
+        auto dialog = std::make_shared<DeliveryCheckoutDialog *>(nullptr);
+        auto chosen = [self, dialog](bool print) {
+            return [self, dialog, print](const std::optional<AppUser> &driver) {
+                if (*dialog) closeDeliveryCheckout(*dialog);
+                *dialog = nullptr;
+                if (driver && self) self->processSave(driver, print);
+            };
+        };
+        *dialog = showDeliveryCheckout(chosen(false), chosen(true));
+        return;
+    }
+    if (state_.selectedTable) processSave(std::nullopt);
+}
+
+TableOrder CafeteriaCheckoutArea::buildOrder(const std::optional<AppUser> &driver) const {
+    const bool delivery = state_.orderType == OrderType::delivery;
+    TableOrder order;
+    order.id = state_.orderId ? *state_.orderId : QString::number(Clock::now().toMSecsSinceEpoch());
+    // A delivery is completed by the delivery screens, which never touch tables: it must not hold one.
+    order.tableId = !delivery && state_.selectedTable ? state_.selectedTable->id : QStringLiteral("delivery");
+    order.startTime = Clock::now().toMSecsSinceEpoch();
+    order.status = TableOrderStatus::active;
+    order.items = state_.items;
+    order.customerName = state_.customer ? state_.customer->fullName : QString();
+    order.customerPhone = state_.customer ? state_.customer->phone : QString();
+    order.orderType = state_.orderType;
+    if (driver) order.deliveryPersonId = driver->id;
+    order.totalAmount = CafeteriaTotals::of(state_.items).payable;
+    order.discountAmount = 0.0;
+    order.notes = state_.notes;
+    order.isSettled = false;
+    return order;
+}
+
+QFuture<void> CafeteriaCheckoutArea::processSave(const std::optional<AppUser> &driver, bool print) {
+    if (saving_) return kevra::readyFuture();
+    saving_ = true;
+    refreshButtons();
+
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> done = promise->future();
+    QPointer<CafeteriaCheckoutArea> self(this);
+    auto finish = [self, promise] {
+        if (self) {
+            self->saving_ = false;
+            self->refreshButtons();
+        }
+        promise->finish();
+    };
+
+    TableOrder order;
+    QFuture<void> stored = attempt([&] {
+        order = buildOrder(driver);
+        return TableOrderDB::saveOrder(order);
+    });
+    const CafeteriaTotals totals = CafeteriaTotals::of(state_.items);
+    const std::optional<CustomerModel> customer = state_.customer;
+    const std::optional<RestaurantTable> table =
+        state_.orderType == OrderType::delivery ? std::nullopt : state_.selectedTable;
+
+    // Continued on the application: the messages must show even when the counter went away.
+    stored.then(qApp, [=](QFuture<void> storeDone) {
+        if (const auto error = failureText(storeDone)) {
+            fail(QStringLiteral("Failed to save order: ") + *error);
+            finish();
+            return;
+        }
+        // From here the order is stored: later failures are reported each on its own and the cart is
+        // still cleared, or a retry would store the same sale again under a new id.
+        QFuture<void> printed = print ? printSavedOrder(order, totals, customer, driver) : kevra::readyFuture();
+        printed.then(qApp, [=](QFuture<void>) {
+            QFuture<void> registered =
+                table ? attempt([&] { return TableDB::addOrderToTable(table->id, order.id); }) : kevra::readyFuture();
+            registered.then(qApp, [=](QFuture<void> registerDone) {
+                if (!table) {
+                    snack(QStringLiteral("Order saved successfully"));
+                } else if (const auto error = failureText(registerDone)) {
+                    fail(QStringLiteral("Order saved, but not added to ") + table->name + QStringLiteral(": ") + *error);
+                } else {
+                    snack(QStringLiteral("Order saved to ") + table->name);
+                }
+                if (self && self->actions_.onClear) self->actions_.onClear();
+                finish();
+            });
+        });
+    });
+    return done;
+}
+
+} // namespace tillora

@@ -1,0 +1,165 @@
+#include "components/billing_layouts/cafeteria/cafeteria_layout.h"
+
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "components/billing_layouts/cafeteria/cafeteria_action_bar.h"
+#include "components/billing_layouts/cafeteria/cafeteria_billing_area.h"
+#include "components/billing_layouts/cafeteria/cafeteria_checkout_area.h"
+#include "components/billing_layouts/cafeteria/cafeteria_product_area.h"
+#include "components/billing_layouts/cafeteria/kot_notes_dialog.h"
+#include "components/billing_layouts/common/checkout.h"
+#include "components/common/icons.h"
+#include "components/common/screen_size.h"
+#include "components/common/snack.h"
+#include "components/common/theme.h"
+#include "components/dataselect/pickers.h"
+#include "components/dataselect/select_customer.h"
+#include "controllers/app_context.h"
+
+namespace tillora {
+
+CafeteriaLayout::CafeteriaLayout(CartActions cartActions, QWidget *parent) : BillingLayout(std::move(cartActions), parent) {
+    setObjectName(QStringLiteral("cafeteriaLayout"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#cafeteriaLayout { background: #f4f6f5; }"));
+    row_ = new QHBoxLayout(this);
+    row_->setContentsMargins(0, 0, 0, 0);
+    row_->setSpacing(0);
+
+    left_ = new QWidget;
+    auto *leftColumn = new QVBoxLayout(left_);
+    leftColumn->setContentsMargins(0, 0, 0, 0);
+    leftColumn->setSpacing(0);
+    auto onProduct = actions().onProductSelected;
+    products_ = new CafeteriaProductArea([onProduct](const Product &product) {
+        if (onProduct) onProduct(product, true);
+    });
+    leftColumn->addWidget(products_, 1);
+    actionBar_ = new CafeteriaActionBar([this] { openKotNotes(); }, [this] { chooseCustomer(); });
+    leftColumn->addWidget(actionBar_);
+    row_->addWidget(left_);
+
+    right_ = new QFrame;
+    right_->setObjectName(QStringLiteral("cafeteriaPanel"));
+    right_->setStyleSheet(QStringLiteral("#cafeteriaPanel { background: #ffffff; border-left: 1px solid %1; }")
+                              .arg(theme::css(theme::border())));
+    auto *rightColumn = new QVBoxLayout(right_);
+    rightColumn->setContentsMargins(0, 0, 0, 0);
+    rightColumn->setSpacing(0);
+    const CartActions &a = actions();
+    billing_ = new CafeteriaBillingArea({a.onUpdateQuantity, a.onUpdatePrice, a.onRemoveItem, a.onClear, a.onSelectTable});
+    rightColumn->addWidget(billing_, 1);
+    auto *divider = new QFrame;
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: %1;").arg(theme::css(theme::border())));
+    rightColumn->addWidget(divider);
+    checkout_ = new CafeteriaCheckoutArea({[this] { startCheckout(); }, a.onClear, [this](OrderType t) { setOrderType(t); }});
+    rightColumn->addWidget(checkout_);
+    row_->addWidget(right_);
+
+    updateSplit();
+    pushState();
+}
+
+void CafeteriaLayout::setCart(const CartState &state) {
+    cart_ = state;
+    pushState();
+}
+
+void CafeteriaLayout::setOrderType(OrderType type) {
+    orderType_ = type;
+    pushState();
+}
+
+void CafeteriaLayout::setCustomer(const std::optional<CustomerModel> &customer) {
+    customer_ = customer;
+    pushState();
+}
+
+void CafeteriaLayout::pushState() {
+    billing_->setState(cart_.items, customer_, cart_.selectedTable);
+    actionBar_->setCustomer(customer_);
+    checkout_->setState({cart_.items, cart_.selectedTable, customer_, cart_.orderId, notes_, orderType_});
+}
+
+void CafeteriaLayout::startCheckout() {
+    if (cart_.items.empty()) {
+        snack(QStringLiteral("No items in order"), {.color = theme::notice(), .icon = icons::infoCircle()});
+        return;
+    }
+    QPointer<CafeteriaLayout> self(this);
+    auto onClear = actions().onClear;
+    checkout(
+        [self, onClear] {
+            if (onClear) onClear();
+            if (!self) return;
+            self->customer_.reset();
+            self->notes_.clear();
+            self->pushState();
+        },
+        cart_.items,
+        {.notes = notes_,
+         .orderId = cart_.orderId,
+         .selectedCustomer = customer_,
+         .selectedOrderType = orderType_,
+         .selectedTable = cart_.selectedTable});
+}
+
+void CafeteriaLayout::openKotNotes() {
+    QPointer<CafeteriaLayout> self(this);
+    showKotNotesDialog(notes_, [self](const KotNotesResult &result) {
+        if (self) self->applyKotNotes(result);
+    });
+}
+
+void CafeteriaLayout::applyKotNotes(const KotNotesResult &result) {
+    if (!result.selectedOptions.empty() && !cart_.items.empty()) {
+        const KotOptions options = kotOptionsFromSelection(result.selectedOptions);
+        const BillItemModel last = cart_.items.back(); // a copy: the replacement redraws the cart
+        const BillItemModel replaced = last.copyWith({.kotOptions = options});
+        // Same-label options collapse to one entry, so the message counts what the line now carries.
+        double added = 0.0;
+        for (const auto &[label, price] : options) added += price;
+        if (actions().onReplaceItem) actions().onReplaceItem(last.id, replaced);
+        if (added > 0) snack(QStringLiteral("KOT options added: +") + aedAmount(added), {.color = theme::success(), .icon = icons::checkCircle()});
+    }
+    if (!result.notes.isEmpty()) {
+        notes_ = result.notes;
+        pushState();
+    }
+}
+
+void CafeteriaLayout::chooseCustomer() {
+    QPointer<CafeteriaLayout> self(this);
+    auto picker = std::make_shared<QPointer<SelectCustomer>>();
+    *picker = selectCustomer(
+        [self, picker](const CustomerModel &customer) {
+            if (self) self->setCustomer(customer);
+            if (*picker) closePicker(picker->data());
+        },
+        customer_ ? std::optional<QString>(customer_->id) : std::nullopt);
+}
+
+std::pair<int, int> CafeteriaLayout::split() const { return isRectangularPos(this) ? std::pair{5, 2} : std::pair{10, 6}; }
+
+void CafeteriaLayout::updateSplit() {
+    const auto [left, right] = split();
+    if (row_->stretch(0) == left && row_->stretch(1) == right) return;
+    row_->setStretch(0, left);
+    row_->setStretch(1, right);
+}
+
+void CafeteriaLayout::resizeEvent(QResizeEvent *event) {
+    BillingLayout::resizeEvent(event);
+    updateSplit();
+}
+
+BillingLayout *createCafeteriaLayout(CartActions actions, QWidget *parent) {
+    return new CafeteriaLayout(std::move(actions), parent);
+}
+
+} // namespace tillora

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <optional>
+#include <utility>
+
+#include <QString>
+
+#include "components/billing_layouts/common/billing_layout.h"
+#include "models/customer_model.h"
+#include "models/table_order.h"
+
+class QHBoxLayout;
+
+namespace tillora {
+
+class CafeteriaActionBar;
+class CafeteriaBillingArea;
+class CafeteriaCheckoutArea;
+class CafeteriaProductArea;
+struct KotNotesResult;
+
+// The counter of cafés and restaurants: category tiles and the product grid on the left with the
+// action bar under them, the order lines and the totals on a white panel on the right. The cart
+// belongs to the counter; the layout keeps the order notes, the order type and the customer.
+class CafeteriaLayout : public BillingLayout {
+    Q_OBJECT
+public:
+    explicit CafeteriaLayout(CartActions actions, QWidget *parent = nullptr);
+
+    void setCart(const CartState &state) override;
+    const CartState &cart() const { return cart_; }
+
+    const QString &notes() const { return notes_; }
+    OrderType orderType() const { return orderType_; }
+    const std::optional<CustomerModel> &customer() const { return customer_; }
+    void setOrderType(OrderType type);
+    void setCustomer(const std::optional<CustomerModel> &customer);
+
+    // The checkout action: "No items in order" for an empty cart, else the payment dialog.
+    void startCheckout();
+    // The KOT-notes action and what it does with the dialog's result.
+    void openKotNotes();
+    void applyKotNotes(const KotNotesResult &result);
+    // The customer action: the customer picker with the chosen customer ticked.
+    void chooseCustomer();
+
+    // Shares of the left part and the right panel: 5 : 2 on a window wider than 1420, else 10 : 6.
+    std::pair<int, int> split() const;
+
+    CafeteriaProductArea *productArea() const { return products_; }
+    CafeteriaActionBar *actionBar() const { return actionBar_; }
+    CafeteriaBillingArea *billingArea() const { return billing_; }
+    CafeteriaCheckoutArea *checkoutArea() const { return checkout_; }
+    QWidget *leftPart() const { return left_; }
+    QWidget *rightPanel() const { return right_; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void pushState();
+    void updateSplit();
+
+    CartState cart_;
+    QString notes_;
+    OrderType orderType_ = OrderType::dineIn;
+    std::optional<CustomerModel> customer_;
+    QHBoxLayout *row_;
+    QWidget *left_;
+    QWidget *right_;
+    CafeteriaProductArea *products_;
+    CafeteriaActionBar *actionBar_;
+    CafeteriaBillingArea *billing_;
+    CafeteriaCheckoutArea *checkout_;
+};
+
+} // namespace tillora

@@ -1,0 +1,476 @@
+#include "components/billing_layouts/cafeteria/cafeteria_product_area.h"
+
+#include <algorithm>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "app/currency_glyphs.h"
+#include "components/billing_layouts/cafeteria/cafeteria_icons.h"
+#include "components/billing_layouts/cafeteria/net_image_cache.h"
+#include "components/common/currency.h"
+#include "components/common/text.h"
+#include "components/common/theme.h"
+#include "configs/main_db.h"
+#include "db/category_db.h"
+#include "db/dbs.h"
+#include "db/product_db.h"
+#include "kevra/box/box_listenable.h"
+#include "utils/formatting.h"
+
+namespace tillora {
+
+namespace {
+
+const QColor kBadgeRed = QColor::fromRgba(0xFFE53935);
+const QColor kPictureGround = QColor::fromRgba(0xFFF1F4F2);
+
+const ImageIcons &productIcons() {
+    static const ImageIcons icons{cafeteria_icons::food(theme::textGrey()), cafeteria_icons::image(theme::textGrey()),
+                                  cafeteria_icons::brokenImage(theme::textGrey())};
+    return icons;
+}
+
+const ImageIcons &categoryIcons() {
+    static const QIcon icon = cafeteria_icons::category(theme::brand());
+    static const ImageIcons icons{icon, icon, icon};
+    return icons;
+}
+
+} // namespace
+
+// ---- ProductCard ----
+
+QString ProductCard::nameText(const Product &product) { return subString(product.name); }
+
+QRect ProductCard::badgeRect(const QRect &tile, const Product &product) {
+    QFont font = theme::displayFont(15, 700);
+    const int textWidth = QFontMetrics(font).horizontalAdvance(formatCurrencyAmount(product.price));
+    const int width = textWidth + 12 + 3 + 16;
+    return QRect(tile.right() - width - 5, tile.top() + 6, width, 24);
+}
+
+void ProductCard::paint(QPainter &painter, const QRect &rect, const Product &product, bool hovered) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    painter.fillPath(outline, Qt::white);
+
+    // Picture across the top, clipped to the rounded corners.
+    const QRect picture(rect.left(), rect.top(), rect.width(), kPictureHeight);
+    painter.save();
+    painter.setClipPath(outline);
+    painter.fillRect(picture, kPictureGround);
+    paintNetImage(painter, picture, product.imageUrl, productIcons(), 34);
+    painter.restore();
+
+    painter.setPen(QPen(hovered ? theme::brand() : theme::border(), hovered ? 1.5 : 1.0));
+    painter.drawPath(outline);
+
+    // Name under the picture, up to three lines.
+    painter.setPen(theme::textDark());
+    painter.setFont(theme::displayFont(15, 700));
+    const QRect nameRect = rect.adjusted(10, kPictureHeight + 8, -10, -8);
+    painter.drawText(nameRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, nameText(product));
+
+    // Price badge.
+    const QRect badge = badgeRect(rect, product);
+    QPainterPath pill;
+    pill.addRoundedRect(QRectF(badge), 12, 12);
+    painter.fillPath(pill, kBadgeRed);
+    int x = badge.left() + 8;
+    const QString code = MainDB::currency();
+    if (const auto sign = CurrencyGlyphs::forCurrencyCode(code)) {
+        const QPixmap glyph = CurrencyGlyphs::pixmap(*sign, 12, Qt::white, painter.device()->devicePixelRatioF());
+        painter.drawPixmap(QPoint(x, badge.center().y() - 5), glyph);
+        x += 12 + 3;
+    } else {
+        painter.setFont(theme::displayFont(12, 600));
+        painter.setPen(Qt::white);
+        const int w = painter.fontMetrics().horizontalAdvance(code);
+        painter.drawText(QRect(x, badge.top(), w, badge.height()), Qt::AlignVCenter, code);
+        x += w + 3;
+    }
+    painter.setFont(theme::displayFont(15, 700));
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(x, badge.top(), badge.right() - x, badge.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                     formatCurrencyAmount(product.price));
+    painter.restore();
+}
+
+// ---- ProductGrid ----
+
+int ProductGrid::columnsFor(int width) { return std::clamp(width / 130, 3, 8); }
+
+ProductGrid::ProductGrid(ProductTap onTap, QWidget *parent) : QWidget(parent), onTap_(std::move(onTap)) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setMouseTracking(true);
+    setCursor(Qt::PointingHandCursor);
+    connect(&NetImageCache::instance(), &NetImageCache::finished, this, [this] { update(); });
+}
+
+void ProductGrid::setProducts(std::vector<const Product *> products) {
+    products_ = std::move(products);
+    hovered_ = -1;
+    updateGeometry();
+    update();
+}
+
+QSize ProductGrid::tileSize(int width) const {
+    const int cols = columnsFor(width);
+    const int tileWidth = std::max(1, (width - (cols - 1) * kSpacing) / cols);
+    return QSize(tileWidth, int(tileWidth / 0.85));
+}
+
+int ProductGrid::heightForWidth(int width) const {
+    if (products_.empty()) return 0;
+    const int cols = columnsFor(width);
+    const int rows = (count() + cols - 1) / cols;
+    return rows * tileSize(width).height() + (rows - 1) * kSpacing;
+}
+
+QSize ProductGrid::sizeHint() const { return QSize(600, heightForWidth(600)); }
+
+QRect ProductGrid::tileRect(int index) const {
+    const int cols = columns();
+    const QSize tile = tileSize(width());
+    return QRect((index % cols) * (tile.width() + kSpacing), (index / cols) * (tile.height() + kSpacing), tile.width(),
+                 tile.height());
+}
+
+int ProductGrid::indexAt(const QPoint &pos) const {
+    const int cols = columns();
+    const QSize tile = tileSize(width());
+    if (pos.x() < 0 || pos.y() < 0) return -1;
+    const int col = pos.x() / (tile.width() + kSpacing);
+    const int row = pos.y() / (tile.height() + kSpacing);
+    if (col >= cols) return -1;
+    const int index = row * cols + col;
+    if (index >= count() || !tileRect(index).contains(pos)) return -1;
+    return index;
+}
+
+void ProductGrid::paintEvent(QPaintEvent *event) {
+    if (products_.empty()) return;
+    QPainter painter(this);
+    const int cols = columns();
+    const int rowHeight = tileSize(width()).height() + kSpacing;
+    // Only the rows the exposed area touches.
+    const int firstRow = std::max(0, event->rect().top() / rowHeight);
+    const int lastRow = event->rect().bottom() / rowHeight;
+    for (int row = firstRow; row <= lastRow; ++row)
+        for (int col = 0; col < cols; ++col) {
+            const int index = row * cols + col;
+            if (index >= count()) return;
+            ProductCard::paint(painter, tileRect(index), productAt(index), index == hovered_);
+        }
+}
+
+void ProductGrid::mouseMoveEvent(QMouseEvent *event) {
+    const int index = indexAt(event->position().toPoint());
+    if (index == hovered_) return;
+    if (hovered_ >= 0) update(tileRect(hovered_));
+    hovered_ = index;
+    if (hovered_ >= 0) update(tileRect(hovered_));
+}
+
+void ProductGrid::leaveEvent(QEvent *) {
+    if (hovered_ >= 0) update(tileRect(hovered_));
+    hovered_ = -1;
+}
+
+void ProductGrid::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() != Qt::LeftButton) return;
+    const int index = indexAt(event->position().toPoint());
+    if (index >= 0 && onTap_) {
+        const Product product = productAt(index); // the tap may replace the list
+        onTap_(product);
+    }
+}
+
+// ---- CategorySection ----
+
+CategorySection::CategorySection(const CategoryEntry &entry, std::shared_ptr<const std::vector<Product>> products,
+                                 ProductTap onTap, QWidget *parent)
+    : QWidget(parent), entry_(entry), products_(std::move(products)) {
+    lowerNames_.reserve(products_->size());
+    for (const Product &p : *products_) lowerNames_.push_back(p.name.toLower());
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll_);
+
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("categorySectionBody"));
+    body->setStyleSheet(QStringLiteral("#categorySectionBody { background: transparent; }"));
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 14, 16, 16);
+    column->setSpacing(14);
+
+    auto *header = new QHBoxLayout;
+    heading_ = title(entry.name, {.color = theme::brand(), .size = 25});
+    header->addWidget(heading_);
+    header->addStretch();
+    search_ = new QLineEdit;
+    search_->setObjectName(QStringLiteral("sectionSearch"));
+    search_->setFixedWidth(250);
+    search_->setMinimumHeight(40);
+    search_->setPlaceholderText(QStringLiteral("Search items..."));
+    search_->setClearButtonEnabled(true);
+    search_->addAction(cafeteria_icons::search(theme::textGrey()), QLineEdit::LeadingPosition);
+    search_->setStyleSheet(QStringLiteral("QLineEdit { background: #ffffff; border: 1px solid %1; border-radius: 20px;"
+                                          " padding: 0 10px; font-size: 14px; }"
+                                          "QLineEdit:focus { border: 1.5px solid %2; }")
+                               .arg(theme::css(theme::border()), theme::css(theme::brand())));
+    header->addWidget(search_);
+    column->addLayout(header);
+
+    grid_ = new ProductGrid(std::move(onTap));
+    column->addWidget(grid_);
+
+    empty_ = new QWidget;
+    auto *emptyColumn = new QVBoxLayout(empty_);
+    emptyColumn->setContentsMargins(0, 60, 0, 0);
+    auto *icon = new QLabel;
+    icon->setPixmap(cafeteria_icons::searchOff(theme::textGrey()).pixmap(56, 56));
+    icon->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(icon);
+    emptyColumn->addWidget(text(QStringLiteral("No items match your search"),
+                                {.color = theme::textGrey(), .size = 16, .textAlign = Qt::AlignCenter}));
+    column->addWidget(empty_);
+    column->addStretch();
+    scroll_->setWidget(body);
+
+    connect(search_, &QLineEdit::textChanged, this, &CategorySection::applySearch);
+    shown_.resize(products_->size());
+    for (size_t i = 0; i < shown_.size(); ++i) shown_[i] = int(i);
+    lastQuery_.clear();
+    applySearch(QString());
+}
+
+void CategorySection::applySearch(const QString &query) {
+    // A query that contains the last one can only narrow the last result, so typing on filters
+    // what is shown instead of the whole catalogue.
+    const bool narrows = !lastQuery_.isEmpty() && query.contains(lastQuery_);
+    std::vector<int> candidates;
+    if (!narrows) {
+        candidates.resize(products_->size());
+        for (size_t i = 0; i < candidates.size(); ++i) candidates[i] = int(i);
+    } else {
+        candidates = shown_;
+    }
+    if (query.isEmpty()) {
+        shown_ = std::move(candidates);
+    } else {
+        const QString lower = query.toLower();
+        shown_.clear();
+        for (int i : candidates) {
+            const Product &p = (*products_)[size_t(i)];
+            if (lowerNames_[size_t(i)].contains(lower) || p.barcode.contains(query)) shown_.push_back(i);
+        }
+    }
+    lastQuery_ = query;
+
+    std::vector<const Product *> shown;
+    shown.reserve(shown_.size());
+    for (int i : shown_) shown.push_back(&(*products_)[size_t(i)]);
+    const bool none = shown.empty();
+    grid_->setProducts(std::move(shown));
+    grid_->setVisible(!none);
+    empty_->setVisible(none);
+}
+
+// ---- CategoryChip ----
+
+CategoryChip::CategoryChip(const CategoryEntry &entry, bool selected, QWidget *parent)
+    : QAbstractButton(parent), entry_(entry), selected_(selected) {
+    setText(entry.name);
+    setCursor(Qt::PointingHandCursor);
+    setFixedHeight(64);
+    connect(&NetImageCache::instance(), &NetImageCache::finished, this, [this](const QString &url) {
+        if (url == entry_.imageUrl) update();
+    });
+}
+
+void CategoryChip::setSelected(bool selected) {
+    selected_ = selected;
+    update();
+}
+
+QString CategoryChip::countText() const { return QString::number(entry_.count) + QStringLiteral(" Items"); }
+
+QSize CategoryChip::sizeHint() const {
+    const int nameWidth = QFontMetrics(theme::displayFont(13, 700)).horizontalAdvance(entry_.name);
+    const int countWidth = QFontMetrics(theme::displayFont(11)).horizontalAdvance(countText());
+    return QSize(12 + 40 + 10 + std::max(nameWidth, countWidth) + 16, 64);
+}
+
+void CategoryChip::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    QColor fill = Qt::white;
+    if (selected_) {
+        fill = theme::brand();
+        fill.setAlpha(26);
+    }
+    painter.setPen(selected_ ? QPen(theme::brand(), 1.5) : QPen(theme::border(), 1.0));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(box, 14, 14);
+
+    const QRect picture(12, (height() - 40) / 2, 40, 40);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(picture), 10, 10);
+    painter.save();
+    painter.setClipPath(clip);
+    painter.fillRect(picture, selected_ ? QColor(255, 255, 255) : QColor::fromRgba(0xFFF1F4F2));
+    paintNetImage(painter, picture, entry_.imageUrl, categoryIcons(), 24);
+    painter.restore();
+
+    const int x = picture.right() + 11;
+    painter.setFont(theme::displayFont(13, 700));
+    painter.setPen(selected_ ? theme::brand() : theme::textDark());
+    painter.drawText(QRect(x, 12, width() - x - 8, 20), Qt::AlignLeft | Qt::AlignVCenter, entry_.name);
+    painter.setFont(theme::displayFont(11));
+    painter.setPen(theme::textGrey());
+    painter.drawText(QRect(x, 32, width() - x - 8, 18), Qt::AlignLeft | Qt::AlignVCenter, countText());
+}
+
+// ---- CafeteriaProductArea ----
+
+CafeteriaProductArea::CafeteriaProductArea(ProductTap onProductSelected, QWidget *parent)
+    : QWidget(parent), onProductSelected_(std::move(onProductSelected)) {
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *strip = new QScrollArea;
+    strip->setObjectName(QStringLiteral("categoryStrip"));
+    strip->setFixedHeight(80);
+    strip->setWidgetResizable(true);
+    strip->setFrameShape(QFrame::NoFrame);
+    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setStyleSheet(QStringLiteral("#categoryStrip, #categoryStrip > QWidget > QWidget { background: transparent; }"
+                                        "#categoryStrip QScrollBar:horizontal { height: 5px; background: transparent; margin: 0 16px; }"
+                                        "#categoryStrip QScrollBar::handle:horizontal { background: rgba(13, 102, 70, 70);"
+                                        " border-radius: 2px; min-width: 40px; }"
+                                        "#categoryStrip QScrollBar::add-line, #categoryStrip QScrollBar::sub-line { width: 0; }"
+                                        "#categoryStrip QScrollBar::add-page, #categoryStrip QScrollBar::sub-page { background: none; }"));
+    strip_ = strip;
+    auto *chips = new QWidget;
+    chipRow_ = new QHBoxLayout(chips);
+    chipRow_->setContentsMargins(16, 8, 16, 6);
+    chipRow_->setSpacing(10);
+    chipRow_->addStretch();
+    strip->setWidget(chips);
+    column->addWidget(strip);
+
+    sectionHolder_ = new QVBoxLayout;
+    sectionHolder_->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(sectionHolder_, 1);
+
+    productChanges_ = DB::products().listenable();
+    connect(productChanges_.get(), &kevra::BoxListenable::changed, this, [this] { catalogue_.reset(); });
+}
+
+CafeteriaProductArea::~CafeteriaProductArea() = default;
+
+void CafeteriaProductArea::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (built_) return;
+    built_ = true;
+    buildStrip();
+    select(QString::fromLatin1(CategoryEntry::kMostOrdered));
+}
+
+const std::vector<Product> &CafeteriaProductArea::catalogue() {
+    // One read of the products box serves the counts and the sections until the box changes.
+    if (!catalogue_) catalogue_ = std::make_shared<std::vector<Product>>(ProductDB::getAllProducts());
+    return *catalogue_;
+}
+
+std::shared_ptr<const std::vector<Product>> CafeteriaProductArea::productsOf(const QString &entryId) {
+    const std::vector<Product> &all = catalogue();
+    if (entryId == QLatin1String(CategoryEntry::kAllProducts)) return catalogue_;
+    auto list = std::make_shared<std::vector<Product>>();
+    if (entryId == QLatin1String(CategoryEntry::kMostOrdered)) {
+        // As ProductDB::getMostUsedProducts(20): highest usage first, store order among equals.
+        std::vector<const Product *> order;
+        order.reserve(all.size());
+        for (const Product &p : all) order.push_back(&p);
+        const size_t n = std::min<size_t>(20, order.size());
+        std::stable_sort(order.begin(), order.end(),
+                         [](const Product *a, const Product *b) { return a->usageCount > b->usageCount; });
+        for (size_t i = 0; i < n; ++i) list->push_back(*order[i]);
+    } else {
+        for (const Product &p : all)
+            if (p.category == entryId) list->push_back(p);
+    }
+    return list;
+}
+
+void CafeteriaProductArea::buildStrip() {
+    entries_.clear();
+    const std::vector<Product> &all = catalogue();
+    entries_.push_back({QString::fromLatin1(CategoryEntry::kMostOrdered), QStringLiteral("Most Ordered"), QString(),
+                        int(std::min<size_t>(20, all.size()))});
+    entries_.push_back(
+        {QString::fromLatin1(CategoryEntry::kAllProducts), QStringLiteral("All Products"), QString(), int(all.size())});
+    for (const Category &c : CategoryDB::getActiveCategories()) {
+        const int count = int(std::count_if(all.begin(), all.end(), [&](const Product &p) { return p.category == c.id; }));
+        entries_.push_back({c.id, c.name, c.imageUrl, count});
+    }
+    while (chipRow_->count() > 1) delete chipRow_->takeAt(0)->widget();
+    int position = 0;
+    for (const CategoryEntry &entry : entries_) {
+        auto *chip = new CategoryChip(entry, entry.id == selectedId_);
+        connect(chip, &QAbstractButton::clicked, this, [this, id = entry.id] { select(id); });
+        chipRow_->insertWidget(position++, chip);
+    }
+}
+
+std::vector<CategoryChip *> CafeteriaProductArea::chips() const {
+    std::vector<CategoryChip *> out;
+    for (int i = 0; i < chipRow_->count(); ++i)
+        if (auto *chip = qobject_cast<CategoryChip *>(chipRow_->itemAt(i)->widget())) out.push_back(chip);
+    return out;
+}
+
+void CafeteriaProductArea::select(const QString &entryId) {
+    if (!built_) {
+        built_ = true;
+        buildStrip();
+    }
+    auto it = std::find_if(entries_.begin(), entries_.end(), [&](const CategoryEntry &e) { return e.id == entryId; });
+    if (it == entries_.end()) return;
+    selectedId_ = entryId;
+    for (CategoryChip *chip : chips()) {
+        chip->setSelected(chip->entry().id == entryId);
+        if (chip->isSelected()) strip_->ensureWidgetVisible(chip, 16, 0);
+    }
+    if (section_) {
+        sectionHolder_->removeWidget(section_);
+        section_->deleteLater();
+        section_->hide();
+    }
+    // A fresh section per selection, so its search starts empty.
+    section_ = new CategorySection(*it, productsOf(entryId), onProductSelected_, this);
+    sectionHolder_->addWidget(section_);
+}
+
+} // namespace tillora

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <vector>
+
+#include <QColor>
+#include <QFrame>
+#include <QFuture>
+#include <QIcon>
+#include <QPushButton>
+#include <QString>
+
+#include "models/bill_item_model.h"
+
+class QLabel;
+
+namespace tillora {
+
+class OverlayDialog;
+
+// Small pieces the counter's dialogs share: icons, chips, tappable cards and the sale figures.
+
+namespace counter_icons {
+QIcon close(const QColor &color);
+QIcon keyboard(const QColor &color);
+QIcon print(const QColor &color);
+QIcon cart(const QColor &color);
+QIcon person(const QColor &color);
+QIcon personAdd(const QColor &color);
+QIcon phone(const QColor &color);
+QIcon payments(const QColor &color);
+QIcon receipt(const QColor &color);
+QIcon plus(const QColor &color);
+QIcon minus(const QColor &color);
+QIcon save(const QColor &color);
+QIcon pause(const QColor &color);
+QIcon cash(const QColor &color);
+QIcon delivery(const QColor &color);
+} // namespace counter_icons
+
+// A filled button of one colour with white text, a lighter fill when disabled. It never becomes
+// the default button and takes no focus, so the Enter that ends a scanned code cannot press it.
+QPushButton *fillButton(const QString &label, const QColor &color, const QIcon &icon = {}, QWidget *parent = nullptr);
+// A rounded chip: the brand colour with white text when selected, light grey otherwise.
+QPushButton *chipButton(const QString &label, QWidget *parent = nullptr);
+void setChipSelected(QPushButton *chip, bool selected, const QColor &selectedColor);
+// Makes a button unreachable for a scanner's Enter (no default, no auto-default, no focus).
+void scannerSafe(QPushButton *button);
+
+// An icon as a fixed-size label.
+QLabel *iconLabel(const QIcon &icon, int size, QWidget *parent = nullptr);
+// A round avatar with a person drawn inside.
+QLabel *avatarLabel(int size, const QColor &fill, const QColor &iconColor, QWidget *parent = nullptr);
+
+// A frame that reports a left click released inside it.
+class TapFrame : public QFrame {
+    Q_OBJECT
+public:
+    explicit TapFrame(QWidget *parent = nullptr);
+
+signals:
+    void tapped();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool pressed_ = false;
+};
+
+// The overlay dialog a widget sits in, or null.
+OverlayDialog *enclosingDialog(const QWidget *widget);
+
+// The text of an error, for messages.
+QString errorText(std::exception_ptr error);
+
+// A write whose start may throw, as a future that fails instead.
+QFuture<void> attemptWrite(const std::function<QFuture<void>()> &write);
+// Starts next once first has completed; the result fails with the first error of either.
+QFuture<void> thenWrite(QFuture<void> first, std::function<QFuture<void>()> next);
+
+// A typed amount: the text as a number, 0 when it is none (or not finite).
+double amountOrZero(const QString &text);
+
+// The figures of a sale, in doubles over the lines in list order.
+struct SaleFigures {
+    double subtotal = 0.0; // sum of (price + options) x quantity
+    double tax = 0.0;      // sum of the exact products unitTax x quantity, each turned into a double
+    double discount = 0.0; // the discount asked for, cut to subtotal + tax
+    double total = 0.0;    // subtotal + tax - discount
+};
+SaleFigures saleFigures(const std::vector<BillItemModel> &items, double discountAmount);
+
+} // namespace tillora

@@ -1,0 +1,615 @@
+#include "components/billing_layouts/common/checkout_widget.h"
+
+#include <cmath>
+#include <memory>
+
+#include <QApplication>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPromise>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/currency_glyphs.h"
+#include "components/common/currency.h"
+#include "components/common/icons.h"
+#include "components/common/numeric_keypad.h"
+#include "components/common/overlay_dialog.h"
+#include "components/common/printing.h"
+#include "components/common/snack.h"
+#include "components/common/text.h"
+#include "components/common/theme.h"
+#include "configs/main_db.h"
+#include "constants/addons.h"
+#include "db/addons_db.h"
+#include "db/app_user_db.h"
+#include "db/bill_db.h"
+#include "db/dbs.h"
+#include "db/print_db.h"
+#include "db/table_db.h"
+#include "db/table_order_db.h"
+#include "kevra/future.h"
+#include "receipts/receipt_controller.h"
+#include "utils/clock.h"
+#include "utils/number_text.h"
+
+namespace tillora {
+
+namespace {
+
+constexpr int kWidth = 700;
+
+QColor orange() { return QColor::fromRgba(0xFFF57C00); }
+QColor red() { return QColor::fromRgba(0xFFE53935); }
+QColor green() { return QColor::fromRgba(0xFF2E7D32); }
+
+QString statusLabel(CheckoutWidget::Status s) {
+    switch (s) {
+    case CheckoutWidget::Status::paid: return QStringLiteral("Paid");
+    case CheckoutWidget::Status::unpaid: return QStringLiteral("Unpaid");
+    case CheckoutWidget::Status::partial: return QStringLiteral("Partial");
+    }
+    return {};
+}
+
+QString methodLabel(PaymentMethod m) {
+    switch (m) {
+    case PaymentMethod::cash: return QStringLiteral("Cash");
+    case PaymentMethod::card: return QStringLiteral("Card");
+    case PaymentMethod::online: return QStringLiteral("Online");
+    case PaymentMethod::other: return QStringLiteral("Unknown");
+    }
+    return {};
+}
+
+DeliveryType deliveryTypeFor(const std::optional<OrderType> &type) {
+    if (!type) return DeliveryType::inShop;
+    switch (*type) {
+    case OrderType::dineIn: return DeliveryType::inShop;
+    case OrderType::takeaway: return DeliveryType::pickup;
+    case OrderType::delivery: return DeliveryType::delivery;
+    }
+    return DeliveryType::inShop;
+}
+
+qint64 nowMs() { return Clock::now().toMSecsSinceEpoch(); }
+
+// What a stored bill does to the order it came from: a loaded order is closed (and leaves its table),
+// a sale at a table without an order is kept as that table's history.
+QFuture<void> settleOrderOf(const std::optional<QString> &orderId, const std::optional<RestaurantTable> &table,
+                            const std::vector<BillItemModel> &items, const std::optional<CustomerModel> &customer,
+                            double total) {
+    if (orderId) {
+        std::optional<TableOrder> order;
+        try {
+            order = TableOrderDB::getOrder(*orderId);
+        } catch (...) {
+            // An unreadable record is closed like a missing one: the bill is what counts.
+        }
+        const QString id = *orderId;
+        QFuture<void> leaveTable = kevra::readyFuture();
+        if (order && order->tableId && !order->tableId->isEmpty()) {
+            const QString tableId = *order->tableId;
+            leaveTable = attemptWrite([&] { return TableDB::removeOrderFromTable(tableId, id); });
+        }
+        return thenWrite(leaveTable, [id] { return TableOrderDB::closeOrder(id); });
+    }
+    if (table) {
+        TableOrder history;
+        history.id = QString::number(nowMs());
+        history.startTime = nowMs();
+        history.tableId = table->id;
+        history.status = TableOrderStatus::completed;
+        history.items = items;
+        history.customerName = customer ? customer->fullName : QString();
+        history.customerPhone = customer ? customer->phone : QString();
+        history.orderType = OrderType::dineIn;
+        history.totalAmount = total;
+        history.discountAmount = 0.0;
+        return attemptWrite([&] { return TableOrderDB::saveOrder(history); });
+    }
+    return kevra::readyFuture();
+}
+
+QLabel *currencySign(const QColor &color, double size, QWidget *parent) {
+    return getAptCurrency(MainDB::currency(), color, size, parent);
+}
+
+} // namespace
+
+QString formatAmount(double amount) {
+    if (std::isfinite(amount) && amount == std::floor(amount)) return toFixed(amount == 0 ? 0.0 : amount, 0);
+    return toFixed(amount, 2);
+}
+
+CheckoutWidget::CheckoutWidget(std::function<void()> onClear, std::vector<BillItemModel> items, CheckoutOptions options,
+                               QWidget *parent)
+    : QWidget(parent), onClear_(std::move(onClear)), items_(std::move(items)), options_(std::move(options)),
+      figures_(saleFigures(items_, options_.discountAmount)), prefill_(formatAmount(figures_.total)) {
+    setObjectName(QStringLiteral("checkoutWidget"));
+    setFixedWidth(kWidth);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#checkoutWidget { background: #ffffff; border-radius: 16px; }"));
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(28, 22, 28, 22);
+    root->setSpacing(0);
+
+    auto *head = new QHBoxLayout;
+    head->addWidget(iconLabel(counter_icons::cash(theme::brand()), 28, this));
+    head->addWidget(brw(10, this));
+    head->addWidget(title(QStringLiteral("Checkout"), {.color = theme::brand(), .size = 24}, this));
+    head->addStretch();
+    auto *count = text(QStringLiteral("%1 line(s)").arg(items_.size()), {.color = theme::textGrey(), .size = 14}, this);
+    head->addWidget(count);
+    root->addLayout(head);
+    root->addWidget(br(14, this));
+    root->addWidget(buildTotals());
+    root->addWidget(br(16, this));
+    root->addWidget(buildReceived());
+    root->addWidget(br(14, this));
+
+    auto *lower = new QHBoxLayout;
+    lower->setSpacing(20);
+    auto *left = new QVBoxLayout;
+    left->setSpacing(0);
+
+    changeRow_ = new QWidget(this);
+    auto *changeLayout = new QHBoxLayout(changeRow_);
+    changeLayout->setContentsMargins(14, 8, 14, 8);
+    changeRow_->setObjectName(QStringLiteral("changeRow"));
+    changeRow_->setAttribute(Qt::WA_StyledBackground);
+    changeRow_->setStyleSheet(QStringLiteral("#changeRow { background: #e8f5e9; border-radius: 10px; }"));
+    changeLayout->addWidget(text(QStringLiteral("Change: "), {.color = green(), .fontWeight = 600, .size = 17}, changeRow_));
+    changeLayout->addStretch();
+    changeLayout->addWidget(currencySign(green(), 17, changeRow_));
+    changeAmount_ = text(QString(), {.color = green(), .fontWeight = 700, .size = 20}, changeRow_);
+    changeAmount_->setObjectName(QStringLiteral("changeAmount"));
+    changeLayout->addWidget(changeAmount_);
+    changeRow_->hide();
+    left->addWidget(changeRow_);
+    left->addWidget(br(10, this));
+
+    left->addWidget(text(QStringLiteral("Payment Method"), {.color = theme::textDark(), .fontWeight = 600, .size = 15}, this));
+    left->addWidget(br(8, this));
+    auto *methods = new QHBoxLayout;
+    methods->setSpacing(8);
+    for (PaymentMethod m : kPaymentMethods) {
+        QPushButton *chip = chipButton(methodLabel(m), this);
+        connect(chip, &QPushButton::clicked, this, [this, m] { setPaymentMethod(m); });
+        methods->addWidget(chip);
+        methodChips_.emplace_back(m, chip);
+    }
+    methods->addStretch();
+    left->addLayout(methods);
+    left->addWidget(br(14, this));
+
+    left->addWidget(text(QStringLiteral("Payment Status"), {.color = theme::textDark(), .fontWeight = 600, .size = 15}, this));
+    left->addWidget(br(8, this));
+    auto *statuses = new QHBoxLayout;
+    statuses->setSpacing(8);
+    for (Status s : {Status::paid, Status::unpaid, Status::partial}) {
+        QPushButton *chip = chipButton(statusLabel(s), this);
+        connect(chip, &QPushButton::clicked, this, [this, s] { setStatus(s); });
+        statuses->addWidget(chip);
+        statusChips_.emplace_back(s, chip);
+    }
+    statuses->addStretch();
+    left->addLayout(statuses);
+
+    paidAmountRow_ = new QWidget(this);
+    auto *paidColumn = new QVBoxLayout(paidAmountRow_);
+    paidColumn->setContentsMargins(0, 12, 0, 0);
+    paidColumn->setSpacing(6);
+    paidColumn->addWidget(text(QStringLiteral("Paid Amount"), {.color = theme::textGrey(), .size = 13}, paidAmountRow_));
+    auto *paidFrame = new QFrame(paidAmountRow_);
+    paidFrame->setObjectName(QStringLiteral("paidFrame"));
+    paidFrame->setFixedWidth(240);
+    paidFrame->setStyleSheet(QStringLiteral("#paidFrame { border: 1px solid %1; border-radius: 10px; background: #ffffff; }")
+                                 .arg(theme::css(theme::border())));
+    auto *paidLayout = new QHBoxLayout(paidFrame);
+    paidLayout->setContentsMargins(12, 4, 8, 4);
+    paidLayout->addWidget(text(QStringLiteral("AED "), {.color = theme::textGrey(), .fontWeight = 600, .size = 16}, paidFrame));
+    paidAmount_ = new QLineEdit(paidFrame);
+    paidAmount_->setObjectName(QStringLiteral("paidAmountField"));
+    paidAmount_->setFrame(false);
+    paidAmount_->setFont(theme::displayFont(18, 600));
+    paidAmount_->setMinimumHeight(36);
+    paidAmount_->setStyleSheet(QStringLiteral("QLineEdit, QLineEdit:focus { border: none; background: transparent; }"));
+    paidLayout->addWidget(paidAmount_, 1);
+    paidColumn->addWidget(paidFrame);
+    paidAmountRow_->hide();
+    left->addWidget(paidAmountRow_);
+    left->addStretch();
+    lower->addLayout(left, 1);
+
+    keypadPanel_ = new QWidget(this);
+    auto *keypadColumn = new QVBoxLayout(keypadPanel_);
+    keypadColumn->setContentsMargins(0, 0, 0, 0);
+    keypad_ = new NumericKeypad(received_, keypadPanel_);
+    keypad_->setFixedWidth(270);
+    for (int k = 0; k < 12; ++k) {
+        // The checkout's own rules: a digit replaces the untouched prefill.
+        keypad_->key(k)->disconnect(keypad_);
+        scannerSafe(keypad_->key(k));
+        connect(keypad_->key(k), &QPushButton::clicked, this, [this, k] { pressKey(k); });
+    }
+    keypadColumn->addWidget(keypad_);
+    keypadColumn->addStretch();
+    keypadPanel_->hide();
+    lower->addWidget(keypadPanel_, 0, Qt::AlignTop);
+    root->addLayout(lower);
+
+    root->addWidget(br(14, this));
+    error_ = text(QString(), {.color = red(), .fontWeight = 600, .size = 14}, this);
+    error_->setObjectName(QStringLiteral("checkoutError"));
+    error_->setWordWrap(true);
+    error_->setAttribute(Qt::WA_StyledBackground);
+    error_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: #fdecea; border-radius: 8px; padding: 8px 12px; }")
+                              .arg(theme::css(red())));
+    error_->hide();
+    root->addWidget(error_);
+    root->addWidget(br(10, this));
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    auto addAction = [&](const QString &label, const QColor &color, const QIcon &icon, void (CheckoutWidget::*act)()) {
+        QPushButton *b = fillButton(label, color, icon, this);
+        b->setMinimumHeight(52);
+        connect(b, &QPushButton::clicked, this, [this, act] { (this->*act)(); });
+        buttons->addWidget(b, 1);
+        actions_.push_back(b);
+    };
+    addAction(QStringLiteral("Cancel"), red(), counter_icons::close(Qt::white), &CheckoutWidget::cancel);
+    addAction(QStringLiteral("Pay"), theme::brand(), icons::check(), &CheckoutWidget::pay);
+    if (!AddonsDB::isAddonActive(QString::fromLatin1(addon_ids::tables)))
+        addAction(QStringLiteral("Hold"), orange(), counter_icons::pause(Qt::white), &CheckoutWidget::hold);
+    addAction(QStringLiteral("Print"), theme::brand(), counter_icons::print(Qt::white), &CheckoutWidget::print);
+    root->addLayout(buttons);
+
+    setPaymentMethod(PaymentMethod::cash);
+    setStatus(Status::paid);
+    // The prefill is set before the field is followed, so it shows no change.
+    received_->setText(prefill_);
+    connect(received_, &QLineEdit::textChanged, this, &CheckoutWidget::onReceivedChanged);
+}
+
+QWidget *CheckoutWidget::buildTotals() {
+    auto *box = new QFrame(this);
+    box->setObjectName(QStringLiteral("totalsBox"));
+    box->setStyleSheet(QStringLiteral("#totalsBox { background: #f1f7f4; border: 1px solid #d7e7de; border-radius: 14px; }"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(18, 12, 18, 12);
+    column->setSpacing(6);
+    auto addRow = [&](const QString &label, const QString &amount, const QColor &color, double size, int weight,
+                      const char *name) {
+        auto *row = new QHBoxLayout;
+        row->addWidget(text(label + QStringLiteral(": "), {.color = color, .fontWeight = weight, .size = size}, box));
+        row->addStretch();
+        row->addWidget(currencySign(color, size, box), 0, Qt::AlignVCenter);
+        QLabel *value = text(amount, {.color = color, .fontWeight = weight, .size = size}, box);
+        value->setObjectName(QString::fromLatin1(name));
+        row->addWidget(value);
+        column->addLayout(row);
+    };
+    addRow(QStringLiteral("Subtotal"), toFixed(figures_.subtotal, 2), theme::textDark(), 16, 500, "subtotalAmount");
+    addRow(QStringLiteral("VAT"), toFixed(figures_.tax, 2), theme::textDark(), 16, 500, "vatAmount");
+    if (figures_.discount > 0)
+        addRow(QStringLiteral("Discount"), QStringLiteral("-") + toFixed(figures_.discount, 2), red(), 16, 500,
+               "discountAmount");
+    auto *rule = new QFrame(box);
+    rule->setFixedHeight(1);
+    rule->setStyleSheet(QStringLiteral("background: #d7e7de;"));
+    column->addWidget(rule);
+    addRow(QStringLiteral("Total"), toFixed(figures_.total, 2), theme::brand(), 24, 700, "totalAmount");
+    return box;
+}
+
+QWidget *CheckoutWidget::buildReceived() {
+    auto *row = new QWidget(this);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(text(QStringLiteral("Received: "), {.color = theme::textDark(), .fontWeight = 600, .size = 16}, row));
+
+    auto *field = new QFrame(row);
+    field->setObjectName(QStringLiteral("receivedFrame"));
+    field->setFixedWidth(150);
+    field->setStyleSheet(QStringLiteral("#receivedFrame { border: 2px solid %1; border-radius: 10px; background: #ffffff; }")
+                             .arg(theme::css(theme::brand())));
+    auto *fieldLayout = new QHBoxLayout(field);
+    fieldLayout->setContentsMargins(10, 2, 4, 2);
+    fieldLayout->setSpacing(4);
+    fieldLayout->addWidget(currencySign(theme::textDark(), 16, field));
+    received_ = new QLineEdit(field);
+    received_->setObjectName(QStringLiteral("receivedField"));
+    received_->setFrame(false);
+    received_->setFont(theme::displayFont(18, 700));
+    received_->setMinimumHeight(38);
+    received_->setStyleSheet(QStringLiteral("QLineEdit, QLineEdit:focus { border: none; background: transparent; }"));
+    fieldLayout->addWidget(received_, 1);
+    auto *toggle = new QPushButton(field);
+    toggle->setObjectName(QStringLiteral("keypadToggle"));
+    toggle->setAccessibleName(QStringLiteral("Keypad"));
+    toggle->setIcon(counter_icons::keyboard(theme::brand()));
+    toggle->setIconSize(QSize(22, 22));
+    toggle->setFixedSize(32, 32);
+    toggle->setCursor(Qt::PointingHandCursor);
+    toggle->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; border-radius: 6px; }"
+                                         "QPushButton:hover { background: #e6f0eb; }"));
+    scannerSafe(toggle);
+    connect(toggle, &QPushButton::clicked, this, [this] { setKeypadShown(!keypadShown_); });
+    fieldLayout->addWidget(toggle);
+    layout->addWidget(field);
+    layout->addWidget(brw(6, row));
+
+    const QString code = MainDB::currency();
+    const std::optional<CurrencyGlyphs::Sign> sign = CurrencyGlyphs::forCurrencyCode(code);
+    for (int amount : {5, 10, 20, 50, 100}) {
+        const QString number = QString::number(amount);
+        QPushButton *chip = chipButton(sign ? number : code + QLatin1Char(' ') + number, row);
+        chip->setObjectName(QStringLiteral("quick") + number);
+        if (sign) {
+            chip->setIcon(CurrencyGlyphs::icon(*sign, theme::textDark()));
+            chip->setIconSize(QSize(14, 14));
+        }
+        connect(chip, &QPushButton::clicked, this, [this, number] { received_->setText(number); });
+        layout->addWidget(chip);
+    }
+    layout->addStretch();
+    return row;
+}
+
+QPushButton *CheckoutWidget::button(const QString &label) const {
+    for (QPushButton *b : findChildren<QPushButton *>())
+        if (b->text() == label) return b;
+    return nullptr;
+}
+
+void CheckoutWidget::onReceivedChanged() {
+    const double received = amountOrZero(received_->text());
+    change_ = received > figures_.total ? received - figures_.total : 0.0;
+    changeAmount_->setText(toFixed(change_, 2));
+    changeRow_->setVisible(change_ > 0);
+}
+
+void CheckoutWidget::pressKey(int key) {
+    if (key < 0 || key > NumericKeypad::kBackspace) return;
+    const bool digit = key != 9 && key != NumericKeypad::kBackspace;
+    if (digit && received_->text() == prefill_) {
+        received_->setText(key == 10 ? QStringLiteral("0") : QString(QChar(u'1' + key)));
+        return;
+    }
+    keypad_->press(key);
+}
+
+void CheckoutWidget::setPaymentMethod(PaymentMethod method) {
+    method_ = method;
+    for (auto &[m, chip] : methodChips_) setChipSelected(chip, m == method, theme::brand());
+}
+
+void CheckoutWidget::setStatus(Status status) {
+    status_ = status;
+    for (auto &[s, chip] : statusChips_) setChipSelected(chip, s == status, theme::brand());
+    paidAmountRow_->setVisible(status == Status::partial);
+}
+
+void CheckoutWidget::setKeypadShown(bool shown) {
+    keypadShown_ = shown;
+    keypadPanel_->setVisible(shown);
+}
+
+BillModel CheckoutWidget::buildBill() const {
+    const double tender = amountOrZero(received_->text());
+    const std::optional<QString> cashier = MainDB::currentUserId();
+    double paid = 0.0;
+    if (status_ == Status::paid) paid = figures_.total;
+    else if (status_ == Status::partial) paid = amountOrZero(paidAmount_->text());
+    const DeliveryType delivery = deliveryTypeFor(options_.selectedOrderType);
+    const QString billNo = InvoiceConfigs::generateNextInvoiceNumber();
+    const std::optional<CustomerModel> &customer = options_.selectedCustomer;
+    return BillModel::create({
+        .billNo = billNo,
+        .cashierId = cashier,
+        .customerId = customer ? std::optional<QString>(customer->id) : std::nullopt,
+        .customerName = customer ? std::optional<QString>(customer->fullName) : std::nullopt,
+        .deliveryPersonId = std::nullopt,
+        .deliveryType = delivery,
+        .discountOverall = figures_.discount,
+        .items = items_,
+        .paidAmount = paid,
+        .paymentMethod = method_,
+        .tenderAmount = tender,
+        .notes = options_.notes.value_or(QString()),
+    });
+}
+
+QFuture<BillModel> CheckoutWidget::saveBill() {
+    BillModel bill;
+    QFuture<void> write;
+    try {
+        bill = buildBill();
+        write = BillDB(DB::bills()).saveBill(bill);
+    } catch (...) {
+        return kevra::failedFuture<BillModel>(std::current_exception());
+    }
+    auto promise = std::make_shared<QPromise<BillModel>>();
+    promise->start();
+    const std::optional<QString> orderId = options_.orderId;
+    const std::optional<RestaurantTable> table = options_.selectedTable;
+    const std::optional<CustomerModel> customer = options_.selectedCustomer;
+    const std::vector<BillItemModel> items = items_;
+    const double total = figures_.total;
+    write.then(qApp, [promise, bill, orderId, table, customer, items, total](QFuture<void> done) {
+        try {
+            done.waitForFinished();
+        } catch (...) {
+            promise->setException(std::current_exception());
+            promise->finish();
+            return;
+        }
+        settleOrderOf(orderId, table, items, customer, total).then(qApp, [promise, bill](QFuture<void> settled) {
+            try {
+                settled.waitForFinished();
+            } catch (...) {
+                // The sale is stored; only its order is left open, which the cashier should know.
+                snack(QStringLiteral("Bill saved, but its order could not be closed: ") + errorText(std::current_exception()),
+                      {.color = theme::failure(), .icon = icons::errorCircle()});
+            }
+            promise->addResult(bill);
+            promise->finish();
+        });
+    });
+    return promise->future();
+}
+
+QFuture<void> CheckoutWidget::holdOrder() {
+    TableOrder order;
+    order.id = options_.orderId.value_or(QString::number(nowMs()));
+    order.tableId = options_.selectedTable ? options_.selectedTable->id : QString();
+    order.startTime = nowMs();
+    order.status = TableOrderStatus::active;
+    order.items = items_;
+    order.customerName = options_.selectedCustomer ? options_.selectedCustomer->fullName : QString();
+    order.customerPhone = options_.selectedCustomer ? options_.selectedCustomer->phone : QString();
+    order.orderType = OrderType::dineIn;
+    order.totalAmount = figures_.total;
+    order.discountAmount = 0.0;
+    QFuture<void> stored = attemptWrite([&] { return TableOrderDB::saveOrder(order); });
+    if (!options_.selectedTable) return stored;
+    const QString tableId = options_.selectedTable->id;
+    const QString id = order.id;
+    return thenWrite(stored, [tableId, id] { return TableDB::addOrderToTable(tableId, id); });
+}
+
+void CheckoutWidget::pay() {
+    if (busy_) return;
+    setBusy(true);
+    QPointer<CheckoutWidget> self(this);
+    saveBill().then(qApp, [self](QFuture<BillModel> done) {
+        if (!self) return;
+        try {
+            self->finishSale(false, done.result());
+        } catch (...) {
+            self->setBusy(false);
+            self->showError(QStringLiteral("Failed to save bill: ") + errorText(std::current_exception()));
+        }
+    });
+}
+
+void CheckoutWidget::print() {
+    if (busy_) return;
+    setBusy(true);
+    QPointer<CheckoutWidget> self(this);
+    saveBill().then(qApp, [self](QFuture<BillModel> done) {
+        if (!self) return;
+        try {
+            self->finishSale(true, done.result());
+        } catch (...) {
+            self->setBusy(false);
+            self->showError(QStringLiteral("Failed to save bill: ") + errorText(std::current_exception()));
+        }
+    });
+}
+
+void CheckoutWidget::finishSale(bool print, const BillModel &bill) {
+    const auto onClear = onClear_;
+    closeDialog();
+    if (onClear) onClear();
+    snack(QStringLiteral("Checkout completed successfully"));
+    // The dialog is deleted later, so its lines and figures are still here; printer messages follow
+    // the confirmation.
+    if (print) printReceipt(bill);
+}
+
+void CheckoutWidget::printReceipt(const BillModel &bill) const {
+    QFuture<Bytes> bytes;
+    try {
+        const bool openDrawer = PrintDB::getOpenDrawerAfterPrint();
+        const std::optional<AppUser> cashier = AppUserDB().get(bill.cashierId);
+        const std::optional<QString> customerName =
+            options_.selectedCustomer ? std::optional<QString>(options_.selectedCustomer->fullName) : std::nullopt;
+        ReceiptOptions receipt;
+        receipt.discount = figures_.discount;
+        receipt.duplicate = false;
+        receipt.openDrawer = openDrawer;
+        receipt.paymentMethod = valueName(method_);
+        bytes = ReceiptController().generateReceiptBytes(cashier ? cashier->username : QStringLiteral("N/A"), customerName,
+                                                         std::nullopt, items_,
+                                                         options_.selectedOrderType.value_or(OrderType::dineIn),
+                                                         figures_.subtotal, figures_.total, figures_.tax, bill.billNo,
+                                                         receipt);
+    } catch (...) {
+        bytes = kevra::failedFuture<Bytes>(std::current_exception());
+    }
+    // Reports its own failures; the sale is complete either way.
+    printOnDefaultPrinter(bytes, MissingPrinterNotice::notFound);
+}
+
+void CheckoutWidget::hold() {
+    if (busy_) return;
+    setBusy(true);
+    QPointer<CheckoutWidget> self(this);
+    holdOrder().then(qApp, [self](QFuture<void> done) {
+        if (!self) return;
+        try {
+            done.waitForFinished();
+        } catch (...) {
+            self->setBusy(false);
+            self->showError(QStringLiteral("Failed to save order: ") + errorText(std::current_exception()));
+            return;
+        }
+        const auto onClear = self->onClear_;
+        self->closeDialog();
+        if (onClear) onClear();
+        snack(QStringLiteral("Order saved as Active"));
+    });
+}
+
+void CheckoutWidget::cancel() {
+    if (busy_) return;
+    closeDialog();
+}
+
+void CheckoutWidget::setBusy(bool busy) {
+    busy_ = busy;
+    for (QPushButton *b : actions_) b->setEnabled(!busy);
+    if (busy) error_->hide();
+    // While a write is pending the dialog cannot be dismissed: its outcome must reach the cashier.
+    if (OverlayDialog *dialog = enclosingDialog(this); dialog && dialog != watchedDialog_) {
+        watchedDialog_ = dialog;
+        dialog->installEventFilter(this);
+    }
+}
+
+bool CheckoutWidget::eventFilter(QObject *watched, QEvent *event) {
+    if (busy_ && watched == watchedDialog_) {
+        if (event->type() == QEvent::MouseButtonPress) return true;
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CheckoutWidget::showError(const QString &message) {
+    error_->setText(message);
+    error_->show();
+}
+
+void CheckoutWidget::closeDialog() {
+    if (OverlayDialog *dialog = enclosingDialog(this)) dialog->accept();
+    else hide();
+}
+
+CheckoutWidget *checkout(std::function<void()> onClear, const std::vector<BillItemModel> &items,
+                         const CheckoutOptions &options) {
+    auto *content = new CheckoutWidget(std::move(onClear), items, options);
+    auto *dialog = new OverlayDialog(content, true);
+    dialog->open();
+    return content;
+}
+
+} // namespace tillora

@@ -1,0 +1,57 @@
+#include "components/billing_layouts/common/delivery_orders.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "components/billing_layouts/common/checkout_parts.h"
+#include "components/billing_layouts/common/delivery_dialogs.h"
+#include "components/common/overlay_dialog.h"
+#include "components/common/text.h"
+#include "components/common/theme.h"
+#include "controllers/app_context.h"
+#include "screens/delivery/active_orders_tab.h"
+
+namespace tillora {
+
+DeliveryOrdersDialog::DeliveryOrdersDialog(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("deliveryOrders"));
+    const QWidget *window = AppContext::instance().mainWindow();
+    const QSize area = window ? window->size() : QSize(1280, 800);
+    setFixedSize(int(area.width() * 0.9), int(area.height() * 0.8));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#deliveryOrders { background: %1; border-radius: 16px; }")
+                      .arg(theme::css(QColor::fromRgba(0xFFF6F9F7))));
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    auto *header = new QFrame(this);
+    header->setObjectName(QStringLiteral("deliveryOrdersHeader"));
+    header->setFixedHeight(64);
+    header->setStyleSheet(QStringLiteral("#deliveryOrdersHeader { background: %1; border-top-left-radius: 16px;"
+                                         " border-top-right-radius: 16px; }")
+                              .arg(theme::css(theme::brand())));
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(20, 0, 16, 0);
+    row->setSpacing(12);
+    row->addWidget(iconLabel(counter_icons::delivery(Qt::white), 28, header));
+    row->addWidget(title(QStringLiteral("Active Orders"), {.color = Qt::white, .size = 20}, header));
+    row->addStretch();
+    QPushButton *close = fillButton(QStringLiteral("Close"), QColor::fromRgba(0xFFE53935), counter_icons::close(Qt::white), header);
+    close->setMinimumHeight(40);
+    row->addWidget(close);
+    root->addWidget(header);
+    tab_ = new ActiveOrdersTab(this);
+    root->addWidget(tab_, 1);
+    connect(close, &QPushButton::clicked, this, [this] {
+        if (OverlayDialog *d = enclosingDialog(this)) d->accept();
+    });
+}
+
+void showDeliveryOrders() {
+    auto *dialog = new OverlayDialog(new DeliveryOrdersDialog, true);
+    dialog->open();
+}
+
+} // namespace tillora

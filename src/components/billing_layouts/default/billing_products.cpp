@@ -1,0 +1,278 @@
+#include "components/billing_layouts/default/billing_products.h"
+
+#include <algorithm>
+#include <exception>
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include "app/currency_glyphs.h"
+#include "components/billing_layouts/default/default_style.h"
+#include "components/common/currency.h"
+#include "components/common/icons.h"
+#include "components/common/text.h"
+#include "components/common/theme.h"
+#include "components/dataselect/pickers.h"
+#include "components/dataselect/select_product.h"
+#include "configs/main_db.h"
+#include "db/product_db.h"
+#include "screens/billing/counter_catalogue.h"
+#include "utils/number_text.h"
+
+namespace tillora {
+
+namespace {
+
+constexpr int kRowHeight = 88;
+constexpr int kMostUsed = 10;
+
+QIcon searchIcon(const QColor &c) {
+    return icons::lineIcon(QStringLiteral("<circle cx='11' cy='11' r='7'/><path d='M20 20l-4-4'/>"), c);
+}
+QIcon listIcon(const QColor &c) {
+    return icons::lineIcon(QStringLiteral("<path d='M8 6h13M8 12h13M8 18h13M3 6h1M3 12h1M3 18h1'/>"), c);
+}
+QIcon boxIcon(const QColor &c) {
+    return icons::lineIcon(QStringLiteral("<path d='M3 7l9-4 9 4v10l-9 4-9-4z'/><path d='M3 7l9 4 9-4M12 11v10'/>"), c,
+                           1.6);
+}
+
+// One product row: picture tile, name, price in green with the currency sign, stock in red.
+class ProductRowDelegate : public QStyledItemDelegate {
+public:
+    explicit ProductRowDelegate(QObject *parent) : QStyledItemDelegate(parent), code_(MainDB::currency()) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {300, kRowHeight}; }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        const auto *model = static_cast<const CounterProductModel *>(index.model());
+        const Product &product = model->productAt(index.row());
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const QRect r = option.rect.adjusted(4, 4, -4, -4);
+        const bool hovered = option.state & QStyle::State_MouseOver;
+        QPainterPath card;
+        card.addRoundedRect(r, 10, 10);
+        p->fillPath(card, hovered ? QColor::fromRgba(0xFFEAF3EE) : QColor(Qt::white));
+        p->setPen(theme::border());
+        p->drawPath(card);
+
+        const QRect tile(r.left() + 8, r.top() + (r.height() - 60) / 2, 60, 60);
+        QPainterPath tilePath;
+        tilePath.addRoundedRect(tile, 8, 8);
+        p->fillPath(tilePath, QColor::fromRgba(0xFFE6EFEA));
+        boxIcon(theme::brand()).paint(p, tile.adjusted(14, 14, -14, -14));
+
+        const int x = tile.right() + 12;
+        const int w = r.right() - 8 - x;
+        QFont nameFont = theme::displayFont(15, 600);
+        p->setFont(nameFont);
+        p->setPen(theme::textDark());
+        const QRect nameRect(x, r.top() + 8, w, 22);
+        p->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
+                    QFontMetrics(nameFont).elidedText(product.name, Qt::ElideRight, w));
+
+        const QColor green = theme::success().darker(115);
+        int px = x;
+        const int py = r.top() + 32;
+        if (const auto sign = CurrencyGlyphs::forCurrencyCode(code_)) {
+            const QPixmap pm = CurrencyGlyphs::pixmap(*sign, 14, green, p->device()->devicePixelRatioF());
+            p->drawPixmap(px, py + 4, pm);
+            px += 18;
+        } else {
+            p->setFont(theme::displayFont(12, 600));
+            p->setPen(green);
+            const int cw = QFontMetrics(p->font()).horizontalAdvance(code_) + 4;
+            p->drawText(QRect(px, py, cw, 22), Qt::AlignLeft | Qt::AlignVCenter, code_);
+            px += cw;
+        }
+        p->setFont(theme::displayFont(16, 700));
+        p->setPen(green);
+        p->drawText(QRect(px, py, w, 22), Qt::AlignLeft | Qt::AlignVCenter,
+                    formatCurrencyAmount(toFixed(product.price, 2)));
+        p->setFont(theme::displayFont(12, 500));
+        p->setPen(theme::failure());
+        p->drawText(QRect(x, r.bottom() - 20, w, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                    QStringLiteral("Stock: ") + QString::number(product.stock));
+        p->restore();
+    }
+
+private:
+    QString code_;
+};
+
+} // namespace
+
+void CounterProductModel::setProducts(std::vector<Product> products) {
+    beginResetModel();
+    all_ = std::move(products);
+    names_.clear();
+    barcodes_.clear();
+    names_.reserve(all_.size());
+    barcodes_.reserve(all_.size());
+    for (const Product &p : all_) {
+        names_.push_back(p.name.toLower());
+        barcodes_.push_back(p.barcode.toLower());
+    }
+    shown_.resize(all_.size());
+    for (size_t i = 0; i < all_.size(); ++i) shown_[i] = int(i);
+    query_.clear();
+    endResetModel();
+}
+
+void CounterProductModel::setQuery(const QString &text) {
+    const QString query = text.trimmed().toLower();
+    if (query == query_) return;
+    // A query containing the last one can only match rows the last one matched.
+    const bool narrowing = !query_.isEmpty() && query.contains(query_);
+    beginResetModel();
+    std::vector<int> shown;
+    auto matches = [&](int i) { return names_[size_t(i)].contains(query) || barcodes_[size_t(i)].contains(query); };
+    if (query.isEmpty()) {
+        shown.resize(all_.size());
+        for (size_t i = 0; i < all_.size(); ++i) shown[i] = int(i);
+    } else if (narrowing) {
+        for (int i : shown_)
+            if (matches(i)) shown.push_back(i);
+    } else {
+        for (int i = 0; i < int(all_.size()); ++i)
+            if (matches(i)) shown.push_back(i);
+    }
+    shown_ = std::move(shown);
+    query_ = query;
+    endResetModel();
+}
+
+int CounterProductModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(shown_.size()); }
+
+QVariant CounterProductModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= int(shown_.size())) return {};
+    const Product &p = productAt(index.row());
+    if (role == Qt::DisplayRole) return p.name;
+    if (role == ProductRole) return p.id;
+    return {};
+}
+
+BillingProducts::BillingProducts(std::function<void(const Product &)> onProductSelected, QWidget *parent)
+    : QWidget(parent), onProductSelected_(std::move(onProductSelected)) {
+    setObjectName(QStringLiteral("billingProducts"));
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(10);
+
+    heading_ = title(QStringLiteral("Most Ordered"), {.color = theme::brand(), .size = 20}, this);
+    root->addWidget(heading_);
+
+    auto *searchRow = new QHBoxLayout;
+    searchRow->setSpacing(8);
+    search_ = new QLineEdit(this);
+    search_->setObjectName(QStringLiteral("productSearch"));
+    search_->setPlaceholderText(QStringLiteral("Search Products..."));
+    search_->setClearButtonEnabled(true);
+    search_->addAction(searchIcon(theme::textGrey()), QLineEdit::LeadingPosition);
+    search_->setMinimumHeight(46);
+    search_->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid %1; border-radius: 10px;"
+                                          " padding: 0 8px; font-size: 15px; }"
+                                          "QLineEdit:focus { border: 2px solid %2; }")
+                               .arg(theme::css(theme::border()), theme::css(theme::brand())));
+    browse_ = new QPushButton(this);
+    browse_->setObjectName(QStringLiteral("browseProducts"));
+    browse_->setToolTip(QStringLiteral("All products"));
+    browse_->setIcon(listIcon(Qt::white));
+    browse_->setIconSize({22, 22});
+    browse_->setFixedSize(46, 46);
+    browse_->setAutoDefault(false);
+    browse_->setFocusPolicy(Qt::NoFocus);
+    browse_->setCursor(Qt::PointingHandCursor);
+    browse_->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 10px; }")
+                               .arg(theme::css(theme::brand())));
+    searchRow->addWidget(search_, 1);
+    searchRow->addWidget(browse_);
+    root->addLayout(searchRow);
+
+    pages_ = new QStackedWidget(this);
+    empty_ = text(QStringLiteral("No frequent products yet"),
+                  {.color = theme::textGrey(), .size = 15, .textAlign = Qt::AlignCenter}, pages_);
+    pages_->addWidget(empty_);
+    list_ = new QListView(pages_);
+    list_->setObjectName(QStringLiteral("productList"));
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setUniformItemSizes(true);
+    list_->setMouseTracking(true);
+    list_->setFocusPolicy(Qt::NoFocus);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    list_->setItemDelegate(new ProductRowDelegate(list_));
+    pages_->addWidget(list_);
+    root->addWidget(pages_, 1);
+
+    mostUsed_ = new CounterProductModel(this);
+    catalogue_ = new CounterProductModel(this);
+    loadCatalogue();
+
+    connect(search_, &QLineEdit::textChanged, this, &BillingProducts::onQueryChanged);
+    connect(list_, &QListView::clicked, this, [this](const QModelIndex &index) { select(index.row()); });
+    connect(browse_, &QPushButton::clicked, this, &BillingProducts::openPicker);
+    updateShown();
+}
+
+void BillingProducts::loadCatalogue() {
+    if (catalogueLoaded_) return;
+    catalogueLoaded_ = true;
+    // The counter's one read of the catalogue serves both lists (a panel on its own reads its own).
+    CounterCatalogue *shared = CounterCatalogue::of(this);
+    CounterCatalogue own;
+    CounterCatalogue &catalogue = shared ? *shared : own;
+    mostUsed_->setProducts(catalogue.mostUsed(kMostUsed));
+    std::vector<Product> all = catalogue.products();
+    catalogue_->setProducts(std::move(all));
+}
+
+CounterProductModel *BillingProducts::shownModel() const {
+    return search_->text().trimmed().isEmpty() ? mostUsed_ : catalogue_;
+}
+
+void BillingProducts::onQueryChanged(const QString &text) {
+    if (!text.trimmed().isEmpty()) {
+        loadCatalogue();
+        catalogue_->setQuery(text);
+    }
+    updateShown();
+}
+
+void BillingProducts::updateShown() {
+    const bool searching = !search_->text().trimmed().isEmpty();
+    CounterProductModel *model = shownModel();
+    if (list_->model() != model) list_->setModel(model);
+    heading_->setText(searching ? QStringLiteral("Search Results") : QStringLiteral("Most Ordered"));
+    empty_->setText(searching ? QStringLiteral("No products found") : QStringLiteral("No frequent products yet"));
+    pages_->setCurrentIndex(model->rowCount() == 0 ? 0 : 1);
+}
+
+void BillingProducts::select(int row) {
+    CounterProductModel *model = shownModel();
+    if (row < 0 || row >= model->rowCount()) return;
+    const Product product = model->productAt(row);
+    if (onProductSelected_) onProductSelected_(product);
+}
+
+void BillingProducts::openPicker() {
+    auto picker = std::make_shared<QPointer<QWidget>>();
+    QPointer<BillingProducts> self(this);
+    SelectProduct *opened = searchProduct([self, picker](const Product &product) {
+        if (self && self->onProductSelected_) self->onProductSelected_(product);
+        if (*picker) closePicker(*picker);
+    });
+    *picker = opened;
+}
+
+} // namespace tillora

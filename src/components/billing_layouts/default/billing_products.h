@@ -1,0 +1,84 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <QAbstractListModel>
+#include <QString>
+#include <QWidget>
+
+#include "models/product.h"
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QStackedWidget;
+
+namespace tillora {
+
+// Products shown by the counter's product panel, with a substring filter over name and barcode.
+// The lower-case texts are made once per catalogue; a query that extends the last one filters only
+// the rows it left, so typing into a large catalogue stays quick.
+class CounterProductModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { ProductRole = Qt::UserRole + 1 };
+
+    explicit CounterProductModel(QObject *parent = nullptr) : QAbstractListModel(parent) {}
+
+    void setProducts(std::vector<Product> products);
+    // Trimmed and lower-cased here; the empty query shows every product.
+    void setQuery(const QString &query);
+    const QString &query() const { return query_; }
+
+    const Product &productAt(int row) const { return all_.at(size_t(shown_.at(size_t(row)))); }
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+private:
+    std::vector<Product> all_;
+    std::vector<QString> names_;    // lower case
+    std::vector<QString> barcodes_; // lower case
+    std::vector<int> shown_;
+    QString query_;
+};
+
+// The left panel of the default layout: "Most Ordered" (the ten most used products, taken once
+// per showing) with a search over the whole catalogue by name or barcode. A tap adds one of the
+// product; the list icon opens the product picker.
+class BillingProducts : public QWidget {
+    Q_OBJECT
+public:
+    explicit BillingProducts(std::function<void(const Product &)> onProductSelected, QWidget *parent = nullptr);
+
+    QLineEdit *searchField() const { return search_; }
+    QPushButton *browseButton() const { return browse_; }
+    QListView *list() const { return list_; }
+    QLabel *emptyLabel() const { return empty_; }
+    QLabel *heading() const { return heading_; }
+    // The rows shown now: the most used while the search is empty, else the matches.
+    CounterProductModel *shownModel() const;
+    // Reads the catalogue (both lists) unless it was read already in this showing.
+    void loadCatalogue();
+
+    void select(int row);
+
+private:
+    void onQueryChanged(const QString &text);
+    void updateShown();
+    void openPicker();
+
+    std::function<void(const Product &)> onProductSelected_;
+    QLabel *heading_;
+    QLineEdit *search_;
+    QPushButton *browse_;
+    QStackedWidget *pages_;
+    QLabel *empty_;
+    QListView *list_;
+    CounterProductModel *mostUsed_;
+    CounterProductModel *catalogue_;
+    bool catalogueLoaded_ = false;
+};
+
+} // namespace tillora

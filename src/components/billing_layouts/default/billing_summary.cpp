@@ -1,0 +1,277 @@
+#include "components/billing_layouts/default/billing_summary.h"
+
+#include <exception>
+
+#include <QDebug>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "components/billing_layouts/common/delivery_dialogs.h"
+#include "components/billing_layouts/default/default_style.h"
+#include "components/common/currency.h"
+#include "components/common/icons.h"
+#include "components/common/text.h"
+#include "components/common/theme.h"
+#include "configs/main_db.h"
+#include "constants/addons.h"
+#include "db/addons_db.h"
+#include "utils/number_text.h"
+
+namespace tillora {
+
+namespace {
+
+QIcon saveIcon(const QColor &c) {
+    return icons::lineIcon(QStringLiteral("<path d='M5 3h11l3 3v15H5z'/><path d='M8 3v5h7V3M8 21v-7h8v7'/>"), c);
+}
+QIcon editIcon(const QColor &c) {
+    return icons::lineIcon(QStringLiteral("<path d='M4 20h4L19 9l-4-4L4 16z'/><path d='M13 7l4 4'/>"), c);
+}
+QIcon personIcon(const QColor &c) {
+    return icons::lineIcon(QStringLiteral("<circle cx='12' cy='8' r='4'/><path d='M4 21c0-4 4-6 8-6s8 2 8 6'/>"), c);
+}
+QIcon cartIcon(const QColor &c) {
+    return icons::lineIcon(
+        QStringLiteral("<path d='M3 4h2l2.4 11h10.2L20 8H7'/><circle cx='9' cy='19' r='1.5'/><circle cx='17' cy='19' r='1.5'/>"), c);
+}
+
+QPushButton *flatButton(QWidget *parent) {
+    auto *b = new QPushButton(parent);
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+QString filledStyle(const QColor &fill, int radius = 10, int size = 17) {
+    return QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: %3px;"
+                          " font-size: %4px; font-weight: 700; padding: 0 18px; }"
+                          "QPushButton:pressed { background: %2; }"
+                          "QPushButton:disabled { background: #c9d0cb; color: #f4f5f4; }")
+        .arg(theme::css(fill), theme::css(fill.darker(125)))
+        .arg(radius)
+        .arg(size);
+}
+
+Currency *amount(QWidget *parent, const QColor &color, double size, int weight) {
+    return new Currency(0.0, color, size, size - 2, weight, parent);
+}
+
+void setAmount(Currency *c, double value) {
+    // Handed over with two decimals; the control drops them for whole amounts.
+    c->amountLabel()->setText(formatCurrencyAmount(toFixed(value, 2)));
+}
+
+} // namespace
+
+SummaryFigures summaryFigures(const std::vector<BillItemModel> &items, double discount) {
+    SummaryFigures f;
+    for (const BillItemModel &line : items) {
+        f.subtotal += (line.price + line.kotOptionsTotal()) * line.quantity;
+        f.tax += line.unitTax * line.quantity;
+    }
+    const double bill = f.subtotal + f.tax;
+    f.cappedDiscount = discount > bill ? bill : discount;
+    f.total = f.subtotal + f.tax - f.cappedDiscount;
+    return f;
+}
+
+DefaultBillActionBar::DefaultBillActionBar(QWidget *parent) : QWidget(parent) {
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    bool active = false;
+    try {
+        active = AddonsDB::isAddonActive(addon_ids::delivery);
+    } catch (const std::exception &e) {
+        qDebug() << "Add-ons unreadable:" << e.what();
+    }
+    if (active) {
+        savedOrders_ = flatButton(this);
+        savedOrders_->setObjectName(QStringLiteral("savedOrders"));
+        savedOrders_->setText(QStringLiteral("Saved Orders"));
+        savedOrders_->setIcon(saveIcon(Qt::white));
+        savedOrders_->setIconSize({20, 20});
+        savedOrders_->setMinimumHeight(46);
+        savedOrders_->setStyleSheet(filledStyle(default_style::saveGreen(), 10, 15));
+        connect(savedOrders_, &QPushButton::clicked, this, [] { showDeliveryOrders(); });
+        row->addWidget(savedOrders_);
+    }
+    row->addStretch(1);
+}
+
+BillingSummarySection::BillingSummarySection(Actions actions, QWidget *parent)
+    : QWidget(parent), actions_(std::move(actions)) {
+    setObjectName(QStringLiteral("billingSummary"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#billingSummary { background: white; border: 1px solid %1; border-radius: 12px; }")
+                      .arg(theme::css(theme::border())));
+    auto *root = new QHBoxLayout(this);
+    root->setContentsMargins(16, 14, 16, 14);
+    root->setSpacing(20);
+
+    // Left: order type, customer and the action bar.
+    auto *left = new QVBoxLayout;
+    left->setSpacing(10);
+    left->addWidget(text(QStringLiteral("Order Type"), {.color = theme::textGrey(), .fontWeight = 600, .size = 13}, this));
+    auto *chipRow = new QHBoxLayout;
+    chipRow->setSpacing(8);
+    const std::pair<OrderType, const char *> chips[] = {
+        {OrderType::dineIn, "In-Store"}, {OrderType::takeaway, "Pickup"}, {OrderType::delivery, "Delivery"}};
+    for (const auto &[type, label] : chips) {
+        QPushButton *chip = flatButton(this);
+        chip->setText(QString::fromLatin1(label));
+        chip->setMinimumHeight(42);
+        chip->setCheckable(true);
+        const OrderType t = type;
+        connect(chip, &QPushButton::clicked, this, [this, t] {
+            if (actions_.setOrderType) actions_.setOrderType(t);
+        });
+        chipRow->addWidget(chip);
+        chips_.emplace_back(type, chip);
+    }
+    chipRow->addStretch(1);
+    left->addLayout(chipRow);
+    left->addWidget(text(QStringLiteral("Customer"), {.color = theme::textGrey(), .fontWeight = 600, .size = 13}, this));
+    customer_ = flatButton(this);
+    customer_->setObjectName(QStringLiteral("customerButton"));
+    customer_->setMinimumHeight(44);
+    customer_->setIconSize({20, 20});
+    connect(customer_, &QPushButton::clicked, this, [this] {
+        if (actions_.pickCustomer) actions_.pickCustomer();
+    });
+    left->addWidget(customer_);
+    actionBar_ = new DefaultBillActionBar(this);
+    left->addWidget(actionBar_);
+    left->addStretch(1);
+    root->addLayout(left, 1);
+
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::VLine);
+    divider->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::border())));
+    root->addWidget(divider);
+
+    // Right: the totals and the buttons.
+    auto *right = new QVBoxLayout;
+    right->setSpacing(6);
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(6);
+    const TextStyle labelStyle{.color = theme::textDark(), .size = 16};
+    grid->addWidget(text(QStringLiteral("Subtotal"), labelStyle, this), 0, 0);
+    subtotal_ = amount(this, theme::textDark(), 17, 600);
+    grid->addWidget(subtotal_, 0, 1, Qt::AlignRight);
+    QString taxName = QStringLiteral("VAT");
+    try {
+        taxName = TaxConfigs::taxLabel();
+    } catch (const std::exception &e) {
+        qDebug() << "Tax name unreadable:" << e.what();
+    }
+    taxLabel_ = text(taxName, labelStyle, this);
+    grid->addWidget(taxLabel_, 1, 0);
+    tax_ = amount(this, theme::textDark(), 17, 600);
+    grid->addWidget(tax_, 1, 1, Qt::AlignRight);
+    discountButton_ = flatButton(this);
+    discountButton_->setObjectName(QStringLiteral("discountButton"));
+    discountButton_->setText(QStringLiteral("Discount"));
+    discountButton_->setIcon(editIcon(theme::brand()));
+    discountButton_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: %1;"
+                                                  " font-size: 16px; text-align: left; padding: 0; }")
+                                       .arg(theme::css(theme::textDark())));
+    connect(discountButton_, &QPushButton::clicked, this, [this] {
+        if (actions_.editDiscount) actions_.editDiscount();
+    });
+    grid->addWidget(discountButton_, 2, 0, Qt::AlignLeft);
+    discount_ = text(QStringLiteral("-0.00"), {.color = theme::failure(), .fontWeight = 600, .size = 17}, this);
+    grid->addWidget(discount_, 2, 1, Qt::AlignRight);
+    auto *rule = new QFrame(this);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::border())));
+    grid->addWidget(rule, 3, 0, 1, 2);
+    grid->addWidget(title(QStringLiteral("Total Amount"), {.color = theme::brand(), .size = 22}, this), 4, 0);
+    total_ = amount(this, theme::brand(), 28, 800);
+    grid->addWidget(total_, 4, 1, Qt::AlignRight);
+    right->addLayout(grid);
+    right->addSpacing(8);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    save_ = flatButton(this);
+    save_->setObjectName(QStringLiteral("saveOrder"));
+    save_->setText(QStringLiteral("Save Order"));
+    save_->setIcon(saveIcon(Qt::white));
+    save_->setIconSize({20, 20});
+    save_->setMinimumHeight(56);
+    save_->setStyleSheet(filledStyle(default_style::saveGreen()));
+    connect(save_, &QPushButton::clicked, this, [this] {
+        if (actions_.saveOrder) actions_.saveOrder();
+    });
+    checkout_ = flatButton(this);
+    checkout_->setObjectName(QStringLiteral("checkout"));
+    checkout_->setText(QStringLiteral("Checkout"));
+    checkout_->setIcon(cartIcon(Qt::white));
+    checkout_->setIconSize({22, 22});
+    checkout_->setMinimumHeight(56);
+    checkout_->setStyleSheet(filledStyle(theme::brand(), 10, 19));
+    connect(checkout_, &QPushButton::clicked, this, [this] {
+        if (actions_.checkout) actions_.checkout();
+    });
+    buttons->addWidget(save_, 1);
+    buttons->addWidget(checkout_, 1);
+    right->addLayout(buttons);
+    root->addLayout(right, 1);
+}
+
+QPushButton *BillingSummarySection::orderTypeChip(OrderType type) const {
+    for (const auto &[t, chip] : chips_)
+        if (t == type) return chip;
+    return nullptr;
+}
+
+void BillingSummarySection::display(const SummaryFigures &figures, OrderType type,
+                                 const std::optional<CustomerModel> &customer, bool cartEmpty, bool saving) {
+    setAmount(subtotal_, figures.subtotal);
+    setAmount(tax_, figures.tax);
+    discount_->setText(QStringLiteral("-") + toFixed(figures.cappedDiscount, 2));
+    setAmount(total_, figures.total);
+
+    for (const auto &[t, chip] : chips_) {
+        const bool chosen = t == type;
+        chip->setChecked(chosen);
+        chip->setStyleSheet(
+            chosen ? QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 21px;"
+                                    " font-size: 15px; font-weight: 700; padding: 0 18px; }")
+                         .arg(theme::css(default_style::chosenChip()))
+                   : QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 21px;"
+                                    " font-size: 15px; padding: 0 18px; }")
+                         .arg(theme::css(theme::keyFill()), theme::css(theme::textDark()), theme::css(theme::border())));
+    }
+
+    if (customer) {
+        customer_->setText(customer->fullName);
+        customer_->setIcon(personIcon(default_style::customerText()));
+        customer_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %2;"
+                                                " border-radius: 10px; font-size: 15px; font-weight: 700;"
+                                                " text-align: left; padding: 0 14px; }")
+                                     .arg(theme::css(default_style::customerFill()),
+                                          theme::css(default_style::customerText())));
+    } else {
+        customer_->setText(QStringLiteral("Select Customer"));
+        customer_->setIcon(personIcon(theme::textGrey()));
+        customer_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px dashed %3;"
+                                                " border-radius: 10px; font-size: 15px; text-align: left;"
+                                                " padding: 0 14px; }")
+                                     .arg(theme::css(theme::keyFill()), theme::css(theme::textGrey()),
+                                          theme::css(theme::border())));
+    }
+
+    save_->setVisible(type != OrderType::dineIn);
+    save_->setEnabled(!cartEmpty && !saving);
+    checkout_->setEnabled(!cartEmpty && !saving);
+}
+
+} // namespace tillora

@@ -1,0 +1,263 @@
+#include "components/billing_layouts/default/default_layout.h"
+
+#include <exception>
+#include <memory>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "components/billing_layouts/common/checkout.h"
+#include "components/billing_layouts/common/delivery_checkout_dialog.h"
+#include "components/billing_layouts/common/delivery_dialogs.h"
+#include "components/billing_layouts/default/bill_items.h"
+#include "components/billing_layouts/default/billing_products.h"
+#include "components/common/icons.h"
+#include "components/common/printing.h"
+#include "components/common/snack.h"
+#include "components/dataselect/pickers.h"
+#include "components/dataselect/select_customer.h"
+#include "configs/main_db.h"
+#include "db/app_user_db.h"
+#include "db/print_db.h"
+#include "db/table_order_db.h"
+#include "kevra/future.h"
+#include "receipts/receipt_controller.h"
+#include "utils/clock.h"
+
+namespace tillora {
+
+namespace {
+
+QString describe(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+qint64 nowMs() { return Clock::now().toMSecsSinceEpoch(); }
+
+} // namespace
+
+DefaultLayout::DefaultLayout(CartActions actions, QWidget *parent) : BillingLayout(std::move(actions), parent) {
+    setObjectName(QStringLiteral("defaultLayout"));
+    auto *root = new QHBoxLayout(this);
+    root->setContentsMargins(16, 16, 16, 16);
+    root->setSpacing(16);
+
+    products_ = new BillingProducts(
+        [this](const Product &p) {
+            if (this->actions().onProductSelected) this->actions().onProductSelected(p, true);
+        },
+        this);
+    products_->setFixedWidth(310);
+    root->addWidget(products_);
+
+    auto *right = new QVBoxLayout;
+    right->setSpacing(14);
+    auto *cartCard = new QWidget(this);
+    cartCard->setObjectName(QStringLiteral("cartCard"));
+    cartCard->setAttribute(Qt::WA_StyledBackground);
+    cartCard->setStyleSheet(QStringLiteral("#cartCard { background: white; border: 1px solid %1; border-radius: 12px; }")
+                                .arg(theme::css(theme::border())));
+    auto *cartLayout = new QVBoxLayout(cartCard);
+    cartLayout->setContentsMargins(1, 1, 1, 1);
+    billItems_ = new BillItems(
+        [this](const QString &productId, double q) {
+            if (this->actions().onUpdateQuantity) this->actions().onUpdateQuantity(productId, q);
+        },
+        [this](const QString &lineId) {
+            if (this->actions().onRemoveItem) this->actions().onRemoveItem(lineId);
+        },
+        cartCard);
+    cartLayout->addWidget(billItems_);
+    right->addWidget(cartCard, 1);
+
+    BillingSummarySection::Actions summaryActions;
+    summaryActions.setOrderType = [this](OrderType t) { setOrderType(t); };
+    summaryActions.editDiscount = [this] { editDiscount(); };
+    summaryActions.pickCustomer = [this] { pickCustomer(); };
+    summaryActions.saveOrder = [this] { saveOrder(); };
+    summaryActions.checkout = [this] { openCheckout(); };
+    summary_ = new BillingSummarySection(std::move(summaryActions), this);
+    right->addWidget(summary_);
+    root->addLayout(right, 1);
+    refresh();
+}
+
+void DefaultLayout::setCart(const CartState &state) {
+    items_ = state.items;
+    if (state.orderId != orderId_) {
+        orderId_ = state.orderId;
+        // A loaded order comes back with the type and discount it was saved with.
+        if (orderId_) {
+            try {
+                if (const std::optional<TableOrder> order = TableOrderDB::getOrder(*orderId_)) {
+                    orderType_ = order->orderType;
+                    discount_ = order->discountAmount;
+                }
+            } catch (const std::exception &e) {
+                qDebug() << "Loaded order unreadable:" << e.what();
+            }
+        }
+    }
+    refresh();
+}
+
+void DefaultLayout::refresh() {
+    billItems_->setItems(items_);
+    summary_->display(figures(), orderType_, customer_, items_.empty(), saving_);
+}
+
+void DefaultLayout::setOrderType(OrderType type) {
+    orderType_ = type;
+    refresh();
+}
+
+void DefaultLayout::setCustomer(const std::optional<CustomerModel> &customer) {
+    customer_ = customer;
+    refresh();
+}
+
+void DefaultLayout::setDiscount(double discount) {
+    discount_ = discount;
+    refresh();
+}
+
+void DefaultLayout::finishSale() {
+    customer_.reset();
+    discount_ = 0.0;
+    if (actions().onClear) actions().onClear(); // redraws through setCart
+    refresh();
+}
+
+void DefaultLayout::editDiscount() {
+    const SummaryFigures f = figures();
+    QPointer<DefaultLayout> self(this);
+    showDiscountDialog(
+        [self](double discount) {
+            if (self) self->setDiscount(discount);
+        },
+        discount_, f.subtotal + f.tax);
+}
+
+void DefaultLayout::pickCustomer() {
+    QPointer<DefaultLayout> self(this);
+    auto picker = std::make_shared<QPointer<QWidget>>();
+    SelectCustomer *opened = selectCustomer(
+        [self, picker](const CustomerModel &customer) {
+            if (self) self->setCustomer(customer);
+            if (*picker) closePicker(*picker);
+        },
+        customer_ ? std::optional<QString>(customer_->id) : std::nullopt);
+    *picker = opened;
+}
+
+void DefaultLayout::openCheckout() {
+    if (items_.empty() || saving_) return;
+    CheckoutOptions options;
+    options.discountAmount = discount_;
+    options.orderId = orderId_;
+    options.selectedCustomer = customer_;
+    options.selectedOrderType = orderType_;
+    QPointer<DefaultLayout> self(this);
+    checkout(
+        [self] {
+            if (self) self->finishSale();
+        },
+        items_, options);
+}
+
+void DefaultLayout::saveOrder() {
+    if (items_.empty() || saving_) return;
+    if (orderType_ != OrderType::delivery) {
+        processSave(std::nullopt);
+        return;
+    }
+    QPointer<DefaultLayout> self(this);
+    auto dialog = std::make_shared<QPointer<DeliveryCheckoutDialog>>();
+    auto choose = [self, dialog](bool print) {
+        return [self, dialog, print](const std::optional<AppUser> &driver) {
+            if (*dialog) closeDeliveryCheckout(*dialog);
+            if (self && driver) self->processSave(driver, print);
+        };
+    };
+    *dialog = showDeliveryCheckout(choose(false), choose(true));
+}
+
+QFuture<void> DefaultLayout::processSave(const std::optional<AppUser> &driver, bool print) {
+    if (items_.empty() || saving_) return kevra::readyFuture();
+    const SummaryFigures f = figures();
+    TableOrder order;
+    // A loaded order is saved over itself, not stored a second time.
+    order.id = orderId_.value_or(QString::number(nowMs()));
+    order.tableId = orderType_ == OrderType::delivery ? QStringLiteral("delivery") : QStringLiteral("pickup");
+    order.startTime = nowMs();
+    order.status = TableOrderStatus::active;
+    order.items = items_;
+    order.customerName = customer_ ? customer_->fullName : QString();
+    order.customerPhone = customer_ ? customer_->phone : QString();
+    order.orderType = orderType_;
+    order.deliveryPersonId = driver ? std::optional<QString>(driver->id) : std::nullopt;
+    order.totalAmount = f.total;
+    order.discountAmount = f.cappedDiscount;
+    order.notes = QString();
+    order.isSettled = false;
+
+    QFuture<void> stored;
+    try {
+        stored = TableOrderDB::saveOrder(order);
+    } catch (...) {
+        stored = kevra::failedFuture<void>(std::current_exception());
+    }
+    saving_ = true;
+    refresh();
+
+    const std::optional<CustomerModel> customer = customer_;
+    QPointer<DefaultLayout> self(this);
+    return stored.then(qApp, [self, order, f, driver, customer, print](QFuture<void> done) {
+        if (self) {
+            self->saving_ = false;
+            self->refresh();
+        }
+        try {
+            done.waitForFinished();
+        } catch (...) {
+            snack(QStringLiteral("Failed to save order: ") + describe(std::current_exception()),
+                  {.color = theme::failure(), .icon = icons::errorCircle()});
+            return;
+        }
+        if (print) {
+            // The order is stored: a receipt that fails says so on its own and keeps nothing back.
+            try {
+                const std::optional<AppUser> cashier = AppUserDB().get(MainDB::currentUserId());
+                ReceiptOptions options;
+                options.discount = f.cappedDiscount;
+                options.openDrawer = PrintDB::getOpenDrawerAfterPrint();
+                QFuture<Bytes> bytes = ReceiptController().generateReceiptBytes(
+                    cashier ? cashier->username : QStringLiteral("N/A"),
+                    customer ? std::optional<QString>(customer->fullName) : std::nullopt,
+                    driver ? std::optional<QString>(driver->username) : std::nullopt, order.items, order.orderType,
+                    f.subtotal, f.total, f.tax, order.id, options);
+                printOnDefaultPrinter(bytes, MissingPrinterNotice::notConfigured);
+            } catch (...) {
+                snack(QStringLiteral("Failed to print receipt: ") + describe(std::current_exception()),
+                      {.color = theme::failure(), .icon = icons::errorCircle()});
+            }
+        }
+        snack(QStringLiteral("Order saved successfully"));
+        if (self) self->finishSale();
+    });
+}
+
+BillingLayout *createDefaultLayout(CartActions actions, QWidget *parent) {
+    return new DefaultLayout(std::move(actions), parent);
+}
+
+} // namespace tillora

@@ -1,0 +1,90 @@
+#include "components/common/printing.h"
+
+#include <QCoreApplication>
+#include <QPromise>
+
+#include "components/common/snack.h"
+#include "receipts/receipt_configs.h"
+#include "services/future_failure.h"
+#include "services/printer_service.h"
+
+namespace tillora {
+
+namespace {
+
+void failure(const QString &message) { snack(message, {theme::failure(), {}}); }
+void notConfigured() { snack(QStringLiteral("No printer configured"), {theme::notice(), {}}); }
+
+// The stored default printer; a stored map of the wrong shape is reported like a failed print.
+std::optional<PrinterDevice> defaultPrinter(bool *failed) {
+    *failed = false;
+    try {
+        return ReceiptConfigs::getDefaultPrinterDevice();
+    } catch (const std::exception &e) {
+        *failed = true;
+        failure(QStringLiteral("Could not print: %1").arg(QString::fromUtf8(e.what())));
+        return std::nullopt;
+    }
+}
+
+// Sends the bytes and settles the promise after the send, with a red message when it failed.
+void send(const Bytes &bytes, const PrinterDevice &device, const QString &failurePrefix,
+          std::shared_ptr<QPromise<void>> done) {
+    auto service = std::make_shared<PrinterService>();
+    service->printUSB(bytes, device).then(QCoreApplication::instance(), [service, done, failurePrefix](QFuture<void> sent) {
+        if (const auto error = failureOf(sent)) failure(failurePrefix + *error);
+        done->finish();
+    });
+}
+
+std::shared_ptr<QPromise<void>> startedPromise() {
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    return promise;
+}
+
+} // namespace
+
+QFuture<void> printOnDefaultPrinter(QFuture<Bytes> bytes, MissingPrinterNotice notice) {
+    auto done = startedPromise();
+    bytes.then(QCoreApplication::instance(), [done, notice](QFuture<Bytes> built) {
+        if (const auto error = failureOf(built)) {
+            failure(QStringLiteral("Could not print: %1").arg(*error));
+            done->finish();
+            return;
+        }
+        bool failed = false;
+        const std::optional<PrinterDevice> device = defaultPrinter(&failed);
+        if (!device) {
+            if (!failed && notice == MissingPrinterNotice::notFound) failure(QStringLiteral("No printer found"));
+            if (!failed && notice == MissingPrinterNotice::notConfigured) notConfigured();
+            done->finish();
+            return;
+        }
+        send(built.result(), *device, QStringLiteral("Could not print: "), done);
+    });
+    return done->future();
+}
+
+QFuture<void> openDrawer() {
+    auto done = startedPromise();
+    bool failed = false;
+    const std::optional<PrinterDevice> device = defaultPrinter(&failed);
+    if (!device) {
+        if (!failed) notConfigured();
+        done->finish();
+        return done->future();
+    }
+    Bytes pulse;
+    try {
+        pulse = ReceiptConfigs::getGenerator().drawerPulse();
+    } catch (const std::exception &e) {
+        failure(QStringLiteral("Could not open the drawer: %1").arg(QString::fromUtf8(e.what())));
+        done->finish();
+        return done->future();
+    }
+    send(pulse, *device, QStringLiteral("Could not open the drawer: "), done);
+    return done->future();
+}
+
+} // namespace tillora

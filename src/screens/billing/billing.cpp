@@ -1,0 +1,202 @@
+#include "screens/billing/billing.h"
+
+#include "screens/billing/counter_catalogue.h"
+
+#include <algorithm>
+#include <exception>
+
+#include <QDebug>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "components/common/snack.h"
+#include "components/widgets/barcode_listener.h"
+#include "configs/main_db.h"
+#include "configs/shop_kind.h"
+#include "db/product_db.h"
+#include "db/table_db.h"
+#include "utils/bill_calculation.h"
+#include "utils/number_text.h"
+
+namespace tillora {
+
+namespace {
+void failure(const QString &message) {
+    SnackOptions options;
+    options.color = theme::failure();
+    snack(message, options);
+}
+} // namespace
+
+Billing::Billing(std::optional<TableOrder> tableOrder, std::function<void()> onOrderLoaded, QWidget *parent)
+    : QWidget(parent), onOrderLoaded_(std::move(onOrderLoaded)) {
+    setObjectName(QStringLiteral("billing"));
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    bool eatery = false;
+    try {
+        eatery = isEatery();
+    } catch (const std::exception &e) {
+        qDebug() << "Shop kind unreadable:" << e.what();
+    }
+    catalogue_ = new CounterCatalogue(this);
+    layout_ = eatery ? createCafeteriaLayout(makeActions(), this) : createDefaultLayout(makeActions(), this);
+    if (layout_) root->addWidget(layout_, 1);
+
+    listener_ = new BarcodeListener(this);
+    connect(listener_, &BarcodeListener::scanned, this, &Billing::onBarcodeScanned);
+
+    publish();
+    if (tableOrder) loadOrder(*tableOrder);
+}
+
+Billing::~Billing() = default;
+
+CartActions Billing::makeActions() {
+    CartActions a;
+    a.onProductSelected = [this](const Product &p, bool isIncrement) { onProductSelected(p, isIncrement); };
+    a.onUpdateQuantity = [this](const QString &id, double q) { onUpdateQuantity(id, q); };
+    a.onUpdatePrice = [this](const QString &id, double price) { onUpdatePrice(id, price); };
+    a.onReplaceItem = [this](const QString &id, const BillItemModel &line) { onReplaceItem(id, line); };
+    a.onRemoveItem = [this](const QString &id) { onRemoveItem(id); };
+    a.onClear = [this] { onClear(); };
+    a.onSelectTable = [this](const std::optional<RestaurantTable> &t) { onSelectTable(t); };
+    return a;
+}
+
+void Billing::publish() {
+    if (layout_) layout_->setCart(state_);
+    emit cartChanged();
+}
+
+void Billing::setItems(std::vector<BillItemModel> items) {
+    state_.items = std::move(items);
+    publish();
+}
+
+void Billing::onProductSelected(const Product &product, bool isIncrement) {
+    try {
+        setItems(calculateBill(state_.items, product, CartChange{.isIncrement = isIncrement}));
+    } catch (const std::exception &e) {
+        failure(QString::fromUtf8(e.what()));
+        return;
+    }
+    // The usage count only orders the "Most Ordered" lists: nobody waits for it.
+    ProductDB::incrementUsage(product.id);
+}
+
+void Billing::onUpdateQuantity(const QString &productId, double quantity) {
+    try {
+        const std::optional<Product> product = ProductDB::getProduct(productId);
+        if (!product) {
+            failure(QStringLiteral("Product not found"));
+            return;
+        }
+        setItems(calculateBill(state_.items, *product, CartChange{.quantity = quantity}));
+    } catch (const std::exception &e) {
+        failure(QString::fromUtf8(e.what()));
+    }
+}
+
+void Billing::onUpdatePrice(const QString &lineId, double price) {
+    const auto line = std::find_if(state_.items.begin(), state_.items.end(),
+                                   [&](const BillItemModel &l) { return l.id == lineId; });
+    if (line == state_.items.end()) return;
+    double net = price;
+    double tax = 0.0;
+    try {
+        if (TaxConfigs::taxEnabled()) {
+            // The line's product's own rate when it has one, as the catalogue split takes it;
+            // with the store rate a tax-free product would be charged tax.
+            std::optional<double> rate;
+            if (const std::optional<Product> product = ProductDB::getProduct(line->productId)) rate = product->tax;
+            const double r = rate ? *rate : TaxConfigs::defaultTaxRate();
+            if (r <= 0) {
+                // no tax, as the catalogue split has it
+            } else if (TaxConfigs::taxCalculationMethod() == QLatin1String("inclusive")) {
+                net = price / (r / 100 + 1);
+                tax = price - net;
+            } else {
+                tax = r * price / 100;
+            }
+        }
+    } catch (const std::exception &e) {
+        failure(QString::fromUtf8(e.what()));
+        return;
+    }
+    std::vector<BillItemModel> items = state_.items;
+    for (BillItemModel &l : items)
+        if (l.id == lineId) l = l.copyWith({.price = roundToFixed(net, 2), .unitTax = roundToFixed(tax, 2)});
+    setItems(std::move(items));
+}
+
+void Billing::onReplaceItem(const QString &lineId, const BillItemModel &line) {
+    std::vector<BillItemModel> items = state_.items;
+    for (BillItemModel &l : items)
+        if (l.id == lineId) l = line;
+    setItems(std::move(items));
+}
+
+void Billing::onRemoveItem(const QString &lineId) {
+    std::vector<BillItemModel> items;
+    items.reserve(state_.items.size());
+    for (const BillItemModel &l : state_.items)
+        if (l.id != lineId) items.push_back(l);
+    setItems(std::move(items));
+}
+
+void Billing::onClear() {
+    state_.items.clear();
+    state_.orderId.reset();
+    state_.selectedTable.reset();
+    publish();
+}
+
+void Billing::onSelectTable(const std::optional<RestaurantTable> &table) {
+    state_.selectedTable = table;
+    publish();
+}
+
+void Billing::onBarcodeScanned(const QString &code) {
+    qDebug().noquote() << "Scanned: " + code;
+    try {
+        if (const std::optional<Product> product = catalogue_->findByBarcode(code))
+            onProductSelected(*product, true);
+        else
+            failure(QStringLiteral("Product not found"));
+    } catch (const std::exception &e) {
+        failure(QString::fromUtf8(e.what()));
+    }
+}
+
+void Billing::setTableOrder(const std::optional<TableOrder> &order) {
+    if (!order || handedOrderId_ == order->id) return;
+    loadOrder(*order);
+}
+
+void Billing::loadOrder(const TableOrder &order) {
+    handedOrderId_ = order.id;
+    state_.items = order.items;
+    state_.orderId = order.id;
+    publish();
+
+    // The table and the hand-over's end follow the first frame of the loaded cart.
+    const std::optional<QString> tableId = order.tableId;
+    QTimer::singleShot(0, this, [this, tableId] {
+        if (tableId && !tableId->isEmpty()) {
+            try {
+                if (std::optional<RestaurantTable> table = TableDB::getTable(*tableId)) {
+                    state_.selectedTable = std::move(table);
+                    publish();
+                }
+            } catch (const std::exception &e) {
+                qDebug() << "Table of the loaded order unreadable:" << e.what();
+            }
+        }
+        if (onOrderLoaded_) onOrderLoaded_();
+    });
+}
+
+} // namespace tillora

@@ -1,0 +1,217 @@
+#include "screens/customers/customers_index.h"
+
+#include <QDebug>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "components/common/text.h"
+#include "components/common/theme.h"
+#include "components/dataselect/picker_icons.h"
+#include "db/customer_db.h"
+#include "db/dbs.h"
+#include "screens/customers/customer_forms.h"
+#include "screens/customers/wrap_layout.h"
+
+namespace tillora {
+
+CustomerCard::CustomerCard(const CustomerModel &customer, std::function<void(const CustomerModel &)> onEdited,
+                           QWidget *parent)
+    : QAbstractButton(parent), customer_(customer) {
+    setObjectName(QStringLiteral("customerCard"));
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(sizeHint());
+    setAccessibleName(customer.fullName);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(12);
+    avatar_ = new QLabel(avatarText(), this);
+    avatar_->setObjectName(QStringLiteral("avatar"));
+    avatar_->setFixedSize(42, 42);
+    avatar_->setAlignment(Qt::AlignCenter);
+    avatar_->setFont(theme::displayFont(18, 700));
+    avatar_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: #ffffff; border-radius: 21px; }")
+                               .arg(theme::css(theme::brand())));
+    row->addWidget(avatar_);
+
+    auto *texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(2);
+    name_ = tillora::text(nameText(), {.color = theme::textDark(), .fontWeight = 600, .overflow = TextOverflow::ellipsis, .size = 15},
+                 this);
+    name_->setObjectName(QStringLiteral("customerName"));
+    phone_ = tillora::text(phoneText(), {.color = theme::textGrey(), .overflow = TextOverflow::ellipsis, .size = 13}, this);
+    phone_->setObjectName(QStringLiteral("customerPhone"));
+    texts->addStretch(1);
+    texts->addWidget(name_);
+    texts->addWidget(phone_);
+    texts->addStretch(1);
+    row->addLayout(texts, 1);
+    for (QLabel *label : {avatar_, name_, phone_}) label->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    connect(this, &QAbstractButton::clicked, this, [this, onEdited = std::move(onEdited)] {
+        showEditCustomerDialog(customer_, [onEdited](const CustomerModel &changed) {
+            if (onEdited) onEdited(changed);
+        });
+    });
+}
+
+QString CustomerCard::avatarText() const {
+    return customer_.fullName.isEmpty() ? QString() : customer_.fullName.left(1).toUpper();
+}
+
+QString CustomerCard::nameText() const { return customer_.fullName; }
+
+QString CustomerCard::phoneText() const {
+    return customer_.phone.isEmpty() ? QStringLiteral("N/A") : customer_.phone;
+}
+
+void CustomerCard::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor fill = theme::brand();
+    fill.setAlpha(underMouse() ? 40 : 24);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(rect()), 12, 12);
+}
+
+CustomerCard *singleCustomer(const CustomerModel &customer, std::function<void(const CustomerModel &)> onEdited,
+                             QWidget *parent) {
+    return new CustomerCard(customer, std::move(onEdited), parent);
+}
+
+CustomersIndex::CustomersIndex(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("customersIndex"));
+    try {
+        customers_ = CustomerDB(DB::customers()).getAllCustomers();
+    } catch (const std::exception &e) {
+        qDebug() << "Customers unreadable:" << e.what();
+    }
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 20);
+    column->setSpacing(16);
+    auto *headerRow = new QWidget(this);
+    headerRow->setFixedHeight(48);
+    auto *header = new QHBoxLayout(headerRow);
+    header->setContentsMargins(0, 0, 0, 0);
+    QLabel *heading = title(QStringLiteral("Customers"), {.color = theme::textDark(), .size = 30}, headerRow);
+    heading->setObjectName(QStringLiteral("pageTitle"));
+    header->addWidget(heading, 1);
+    headerSlot_ = new QWidget(headerRow);
+    auto *slotLayout = new QHBoxLayout(headerSlot_);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    headerAdd_ = makeAddButton(headerSlot_);
+    slotLayout->addWidget(headerAdd_);
+    header->addWidget(headerSlot_);
+    column->addWidget(headerRow);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    column->addWidget(scroll_, 1);
+    rebuild();
+}
+
+QPushButton *CustomersIndex::makeAddButton(QWidget *parent) {
+    auto *button = new QPushButton(picker_icons::personAdd(theme::brand()), QStringLiteral("Add Customer"), parent);
+    button->setObjectName(QStringLiteral("addCustomerButton"));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedHeight(42);
+    button->setIconSize(QSize(20, 20));
+    button->setFont(theme::displayFont(15, 600));
+    button->setAutoDefault(false);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1.5px solid %1;"
+                                         " border-radius: 10px; padding: 0 18px 0 14px; }"
+                                         "QPushButton:hover { background: %2; }")
+                              .arg(theme::css(theme::brand()), theme::css(QColor(theme::brand().red(),
+                                                                                 theme::brand().green(),
+                                                                                 theme::brand().blue(), 24))));
+    connect(button, &QPushButton::clicked, this, &CustomersIndex::openAdd);
+    return button;
+}
+
+void CustomersIndex::rebuild() {
+    cards_.clear();
+    emptyBox_ = nullptr;
+    if (QWidget *old = scroll_->takeWidget()) old->deleteLater();
+
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("customersBody"));
+    body->setStyleSheet(QStringLiteral("#customersBody { background: transparent; }"));
+    headerSlot_->setVisible(!customers_.empty());
+
+    if (customers_.empty()) {
+        auto *column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        emptyBox_ = new QFrame(body);
+        emptyBox_->setObjectName(QStringLiteral("emptyCustomers"));
+        emptyBox_->setStyleSheet(QStringLiteral("#emptyCustomers { background: #f1f3f2; border-radius: 16px; }"));
+        auto *inner = new QVBoxLayout(emptyBox_);
+        inner->setContentsMargins(24, 48, 24, 48);
+        inner->setSpacing(14);
+        auto *icon = new QLabel(emptyBox_);
+        icon->setPixmap(picker_icons::people(theme::brand()).pixmap(64, 64));
+        icon->setAlignment(Qt::AlignCenter);
+        inner->addWidget(icon);
+        QLabel *message = text(QStringLiteral("No customers found"),
+                               {.color = theme::textGrey(), .fontWeight = 600, .size = 18, .textAlign = Qt::AlignCenter},
+                               emptyBox_);
+        message->setObjectName(QStringLiteral("emptyMessage"));
+        inner->addWidget(message);
+        addButton_ = makeAddButton(emptyBox_);
+        inner->addWidget(addButton_, 0, Qt::AlignHCenter);
+        column->addWidget(emptyBox_);
+        column->addStretch(1);
+    } else {
+        auto *wall = new WrapLayout(10, body);
+        // The edit form may outlive this page (the tab was left while it was open).
+        QPointer<CustomersIndex> self(this);
+        for (const CustomerModel &customer : customers_) {
+            CustomerCard *card = singleCustomer(
+                customer,
+                [self](const CustomerModel &changed) {
+                    if (self) self->replaceCustomer(changed);
+                },
+                body);
+            wall->addWidget(card);
+            cards_.emplace_back(card);
+        }
+        addButton_ = headerAdd_;
+    }
+    scroll_->setWidget(body);
+}
+
+void CustomersIndex::openAdd() {
+    QPointer<CustomersIndex> self(this);
+    showAddCustomerDialog([self](const CustomerModel &added) {
+        if (!self) return;
+        self->customers_.insert(self->customers_.begin(), added);
+        self->rebuild();
+    });
+}
+
+void CustomersIndex::replaceCustomer(const CustomerModel &changed) {
+    for (CustomerModel &c : customers_)
+        if (c.id == changed.id) {
+            c = changed;
+            rebuild();
+            return;
+        }
+}
+
+QList<CustomerCard *> CustomersIndex::cards() const {
+    QList<CustomerCard *> out;
+    for (const QPointer<CustomerCard> &card : cards_)
+        if (card) out << card;
+    return out;
+}
+
+} // namespace tillora

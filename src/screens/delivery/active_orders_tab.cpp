@@ -1,0 +1,579 @@
+#include "screens/delivery/active_orders_tab.h"
+
+#include <algorithm>
+#include <memory>
+
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "components/billing_layouts/common/checkout_parts.h"
+#include "components/common/action_dialog.h"
+#include "components/common/currency.h"
+#include "components/common/icons.h"
+#include "components/common/overlay_dialog.h"
+#include "components/common/primary_button.h"
+#include "components/common/snack.h"
+#include "components/common/text.h"
+#include "components/common/theme.h"
+#include "configs/main_db.h"
+#include "controllers/counter_handover.h"
+#include "db/app_user_db.h"
+#include "db/bill_db.h"
+#include "db/dbs.h"
+#include "db/table_order_db.h"
+#include "kevra/box/box_listenable.h"
+#include "kevra/future.h"
+#include "utils/date_pattern.h"
+#include "utils/formatting.h"
+#include "utils/number_text.h"
+
+namespace tillora {
+
+namespace {
+
+constexpr int kMaxCardWidth = 350;
+constexpr int kMinCardWidth = 300;
+constexpr int kGap = 16;
+
+QColor green() { return QColor::fromRgba(0xFF43A047); }
+QColor lightGreen() { return QColor::fromRgba(0xFF66BB6A); }
+QColor orange() { return QColor::fromRgba(0xFFF57C00); }
+QColor red() { return QColor::fromRgba(0xFFE53935); }
+
+QString shortId(const TableOrder &order) { return order.id.right(4); }
+
+QString timeText(qint64 ms, const char *pattern) {
+    try {
+        return formatPattern(QDateTime::fromMSecsSinceEpoch(ms), QString::fromLatin1(pattern));
+    } catch (...) {
+        return {};
+    }
+}
+
+bool present(const std::optional<QString> &text) { return text && !text->isEmpty(); }
+
+bool isHeld(const TableOrder &order) { return order.orderType == OrderType::dineIn; }
+
+void snackFailure(const QString &message) {
+    snack(message, {.color = theme::failure(), .icon = icons::errorCircle()});
+}
+
+QPushButton *closeIconButton(QWidget *parent) {
+    auto *close = new QPushButton(parent);
+    close->setObjectName(QStringLiteral("closeButton"));
+    close->setAccessibleName(QStringLiteral("Close"));
+    close->setIcon(counter_icons::close(theme::textDark()));
+    close->setIconSize(QSize(20, 20));
+    close->setFixedSize(36, 36);
+    close->setCursor(Qt::PointingHandCursor);
+    close->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 18px; background: transparent; }"
+                                        "QPushButton:hover { background: #eef2f0; }"));
+    scannerSafe(close);
+    return close;
+}
+
+QHBoxLayout *iconRow(const QIcon &icon, QWidget *label) {
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addWidget(iconLabel(icon, 18));
+    row->addWidget(label);
+    return row;
+}
+
+QPushButton *smallButton(const QString &label, const QColor &color, const QIcon &icon, QWidget *parent) {
+    QPushButton *b = fillButton(label, color, icon, parent);
+    b->setMinimumHeight(38);
+    b->setFont(theme::displayFont(13, 600));
+    b->setIconSize(QSize(16, 16));
+    b->setStyleSheet(b->styleSheet() + QStringLiteral(" QPushButton { padding: 0 10px; }"));
+    b->ensurePolished();
+    b->setMinimumWidth(b->sizeHint().width());
+    return b;
+}
+
+} // namespace
+
+ActiveOrdersTab::ActiveOrdersTab(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("activeOrdersTab"));
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    holder_ = new QWidget;
+    holder_->setObjectName(QStringLiteral("activeOrdersHolder"));
+    holder_->setStyleSheet(QStringLiteral("#activeOrdersHolder { background: transparent; }"));
+    auto *holderLayout = new QVBoxLayout(holder_);
+    holderLayout->setContentsMargins(20, 20, 20, 20);
+    grid_ = new QGridLayout;
+    grid_->setHorizontalSpacing(kGap);
+    grid_->setVerticalSpacing(kGap);
+    holderLayout->addLayout(grid_);
+    holderLayout->addStretch();
+    scroll_->setWidget(holder_);
+    root->addWidget(scroll_);
+
+    changes_ = DB::tableOrders().listenable();
+    connect(changes_.get(), &kevra::BoxListenable::changed, this, &ActiveOrdersTab::scheduleReload);
+    reload();
+}
+
+ActiveOrdersTab::~ActiveOrdersTab() = default;
+
+bool ActiveOrdersTab::isListed(const TableOrder &order) {
+    if (order.status != TableOrderStatus::active) return false;
+    if (order.orderType == OrderType::takeaway || order.orderType == OrderType::delivery) return true;
+    // A sale put on hold without a table: no other screen reaches it.
+    return !present(order.tableId);
+}
+
+std::vector<TableOrder> ActiveOrdersTab::activeOrders() {
+    std::vector<TableOrder> listed;
+    for (TableOrder &order : TableOrderDB::getAllOrders())
+        if (isListed(order)) listed.push_back(std::move(order));
+    // Same start time: the later id first, so the order does not jump between rebuilds.
+    std::stable_sort(listed.begin(), listed.end(), [](const TableOrder &a, const TableOrder &b) {
+        if (a.startTime != b.startTime) return a.startTime > b.startTime;
+        return a.id > b.id;
+    });
+    return listed;
+}
+
+BillModel ActiveOrdersTab::billForOrder(const TableOrder &order, const QString &billNo) {
+    const SaleFigures figures = saleFigures(order.items, order.discountAmount);
+    return BillModel::create({
+        .billNo = billNo,
+        .cashierId = MainDB::currentUserId(),
+        .customerId = order.customerId,
+        .customerName = order.customerName,
+        .deliveryPersonId = order.deliveryPersonId,
+        .deliveryType = DeliveryType::delivery,
+        .discountOverall = figures.discount,
+        .items = order.items,
+        .paidAmount = order.totalAmount,
+        .paymentMethod = PaymentMethod::cash,
+        .tenderAmount = order.totalAmount,
+    });
+}
+
+QFuture<void> ActiveOrdersTab::completeOrder(const TableOrder &order) {
+    QFuture<void> billWrite;
+    try {
+        const QString billNo = InvoiceConfigs::generateNextInvoiceNumber();
+        billWrite = BillDB(DB::bills()).saveBill(billForOrder(order, billNo));
+    } catch (...) {
+        return kevra::failedFuture<void>(std::current_exception());
+    }
+    const TableOrder completed = order.copyWith({.status = TableOrderStatus::completed});
+    // Waited for as well: an order left active after its bill was stored would be billed twice.
+    return thenWrite(billWrite, [completed] { return TableOrderDB::saveOrder(completed); });
+}
+
+void ActiveOrdersTab::scheduleReload() {
+    if (reloadPending_) return;
+    reloadPending_ = true;
+    // One rebuild per turn of the event loop, however many changes arrived.
+    QTimer::singleShot(0, this, [this] {
+        reloadPending_ = false;
+        reload();
+    });
+}
+
+void ActiveOrdersTab::reload() {
+    for (QWidget *card : cards_) {
+        grid_->removeWidget(card);
+        card->hide();
+        card->deleteLater();
+    }
+    cards_.clear();
+    if (emptyBox_) {
+        grid_->removeWidget(emptyBox_);
+        emptyBox_->hide();
+        emptyBox_->deleteLater();
+        emptyBox_ = nullptr;
+        empty_ = nullptr;
+    }
+    columns_ = 0;
+
+    QString failure;
+    try {
+        orders_ = activeOrders();
+    } catch (...) {
+        orders_.clear();
+        failure = QStringLiteral("Could not read the orders: ") + errorText(std::current_exception());
+    }
+
+    if (orders_.empty()) {
+        auto *box = new QWidget(holder_);
+        auto *column = new QVBoxLayout(box);
+        column->setContentsMargins(0, 60, 0, 0);
+        column->addWidget(iconLabel(counter_icons::delivery(theme::textGrey()), 64, box), 0, Qt::AlignHCenter);
+        column->addWidget(br(12, box));
+        empty_ = text(failure.isEmpty() ? QStringLiteral("No active orders") : failure,
+                      {.color = failure.isEmpty() ? theme::textGrey() : red(), .size = 18, .textAlign = Qt::AlignCenter},
+                      box);
+        empty_->setObjectName(QStringLiteral("noActiveOrders"));
+        empty_->setWordWrap(true);
+        column->addWidget(empty_);
+        grid_->addWidget(box, 0, 0);
+        emptyBox_ = box;
+        return;
+    }
+    for (const TableOrder &order : orders_) cards_.push_back(buildOrderCard(order));
+    placeCards();
+}
+
+void ActiveOrdersTab::placeCards() {
+    if (cards_.empty()) return;
+    // The tab's own width: the viewport is resized only after this tab's resize event.
+    const int scrollBar = scroll_->verticalScrollBar() ? scroll_->verticalScrollBar()->sizeHint().width() : 0;
+    const int available = std::max(1, width() - 40 - scrollBar);
+    const int columns = std::max(1, (available + kGap) / (kMinCardWidth + kGap));
+    if (columns == columns_) return;
+    columns_ = columns;
+    for (QWidget *card : cards_) grid_->removeWidget(card);
+    for (int c = 0; c < grid_->columnCount(); ++c) grid_->setColumnStretch(c, 0);
+    for (size_t i = 0; i < cards_.size(); ++i) grid_->addWidget(cards_[i], int(i) / columns, int(i) % columns, Qt::AlignTop);
+    for (int c = 0; c < columns; ++c) grid_->setColumnStretch(c, 1);
+}
+
+void ActiveOrdersTab::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    placeCards();
+}
+
+QWidget *ActiveOrdersTab::buildOrderCard(const TableOrder &order) {
+    auto *card = new QFrame(holder_);
+    card->setObjectName(QStringLiteral("orderCard"));
+    card->setMaximumWidth(kMaxCardWidth);
+    card->setStyleSheet(QStringLiteral("#orderCard { background: #ffffff; border: 1px solid %1; border-radius: 14px; }")
+                            .arg(theme::css(theme::border())));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 12, 16, 14);
+    column->setSpacing(8);
+
+    auto *header = new TapFrame(card);
+    header->setObjectName(QStringLiteral("orderHeader"));
+    header->setStyleSheet(QStringLiteral("#orderHeader { background: #f1f7f4; border-radius: 10px; }"));
+    auto *headRow = new QHBoxLayout(header);
+    headRow->setContentsMargins(10, 8, 10, 8);
+    headRow->setSpacing(8);
+    headRow->addWidget(iconLabel(counter_icons::receipt(theme::brand()), 20, header));
+    QLabel *number = text(QStringLiteral("Order: #") + shortId(order),
+                          {.color = theme::brand(), .fontWeight = 700, .size = 16}, header);
+    number->setObjectName(QStringLiteral("orderNumber"));
+    number->setAttribute(Qt::WA_TransparentForMouseEvents);
+    headRow->addWidget(number, 1);
+    QLabel *time = text(timeText(order.startTime, "hh:mm a"), {.color = theme::textGrey(), .size = 13}, header);
+    time->setAttribute(Qt::WA_TransparentForMouseEvents);
+    headRow->addWidget(time);
+    connect(header, &TapFrame::tapped, this, [this, order] { showOrderDetails(order); });
+    column->addWidget(header);
+
+    auto *who = new QHBoxLayout;
+    who->setSpacing(8);
+    who->addWidget(iconLabel(counter_icons::person(theme::textGrey()), 18, card));
+    QLabel *name = text(present(order.customerName) ? *order.customerName : QStringLiteral("Walk-in"),
+                        {.color = theme::textDark(), .fontWeight = 600, .overflow = TextOverflow::ellipsis, .size = 15}, card);
+    name->setObjectName(QStringLiteral("customerName"));
+    who->addWidget(name, 1);
+    if (present(order.customerPhone)) {
+        who->addWidget(iconLabel(counter_icons::phone(theme::textGrey()), 16, card));
+        QLabel *phone = text(*order.customerPhone, {.color = theme::textDark(), .size = 14}, card);
+        phone->setObjectName(QStringLiteral("customerPhone"));
+        who->addWidget(phone);
+    }
+    column->addLayout(who);
+
+    auto *total = new QHBoxLayout;
+    total->setSpacing(8);
+    total->addWidget(iconLabel(counter_icons::payments(theme::textGrey()), 18, card));
+    total->addWidget(text(QStringLiteral("Total: "), {.color = theme::textDark(), .size = 15}, card));
+    auto *amount = new Currency(order.totalAmount, theme::brand(), 17, 15, 700, card);
+    amount->setObjectName(QStringLiteral("orderTotal"));
+    total->addWidget(amount, 1);
+    column->addLayout(total);
+
+    auto *rule = new QFrame(card);
+    rule->setFixedHeight(1);
+    rule->setStyleSheet(QStringLiteral("background: #eceeed; border: none;"));
+    column->addWidget(rule);
+
+    if (order.orderType == OrderType::delivery) {
+        column->addWidget(text(QStringLiteral("Delivery Person"), {.color = theme::textGrey(), .size = 13}, card));
+        std::optional<AppUser> driver;
+        try {
+            driver = AppUserDB().get(order.deliveryPersonId);
+        } catch (...) {
+        }
+        QPushButton *driverButton =
+            driver ? smallButton(driver->username, lightGreen(), counter_icons::person(Qt::white), card)
+                   : smallButton(QStringLiteral("Assign Driver"), theme::brand(), counter_icons::personAdd(Qt::white), card);
+        driverButton->setObjectName(QStringLiteral("driverButton"));
+        connect(driverButton, &QPushButton::clicked, this, [this, order] { assignDriver(order); });
+        column->addWidget(driverButton);
+    } else {
+        QLabel *kind = text(isHeld(order) ? QStringLiteral("Held Sale") : QStringLiteral("Takeaway Order"),
+                            {.color = isHeld(order) ? orange() : theme::brand(), .fontWeight = 600, .size = 14}, card);
+        kind->setObjectName(QStringLiteral("orderKind"));
+        column->addWidget(kind);
+    }
+
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(6);
+    QPushButton *load = smallButton(QStringLiteral("Load Order"), orange(), counter_icons::cart(Qt::white), card);
+    load->setObjectName(QStringLiteral("loadButton"));
+    connect(load, &QPushButton::clicked, this, [this, order] { loadIntoCounter(order); });
+    actions->addWidget(load, isHeld(order) ? 1 : 0);
+    if (!isHeld(order)) {
+        // A held sale is paid at the counter; completing it here would book it as a delivery.
+        QPushButton *done = smallButton(order.orderType == OrderType::delivery ? QStringLiteral("Mark as Delivered")
+                                                                              : QStringLiteral("Mark as Done"),
+                                        green(), icons::check(), card);
+        done->setObjectName(QStringLiteral("completeButton"));
+        connect(done, &QPushButton::clicked, this, [this, order] { markAsDelivered(order); });
+        actions->addWidget(done, 1);
+    }
+    column->addLayout(actions);
+    return card;
+}
+
+void ActiveOrdersTab::loadIntoCounter(const TableOrder &order) {
+    const TableOrder copy = order;
+    if (OverlayDialog *dialog = enclosingDialog(this)) dialog->accept();
+    if (!loadOrderIntoCounter(copy)) snackFailure(QStringLiteral("The counter is not available"));
+}
+
+OverlayDialog *ActiveOrdersTab::showOrderDetails(const TableOrder &order) {
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("orderDetails"));
+    body->setFixedWidth(500);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(24, 20, 24, 20);
+    column->setSpacing(0);
+    auto *dialog = new OverlayDialog(body, true);
+
+    auto *head = new QHBoxLayout;
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    titles->addWidget(title(QStringLiteral("Order #") + shortId(order), {.color = theme::brand(), .size = 22}, body));
+    titles->addWidget(text(timeText(order.startTime, "MMM d, yyyy hh:mm a"), {.color = theme::textGrey(), .size = 13}, body));
+    head->addLayout(titles, 1);
+    QPushButton *close = closeIconButton(body);
+    QObject::connect(close, &QPushButton::clicked, dialog, &OverlayDialog::reject);
+    head->addWidget(close, 0, Qt::AlignTop);
+    column->addLayout(head);
+    column->addWidget(br(14, body));
+
+    if (present(order.customerName) || present(order.customerPhone)) {
+        column->addWidget(text(QStringLiteral("Customer Details"), {.color = theme::textDark(), .fontWeight = 700, .size = 15}, body));
+        column->addWidget(br(6, body));
+        auto *row = new QHBoxLayout;
+        row->setSpacing(8);
+        if (present(order.customerName)) {
+            row->addLayout(iconRow(counter_icons::person(theme::textGrey()),
+                                   text(*order.customerName, {.color = theme::textDark(), .size = 14}, body)));
+            row->addWidget(brw(16, body));
+        }
+        if (present(order.customerPhone))
+            row->addLayout(iconRow(counter_icons::phone(theme::textGrey()),
+                                   text(*order.customerPhone, {.color = theme::textDark(), .size = 14}, body)));
+        row->addStretch();
+        column->addLayout(row);
+        column->addWidget(br(14, body));
+    }
+
+    column->addWidget(text(QStringLiteral("Items Ordered"), {.color = theme::textDark(), .fontWeight = 700, .size = 15}, body));
+    column->addWidget(br(6, body));
+    auto *lines = new QWidget;
+    auto *linesColumn = new QVBoxLayout(lines);
+    linesColumn->setContentsMargins(0, 0, 6, 0);
+    linesColumn->setSpacing(0);
+    for (size_t i = 0; i < order.items.size(); ++i) {
+        const BillItemModel &line = order.items[i];
+        if (i > 0) {
+            auto *rule = new QFrame(lines);
+            rule->setFixedHeight(1);
+            rule->setStyleSheet(QStringLiteral("background: #eceeed;"));
+            linesColumn->addWidget(rule);
+        }
+        auto *row = new QHBoxLayout;
+        row->setContentsMargins(0, 8, 0, 8);
+        row->setSpacing(10);
+        QLabel *badge = text(formatNumberToFixed(line.quantity).toString() + QStringLiteral("x"),
+                             {.color = theme::brand(), .fontWeight = 700, .size = 13, .textAlign = Qt::AlignCenter}, lines);
+        badge->setObjectName(QStringLiteral("quantityBadge"));
+        badge->setMinimumWidth(40);
+        badge->setStyleSheet(badge->styleSheet() + QStringLiteral(" background: #e3f0ea; border-radius: 6px; padding: 3px 6px;"));
+        row->addWidget(badge, 0, Qt::AlignTop);
+        auto *names = new QVBoxLayout;
+        names->setSpacing(2);
+        names->addWidget(text(line.name, {.color = theme::textDark(), .fontWeight = 600, .size = 14}, lines));
+        if (line.totalAfterDiscount() < line.subtotal())
+            names->addWidget(text(QStringLiteral("Discount: ") + shortestText(line.discount), {.color = red(), .size = 12}, lines));
+        row->addLayout(names, 1);
+        row->addWidget(new Currency(line.totalAfterDiscount() + line.unitTax * line.quantity, theme::textDark(), 14, 13, 600, lines),
+                       0, Qt::AlignTop);
+        linesColumn->addLayout(row);
+    }
+    linesColumn->addStretch();
+    auto *scroll = new QScrollArea(body);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(lines);
+    scroll->setMaximumHeight(300);
+    scroll->setMinimumHeight(std::min(300, lines->sizeHint().height()));
+    column->addWidget(scroll);
+    column->addWidget(br(10, body));
+
+    if (order.discountAmount > 0) {
+        auto *row = new QHBoxLayout;
+        row->addWidget(text(QStringLiteral("Discount"), {.color = red(), .size = 15}, body));
+        row->addStretch();
+        row->addWidget(text(QStringLiteral("-"), {.color = red(), .fontWeight = 600, .size = 15}, body));
+        row->addWidget(new Currency(order.discountAmount, red(), 15, 14, 600, body));
+        column->addLayout(row);
+        column->addWidget(br(6, body));
+    }
+    auto *totalRow = new QHBoxLayout;
+    totalRow->addWidget(text(QStringLiteral("Total Amount"), {.color = theme::textDark(), .fontWeight = 700, .size = 17}, body));
+    totalRow->addStretch();
+    totalRow->addWidget(new Currency(order.totalAmount, theme::brand(), 20, 17, 700, body));
+    column->addLayout(totalRow);
+
+    dialog->open();
+    return dialog;
+}
+
+OverlayDialog *ActiveOrdersTab::assignDriver(const TableOrder &order) {
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("assignDriver"));
+    body->setFixedWidth(400);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(24, 20, 24, 20);
+    column->setSpacing(0);
+    auto *dialog = new OverlayDialog(body, true);
+    column->addWidget(title(QStringLiteral("Assign Driver"), {.color = theme::brand(), .size = 22}, body));
+    column->addWidget(br(14, body));
+
+    std::vector<AppUser> drivers;
+    try {
+        drivers = AppUserDB().getDeliveryPersons();
+    } catch (...) {
+    }
+    auto *area = new QWidget(body);
+    area->setFixedHeight(300);
+    auto *areaLayout = new QVBoxLayout(area);
+    areaLayout->setContentsMargins(0, 0, 0, 0);
+    if (drivers.empty()) {
+        areaLayout->addWidget(text(QStringLiteral("No available drivers found."),
+                                   {.color = theme::textGrey(), .size = 15, .textAlign = Qt::AlignCenter}, area));
+    } else {
+        auto *scroll = new QScrollArea(area);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *list = new QWidget;
+        auto *listLayout = new QVBoxLayout(list);
+        listLayout->setContentsMargins(0, 0, 4, 0);
+        listLayout->setSpacing(8);
+        auto busy = std::make_shared<bool>(false);
+        QPointer<OverlayDialog> guard(dialog);
+        for (const AppUser &driver : drivers) {
+            const bool current = order.deliveryPersonId && *order.deliveryPersonId == driver.id;
+            auto *row = new TapFrame(list);
+            row->setObjectName(QStringLiteral("driverRow"));
+            row->setProperty("current", current);
+            row->setStyleSheet(QStringLiteral("#driverRow { border: %1px solid %2; border-radius: 12px; background: %3; }")
+                                   .arg(current ? 2 : 1)
+                                   .arg(current ? theme::css(green()) : theme::css(theme::border()),
+                                        current ? QStringLiteral("#f1f8f1") : QStringLiteral("#ffffff")));
+            auto *rowLayout = new QHBoxLayout(row);
+            rowLayout->setContentsMargins(12, 8, 12, 8);
+            rowLayout->setSpacing(12);
+            rowLayout->addWidget(avatarLabel(36, current ? green() : theme::keyFill(), current ? Qt::white : theme::textGrey(), row));
+            QLabel *name = text(driver.username, {.color = theme::textDark(), .fontWeight = 600, .size = 15}, row);
+            name->setAttribute(Qt::WA_TransparentForMouseEvents);
+            rowLayout->addWidget(name, 1);
+            if (current) rowLayout->addWidget(iconLabel(icons::checkCircle(green()), 22, row));
+            const TableOrder changed = order.copyWith({.deliveryPersonId = driver.id});
+            QObject::connect(row, &TapFrame::tapped, dialog, [guard, busy, changed] {
+                if (*busy) return;
+                *busy = true;
+                attemptWrite([&] { return TableOrderDB::saveOrder(changed); })
+                    .then(qApp, [guard, busy](QFuture<void> done) {
+                        *busy = false;
+                        try {
+                            done.waitForFinished();
+                        } catch (...) {
+                            snackFailure(QStringLiteral("Failed to assign driver: ") + errorText(std::current_exception()));
+                            return;
+                        }
+                        if (guard) guard->accept();
+                        snack(QStringLiteral("Driver Assigned Successfully"));
+                    });
+            });
+            listLayout->addWidget(row);
+        }
+        listLayout->addStretch();
+        scroll->setWidget(list);
+        areaLayout->addWidget(scroll);
+    }
+    column->addWidget(area);
+    column->addWidget(br(12, body));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    QPushButton *cancel = textButton(QStringLiteral("Cancel"), theme::textDark(), body);
+    scannerSafe(cancel);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &OverlayDialog::reject);
+    buttons->addWidget(cancel);
+    column->addLayout(buttons);
+    dialog->open();
+    return dialog;
+}
+
+OverlayDialog *ActiveOrdersTab::markAsDelivered(const TableOrder &order) {
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(text(QStringLiteral("Order #") + shortId(order),
+                           {.color = theme::textDark(), .fontWeight = 700, .size = 16, .textAlign = Qt::AlignCenter}, content));
+    QLabel *question = text(QStringLiteral("Are you sure you want to mark this order as delivered?"),
+                            {.color = theme::textDark(), .size = 15, .textAlign = Qt::AlignCenter}, content);
+    question->setWordWrap(true);
+    column->addWidget(question);
+    auto busy = std::make_shared<bool>(false);
+    OverlayDialog *dialog = showActionDialog(content, QStringLiteral("Confirm Delivery"), [order, busy](OverlayDialog &d) {
+        // One bill per order, however often "Confirm" is pressed while the first is stored.
+        if (*busy) return;
+        *busy = true;
+        QPointer<OverlayDialog> guard(&d);
+        completeOrder(order).then(qApp, [guard, busy](QFuture<void> done) {
+            try {
+                done.waitForFinished();
+            } catch (...) {
+                *busy = false;
+                snackFailure(QStringLiteral("Failed to complete the order: ") + errorText(std::current_exception()));
+                return;
+            }
+            if (guard) guard->accept();
+            snack(QStringLiteral("Order marked as Delivered & Sale Created"));
+        });
+    });
+    for (QPushButton *b : dialog->findChildren<QPushButton *>()) scannerSafe(b);
+    return dialog;
+}
+
+} // namespace tillora

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QFuture>
+#include <QWidget>
+
+#include "models/bill_model.h"
+#include "models/table_order.h"
+
+class QGridLayout;
+class QLabel;
+class QScrollArea;
+
+namespace kevra {
+class BoxListenable;
+}
+
+namespace tillora {
+
+class OverlayDialog;
+
+// The open orders the counter saved without payment: take-away and delivery orders, and sales put
+// on hold without a table. The list follows the table-orders box. Each card can load its order into
+// the counter; delivery orders get a driver, and take-away and delivery orders are completed here
+// into a paid cash bill.
+class ActiveOrdersTab : public QWidget {
+    Q_OBJECT
+public:
+    explicit ActiveOrdersTab(QWidget *parent = nullptr);
+    ~ActiveOrdersTab() override;
+
+    // The orders listed, newest first.
+    static std::vector<TableOrder> activeOrders();
+    // Whether an order belongs in the list.
+    static bool isListed(const TableOrder &order);
+    // The bill that completing an order creates (numbered with billNo).
+    static BillModel billForOrder(const TableOrder &order, const QString &billNo);
+    // Draws the next number, stores the bill and then the order as completed.
+    static QFuture<void> completeOrder(const TableOrder &order);
+
+    // The orders of the cards shown, in card order.
+    const std::vector<TableOrder> &shownOrders() const { return orders_; }
+    QWidget *card(size_t index) const { return cards_.at(index); }
+    // The message shown instead of cards ("No active orders"), or null while cards are shown.
+    QLabel *emptyLabel() const { return empty_; }
+
+    // A card's actions.
+    OverlayDialog *showOrderDetails(const TableOrder &order);
+    OverlayDialog *assignDriver(const TableOrder &order);
+    OverlayDialog *markAsDelivered(const TableOrder &order);
+    // Closes the dialog this tab sits in, if any, and hands the order to the counter.
+    void loadIntoCounter(const TableOrder &order);
+
+    // Re-reads the box and rebuilds the cards now.
+    void reload();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *buildOrderCard(const TableOrder &order);
+    void scheduleReload();
+    void placeCards();
+
+    std::unique_ptr<kevra::BoxListenable> changes_;
+    bool reloadPending_ = false;
+    std::vector<TableOrder> orders_;
+    std::vector<QWidget *> cards_;
+    QScrollArea *scroll_ = nullptr;
+    QWidget *holder_ = nullptr;
+    QGridLayout *grid_ = nullptr;
+    QWidget *emptyBox_ = nullptr;
+    QLabel *empty_ = nullptr;
+    int columns_ = 0;
+};
+
+} // namespace tillora

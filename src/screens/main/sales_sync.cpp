@@ -1,0 +1,20 @@
+#include "screens/main/sales_sync.h"
+
+#include <QCoreApplication>
+
+#include "components/common/snack.h"
+#include "services/back_office_config.h"
+#include "services/sync_service.h"
+
+namespace tillora {
+
+QFuture<bool> runSalesSync() {
+    const SyncService sync{TilloraHttpService(BackOfficeConfig::fromBuild())};
+    // The application as context: the message is shown even when the screen has gone meanwhile.
+    return sync.syncSalesData().then(QCoreApplication::instance(), [](bool confirmed) {
+        if (confirmed) snack(QStringLiteral("Synced successfully"));
+        return confirmed;
+    });
+}
+
+} // namespace tillora

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+
+#include <QByteArray>
+#include <QFuture>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QString>
+
+namespace tillora {
+
+// What came back for one request. A reply whose status says failure (a 404, a 500) still counts as
+// delivered and keeps its body; only a failed connection or transfer leaves `delivered` false.
+struct HttpExchange {
+    bool delivered = false;
+    int status = 0;     // the HTTP status; 0 when no reply came
+    QByteArray body;    // the reply body, whatever the status
+    QString failure;    // when not delivered: the kind of failure, without addresses or headers
+};
+
+// Sends one request on the calling thread's event loop. The request gets its own network access
+// manager, so the caller need not outlive it. verb is "GET" or "POST".
+QFuture<HttpExchange> sendRequest(QNetworkRequest request, const QByteArray &verb, const QByteArray &body = {},
+                                  const std::optional<QSslConfiguration> &ssl = std::nullopt);
+
+} // namespace tillora

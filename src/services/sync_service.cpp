@@ -1,0 +1,131 @@
+#include "services/sync_service.h"
+
+#include <memory>
+
+#include <QDebug>
+#include <QJsonObject>
+#include <QPromise>
+
+#include "configs/main_db.h"
+#include "db/dbs.h"
+#include "db/purchase_db.h"
+#include "db/reports_db.h"
+#include "db/sales_archiver.h"
+#include "kevra/future.h"
+#include "utils/clock.h"
+#include "utils/date_text.h"
+#include "utils/number_text.h"
+
+namespace tillora {
+
+namespace {
+
+std::optional<int64_t> terminalNumber() {
+    try {
+        return settings::optInt("licenseId");
+    } catch (const std::exception &) {
+        return std::nullopt; // a terminal number of the wrong kind is no terminal number
+    }
+}
+
+QDate businessDayOf(const QDateTime &now) { return StoreConfigs::getWorkingTime(now).date(); }
+
+bool needsArchive(const QDateTime &now) {
+    const QDate today = now.date();
+    return businessDayOf(now) < QDate(today.year(), today.month(), 1);
+}
+
+} // namespace
+
+SyncService::SyncService(TilloraHttpService http) : http_(std::move(http)) {}
+
+std::optional<FormFields> SyncService::salesReportFields(const QDateTime &now, kevra::Box *archive) {
+    const std::optional<int64_t> terminal = terminalNumber();
+    if (!terminal) return std::nullopt;
+
+    // The business day, not the calendar day: a shop open past midnight that syncs at 01:00 is
+    // closing the day it opened.
+    ReportsDB reports(DB::reports(), DB::bills(), archive);
+    const std::vector<BillModel> bills = reports.getBillsForDate(StoreConfigs::getWorkingTime(now));
+    double gross = 0.0, discounts = 0.0, cash = 0.0, card = 0.0, credit = 0.0;
+    for (const BillModel &bill : bills) {
+        const double subtotal = bill.subtotal();
+        const double tax = bill.totalTax();
+        const double discount = bill.totalDiscount();
+        gross += subtotal + tax - discount;
+        discounts += discount;
+        switch (bill.paymentMethod) {
+        case PaymentMethod::cash: cash += bill.paidAmount; break;
+        case PaymentMethod::card:
+        case PaymentMethod::online: card += bill.paidAmount; break;
+        case PaymentMethod::other: break;
+        }
+        const double due = subtotal + tax - discount - bill.paidAmount;
+        if (due > 0) credit += due;
+    }
+    double purchases = 0.0;
+    for (const Purchase &purchase : PurchaseDB(DB::purchases()).getTodaysPurchases())
+        if (purchase.status != PurchaseStatus::cancelled) purchases += purchase.totalAmount;
+
+    return FormFields{
+        {QStringLiteral("licenseId"), QString::number(*terminal)},
+        {QStringLiteral("reportDate"), dateTimeToText(now)},
+        {QStringLiteral("grossSales"), shortestText(gross)},
+        {QStringLiteral("purchases"), shortestText(purchases)},
+        {QStringLiteral("voidedAmount"), QStringLiteral("0")},
+        {QStringLiteral("discounts"), shortestText(discounts)},
+        {QStringLiteral("cashAmount"), shortestText(cash)},
+        {QStringLiteral("cardAmount"), shortestText(card)},
+        {QStringLiteral("creditAmount"), shortestText(credit)},
+    };
+}
+
+QFuture<JsonReply> SyncService::postSalesReportData() const {
+    const QDateTime now = Clock::now();
+    const TilloraHttpService http = http_;
+    auto postFields = [http](const std::optional<FormFields> &fields) {
+        return fields ? http.post(QString::fromLatin1(kReportPath), *fields, true)
+                      : kevra::readyFuture<JsonReply>(std::nullopt);
+    };
+    try {
+        if (!terminalNumber()) return kevra::readyFuture<JsonReply>(std::nullopt);
+        if (!needsArchive(now)) return postFields(salesReportFields(now));
+    } catch (const std::exception &) {
+        // Figures that cannot be gathered are not sent, and not reported either.
+        return kevra::readyFuture<JsonReply>(std::nullopt);
+    }
+
+    // The business day began last month: its bills may have moved to the archive at start-up.
+    auto promise = std::make_shared<QPromise<JsonReply>>();
+    promise->start();
+    auto finishWith = [promise](const JsonReply &reply) {
+        promise->addResult(reply);
+        promise->finish();
+    };
+    SalesArchiver::acquireArchive()
+        .then(QCoreApplication::instance(),
+              [now, postFields, finishWith](kevra::BoxPtr archive) {
+                  std::optional<FormFields> fields;
+                  try {
+                      fields = salesReportFields(now, archive.get());
+                  } catch (const std::exception &) {
+                  }
+                  SalesArchiver::releaseArchive().onFailed([] { qDebug() << "Could not close the archive box"; });
+                  if (!fields) return finishWith(std::nullopt);
+                  postFields(fields).then(QCoreApplication::instance(), finishWith);
+              })
+        .onFailed(QCoreApplication::instance(), [finishWith] { finishWith(std::nullopt); });
+    return promise->future();
+}
+
+QFuture<bool> SyncService::syncSalesData() const {
+    return postSalesReportData().then([](const JsonReply &reply) { return isSuccess(reply); });
+}
+
+bool SyncService::isSuccess(const JsonReply &reply) {
+    if (!reply || !reply->isObject()) return false;
+    const QJsonValue success = reply->toObject().value(QLatin1String("success"));
+    return success.isBool() && success.toBool();
+}
+
+} // namespace tillora

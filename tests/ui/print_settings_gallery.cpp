@@ -1,0 +1,49 @@
+// Grabs the print settings to PNG for looking at them; not a check. Run with
+//   TILLORA_SHOTS=/some/dir tillora_ui_tests --gtest_also_run_disabled_tests --gtest_filter='*PrintSettingsGallery*'
+#include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "app/assets.h"
+#include "app/brand_theme.h"
+#include "print_settings_support.h"
+
+using namespace tillora;
+
+namespace {
+
+class PrintSettingsGallery : public test::PrintSettingsFixture {};
+
+TEST_F(PrintSettingsGallery, DISABLED_Grab) {
+    const QString out = qEnvironmentVariable("TILLORA_SHOTS", QDir::temp().filePath("tillora_shots"));
+    QDir().mkpath(out);
+    installAssets();
+    qApp->setPalette(brandPalette());
+    qApp->setStyleSheet(brandStyleSheet());
+
+    PrintSettings *print = showInSettings(true);
+    QTest::qWait(50);
+    window->grab().save(out + "/print_settings_empty.png");
+
+    wait(PrintDB::saveDefaultPrinter("POS-80 Front Counter", "USB", "POS-80 Front Counter"));
+    wait(PrintDB::saveOpenDrawerAfterPrint(true));
+    click(print->scanButton());
+    transport->deliver({test::device("POS-80 Front Counter", "POS-80 Front Counter"),
+                        test::device("Kitchen-58", "Kitchen-58"), test::device(std::nullopt, "66:22:AA:01:02:03")});
+    settle();
+    QTest::qWait(50);
+    window->grab().save(out + "/print_settings_scanning.png");
+    auto *scroll = page->findChild<QScrollArea *>("settingsScroll");
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QTest::qWait(50);
+    window->grab().save(out + "/print_settings_scanning_end.png");
+    scroll->verticalScrollBar()->setValue(0);
+
+    click(byText(print->printerTypeButtons(), "Inkjet"));
+    click(byText(print->connectionChips(), "Bluetooth"));
+    QTest::qWait(50);
+    window->grab().save(out + "/print_settings_inkjet.png");
+    qApp->setStyleSheet(QString());
+}
+
+} // namespace
