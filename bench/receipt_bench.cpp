@@ -1,6 +1,7 @@
 // Times the customer receipt on 80 mm paper: a stored bill of eight lines read back from the bills
 // box and turned into the receipt's bytes, with the fixed sections cached (warm) and with the
-// section cache emptied before every receipt (cold).
+// section cache emptied before every receipt (cold); and the same up to the bytes accepted by a
+// private print spooler's raw queue (the send of PrinterService completed).
 //
 //   receipt_bench [Google Benchmark flags]
 
@@ -16,6 +17,8 @@
 #include "receipts/receipt_controller.h"
 #include "receipts/receipt_fonts.h"
 #include "receipts/receipt_sections.h"
+#include "services/printer_service.h"
+#include "support/private_cupsd.h"
 
 using namespace tillora;
 
@@ -95,8 +98,34 @@ void BM_ReceiptColdCache(benchmark::State &state) {
     state.counters["bytes"] = double(bytes);
 }
 
+PrinterDevice spoolerQueue() {
+    PrinterDevice device;
+    device.name = device.address = test::PrivateCupsd::shared().queueName();
+    device.connectionType = PrinterConnectionType::USB;
+    return device;
+}
+
+void sendToSpooler(benchmark::State &state, bool warm) {
+    test::PrivateCupsd &cupsd = test::PrivateCupsd::shared();
+    if (!cupsd.running()) {
+        state.SkipWithError(cupsd.startError().toStdString().c_str());
+        return;
+    }
+    const PrinterDevice queue = spoolerQueue();
+    if (warm) kevra::await(cachePrintItems());
+    for (auto _ : state) {
+        if (!warm) PrintImageCache::clear();
+        kevra::await(PrinterService().printUSB(receiptOfStoredBill(), queue));
+    }
+}
+
+void BM_ReceiptToSpoolerWarmCache(benchmark::State &state) { sendToSpooler(state, true); }
+void BM_ReceiptToSpoolerColdCache(benchmark::State &state) { sendToSpooler(state, false); }
+
 BENCHMARK(BM_ReceiptWarmCache)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReceiptColdCache)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceiptToSpoolerWarmCache)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceiptToSpoolerColdCache)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -110,6 +139,7 @@ int main(int argc, char **argv) {
     DB::setEngine(&engine);
     kevra::await(openAllBoxes(engine));
     storeProfile();
+    test::PrivateCupsd::shared().useAsServer();
     // The first render loads the fonts; that happens once per run, at sign-in.
     receiptOfStoredBill();
 

@@ -21,7 +21,7 @@ TEST_F(PrintSettingsGallery, DISABLED_Grab) {
     qApp->setPalette(brandPalette());
     qApp->setStyleSheet(brandStyleSheet());
 
-    PrintSettings *print = showInSettings(true);
+    PrintSettings *print = showInSettings();
     QTest::qWait(50);
     window->grab().save(out + "/print_settings_empty.png");
 

@@ -82,19 +82,16 @@ protected:
         BluetoothService::setPermissionProbe({});
     }
 
-    // The page alone (the settings page's shadowed panel makes every repaint slow).
+    // The page alone.
     PrintSettings *showPage() {
         auto *print = new PrintSettings;
         navigator->replaceAll(print);
         settle();
         return print;
     }
-    // The page as the settings menu hosts it; without the panel's shadow unless it is for a picture.
-    PrintSettings *showInSettings(bool withShadow = false) {
+    // The page as the settings menu hosts it.
+    PrintSettings *showInSettings() {
         page = new SettingsPage;
-        if (!withShadow)
-            if (auto *panel = page->findChild<QFrame *>("settingsPanel"); panel && panel->graphicsEffect())
-                panel->graphicsEffect()->setEnabled(false);
         navigator->replaceAll(page);
         settle();
         auto *print = qobject_cast<PrintSettings *>(page->panels().value(0));

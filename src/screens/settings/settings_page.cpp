@@ -1,6 +1,5 @@
 #include "screens/settings/settings_page.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -71,12 +70,10 @@ SettingsPage::SettingsPage(QWidget *parent) : QWidget(parent) {
 
     auto *panelFrame = new QFrame(this);
     panelFrame->setObjectName(QStringLiteral("settingsPanel"));
-    panelFrame->setStyleSheet(QStringLiteral("#settingsPanel { background: #ffffff; border-radius: 16px; }"));
-    auto *shadow = new QGraphicsDropShadowEffect(panelFrame);
-    shadow->setBlurRadius(24);
-    shadow->setOffset(0, 4);
-    shadow->setColor(QColor(0, 0, 0, 38));
-    panelFrame->setGraphicsEffect(shadow);
+    // A border, not a drop shadow: a shadow effect re-renders the whole panel on every repaint of
+    // any control inside it, which made the print page's scanning list crawl.
+    panelFrame->setStyleSheet(QStringLiteral(
+        "#settingsPanel { background: #ffffff; border-radius: 16px; border: 1px solid rgba(0, 0, 0, 24); }"));
     auto *frameLayout = new QVBoxLayout(panelFrame);
     frameLayout->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(panelFrame);
