@@ -9,6 +9,7 @@
 #include "db/app_user_db.h"
 #include "db/category_db.h"
 #include "db/dbs.h"
+#include "db/kot_option_db.h"
 #include "db/open_boxes.h"
 #include "db/product_db.h"
 #include "kevra/box/kevra_impl.h"
@@ -167,6 +168,21 @@ TEST_F(ProvisionTest, DemoShopTypes) {
         if (!c.stored) continue;
         reopen();
         EXPECT_EQ(MainDB::shopType(), c.stored);
+    }
+}
+
+TEST_F(ProvisionTest, OnlyAnEateryDemoGetsKitchenNotesAndOnlyOnce) {
+    ASSERT_EQ(provision({"--demo"}), provision::ok) << err.toStdString();
+    reopen();
+    EXPECT_TRUE(KotOptionDB::getAll().empty());
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_EQ(provision({"--demo", "--shop-type", "cafe"}), provision::ok) << err.toStdString();
+        reopen();
+        const std::vector<KotOption> options = KotOptionDB::getAll();
+        ASSERT_EQ(options.size(), 7u) << "run " << run;
+        int groups = 0;
+        for (const KotOption &o : options) groups += o.isGroup();
+        EXPECT_EQ(groups, 2);
     }
 }
 

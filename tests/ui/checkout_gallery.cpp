@@ -7,8 +7,6 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/assets.h"
-#include "app/brand_theme.h"
 #include "checkout_test_support.h"
 #include "components/billing_layouts/common/checkout.h"
 #include "components/billing_layouts/common/checkout_widget.h"
@@ -16,33 +14,23 @@
 #include "components/billing_layouts/common/delivery_dialogs.h"
 #include "components/common/overlay_dialog.h"
 #include "db/table_order_db.h"
+#include "gallery_support.h"
 
 using namespace tillora;
 using namespace tillora::test;
 
 namespace {
 
-class CheckoutGallery : public UiTest {
+class CheckoutGallery : public GalleryTest {
 protected:
     void SetUp() override {
-        UiTest::SetUp();
-        out = qEnvironmentVariable("TILLORA_SHOTS", QDir::temp().filePath("tillora_shots"));
-        QDir().mkpath(out);
-        installAssets();
-        qApp->setPalette(brandPalette());
-        qApp->setStyleSheet(brandStyleSheet());
+        GalleryTest::SetUp();
         wait(DB::main().put("branchCurrency", kevra::Value("AED")));
         auto *backdrop = new QLabel("Billing");
         backdrop->setAlignment(Qt::AlignCenter);
         navigator->replaceAll(backdrop);
         settle();
     }
-    void grab(const QString &name) {
-        settle();
-        QTest::qWait(50);
-        window->grab().save(QDir(out).filePath(name));
-    }
-    QString out;
 };
 
 TEST_F(CheckoutGallery, DISABLED_Grab) {
@@ -55,7 +43,7 @@ TEST_F(CheckoutGallery, DISABLED_Grab) {
     click(w->findChild<QPushButton *>("keypadToggle"));
     w->receivedField()->setText("120");
     w->paidAmountField()->setText("60");
-    grab("checkout_partial_keypad.png");
+    shot("checkout_partial_keypad.png");
     click(w->button("Cancel"));
 
     wait(DB::staffs().put("d1", staffMap("d1", "karim", "delivery_person")));
@@ -64,15 +52,15 @@ TEST_F(CheckoutGallery, DISABLED_Grab) {
                                                            [](const std::optional<AppUser> &) {});
     settle();
     drivers->choose(1);
-    grab("delivery_checkout.png");
+    shot("delivery_checkout.png");
     closeDeliveryCheckout(drivers);
 
     showDiscountDialog([](double) {}, 12.5, 98.0);
-    grab("discount_dialog.png");
+    shot("discount_dialog.png");
     window->findChild<OverlayDialog *>()->reject();
     settle();
     showUpdateQuantityDialog([](double) {}, "kg", 1.5);
-    grab("quantity_dialog.png");
+    shot("quantity_dialog.png");
     window->findChild<OverlayDialog *>()->reject();
     settle();
 
@@ -103,7 +91,7 @@ TEST_F(CheckoutGallery, DISABLED_Grab) {
         wait(TableOrderDB::saveOrder(o));
     }
     showDeliveryOrders();
-    grab("active_orders.png");
+    shot("active_orders.png");
 }
 
 } // namespace

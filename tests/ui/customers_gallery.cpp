@@ -5,8 +5,6 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "app/assets.h"
-#include "app/brand_theme.h"
 #include "components/common/overlay_dialog.h"
 #include "components/dataselect/pickers.h"
 #include "components/dataselect/select_customer.h"
@@ -16,28 +14,13 @@
 #include "db/table_db.h"
 #include "screens/customers/customer_forms.h"
 #include "screens/customers/customers_index.h"
+#include "gallery_support.h"
 #include "ui_test_support.h"
 
 using namespace tillora;
 
-class CustomersGallery : public test::UiTest {
+class CustomersGallery : public test::GalleryTest {
 protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        out = qEnvironmentVariable("TILLORA_SHOTS", QDir::temp().filePath("tillora_shots"));
-        QDir().mkpath(out);
-        installAssets();
-        qApp->setPalette(brandPalette());
-        qApp->setStyleSheet(brandStyleSheet());
-    }
-    void TearDown() override {
-        qApp->setStyleSheet(QString());
-        UiTest::TearDown();
-    }
-    void shot(const QString &name) {
-        QTest::qWait(50);
-        window->grab().save(out + "/" + name + ".png");
-    }
     void seed() {
         const struct {
             const char *name, *phone;
@@ -54,7 +37,6 @@ protected:
             wait(CustomerDB(DB::customers()).saveCustomer(c));
         }
     }
-    QString out;
 };
 
 TEST_F(CustomersGallery, DISABLED_Grab) {

@@ -4,36 +4,18 @@
 #include <QDir>
 #include <QTest>
 
-#include "app/assets.h"
-#include "app/brand_theme.h"
 #include "components/billing_layouts/default/default_layout.h"
 #include "constants/addons.h"
 #include "db/addons_db.h"
 #include "db/product_db.h"
 #include "screens/billing/billing.h"
+#include "gallery_support.h"
 #include "ui_test_support.h"
 
 using namespace tillora;
 
-class DefaultLayoutGallery : public test::UiTest {
+class DefaultLayoutGallery : public test::GalleryTest {
 protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        out = qEnvironmentVariable("TILLORA_SHOTS", QDir::temp().filePath("tillora_shots"));
-        QDir().mkpath(out);
-        installAssets();
-        qApp->setPalette(brandPalette());
-        qApp->setStyleSheet(brandStyleSheet());
-    }
-    void TearDown() override {
-        qApp->setStyleSheet(QString());
-        UiTest::TearDown();
-    }
-    void shot(const QString &name) {
-        QTest::qWait(50);
-        window->grab().save(out + "/" + name + ".png");
-    }
-    QString out;
 };
 
 TEST_F(DefaultLayoutGallery, DISABLED_Grab) {

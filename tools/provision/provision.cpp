@@ -18,6 +18,7 @@
 #include "db/app_user_db.h"
 #include "db/category_db.h"
 #include "db/dbs.h"
+#include "db/kot_option_db.h"
 #include "db/open_boxes.h"
 #include "db/product_db.h"
 #include "kevra/backend/file_handle.h"
@@ -487,6 +488,33 @@ Plan parsePlan(const QByteArray &json) {
     return plan;
 }
 
+// Kitchen-order notes of the demo café: two groups with their options.
+std::vector<KotOption> demoKitchenOptions() {
+    struct Entry {
+        const char *id;
+        const char *label;
+        double price;
+        const char *parent;
+    };
+    const Entry entries[] = {{"demo-kot-sugar", "Sugar", 0.0, nullptr},
+                             {"demo-kot-no-sugar", "No sugar", 0.0, "demo-kot-sugar"},
+                             {"demo-kot-extra-sugar", "Extra sugar", 0.0, "demo-kot-sugar"},
+                             {"demo-kot-extras", "Extras", 0.0, nullptr},
+                             {"demo-kot-extra-shot", "Extra shot", 3.0, "demo-kot-extras"},
+                             {"demo-kot-oat-milk", "Oat milk", 2.0, "demo-kot-extras"},
+                             {"demo-kot-no-ice", "No ice", 0.0, "demo-kot-extras"}};
+    std::vector<KotOption> options;
+    for (const Entry &e : entries) {
+        KotOption o;
+        o.id = QString::fromLatin1(e.id);
+        o.label = QString::fromLatin1(e.label);
+        o.price = e.price;
+        if (e.parent) o.parentId = QString::fromLatin1(e.parent);
+        options.push_back(o);
+    }
+    return options;
+}
+
 Plan demoPlan(const QString &shopType) {
     if (!shopKinds().contains(shopType))
         throw InputError(QStringLiteral("--shop-type: \"%1\" is not one of %2").arg(shopType, shopKinds().join(", ")));
@@ -716,6 +744,13 @@ int run(const QStringList &arguments, const QString &documentsPath, QTextStream 
         }
         if (!resolved.categories.empty()) out << "  categories: " << resolved.categories.size() << "\n";
         if (!resolved.products.empty()) out << "  products: " << resolved.products.size() << "\n";
+        const QString kind = shopType.value_or(QStringLiteral("grocery"));
+        if (demo && (kind == QLatin1String("cafe") || kind == QLatin1String("restaurant")) &&
+            KotOptionDB::getAll().empty()) {
+            const std::vector<KotOption> options = demoKitchenOptions();
+            await(KotOptionDB::saveAll(options));
+            out << "  kitchen-order options: " << options.size() << "\n";
+        }
     } catch (const InputError &e) {
         err << (file ? *file + ": " : QString()) << e.message() << "\n";
         code = badInput;

@@ -15,7 +15,7 @@
 #include "db/customer_db.h"
 #include "db/dbs.h"
 #include "screens/customers/customer_forms.h"
-#include "screens/customers/wrap_layout.h"
+#include "components/common/flow_layout.h"
 
 namespace tillora {
 
@@ -171,7 +171,7 @@ void CustomersIndex::rebuild() {
         column->addWidget(emptyBox_);
         column->addStretch(1);
     } else {
-        auto *wall = new WrapLayout(10, body);
+        auto *wall = new FlowLayout(10, FlowLayout::Rows::left, body);
         // The edit form may outlive this page (the tab was left while it was open).
         QPointer<CustomersIndex> self(this);
         for (const CustomerModel &customer : customers_) {

@@ -23,7 +23,7 @@
 #include "db/dbs.h"
 #include "kevra/box/box_listenable.h"
 #include "receipts/receipt_sections.h"
-#include "screens/main/centered_flow_layout.h"
+#include "components/common/flow_layout.h"
 #include "screens/main/index_page.h"
 #include "screens/main/shell_style.h"
 #include "services/entry_initialization.h"
@@ -255,7 +255,7 @@ QWidget *Splash::buildCardsLayout(const std::vector<AppUser> &users) {
 
     auto *cards = new QWidget(body);
     cards->setObjectName(QStringLiteral("staffCards"));
-    auto *flow = new CenteredFlowLayout(20, cards);
+    auto *flow = new FlowLayout(20, FlowLayout::Rows::centred, cards);
     flow->setContentsMargins(10, 10, 10, 10); // room for the card shadows
     for (const AppUser &user : users) {
         auto *card = new StaffCard(user, cards);

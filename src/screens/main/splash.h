@@ -19,7 +19,7 @@ class BoxListenable;
 
 namespace tillora {
 
-class CenteredFlowLayout;
+class FlowLayout;
 class NumericKeypad;
 
 // One staff member's card on the sign-in screen; a click asks for their PIN.

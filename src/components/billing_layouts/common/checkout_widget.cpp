@@ -486,29 +486,18 @@ QFuture<void> CheckoutWidget::holdOrder() {
     return thenWrite(stored, [tableId, id] { return TableDB::addOrderToTable(tableId, id); });
 }
 
-void CheckoutWidget::pay() {
-    if (busy_) return;
-    setBusy(true);
-    QPointer<CheckoutWidget> self(this);
-    saveBill().then(qApp, [self](QFuture<BillModel> done) {
-        if (!self) return;
-        try {
-            self->finishSale(false, done.result());
-        } catch (...) {
-            self->setBusy(false);
-            self->showError(QStringLiteral("Failed to save bill: ") + errorText(std::current_exception()));
-        }
-    });
-}
+void CheckoutWidget::pay() { completeSale(false); }
 
-void CheckoutWidget::print() {
+void CheckoutWidget::print() { completeSale(true); }
+
+void CheckoutWidget::completeSale(bool print) {
     if (busy_) return;
     setBusy(true);
     QPointer<CheckoutWidget> self(this);
-    saveBill().then(qApp, [self](QFuture<BillModel> done) {
+    saveBill().then(qApp, [self, print](QFuture<BillModel> done) {
         if (!self) return;
         try {
-            self->finishSale(true, done.result());
+            self->finishSale(print, done.result());
         } catch (...) {
             self->setBusy(false);
             self->showError(QStringLiteral("Failed to save bill: ") + errorText(std::current_exception()));

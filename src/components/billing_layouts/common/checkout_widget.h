@@ -75,6 +75,8 @@ private:
     QWidget *buildReceived();
     void onReceivedChanged();
     BillModel buildBill() const;
+    // Stores the bill, then ends the sale (and prints its receipt when asked).
+    void completeSale(bool print);
     void finishSale(bool print, const BillModel &bill);
     void printReceipt(const BillModel &bill) const;
     void setBusy(bool busy);

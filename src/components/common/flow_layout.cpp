@@ -1,4 +1,4 @@
-#include "screens/main/centered_flow_layout.h"
+#include "components/common/flow_layout.h"
 
 #include <algorithm>
 #include <vector>
@@ -7,41 +7,37 @@
 
 namespace tillora {
 
-CenteredFlowLayout::CenteredFlowLayout(int spacing, QWidget *parent) : QLayout(parent), gap_(spacing) {
+FlowLayout::FlowLayout(int gap, Rows rows, QWidget *parent) : QLayout(parent), gap_(gap), rows_(rows) {
     setContentsMargins(0, 0, 0, 0);
 }
 
-CenteredFlowLayout::~CenteredFlowLayout() {
+FlowLayout::~FlowLayout() {
     while (QLayoutItem *item = takeAt(0)) delete item;
 }
 
-void CenteredFlowLayout::addItem(QLayoutItem *item) { items_.append(item); }
+void FlowLayout::addItem(QLayoutItem *item) { items_.append(item); }
 
-QLayoutItem *CenteredFlowLayout::itemAt(int index) const {
+QLayoutItem *FlowLayout::itemAt(int index) const {
     return index >= 0 && index < items_.size() ? items_.at(index) : nullptr;
 }
 
-QLayoutItem *CenteredFlowLayout::takeAt(int index) {
+QLayoutItem *FlowLayout::takeAt(int index) {
     return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
 }
 
-int CenteredFlowLayout::heightForWidth(int width) const { return place(QRect(0, 0, width, 0), false); }
-
-QSize CenteredFlowLayout::sizeHint() const { return minimumSize(); }
-
-QSize CenteredFlowLayout::minimumSize() const {
+QSize FlowLayout::minimumSize() const {
     QSize size;
     for (const QLayoutItem *item : items_) size = size.expandedTo(item->minimumSize());
     const QMargins m = contentsMargins();
     return size + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
 
-void CenteredFlowLayout::setGeometry(const QRect &rect) {
+void FlowLayout::setGeometry(const QRect &rect) {
     QLayout::setGeometry(rect);
     place(rect, true);
 }
 
-int CenteredFlowLayout::place(const QRect &rect, bool apply) const {
+int FlowLayout::place(const QRect &rect, bool apply) const {
     const QRect area = rect.marginsRemoved(contentsMargins());
     int y = area.y();
     std::vector<QLayoutItem *> row;
@@ -49,7 +45,7 @@ int CenteredFlowLayout::place(const QRect &rect, bool apply) const {
     int rowHeight = 0;
     auto flush = [&] {
         if (row.empty()) return;
-        int x = area.x() + std::max(0, (area.width() - rowWidth) / 2);
+        int x = area.x() + (rows_ == Rows::centred ? std::max(0, (area.width() - rowWidth) / 2) : 0);
         for (QLayoutItem *item : row) {
             const QSize hint = item->sizeHint();
             if (apply) item->setGeometry(QRect(QPoint(x, y), hint));
@@ -63,8 +59,7 @@ int CenteredFlowLayout::place(const QRect &rect, bool apply) const {
     for (QLayoutItem *item : items_) {
         if (item->isEmpty()) continue;
         const QSize hint = item->sizeHint();
-        const int widthWith = row.empty() ? hint.width() : rowWidth + gap_ + hint.width();
-        if (!row.empty() && widthWith > area.width()) flush();
+        if (!row.empty() && rowWidth + gap_ + hint.width() > area.width()) flush();
         rowWidth = row.empty() ? hint.width() : rowWidth + gap_ + hint.width();
         rowHeight = std::max(rowHeight, hint.height());
         row.push_back(item);

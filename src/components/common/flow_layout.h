@@ -5,14 +5,17 @@
 
 namespace tillora {
 
-// Lays items out left to right at their size hints, wrapping into rows; one gap between items and rows.
-class WrapLayout : public QLayout {
+// Lays items out left to right at their size hints, wrapping into rows, one gap between items and
+// rows; each row starts at the left edge or is centred in the available width.
+class FlowLayout : public QLayout {
 public:
-    explicit WrapLayout(int gap, QWidget *parent = nullptr);
-    ~WrapLayout() override;
+    enum class Rows { left, centred };
+
+    FlowLayout(int gap, Rows rows, QWidget *parent = nullptr);
+    ~FlowLayout() override;
 
     void addItem(QLayoutItem *item) override;
-    int count() const override { return int(items_.size()); }
+    int count() const override { return static_cast<int>(items_.size()); }
     QLayoutItem *itemAt(int index) const override;
     QLayoutItem *takeAt(int index) override;
     Qt::Orientations expandingDirections() const override { return {}; }
@@ -27,6 +30,7 @@ private:
 
     QList<QLayoutItem *> items_;
     int gap_;
+    Rows rows_;
 };
 
 } // namespace tillora

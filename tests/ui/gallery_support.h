@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+#include <QWidget>
+
+#include "app/assets.h"
+#include "app/brand_theme.h"
+#include "ui_test_support.h"
+
+namespace tillora::test {
+
+// A fixture for pictures of the screens in the product's own look; they go to $TILLORA_SHOTS.
+class GalleryTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        out = qEnvironmentVariable("TILLORA_SHOTS", QDir::temp().filePath("tillora_shots"));
+        QDir().mkpath(out);
+        installAssets();
+        qApp->setPalette(brandPalette());
+        qApp->setStyleSheet(brandStyleSheet());
+    }
+    void TearDown() override {
+        qApp->setStyleSheet(QString());
+        UiTest::TearDown();
+    }
+    // The main window as it is now, after pending paints, as NAME.png.
+    void shot(const QString &name) {
+        settle();
+        QTest::qWait(50);
+        window->grab().save(QDir(out).filePath(name.endsWith(".png") ? name : name + ".png"));
+    }
+    QString out;
+};
+
+} // namespace tillora::test
