@@ -6,6 +6,8 @@
 
 #include "configs/main_db.h"
 #include "configs/shop_kind.h"
+#include "constants/addons.h"
+#include "db/addons_db.h"
 #include "db/app_user_db.h"
 #include "db/category_db.h"
 #include "db/dbs.h"
@@ -175,6 +177,7 @@ TEST_F(ProvisionTest, OnlyAnEateryDemoGetsKitchenNotesAndOnlyOnce) {
     ASSERT_EQ(provision({"--demo"}), provision::ok) << err.toStdString();
     reopen();
     EXPECT_TRUE(KotOptionDB::getAll().empty());
+    EXPECT_FALSE(AddonsDB::isAddonActive(QString::fromLatin1(addon_ids::kot)));
     for (int run = 0; run < 2; ++run) {
         ASSERT_EQ(provision({"--demo", "--shop-type", "cafe"}), provision::ok) << err.toStdString();
         reopen();
@@ -183,6 +186,7 @@ TEST_F(ProvisionTest, OnlyAnEateryDemoGetsKitchenNotesAndOnlyOnce) {
         int groups = 0;
         for (const KotOption &o : options) groups += o.isGroup();
         EXPECT_EQ(groups, 2);
+        EXPECT_TRUE(AddonsDB::isAddonActive(QString::fromLatin1(addon_ids::kot)));
     }
 }
 

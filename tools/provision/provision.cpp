@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 #include <QTime>
 
+#include "constants/addons.h"
+#include "db/addons_db.h"
 #include "db/app_user_db.h"
 #include "db/category_db.h"
 #include "db/dbs.h"
@@ -749,7 +751,11 @@ int run(const QStringList &arguments, const QString &documentsPath, QTextStream 
             KotOptionDB::getAll().empty()) {
             const std::vector<KotOption> options = demoKitchenOptions();
             await(KotOptionDB::saveAll(options));
-            out << "  kitchen-order options: " << options.size() << "\n";
+            // The counter offers the notes and the delivery orders only with their add-ons on.
+            await(AddonsDB::setAddonActive(QString::fromLatin1(addon_ids::kot), true));
+            await(AddonsDB::setAddonActive(QString::fromLatin1(addon_ids::delivery), true));
+            out << "  kitchen-order options: " << options.size() << " (add-ons \"" << addon_ids::kot << "\" and \""
+                << addon_ids::delivery << "\" switched on)\n";
         }
     } catch (const InputError &e) {
         err << (file ? *file + ": " : QString()) << e.message() << "\n";
