@@ -27,6 +27,7 @@
 #include "screens/settings/print_settings_icons.h"
 #include "screens/settings/settings_icons.h"
 #include "services/printer_service.h"
+#include "utils/error_text.h"
 
 namespace tillora {
 
@@ -42,16 +43,6 @@ QColor withAlpha(QColor c, int alpha) {
 
 QString rgba(const QColor &c) {
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromStdString(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
 }
 
 void failureSnack(const QString &message) {

@@ -174,16 +174,6 @@ OverlayDialog *enclosingDialog(const QWidget *widget) {
     return nullptr;
 }
 
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromStdString(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 QFuture<void> attemptWrite(const std::function<QFuture<void>()> &write) {
     try {
         return write();

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "models/bill_item_model.h"
+#include "utils/error_text.h"
 
 class QLabel;
 
@@ -73,8 +74,6 @@ private:
 // The overlay dialog a widget sits in, or null.
 OverlayDialog *enclosingDialog(const QWidget *widget);
 
-// The text of an error, for messages.
-QString errorText(std::exception_ptr error);
 
 // A write whose start may throw, as a future that fails instead.
 QFuture<void> attemptWrite(const std::function<QFuture<void>()> &write);

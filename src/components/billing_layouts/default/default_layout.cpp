@@ -26,20 +26,11 @@
 #include "kevra/future.h"
 #include "receipts/receipt_controller.h"
 #include "utils/clock.h"
+#include "utils/error_text.h"
 
 namespace tillora {
 
 namespace {
-
-QString describe(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 qint64 nowMs() { return Clock::now().toMSecsSinceEpoch(); }
 
@@ -229,7 +220,7 @@ QFuture<void> DefaultLayout::processSave(const std::optional<AppUser> &driver, b
         try {
             done.waitForFinished();
         } catch (...) {
-            snack(QStringLiteral("Failed to save order: ") + describe(std::current_exception()),
+            snack(QStringLiteral("Failed to save order: ") + errorText(std::current_exception()),
                   {.color = theme::failure(), .icon = icons::errorCircle()});
             return;
         }
@@ -247,7 +238,7 @@ QFuture<void> DefaultLayout::processSave(const std::optional<AppUser> &driver, b
                     f.subtotal, f.total, f.tax, order.id, options);
                 printOnDefaultPrinter(bytes, MissingPrinterNotice::notConfigured);
             } catch (...) {
-                snack(QStringLiteral("Failed to print receipt: ") + describe(std::current_exception()),
+                snack(QStringLiteral("Failed to print receipt: ") + errorText(std::current_exception()),
                       {.color = theme::failure(), .icon = icons::errorCircle()});
             }
         }
