@@ -39,6 +39,26 @@ QIcon checkCircle(const QColor &color) {
     return fromSvg(QStringLiteral("<circle cx='12' cy='12' r='9.5'/><path d='M7.8 12.3l2.8 2.8 5.6-5.8'/>"), color);
 }
 
+QIcon person(const QColor &color) {
+    return fromSvg(QStringLiteral("<circle cx='12' cy='8' r='4'/><path d='M4.5 20a7.5 7.5 0 0 1 15 0'/>"), color);
+}
+
+QIcon close(const QColor &color) { return fromSvg(QStringLiteral("<path d='M6 6l12 12M18 6L6 18'/>"), color); }
+
+QIcon search(const QColor &color) {
+    return fromSvg(QStringLiteral("<circle cx='10.5' cy='10.5' r='6.5'/><path d='M15.5 15.5l5 5'/>"), color);
+}
+
+QIcon plus(const QColor &color) { return fromSvg(QStringLiteral("<path d='M12 5v14M5 12h14'/>"), color); }
+
+QIcon minus(const QColor &color) { return fromSvg(QStringLiteral("<path d='M5 12h14'/>"), color); }
+
+QIcon delivery(const QColor &color) {
+    return fromSvg(QStringLiteral("<path d='M3 7h11v9H3z'/><path d='M14 10h4l3 3v3h-7'/>"
+                                  "<circle cx='7' cy='17.5' r='1.8'/><circle cx='17.5' cy='17.5' r='1.8'/>"),
+                   color);
+}
+
 QIcon check(const QColor &color) { return fromSvg(QStringLiteral("<path d='M4.5 12.5l4.8 4.8L19.5 7'/>"), color); }
 
 QIcon errorCircle(const QColor &color) {

@@ -16,6 +16,13 @@ QIcon infoCircle(const QColor &color = Qt::white);
 QIcon backspace(const QColor &color = Qt::black);
 QIcon chevronLeft(const QColor &color = Qt::black);
 QIcon chevronRight(const QColor &color = Qt::black);
+// Line icons every area uses: one drawing each.
+QIcon person(const QColor &color = Qt::black);
+QIcon close(const QColor &color = Qt::black);
+QIcon search(const QColor &color = Qt::black);
+QIcon plus(const QColor &color = Qt::black);
+QIcon minus(const QColor &color = Qt::black);
+QIcon delivery(const QColor &color = Qt::black);
 
 // The icon with every opaque pixel painted in color (white icons on brand buttons, black tabs).
 QIcon tinted(const QIcon &icon, const QColor &color);

@@ -4,11 +4,6 @@
 
 namespace tillora::picker_icons {
 
-QIcon person(const QColor &color) {
-    return icons::lineIcon(QStringLiteral("<circle cx='12' cy='8' r='4'/><path d='M4.5 20.5c.8-4 3.8-6 7.5-6s6.7 2 7.5 6'/>"),
-                           color);
-}
-
 QIcon personAdd(const QColor &color) {
     return icons::lineIcon(QStringLiteral("<circle cx='10' cy='8' r='4'/><path d='M2.5 20.5c.8-4 3.8-6 7.5-6s6.7 2 7.5 6'/>"
                                           "<path d='M19 5v6M16 8h6'/>"),
@@ -24,12 +19,6 @@ QIcon people(const QColor &color) {
 QIcon table(const QColor &color) {
     return icons::lineIcon(QStringLiteral("<rect x='3' y='6' width='18' height='4' rx='1'/><path d='M6 10v9M18 10v9M9 14h6'/>"),
                            color);
-}
-
-QIcon close(const QColor &color) { return icons::lineIcon(QStringLiteral("<path d='M6 6l12 12M18 6L6 18'/>"), color); }
-
-QIcon search(const QColor &color) {
-    return icons::lineIcon(QStringLiteral("<circle cx='10.5' cy='10.5' r='6.5'/><path d='M15.5 15.5l5 5'/>"), color);
 }
 
 } // namespace tillora::picker_icons

@@ -6,11 +6,8 @@
 namespace tillora::picker_icons {
 
 // Line icons of the pickers and the customers screens, on the same 24-unit grid as the shared ones.
-QIcon person(const QColor &color);
 QIcon personAdd(const QColor &color);
 QIcon people(const QColor &color);
 QIcon table(const QColor &color);
-QIcon close(const QColor &color);
-QIcon search(const QColor &color);
 
 } // namespace tillora::picker_icons

@@ -1,3 +1,4 @@
+#include "components/common/icons.h"
 #include "components/dataselect/picker_style.h"
 
 #include <QAction>
@@ -18,7 +19,7 @@ QLineEdit *searchField(const QString &hint, QWidget *parent) {
     QFont font = field->font();
     font.setPixelSize(15);
     field->setFont(font);
-    field->addAction(picker_icons::search(theme::textGrey()), QLineEdit::LeadingPosition);
+    field->addAction(icons::search(theme::textGrey()), QLineEdit::LeadingPosition);
     field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 10px; background: #ffffff;"
                                         " padding: 0 8px; }"
                                         "QLineEdit:focus { border: 2px solid %2; }")
@@ -29,7 +30,7 @@ QLineEdit *searchField(const QString &hint, QWidget *parent) {
 QPushButton *closeButton(QWidget *parent) {
     auto *button = new QPushButton(parent);
     button->setObjectName(QStringLiteral("closeButton"));
-    button->setIcon(picker_icons::close(theme::textDark()));
+    button->setIcon(icons::close(theme::textDark()));
     button->setIconSize(QSize(20, 20));
     button->setFixedSize(36, 36);
     button->setCursor(Qt::PointingHandCursor);

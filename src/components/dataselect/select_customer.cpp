@@ -80,7 +80,7 @@ constexpr int kRowHeight = 64;
 class CustomerRowDelegate : public QStyledItemDelegate {
 public:
     CustomerRowDelegate(std::optional<QString> selectedId, QObject *parent)
-        : QStyledItemDelegate(parent), selectedId_(std::move(selectedId)), person_(picker_icons::person(theme::brand())),
+        : QStyledItemDelegate(parent), selectedId_(std::move(selectedId)), person_(icons::person(theme::brand())),
           check_(icons::check(theme::brand())) {}
 
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {360, kRowHeight}; }

@@ -70,7 +70,7 @@ QPushButton *closeIconButton(QWidget *parent) {
     auto *close = new QPushButton(parent);
     close->setObjectName(QStringLiteral("closeButton"));
     close->setAccessibleName(QStringLiteral("Close"));
-    close->setIcon(counter_icons::close(theme::textDark()));
+    close->setIcon(icons::close(theme::textDark()));
     close->setIconSize(QSize(20, 20));
     close->setFixedSize(36, 36);
     close->setCursor(Qt::PointingHandCursor);
@@ -217,7 +217,7 @@ void ActiveOrdersTab::reload() {
         auto *box = new QWidget(holder_);
         auto *column = new QVBoxLayout(box);
         column->setContentsMargins(0, 60, 0, 0);
-        column->addWidget(iconLabel(counter_icons::delivery(theme::textGrey()), 64, box), 0, Qt::AlignHCenter);
+        column->addWidget(iconLabel(icons::delivery(theme::textGrey()), 64, box), 0, Qt::AlignHCenter);
         column->addWidget(br(12, box));
         empty_ = text(failure.isEmpty() ? QStringLiteral("No active orders") : failure,
                       {.color = failure.isEmpty() ? theme::textGrey() : red(), .size = 18, .textAlign = Qt::AlignCenter},
@@ -282,7 +282,7 @@ QWidget *ActiveOrdersTab::buildOrderCard(const TableOrder &order) {
 
     auto *who = new QHBoxLayout;
     who->setSpacing(8);
-    who->addWidget(iconLabel(counter_icons::person(theme::textGrey()), 18, card));
+    who->addWidget(iconLabel(icons::person(theme::textGrey()), 18, card));
     QLabel *name = text(present(order.customerName) ? *order.customerName : QStringLiteral("Walk-in"),
                         {.color = theme::textDark(), .fontWeight = 600, .overflow = TextOverflow::ellipsis, .size = 15}, card);
     name->setObjectName(QStringLiteral("customerName"));
@@ -317,7 +317,7 @@ QWidget *ActiveOrdersTab::buildOrderCard(const TableOrder &order) {
         } catch (...) {
         }
         QPushButton *driverButton =
-            driver ? smallButton(driver->username, lightGreen(), counter_icons::person(Qt::white), card)
+            driver ? smallButton(driver->username, lightGreen(), icons::person(Qt::white), card)
                    : smallButton(QStringLiteral("Assign Driver"), theme::brand(), counter_icons::personAdd(Qt::white), card);
         driverButton->setObjectName(QStringLiteral("driverButton"));
         connect(driverButton, &QPushButton::clicked, this, [this, order] { assignDriver(order); });
@@ -381,7 +381,7 @@ OverlayDialog *ActiveOrdersTab::showOrderDetails(const TableOrder &order) {
         auto *row = new QHBoxLayout;
         row->setSpacing(8);
         if (present(order.customerName)) {
-            row->addLayout(iconRow(counter_icons::person(theme::textGrey()),
+            row->addLayout(iconRow(icons::person(theme::textGrey()),
                                    text(*order.customerName, {.color = theme::textDark(), .size = 14}, body)));
             row->addWidget(brw(16, body));
         }

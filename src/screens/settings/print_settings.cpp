@@ -347,7 +347,7 @@ PrintSettings::PrintSettings(QWidget *parent) : QWidget(parent) {
 
     auto *scanRow = new QHBoxLayout;
     scanRow->setContentsMargins(0, 0, 0, 0);
-    scanButton_ = primaryButton(print_icons::search(), QStringLiteral("Scan for Printers"), [this] { onScanPressed(); },
+    scanButton_ = primaryButton(icons::search(), QStringLiteral("Scan for Printers"), [this] { onScanPressed(); },
                                 {}, this);
     scanButton_->setObjectName(QStringLiteral("scanButton"));
     scanButton_->setMinimumWidth(220);
@@ -550,7 +550,7 @@ void PrintSettings::rebuildChips() {
 
 void PrintSettings::rebuildScanButton() {
     scanButton_->setText(scanning_ ? QStringLiteral("Stop Scanning") : QStringLiteral("Scan for Printers"));
-    scanButton_->setIcon(icons::tinted(scanning_ ? print_icons::stop() : print_icons::search(), Qt::white));
+    scanButton_->setIcon(icons::tinted(scanning_ ? print_icons::stop() : icons::search(), Qt::white));
 }
 
 void PrintSettings::rebuildPrinters() {

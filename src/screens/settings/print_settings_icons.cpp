@@ -39,10 +39,6 @@ QIcon roll(double halfWidth, const QColor &color) {
 
 } // namespace
 
-QIcon search(const QColor &color) {
-    return fromSvg(QStringLiteral("<circle cx='10.5' cy='10.5' r='6.5'/><path d='M15.5 15.5L20.5 20.5'/>"), color);
-}
-
 QIcon stop(const QColor &color) {
     return fromSvg(QStringLiteral("<circle cx='12' cy='12' r='9'/><rect x='8.8' y='8.8' width='6.4' height='6.4' rx='1'/>"),
                    color);

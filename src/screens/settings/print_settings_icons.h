@@ -7,7 +7,6 @@
 namespace tillora::print_icons {
 
 // Line icons of the print settings on a 24-unit grid, in one colour.
-QIcon search(const QColor &color = Qt::black);
 QIcon stop(const QColor &color = Qt::black);
 QIcon checkCircleFilled(const QColor &color);
 

@@ -41,11 +41,11 @@ CafeteriaActionBar::CafeteriaActionBar(std::function<void()> onKotNotes, std::fu
     row->setSpacing(12);
     row->addStretch();
     if (AddonsDB::isAddonActive(QString::fromLatin1(addon_ids::delivery))) {
-        delivery_ = new CafeteriaActionButton(QStringLiteral("Delivery Orders"), cafeteria_icons::delivery(Qt::white),
+        delivery_ = new CafeteriaActionButton(QStringLiteral("Delivery Orders"), icons::delivery(Qt::white),
                                               [] { showDeliveryOrders(); }, kGreen);
         row->addWidget(delivery_);
     }
-    customer_ = new CafeteriaActionButton(QStringLiteral("Customer"), cafeteria_icons::person(Qt::white),
+    customer_ = new CafeteriaActionButton(QStringLiteral("Customer"), icons::person(Qt::white),
                                           std::move(onCustomer), kDeepPurple);
     row->addWidget(customer_);
     drawer_ = new CafeteriaActionButton(QStringLiteral("Open Drawer"), cafeteria_icons::drawer(Qt::white),

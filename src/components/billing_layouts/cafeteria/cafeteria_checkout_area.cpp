@@ -79,7 +79,7 @@ QIcon orderTypeIcon(OrderType type, const QColor &color) {
     switch (type) {
     case OrderType::dineIn: return cafeteria_icons::table(color);
     case OrderType::takeaway: return cafeteria_icons::bag(color);
-    case OrderType::delivery: return cafeteria_icons::delivery(color);
+    case OrderType::delivery: return icons::delivery(color);
     }
     return {};
 }

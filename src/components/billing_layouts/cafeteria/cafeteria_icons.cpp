@@ -8,12 +8,6 @@ namespace {
 QIcon line(const char *body, const QColor &color) { return icons::lineIcon(QString::fromLatin1(body), color, 2.0); }
 } // namespace
 
-QIcon delivery(const QColor &c) {
-    return line("<path d='M3 6h10v9H3z'/><path d='M13 9h4l3 3v3h-7'/><circle cx='7' cy='17.5' r='1.8'/>"
-                "<circle cx='17' cy='17.5' r='1.8'/>",
-                c);
-}
-QIcon person(const QColor &c) { return line("<circle cx='12' cy='8' r='4'/><path d='M4.5 20a7.5 7.5 0 0 1 15 0'/>", c); }
 QIcon drawer(const QColor &c) {
     return line("<rect x='3' y='11' width='18' height='9' rx='1.5'/><path d='M6 11V5h12v6'/><path d='M9 15.5h6'/>"
                 "<path d='M9 8h6'/>",
@@ -25,7 +19,6 @@ QIcon notes(const QColor &c) {
 QIcon table(const QColor &c) {
     return line("<path d='M3 9h18'/><path d='M5 9l-1 11M19 9l1 11'/><path d='M8 9v5h8V9'/><path d='M6 5h12'/>", c);
 }
-QIcon close(const QColor &c) { return line("<path d='M6 6l12 12M18 6L6 18'/>", c); }
 QIcon arrowDown(const QColor &c) { return line("<path d='M6 9l6 6 6-6'/>", c); }
 QIcon trash(const QColor &c) {
     return line("<path d='M4 7h16'/><path d='M9 7V4h6v3'/><path d='M6 7l1 13h10l1-13'/><path d='M10 11v5M14 11v5'/>",
@@ -34,7 +27,6 @@ QIcon trash(const QColor &c) {
 QIcon bag(const QColor &c) {
     return line("<path d='M5 8h14l-1 12H6z'/><path d='M9 10V6a3 3 0 0 1 6 0v4'/>", c);
 }
-QIcon search(const QColor &c) { return line("<circle cx='10.5' cy='10.5' r='6'/><path d='M15 15l5 5'/>", c); }
 QIcon searchOff(const QColor &c) {
     return line("<circle cx='10.5' cy='10.5' r='6'/><path d='M15 15l5 5'/><path d='M8 8l5 5M13 8l-5 5'/>", c);
 }
@@ -68,8 +60,6 @@ QIcon save(const QColor &c) {
 }
 QIcon arrowForward(const QColor &c) { return line("<path d='M4 12h15'/><path d='M13 6l6 6-6 6'/>", c); }
 QIcon arrowBack(const QColor &c) { return line("<path d='M20 12H5'/><path d='M11 6l-6 6 6 6'/>", c); }
-QIcon plus(const QColor &c) { return line("<path d='M12 5v14M5 12h14'/>", c); }
-QIcon minus(const QColor &c) { return line("<path d='M5 12h14'/>", c); }
 QIcon star(const QColor &c) {
     return line("<path d='M12 3.5l2.6 5.3 5.9.9-4.3 4.1 1 5.8-5.2-2.8-5.2 2.8 1-5.8-4.3-4.1 5.9-.9z'/>", c);
 }

@@ -6,16 +6,12 @@
 namespace tillora::cafeteria_icons {
 
 // Line icons of the cafeteria counter, drawn in one colour on a 24-unit grid.
-QIcon delivery(const QColor &color);
-QIcon person(const QColor &color);
 QIcon drawer(const QColor &color);
 QIcon notes(const QColor &color);
 QIcon table(const QColor &color);
-QIcon close(const QColor &color);
 QIcon arrowDown(const QColor &color);
 QIcon trash(const QColor &color);
 QIcon bag(const QColor &color);
-QIcon search(const QColor &color);
 QIcon searchOff(const QColor &color);
 QIcon category(const QColor &color);
 QIcon food(const QColor &color);
@@ -25,8 +21,6 @@ QIcon cart(const QColor &color);
 QIcon save(const QColor &color);
 QIcon arrowForward(const QColor &color);
 QIcon arrowBack(const QColor &color);
-QIcon plus(const QColor &color);
-QIcon minus(const QColor &color);
 QIcon star(const QColor &color);
 QIcon grid(const QColor &color);
 

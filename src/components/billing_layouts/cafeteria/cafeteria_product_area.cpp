@@ -1,3 +1,4 @@
+#include "components/common/icons.h"
 #include "components/billing_layouts/cafeteria/cafeteria_product_area.h"
 
 #include <algorithm>
@@ -232,7 +233,7 @@ CategorySection::CategorySection(const CategoryEntry &entry, std::shared_ptr<con
     search_->setMinimumHeight(40);
     search_->setPlaceholderText(QStringLiteral("Search items..."));
     search_->setClearButtonEnabled(true);
-    search_->addAction(cafeteria_icons::search(theme::textGrey()), QLineEdit::LeadingPosition);
+    search_->addAction(icons::search(theme::textGrey()), QLineEdit::LeadingPosition);
     search_->setStyleSheet(QStringLiteral("QLineEdit { background: #ffffff; border: 1px solid %1; border-radius: 20px;"
                                           " padding: 0 10px; font-size: 14px; }"
                                           "QLineEdit:focus { border: 1.5px solid %2; }")

@@ -76,7 +76,7 @@ KotNotesSelectionDialog::KotNotesSelectionDialog(const QString &initialNotes, Re
     auto *priceRow = new QHBoxLayout(priceBox_);
     priceRow->setContentsMargins(12, 8, 12, 8);
     auto *plusIcon = new QLabel;
-    plusIcon->setPixmap(cafeteria_icons::plus(kGreen).pixmap(18, 18));
+    plusIcon->setPixmap(icons::plus(kGreen).pixmap(18, 18));
     priceRow->addWidget(plusIcon);
     priceText_ = text(QString(), {.color = kGreen, .fontWeight = 600, .size = 14});
     priceRow->addWidget(priceText_, 1);

@@ -22,7 +22,6 @@ namespace {
 QIcon draw(const char *body, const QColor &color) { return icons::lineIcon(QString::fromLatin1(body), color, 2.0); }
 } // namespace
 
-QIcon close(const QColor &c) { return draw("<path d='M6 6l12 12M18 6L6 18'/>", c); }
 QIcon keyboard(const QColor &c) {
     return draw("<rect x='2' y='6' width='20' height='12' rx='2'/>"
                 "<path d='M6 10h.01M10 10h.01M14 10h.01M18 10h.01M6.5 14h.01M17.5 14h.01M9 14h6'/>",
@@ -38,7 +37,6 @@ QIcon cart(const QColor &c) {
                 "<path d='M2 3h3l2.7 11.4a2 2 0 0 0 2 1.6h7.6a2 2 0 0 0 2-1.5L21 7H6'/>",
                 c);
 }
-QIcon person(const QColor &c) { return draw("<circle cx='12' cy='8' r='4'/><path d='M4 21a8 8 0 0 1 16 0'/>", c); }
 QIcon personAdd(const QColor &c) {
     return draw("<circle cx='10' cy='8' r='4'/><path d='M2 21a8 8 0 0 1 14.5-4.6'/><path d='M19 14v6M16 17h6'/>", c);
 }
@@ -56,19 +54,12 @@ QIcon receipt(const QColor &c) {
                 "<path d='M9 8h6M9 12h6M9 16h4'/>",
                 c);
 }
-QIcon plus(const QColor &c) { return draw("<path d='M12 5v14M5 12h14'/>", c); }
-QIcon minus(const QColor &c) { return draw("<path d='M5 12h14'/>", c); }
 QIcon save(const QColor &c) {
     return draw("<path d='M5 3h11l3 3v15H5z'/><path d='M8 3v5h7V3M8 21v-7h8v7'/>", c);
 }
 QIcon pause(const QColor &c) { return draw("<circle cx='12' cy='12' r='9.5'/><path d='M10 9v6M14 9v6'/>", c); }
 QIcon cash(const QColor &c) {
     return draw("<rect x='2' y='6' width='20' height='12' rx='2'/><path d='M12 9v6M10 10.5h3a1.5 1.5 0 0 1 0 3h-2'/>", c);
-}
-QIcon delivery(const QColor &c) {
-    return draw("<path d='M3 7h11v9H3z'/><path d='M14 10h4l3 3v3h-7'/>"
-                "<circle cx='7' cy='17.5' r='1.8'/><circle cx='17.5' cy='17.5' r='1.8'/>",
-                c);
 }
 } // namespace counter_icons
 
@@ -143,7 +134,7 @@ QLabel *avatarLabel(int size, const QColor &fill, const QColor &iconColor, QWidg
     painter.setBrush(fill);
     painter.drawEllipse(QRectF(0, 0, size, size));
     const int inner = size * 11 / 20;
-    const QPixmap glyph = counter_icons::person(iconColor).pixmap(QSize(inner, inner), ratio);
+    const QPixmap glyph = icons::person(iconColor).pixmap(QSize(inner, inner), ratio);
     painter.drawPixmap(QPointF((size - inner) / 2.0, (size - inner) / 2.0), glyph);
     painter.end();
     auto *label = new QLabel(parent);

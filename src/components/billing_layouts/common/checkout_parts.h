@@ -23,21 +23,16 @@ class OverlayDialog;
 // Small pieces the counter's dialogs share: icons, chips, tappable cards and the sale figures.
 
 namespace counter_icons {
-QIcon close(const QColor &color);
 QIcon keyboard(const QColor &color);
 QIcon print(const QColor &color);
 QIcon cart(const QColor &color);
-QIcon person(const QColor &color);
 QIcon personAdd(const QColor &color);
 QIcon phone(const QColor &color);
 QIcon payments(const QColor &color);
 QIcon receipt(const QColor &color);
-QIcon plus(const QColor &color);
-QIcon minus(const QColor &color);
 QIcon save(const QColor &color);
 QIcon pause(const QColor &color);
 QIcon cash(const QColor &color);
-QIcon delivery(const QColor &color);
 } // namespace counter_icons
 
 // A filled button of one colour with white text, a lighter fill when disabled. It never becomes

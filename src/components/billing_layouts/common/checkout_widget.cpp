@@ -264,7 +264,7 @@ CheckoutWidget::CheckoutWidget(std::function<void()> onClear, std::vector<BillIt
         buttons->addWidget(b, 1);
         actions_.push_back(b);
     };
-    addAction(QStringLiteral("Cancel"), red(), counter_icons::close(Qt::white), &CheckoutWidget::cancel);
+    addAction(QStringLiteral("Cancel"), red(), icons::close(Qt::white), &CheckoutWidget::cancel);
     addAction(QStringLiteral("Pay"), theme::brand(), icons::check(), &CheckoutWidget::pay);
     if (!AddonsDB::isAddonActive(QString::fromLatin1(addon_ids::tables)))
         addAction(QStringLiteral("Hold"), orange(), counter_icons::pause(Qt::white), &CheckoutWidget::hold);

@@ -1,3 +1,4 @@
+#include "components/common/icons.h"
 #include "components/billing_layouts/common/delivery_orders.h"
 
 #include <QHBoxLayout>
@@ -35,10 +36,10 @@ DeliveryOrdersDialog::DeliveryOrdersDialog(QWidget *parent) : QWidget(parent) {
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(20, 0, 16, 0);
     row->setSpacing(12);
-    row->addWidget(iconLabel(counter_icons::delivery(Qt::white), 28, header));
+    row->addWidget(iconLabel(icons::delivery(Qt::white), 28, header));
     row->addWidget(title(QStringLiteral("Active Orders"), {.color = Qt::white, .size = 20}, header));
     row->addStretch();
-    QPushButton *close = fillButton(QStringLiteral("Close"), QColor::fromRgba(0xFFE53935), counter_icons::close(Qt::white), header);
+    QPushButton *close = fillButton(QStringLiteral("Close"), QColor::fromRgba(0xFFE53935), icons::close(Qt::white), header);
     close->setMinimumHeight(40);
     row->addWidget(close);
     root->addWidget(header);

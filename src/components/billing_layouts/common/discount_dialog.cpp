@@ -1,3 +1,4 @@
+#include "components/common/icons.h"
 #include "components/billing_layouts/common/discount_dialog.h"
 
 #include <QHBoxLayout>
@@ -37,7 +38,7 @@ DiscountDialog::DiscountDialog(std::function<void(double)> apply, double baseAmo
     auto *close = new QPushButton(this);
     close->setObjectName(QStringLiteral("closeButton"));
     close->setAccessibleName(QStringLiteral("Close"));
-    close->setIcon(counter_icons::close(theme::textDark()));
+    close->setIcon(icons::close(theme::textDark()));
     close->setIconSize(QSize(20, 20));
     close->setFixedSize(36, 36);
     close->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 18px; background: transparent; }"

@@ -49,7 +49,7 @@ UpdateQuantityDialogWidget::UpdateQuantityDialogWidget(double currentQuantity, s
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
     row->addStretch();
-    minus_ = countButton(QColor::fromRgba(0xFFE53935), counter_icons::minus(Qt::white), [this] { decrement(); }, this);
+    minus_ = countButton(QColor::fromRgba(0xFFE53935), icons::minus(Qt::white), [this] { decrement(); }, this);
     minus_->setAccessibleName(QStringLiteral("Less"));
     row->addWidget(minus_);
     auto *box = new QFrame(this);
@@ -75,7 +75,7 @@ UpdateQuantityDialogWidget::UpdateQuantityDialogWidget(double currentQuantity, s
     unitLabel->setObjectName(QStringLiteral("quantityUnit"));
     boxRow->addWidget(unitLabel);
     row->addWidget(box);
-    plus_ = countButton(QColor::fromRgba(0xFF43A047), counter_icons::plus(Qt::white), [this] { increment(); }, this);
+    plus_ = countButton(QColor::fromRgba(0xFF43A047), icons::plus(Qt::white), [this] { increment(); }, this);
     plus_->setAccessibleName(QStringLiteral("More"));
     row->addWidget(plus_);
     row->addStretch();
