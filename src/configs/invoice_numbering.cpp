@@ -46,20 +46,23 @@ QString InvoiceConfigs::generateNextInvoiceNumber(QFuture<void> *counterWrite) {
     return prefix + counter;
 }
 
-QDateTime StoreConfigs::getWorkingTime(const QDateTime &time) {
+StoreConfigs::WorkingHours StoreConfigs::workingHours() {
     const QStringList opening = MainDB::storeOpeningTime().split(':');
     const QStringList closing = MainDB::storeClosingTime().split(':');
     const int openingHour = parseTimePart(opening.at(0));
     if (closing.size() < 2)
         throw std::out_of_range("RangeError (index): Invalid value: Only valid value is 0: 1");
-    const int closingHour = parseTimePart(closing.at(0));
-    const int closingMinute = parseTimePart(closing.at(1));
+    return {openingHour, parseTimePart(closing.at(0)), parseTimePart(closing.at(1))};
+}
+
+QDate StoreConfigs::WorkingHours::dayOf(const QDateTime &time) const {
     const QDateTime local = time.toLocalTime();
     const QTime t = local.time();
     const bool afterMidnight = closingHour < openingHour &&
                                (t.hour() < closingHour || (t.hour() == closingHour && t.minute() < closingMinute));
-    const QDate day = afterMidnight ? local.date().addDays(-1) : local.date();
-    return day.startOfDay();
+    return afterMidnight ? local.date().addDays(-1) : local.date();
 }
+
+QDateTime StoreConfigs::getWorkingTime(const QDateTime &time) { return workingHours().dayOf(time).startOfDay(); }
 
 } // namespace tillora

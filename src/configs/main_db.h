@@ -52,6 +52,16 @@ public:
     // Local midnight of the business day the local time belongs to: a shop that closes after
     // midnight books its early-morning sales on the day it opened.
     static QDateTime getWorkingTime(const QDateTime &time);
+
+    // The hours getWorkingTime goes by, read once for placing many moments.
+    struct WorkingHours {
+        int openingHour;
+        int closingHour;
+        int closingMinute;
+        // The business day of a moment: the date of getWorkingTime.
+        QDate dayOf(const QDateTime &time) const;
+    };
+    static WorkingHours workingHours();
 };
 
 class InvoiceConfigs {

@@ -19,8 +19,6 @@ namespace tillora {
 namespace {
 
 QDate firstOfMonth(const QDate &d) { return QDate(d.year(), d.month(), 1); }
-// The business day of a moment (its local midnight, as a day).
-QDate businessDay(const QDateTime &t) { return StoreConfigs::getWorkingTime(t).date(); }
 
 // Week bucket of a day of the month: 1-7, 8-14, 15-21, 22 to the end.
 int bucketOf(const QDate &d) { return std::min(3, (d.day() - 1) / 7); }
@@ -28,12 +26,9 @@ int bucketOf(const QDate &d) { return std::min(3, (d.day() - 1) / 7); }
 // The 1st of the current calendar month: the archive holds nothing from then on.
 QDate archiveEnd() { return firstOfMonth(Clock::now().date()); }
 
-// The "yyyy-MM-dd" part of a stored bill's creation text, or none when the map does not carry one
-// in that form (the bill is then decoded, and fails there if it is broken).
-std::optional<std::string_view> createdDay(const Value &stored) {
-    if (!stored.isMap()) return std::nullopt;
-    const kevra::Map map = stored.toMap();
-    const Value *created = map.find("createdAt");
+// The "yyyy-MM-dd" part of a stored bill's creation text, or none when it is not in that form
+// (the bill is then decoded, and fails there if it is broken).
+std::optional<std::string_view> createdDay(const std::optional<Value> &created) {
     if (!created || !created->isString()) return std::nullopt;
     const std::string_view text = created->utf8();
     if (text.size() < 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
@@ -67,6 +62,11 @@ ReportsDB::ReportsDB(kevra::Box &reports, kevra::Box &bills, kevra::Box *archive
     : reports_(reports), bills_(bills), archive_(archive) {}
 
 ReportsDB ReportsDB::current(kevra::Box *archive) { return ReportsDB(DB::reports(), DB::bills(), archive); }
+
+QDate ReportsDB::businessDay(const QDateTime &t) {
+    if (!hours_) hours_ = StoreConfigs::workingHours();
+    return hours_->dayOf(t);
+}
 
 double ReportsDB::billTotal(const BillModel &b) { return b.subtotal() + b.totalTax() - b.totalDiscount(); }
 
@@ -109,8 +109,11 @@ std::vector<ReportsDB::Entry> ReportsDB::archived(const QDate &from, const std::
         const std::string lo = scanFrom.toString(Qt::ISODate).toStdString();
         const std::string hi = end.toString(Qt::ISODate).toStdString();
         std::vector<BillModel> bills;
-        for (const Value &v : archive_->values()) {
-            if (const auto day = createdDay(v); day && (*day < lo || *day > hi)) continue;
+        const auto maybeInRange = [&](const std::optional<Value> &created) {
+            const auto day = createdDay(created);
+            return !day || (*day >= lo && *day <= hi);
+        };
+        for (const Value &v : archive_->valuesWhere("createdAt", maybeInRange)) {
             BillModel bill = BillDB::readBill(v);
             if (!inBills.count(bill.id)) bills.push_back(std::move(bill));
         }

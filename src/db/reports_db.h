@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFuture>
 
+#include "configs/main_db.h"
 #include "kevra/box/box.h"
 #include "models/bill_model.h"
 
@@ -58,11 +59,15 @@ private:
     // that the bills box also holds. Empty without an archive box.
     std::vector<Entry> archived(const QDate &from, const std::optional<QDate> &to = std::nullopt);
     double cached(const char *key) const;
+    // The business day of a moment (the date of StoreConfigs::getWorkingTime), the store's hours
+    // read once for this object.
+    QDate businessDay(const QDateTime &t);
     std::vector<double> cachedBuckets(const char *key) const;
 
     kevra::Box &reports_;
     kevra::Box &bills_;
     kevra::Box *archive_;
+    std::optional<StoreConfigs::WorkingHours> hours_;
     std::optional<std::vector<BillModel>> currentBills_;
     std::vector<Entry> currentEntries_;
     bool entriesReady_ = false;

@@ -1,5 +1,6 @@
 #include "utils/date_text.h"
 
+#include <optional>
 #include <stdexcept>
 
 #include <QRegularExpression>
@@ -48,8 +49,52 @@ QString dateTimeToText(const QDateTime &time, int microsecond)
     return text;
 }
 
+namespace {
+
+// What dateTimeToText writes for years 0 to 9999 ("2025-03-07T09:05:02.041", perhaps with three
+// more digits), read without the general pattern; none for any other text.
+std::optional<ParsedDateTime> parseStoredForm(const QString &text)
+{
+    const qsizetype n = text.size();
+    if (n != 23 && n != 26)
+        return std::nullopt;
+    const QChar *c = text.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = c[i].unicode();
+        const bool separator = i == 4 || i == 7 || i == 10 || i == 13 || i == 16 || i == 19;
+        if (separator) {
+            const char16_t want = i == 10 ? u'T' : i == 19 ? u'.' : (i < 10 ? u'-' : u':');
+            if (u != want)
+                return std::nullopt;
+        } else if (u < u'0' || u > u'9') {
+            return std::nullopt;
+        }
+    }
+    auto num = [c](int from, int count) {
+        int v = 0;
+        for (int i = from; i < from + count; ++i)
+            v = v * 10 + (c[i].unicode() - u'0');
+        return v;
+    };
+    const QDate date(num(0, 4), num(5, 2), num(8, 2));
+    const int hour = num(11, 2), minute = num(14, 2), second = num(17, 2);
+    if (!date.isValid() || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    ParsedDateTime result;
+    result.time = QDateTime(date, QTime(hour, minute, second, num(20, 3)));
+    result.microsecond = n == 26 ? num(23, 3) : 0;
+    if (!result.time.isValid())
+        return std::nullopt;
+    return result;
+}
+
+} // namespace
+
 ParsedDateTime parseDateTimeText(const QString &text)
 {
+    // Stored records carry one form; it is read directly, everything else by the pattern.
+    if (std::optional<ParsedDateTime> stored = parseStoredForm(text))
+        return *stored;
     // Date, then an optional time, and a zone only after a time.
     static const QRegularExpression pattern(QStringLiteral(
         R"(^([+-]?[0-9]{4,6})-?([0-9][0-9])-?([0-9][0-9]))"

@@ -61,7 +61,16 @@ std::optional<Decimal> Decimal::fromDouble(double value)
 {
     if (!std::isfinite(value))
         return std::nullopt;
-    return parse(shortestText(value));
+    // The number shortestText writes, built from its digits without going through the text.
+    const ShortestDigits d = shortestDigits(value);
+    mpz_class numerator;
+    mpz_import(numerator.get_mpz_t(), 1, 1, sizeof d.digits, 0, 0, &d.digits);
+    mpz_class power;
+    mpz_ui_pow_ui(power.get_mpz_t(), 10, static_cast<unsigned long>(d.exponent < 0 ? -d.exponent : d.exponent));
+    mpq_class result = d.exponent >= 0 ? mpq_class(numerator * power) : mpq_class(numerator, power);
+    if (d.negative)
+        result = -result;
+    return Decimal(result);
 }
 
 Decimal Decimal::fromDoubleOrZero(double value)

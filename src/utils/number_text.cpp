@@ -38,6 +38,19 @@ QString shortestText(double value)
     return QString::fromLatin1(builder.Finalize());
 }
 
+ShortestDigits shortestDigits(double finiteValue)
+{
+    char buffer[32];
+    bool negative = false;
+    int length = 0, point = 0;
+    dc::DoubleToStringConverter::DoubleToAscii(finiteValue, dc::DoubleToStringConverter::SHORTEST, 0, buffer,
+                                               sizeof buffer, &negative, &length, &point);
+    unsigned long long digits = 0;
+    for (int i = 0; i < length; ++i)
+        digits = digits * 10 + static_cast<unsigned>(buffer[i] - '0');
+    return {negative, digits, point - length};
+}
+
 QString toFixed(double value, int digits)
 {
     if (digits < 0 || digits > 20)

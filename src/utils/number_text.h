@@ -11,6 +11,15 @@ namespace tillora {
 // -0.0 -> "-0.0", and "NaN", "Infinity", "-Infinity".
 QString shortestText(double value);
 
+// The digits of shortestText for a finite value: value = (negative ? -1 : 1) * digits * 10^exponent.
+// digits holds at most 17 digits, so it fits an unsigned 64-bit integer.
+struct ShortestDigits {
+    bool negative;
+    unsigned long long digits;
+    int exponent;
+};
+ShortestDigits shortestDigits(double finiteValue);
+
 // value with exactly `digits` decimals, rounded from the double's exact binary value with an exact
 // tie going away from zero (0.125 -> "0.13", 2.675 -> "2.67"). Magnitudes from 1e21 up come out as
 // shortestText. Throws std::out_of_range unless 0 <= digits <= 20.

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             check(reader.usedBytes() == start + static_cast<size_t>(*frame->length),
                   "read position is not at the end of the frame");
             check(reader.availableBytes() == size - reader.usedBytes(), "limit not lifted after a frame");
-            check(!frame->deleted || frame->value.isNull(), "deletion frame carries a value");
+            check(!frame->deleted || frame->value().isNull(), "deletion frame carries a value");
         }
     } catch (const kevra::KevraError &) {
     } catch (const kevra::RangeError &) {

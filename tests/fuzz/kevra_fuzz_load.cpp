@@ -91,7 +91,7 @@ void checkSameContents(const kevra::Keystore &a, const kevra::Keystore &b) {
         const kevra::Frame &y = *ib.frame();
         check(x.key == y.key, "load kept another key");
         check(x.offset == y.offset && x.length == y.length, "load kept another frame of a key");
-        check(sameValue(x.value, y.value), "load kept another value");
+        check(sameValue(x.value(), y.value()), "load kept another value");
     }
 }
 
@@ -113,7 +113,7 @@ void checkRoundTrip(const kevra::Frame &frame) {
     check(back->key == frame.key, "key changed in the round trip");
     check(back->deleted == frame.deleted, "deletion flag changed in the round trip");
     check(back->length == length, "decoded length differs from the encoded one");
-    check(sameValue(back->value, frame.value), "value changed in the round trip");
+    check(sameValue(back->value(), frame.value()), "value changed in the round trip");
 }
 
 void checkIndex(const kevra::Keystore &keystore) {

@@ -234,3 +234,50 @@ TEST_F(BoxTest, WorkQueuedByAnEngineThatIsGoneDoesNothing) {
     settle();
     EXPECT_FALSE(survivor->isOpen());
 }
+
+// Loaded values stay encoded until read: a reopened box must answer like the box that wrote them.
+TEST_F(BoxTest, ValuesWhereLooksIntoStoredMapsInKeyOrder) {
+    BoxPtr box = open("where");
+    std::vector<std::pair<Key, Value>> entries;
+    // Enough entries for the work to be spread over threads.
+    for (int i = 0; i < 12000; ++i) {
+        Map m{{Value("n"), Value(int64_t(i))}, {Value("items"), Value::list({Value(Map{{Value("q"), Value(1.0)}})})}};
+        if (i % 3 != 2) m.append(Value("kind"), Value(i % 3 == 0 ? "sale" : "refund"));
+        entries.emplace_back(Key(QString("k%1").arg(i, 5, 10, QChar('0'))), Value(m));
+    }
+    entries.emplace_back(Key(int64_t(1)), Value("not a map"));
+    await(box->putAll(entries));
+    int noEntry = 0;
+    auto sales = [&noEntry](const std::optional<Value> &kind) {
+        if (!kind) ++noEntry;
+        return kind == Value("sale");
+    };
+    const std::vector<Value> live = box->valuesWhere("kind", sales);
+    EXPECT_EQ(noEntry, 4001); // the maps without "kind" and the string
+    await(box->close());
+
+    BoxPtr again = open("where");
+    noEntry = 0;
+    const std::vector<Value> reopened = again->valuesWhere("kind", sales);
+    EXPECT_EQ(noEntry, 4001);
+    ASSERT_EQ(reopened.size(), 4000u);
+    EXPECT_EQ(reopened, live);
+    EXPECT_EQ(reopened.front().toMap().value("n"), Value(int64_t(0)));
+    EXPECT_EQ(reopened.back().toMap().value("n"), Value(int64_t(11997)));
+    EXPECT_EQ(again->get("k00004"), entries[4].second);
+}
+
+TEST_F(BoxTest, AClosedBoxReadsItsLoadedValuesAfterTheEngineIsGone) {
+    BoxPtr box;
+    const Value stored(Map{{Value("when"), Value::list({Value("x"), Value(2.5)})}});
+    {
+        KevraImpl own;
+        own.init(dir.path());
+        BoxPtr first = await(own.openBox("orphan"));
+        await(first->put("a", stored));
+        await(first->close());
+        box = await(own.openBox("orphan"));
+        await(box->close());
+    }
+    EXPECT_EQ(box->toMap().value("a"), stored);
+}

@@ -1,6 +1,9 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "kevra/backend/frame_io_helper.h"
 #include "kevra/binary/binary_reader.h"
 #include "kevra/binary/binary_writer.h"
 #include "kevra/binary/crc32.h"
@@ -100,11 +103,11 @@ TEST(FrameFormat, WorkedFramesByteForByte) {
         ASSERT_EQ(frames.size(), 1u);
         EXPECT_EQ(frames[0]->key, c.frame.key);
         EXPECT_EQ(frames[0]->deleted, c.frame.deleted);
-        EXPECT_EQ(frames[0]->value, c.frame.value);
+        EXPECT_EQ(frames[0]->value(), c.frame.value());
         EXPECT_EQ(frames[0]->length, c.length);
         EXPECT_EQ(frames[0]->offset, 0);
     }
-    EXPECT_TRUE(decodeAll(hex("14000000 01016e 010000000000001440 a61ca104"))[0]->value.isInt());
+    EXPECT_TRUE(decodeAll(hex("14000000 01016e 010000000000001440 a61ca104"))[0]->value().isInt());
 }
 
 TEST(FrameFormat, DecodingStopsAtFirstDamagedFrame) {
@@ -168,7 +171,7 @@ TEST(FrameFormat, IntactFramesThatCannotDecodeRaise) {
     // Value bytes the value did not use are skipped.
     FramePtr f = decode(rawFrame(hex("010161"), hex("0301 eeee")));
     ASSERT_TRUE(f);
-    EXPECT_EQ(f->value, Value(true));
+    EXPECT_EQ(f->value(), Value(true));
 }
 
 TEST(FrameFormat, ValueRoundTrips) {
@@ -284,4 +287,91 @@ TEST(FrameFormat, MapWithNaNKeysKeepsEveryEntry) {
     const Value v = decodeValue(b);
     EXPECT_EQ(v.toMap().size(), n);
     EXPECT_FALSE(v.toMap().contains(Value(nan)));
+}
+
+namespace {
+
+std::string errorText(const std::function<void()> &f) {
+    try {
+        f();
+    } catch (const std::exception &e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+} // namespace
+
+// Loading keeps values encoded until they are read, so it must refuse exactly what decoding
+// refuses, however deep in the value the fault lies, and read back the same values.
+TEST(FrameFormat, LoadingChecksWhatDecodingWouldRefuse) {
+    const char *broken[] = {
+        "0b01000000 0401000000 61 0a02000000 04020000006f6b 0402000000c328", // bad UTF-8 in a list in a map
+        "0a01000000 01 000000000000f87f",                                    // a NaN stored as an integer
+        "0a05000000 00",                                                     // more items than bytes
+        "0601000000 000000000000f87f",                                       // a NaN in an integer list
+        "0901000000 02000000c328",                                           // bad UTF-8 in a string list
+        "0b01000000 0401000000 61 0d",                                       // a type without an adapter
+        "0b01000000 0401000000 ff 00",                                       // bad UTF-8 in a map key
+    };
+    Registry r;
+    for (const char *payload : broken) {
+        SCOPED_TRACE(payload);
+        const QByteArray bytes = rawFrame(hex("010161"), hex(payload));
+        const std::string decoding = errorText([&] { decodeAll(bytes); });
+        ASSERT_NE(decoding, "no error");
+        Keystore keystore;
+        EXPECT_EQ(errorText([&] { FrameHelper::framesFromBytes(bytes, keystore, r); }), decoding);
+    }
+    QByteArray deep;
+    for (int i = 0; i < 300; ++i) deep += hex("0a01000000");
+    deep += hex("00");
+    const QByteArray deepFrame = rawFrame(hex("010161"), deep);
+    Keystore keystore;
+    EXPECT_EQ(errorText([&] { FrameHelper::framesFromBytes(deepFrame, keystore, r); }),
+              errorText([&] { decodeAll(deepFrame); }));
+
+    Map nested{{Value("s"), Value("ß")}, {Value(7), Value::list({Value(1.5), Value::intList({1, 2})})}};
+    const Value values[] = {Value(nested), Value("x"), Value::stringList({Value("a"), Value("b")}), Value()};
+    QByteArray file;
+    for (int i = 0; i < 4; ++i) file += encode(Frame(Key(int64_t(i)), values[i]));
+    Keystore loaded;
+    EXPECT_EQ(FrameHelper::framesFromBytes(file, loaded, r), -1);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(loaded.get(Key(int64_t(i)))->value(), values[i]) << i;
+}
+
+TEST(FrameFormat, FieldOfAStoredMapMatchesTheDecodedMap) {
+    Map bill{{Value("id"), Value("01J")},
+             {Value("items"), Value::list({Value(Map{{Value("price"), Value(2.5)}})})},
+             {Value("createdAt"), Value("2025-03-07T09:05:02.041")},
+             {Value(5), Value("int key")}};
+    struct Case {
+        const char *name;
+        QByteArray valueBytes;
+        const char *field;
+    };
+    const Case cases[] = {
+        {"after a list of maps", encodeValue(Value(bill)), "createdAt"},
+        {"first entry", encodeValue(Value(bill)), "id"},
+        {"a list value", encodeValue(Value(bill)), "items"},
+        {"absent", encodeValue(Value(bill)), "notes"},
+        {"an integer key is no string key", encodeValue(Value(bill)), "5"},
+        {"not a map", encodeValue(Value("createdAt")), "createdAt"},
+        {"null", encodeValue(Value()), "createdAt"},
+        // hand-made: the key repeats, the later value wins as in decoding
+        {"repeated key", hex("0b02000000 0401000000 61 03 01 0401000000 61 03 00"), "a"},
+    };
+    Registry r;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Keystore loaded;
+        ASSERT_EQ(FrameHelper::framesFromBytes(rawFrame(hex("010161"), c.valueBytes), loaded, r), -1);
+        const FramePtr encoded = loaded.get(Key("a"));
+        const std::optional<Value> fromBytes = encoded->field(c.field);
+        const std::optional<Value> fromValue = makeFrame(Key("a"), decodeValue(c.valueBytes))->field(c.field);
+        EXPECT_EQ(fromBytes, fromValue);
+        // and the same once the frame has been decoded
+        encoded->value();
+        EXPECT_EQ(encoded->field(c.field), fromValue);
+    }
 }

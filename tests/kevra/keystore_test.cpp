@@ -24,7 +24,7 @@ struct Recorder {
 
 Value valueOf(const Keystore &ks, const Key &k) {
     FramePtr f = ks.get(k);
-    return f ? f->value : Value("<absent>");
+    return f ? f->value() : Value("<absent>");
 }
 
 } // namespace
@@ -199,7 +199,7 @@ TEST(SkipList, AgreesWithAnOrderedMapUnderRandomChanges) {
         if (step % 997 == 0) list.clear(), reference.clear();
     }
     ASSERT_EQ(list.length(), reference.size());
-    for (const auto &[k, v] : reference) ASSERT_EQ(list.get(key(k))->value, Value(v)) << k;
+    for (const auto &[k, v] : reference) ASSERT_EQ(list.get(key(k))->value(), Value(v)) << k;
     // Integer keys first, ascending; then the zero-padded strings, ascending.
     std::vector<Key> expected;
     for (const auto &[k, v] : reference) if (k % 3 == 0) expected.push_back(key(k));

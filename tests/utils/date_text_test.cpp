@@ -115,6 +115,13 @@ TEST(ParseDateTimeText, RefusesMalformedTextWithAFormatError)
         "2025-03-07T09:05:02+24:00",
         "0000-01-01",
         "2025-03-07T09:05:02.000\xd9\xa1", // an Arabic-Indic digit
+        // the stored form itself, with a field out of range
+        "2025-02-29T10:00:00.000",
+        "2025-03-07T24:00:00.000",
+        "2025-03-07T09:05:60.000123",
+        "0000-01-01T00:00:00.000",
+        "2025-03-07T09:05:02.0\xd9\xa1" "1",
+        "2025-03-07T09:05:02-041",
     };
     for (const char *text : cases) {
         const QString input = QString::fromUtf8(text);

@@ -1,4 +1,5 @@
 #include "utils/decimal.h"
+#include "utils/number_text.h"
 
 #include <cmath>
 #include <limits>
@@ -71,6 +72,15 @@ TEST(DecimalFromDouble, TakesTheShortestTextNotTheBinaryValue)
     EXPECT_EQ(Decimal::fromDouble(std::numeric_limits<double>::infinity()), std::nullopt);
     EXPECT_EQ(Decimal::fromDoubleOrZero(-std::numeric_limits<double>::infinity()), Decimal(0));
     EXPECT_EQ(Decimal::fromDoubleOrZero(2.5), ratio(5, 2));
+}
+
+TEST(DecimalFromDouble, EqualsReadingShortestTextAcrossTheRange)
+{
+    const double cases[] = {0.0, -0.0, 1.0, 0.30000000000000004, 20.000000000000014, 123456789012345680.0,
+                            9007199254740993.0, 1e-7, 1.5e-300, 5e-324, 2.2250738585072014e-308,
+                            1.7976931348623157e308, -98765.4321, 1e21, 123e-20};
+    for (double v : cases)
+        EXPECT_EQ(Decimal::fromDouble(v), Decimal::parse(shortestText(v))) << shortestText(v).toStdString();
 }
 
 TEST(DecimalArithmetic, IsExact)

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <fcntl.h>
 
+#include "kevra/binary/loaded_bytes.h"
 #include "kevra/error.h"
 
 namespace kevra {
@@ -95,12 +96,11 @@ void FileHandle::lockExclusive(const QString &pathForErrors) {
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) throw FileSystemError(QStringLiteral("lock failed"), pathForErrors, errno);
 }
 
-QByteArray readWholeFile(const QString &path) {
+std::shared_ptr<const LoadedBytes> readWholeFile(const QString &path) {
     FileHandle h = FileHandle::open(path, FileHandle::Mode::Read);
     const int64_t size = h.length(path);
-    QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
-    const size_t got = h.readAt(bytes.data(), static_cast<size_t>(size), 0, path);
-    bytes.truncate(static_cast<qsizetype>(got));
+    auto bytes = std::make_shared<LoadedBytes>(static_cast<size_t>(size));
+    bytes->truncate(h.readAt(bytes->data(), static_cast<size_t>(size), 0, path));
     return bytes;
 }
 

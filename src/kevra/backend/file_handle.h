@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include <QByteArray>
 #include <QString>
 
 namespace kevra {
+
+class LoadedBytes;
 
 // A POSIX file descriptor that closes itself.
 class FileHandle {
@@ -39,7 +42,8 @@ private:
     int fd_ = -1;
 };
 
-QByteArray readWholeFile(const QString &path);
+// The whole file, read with one call.
+std::shared_ptr<const LoadedBytes> readWholeFile(const QString &path);
 bool fileExists(const QString &path);
 void renameReplacing(const QString &from, const QString &to);
 void removeFile(const QString &path);

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <exception>
 #include <limits>
-#include <thread>
 
 #include "kevra/backend/file_handle.h"
 #include "kevra/binary/binary_reader.h"
+#include "kevra/parallel.h"
 
 namespace kevra {
 
@@ -16,12 +16,12 @@ namespace {
 // Files below this size are decoded on the calling thread alone.
 constexpr size_t kParallelLoadBytes = 1 << 20;
 
-int64_t loadSequentially(const QByteArray &bytes, Keystore &keystore, const TypeRegistryImpl &registry) {
-    BinaryReaderImpl reader(reinterpret_cast<const uint8_t *>(bytes.constData()), static_cast<size_t>(bytes.size()),
-                            registry);
+int64_t loadSequentially(const std::shared_ptr<const FrameSource> &source, Keystore &keystore) {
+    const LoadedBytes &bytes = source->bytes();
+    BinaryReaderImpl reader(bytes.data(), bytes.size(), source->registry());
     while (reader.availableBytes() != 0) {
         const auto offset = static_cast<int64_t>(reader.usedBytes());
-        FramePtr frame = reader.readFrame(offset);
+        FramePtr frame = reader.readEncodedFrame(offset, source);
         if (!frame) return offset;
         keystore.insert(frame, false);
     }
@@ -30,16 +30,22 @@ int64_t loadSequentially(const QByteArray &bytes, Keystore &keystore, const Type
 
 } // namespace
 
-// A large file is cut into frames by their length fields first; workers then check the CRCs and
-// decode their share, each into values of its own. The key store is filled afterwards, on the
+// Values stay encoded in the loaded bytes until they are read; loading checks every frame (its CRC,
+// and its key and value as they would decode) so that a box that opens can be read.
+// A large file is cut into frames by their length fields first; workers then check their share. The key store is filled afterwards, on the
 // calling thread and in file order, up to the first frame that failed: exactly what a sequential
 // load keeps, with the same error for the same first bad frame.
 int64_t FrameHelper::framesFromBytes(const QByteArray &bytes, Keystore &keystore, const TypeRegistryImpl &registry) {
-    const auto size = static_cast<size_t>(bytes.size());
-    const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-    if (size < kParallelLoadBytes || cores == 1) return loadSequentially(bytes, keystore, registry);
+    return framesFromBytes(std::make_shared<const LoadedBytes>(bytes), keystore, registry);
+}
 
-    const auto *data = reinterpret_cast<const uint8_t *>(bytes.constData());
+int64_t FrameHelper::framesFromBytes(std::shared_ptr<const LoadedBytes> bytes, Keystore &keystore,
+                                     const TypeRegistryImpl &registry) {
+    const auto source = std::make_shared<const FrameSource>(std::move(bytes), registry);
+    const size_t size = source->bytes().size();
+    if (size < kParallelLoadBytes || parallelCores() == 1) return loadSequentially(source, keystore);
+
+    const uint8_t *data = source->bytes().data();
     std::vector<size_t> starts;
     starts.reserve(size / 256);
     size_t p = 0;
@@ -60,16 +66,14 @@ int64_t FrameHelper::framesFromBytes(const QByteArray &bytes, Keystore &keystore
         size_t index = std::numeric_limits<size_t>::max();
         std::exception_ptr error; // null: the frame is not intact
     };
-    const unsigned workers = static_cast<unsigned>(std::min<size_t>(cores, std::max<size_t>(1, scanned / 64)));
+    const unsigned workers = sharesFor(scanned, 64);
     std::vector<Failure> failures(workers);
-    auto work = [&](unsigned w) {
-        const size_t begin = scanned * w / workers;
-        const size_t end = scanned * (w + 1) / workers;
-        BinaryReaderImpl reader(data, size, registry);
+    runShares(workers, scanned, [&](unsigned w, size_t begin, size_t end) {
+        BinaryReaderImpl reader(data, size, source->registry());
         for (size_t i = begin; i < end; ++i) {
             reader.seek(starts[i]);
             try {
-                FramePtr f = reader.readFrame(static_cast<int64_t>(starts[i]));
+                FramePtr f = reader.readEncodedFrame(static_cast<int64_t>(starts[i]), source);
                 if (!f) {
                     failures[w].index = i;
                     return;
@@ -81,13 +85,7 @@ int64_t FrameHelper::framesFromBytes(const QByteArray &bytes, Keystore &keystore
                 return;
             }
         }
-    };
-    {
-        std::vector<std::thread> threads;
-        for (unsigned w = 1; w < workers; ++w) threads.emplace_back(work, w);
-        work(0);
-        for (auto &t : threads) t.join();
-    }
+    });
 
     Failure first;
     for (const Failure &f : failures)
@@ -102,7 +100,7 @@ int64_t FrameHelper::framesFromBytes(const QByteArray &bytes, Keystore &keystore
     return scanReachedEnd ? -1 : static_cast<int64_t>(scanStop);
 }
 
-QByteArray FrameIoHelper::readFile(const QString &path) { return readWholeFile(path); }
+std::shared_ptr<const LoadedBytes> FrameIoHelper::readFile(const QString &path) { return readWholeFile(path); }
 
 int64_t FrameIoHelper::framesFromFile(const QString &path, Keystore &keystore, const TypeRegistryImpl &registry) {
     return framesFromBytes(readFile(path), keystore, registry);

@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
+#include "kevra/binary/loaded_bytes.h"
 #include "kevra/binary/type_registry.h"
 #include "kevra/index/keystore.h"
 
@@ -12,12 +15,14 @@ namespace kevra {
 class FrameHelper {
 public:
     // The offset of the first frame that is not intact, or -1 when every byte decoded.
+    static int64_t framesFromBytes(std::shared_ptr<const LoadedBytes> bytes, Keystore &keystore,
+                                   const TypeRegistryImpl &registry);
     static int64_t framesFromBytes(const QByteArray &bytes, Keystore &keystore, const TypeRegistryImpl &registry);
 };
 
 class FrameIoHelper : public FrameHelper {
 public:
-    static QByteArray readFile(const QString &path);
+    static std::shared_ptr<const LoadedBytes> readFile(const QString &path);
     static int64_t framesFromFile(const QString &path, Keystore &keystore, const TypeRegistryImpl &registry);
 };
 

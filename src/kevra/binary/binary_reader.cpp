@@ -9,6 +9,15 @@
 
 namespace kevra {
 
+namespace {
+// One more list or map being read, for as long as it is read.
+struct Nesting {
+    int &depth;
+    explicit Nesting(int &d) : depth(d) { ++depth; }
+    ~Nesting() { --depth; }
+};
+} // namespace
+
 int64_t storedDoubleToInt(double d) {
     if (!std::isfinite(d)) throw RangeError(QStringLiteral("Infinity or NaN toInt"));
     if (d >= 9223372036854775807.0) return std::numeric_limits<int64_t>::max();
@@ -16,44 +25,12 @@ int64_t storedDoubleToInt(double d) {
     return static_cast<int64_t>(d);
 }
 
-BinaryReaderImpl::BinaryReaderImpl(const uint8_t *data, size_t size, const TypeRegistryImpl &registry)
-    : data_(data), size_(size), registry_(registry), limit_(size) {}
+BinaryReaderImpl::BinaryReaderImpl(const uint8_t *data, size_t size, const TypeRegistryImpl &registry,
+                                   std::unordered_map<std::string_view, Value> *keyStrings)
+    : data_(data), size_(size), registry_(registry), limit_(size), keyStrings_(keyStrings ? keyStrings : &ownKeyStrings_) {}
 
-void BinaryReaderImpl::require(size_t n) const {
-    if (n > limit_ - pos_) throw RangeError(QStringLiteral("Not enough bytes available."));
-}
-
-void BinaryReaderImpl::skip(size_t n) {
-    require(n);
-    pos_ += n;
-}
-
-uint8_t BinaryReaderImpl::readByte() {
-    require(1);
-    return data_[pos_++];
-}
-
-uint32_t BinaryReaderImpl::readUint32() {
-    require(4);
-    uint32_t v;
-    std::memcpy(&v, data_ + pos_, 4);
-    pos_ += 4;
-    return v;
-}
-
-double BinaryReaderImpl::readDouble() {
-    require(8);
-    double d;
-    std::memcpy(&d, data_ + pos_, 8);
-    pos_ += 8;
-    return d;
-}
-
-std::string_view BinaryReaderImpl::readRaw(size_t n) {
-    require(n);
-    std::string_view s(reinterpret_cast<const char *>(data_ + pos_), n);
-    pos_ += n;
-    return s;
+[[noreturn, gnu::cold, gnu::noinline]] void BinaryReaderImpl::notEnoughBytes() {
+    throw RangeError(QStringLiteral("Not enough bytes available."));
 }
 
 Value BinaryReaderImpl::readUtf8(size_t n) {
@@ -76,40 +53,65 @@ Key BinaryReaderImpl::readKey() {
     throw KevraError(QStringLiteral("Unsupported key type. Frame might be corrupted."));
 }
 
-FramePtr BinaryReaderImpl::readFrame(int64_t offset) {
-    if (size_ - pos_ < 4) return nullptr;
+std::optional<Key> BinaryReaderImpl::frameHeader(uint32_t *length) {
+    if (size_ - pos_ < 4) return std::nullopt;
     const size_t start = pos_;
-    const uint32_t length = readUint32();
-    if (length < 8 || static_cast<size_t>(length) - 4 > size_ - pos_) {
+    *length = readUint32();
+    if (*length < 8 || static_cast<size_t>(*length) - 4 > size_ - pos_) {
         pos_ = start;
-        return nullptr;
+        return std::nullopt;
     }
     uint32_t storedCrc;
-    std::memcpy(&storedCrc, data_ + start + length - 4, 4);
-    if (Crc32::compute(data_, start, length - 4) != storedCrc) {
+    std::memcpy(&storedCrc, data_ + start + *length - 4, 4);
+    if (Crc32::compute(data_, start, *length - 4) != storedCrc) {
         pos_ = start;
-        return nullptr;
+        return std::nullopt;
     }
-    _limitAvailableBytes(length - 8);
-    Key key = readKey();
-    FramePtr frame;
-    if (pos_ == limit_) {
-        frame = makeDeletionFrame(std::move(key));
-    } else {
-        frame = makeFrame(std::move(key), read());
-    }
+    _limitAvailableBytes(*length - 8);
+    return readKey();
+}
+
+void BinaryReaderImpl::frameEnd(Frame &frame, uint32_t length, int64_t offset) {
     pos_ = limit_;
     _resetLimit();
     pos_ += 4;
-    frame->length = length;
-    frame->offset = offset;
+    frame.length = length;
+    frame.offset = offset;
+}
+
+FramePtr BinaryReaderImpl::readFrame(int64_t offset) {
+    uint32_t length;
+    std::optional<Key> key = frameHeader(&length);
+    if (!key) return nullptr;
+    FramePtr frame = pos_ == limit_ ? makeDeletionFrame(std::move(*key)) : makeFrame(std::move(*key), read());
+    frameEnd(*frame, length, offset);
     return frame;
 }
 
-Value BinaryReaderImpl::readNested(uint8_t type) {
+FramePtr BinaryReaderImpl::readEncodedFrame(int64_t offset, const std::shared_ptr<const FrameSource> &source) {
+    uint32_t length;
+    std::optional<Key> key = frameHeader(&length);
+    if (!key) return nullptr;
+    FramePtr frame;
+    if (pos_ == limit_) {
+        frame = makeDeletionFrame(std::move(*key));
+    } else {
+        const size_t at = pos_;
+        checkValue();
+        frame = Frame::encoded(std::move(*key), source, at, limit_ - at);
+    }
+    frameEnd(*frame, length, offset);
+    return frame;
+}
+
+template <BinaryReaderImpl::Mode kMode> Value BinaryReaderImpl::readNested(uint8_t type) {
     switch (type) {
     case 10: {
         const uint32_t n = readUint32();
+        if constexpr (kMode != Mode::build) {
+            for (uint32_t i = 0; i < n; ++i) readValue<kMode>();
+            return Value();
+        }
         std::vector<Value> items;
         items.reserve(std::min<size_t>(n, availableBytes()));
         for (uint32_t i = 0; i < n; ++i) items.push_back(read());
@@ -117,6 +119,13 @@ Value BinaryReaderImpl::readNested(uint8_t type) {
     }
     case 11: {
         const uint32_t n = readUint32();
+        if constexpr (kMode != Mode::build) {
+            for (uint32_t i = 0; i < n; ++i) {
+                readValue<kMode>();
+                readValue<kMode>();
+            }
+            return Value();
+        }
         Map m;
         m.reserve(std::min<size_t>(n, availableBytes() / 2));
         // Shared key strings are equal only when they are the same object, so a small map of them
@@ -156,47 +165,104 @@ Value BinaryReaderImpl::readMapKey(bool *shared) {
         std::memcpy(&n, data_ + pos_ + 1, 4);
         if (n <= 64 && static_cast<size_t>(n) + 5 <= availableBytes()) {
             const std::string_view s(reinterpret_cast<const char *>(data_ + pos_ + 5), n);
-            auto it = keyStrings_.find(s);
+            auto it = keyStrings_->find(s);
             *shared = true;
-            if (it != keyStrings_.end()) {
+            if (it != keyStrings_->end()) {
                 pos_ += 5 + n;
                 return it->second;
             }
             pos_ += 5;
             Value v = readUtf8(n);
-            keyStrings_.emplace(s, v);
+            keyStrings_->emplace(s, v);
             return v;
         }
     }
     return read();
 }
 
-Value BinaryReaderImpl::read() {
+Value BinaryReaderImpl::read() { return readValue<Mode::build>(); }
+
+void BinaryReaderImpl::checkValue() { readValue<Mode::check>(); }
+
+void BinaryReaderImpl::skipCheckedValue() { readValue<Mode::skip>(); }
+
+std::optional<Value> BinaryReaderImpl::findMapEntry(std::string_view name) {
+    if (availableBytes() == 0 || data_[pos_] != 11) return std::nullopt;
+    ++pos_;
+    const Nesting nested(depth_);
+    const uint32_t n = readUint32();
+    std::optional<Value> found;
+    for (uint32_t i = 0; i < n; ++i) {
+        bool match = false;
+        if (availableBytes() >= 5 && data_[pos_] == 4) {
+            uint32_t size;
+            std::memcpy(&size, data_ + pos_ + 1, 4);
+            match = size == name.size() && static_cast<size_t>(size) + 5 <= availableBytes() &&
+                    std::memcmp(data_ + pos_ + 5, name.data(), size) == 0;
+        }
+        skipCheckedValue();
+        if (match) {
+            found = read();
+        } else {
+            skipCheckedValue();
+        }
+    }
+    return found;
+}
+
+template <BinaryReaderImpl::Mode kMode> Value BinaryReaderImpl::readValue() {
     const uint8_t type = readByte();
     if (type == 10 || type == 11) {
         if (depth_ >= kMaxNesting)
             throw KevraError(QStringLiteral("Cannot read, values are nested more than %1 levels deep.").arg(kMaxNesting));
-        ++depth_;
-        struct Leave {
-            int &d;
-            ~Leave() { --d; }
-        } leave{depth_};
-        return readNested(type);
+        const Nesting nested(depth_);
+        return readNested<kMode>(type);
     }
     switch (type) {
     case 0: return Value();
-    case 1: return Value(readIntField());
-    case 2: return Value(readDouble());
-    case 3: return Value(readByte() != 0);
-    case 4: return readUtf8(readUint32());
+    case 1: {
+        if constexpr (kMode == Mode::skip) {
+            skip(8);
+            return Value();
+        }
+        const int64_t i = readIntField();
+        if constexpr (kMode == Mode::build) return Value(i);
+        return Value();
+    }
+    case 2: {
+        const double d = readDouble();
+        if constexpr (kMode == Mode::build) return Value(d);
+        return Value();
+    }
+    case 3: {
+        const bool b = readByte() != 0;
+        if constexpr (kMode == Mode::build) return Value(b);
+        return Value();
+    }
+    case 4: {
+        const uint32_t n = readUint32();
+        if constexpr (kMode == Mode::build) return readUtf8(n);
+        const std::string_view s = readRaw(n);
+        if constexpr (kMode == Mode::check) validateUtf8(s.data(), s.size());
+        return Value();
+    }
     case 5: {
         const uint32_t n = readUint32();
         const std::string_view b = readRaw(n);
-        return Value::bytes(QByteArray(b.data(), static_cast<qsizetype>(n)));
+        if constexpr (kMode == Mode::build) return Value::bytes(QByteArray(b.data(), static_cast<qsizetype>(n)));
+        return Value();
     }
     case 6: {
         const uint32_t n = readUint32();
         require(static_cast<size_t>(n) * 8);
+        if constexpr (kMode == Mode::skip) {
+            pos_ += static_cast<size_t>(n) * 8;
+            return Value();
+        }
+        if constexpr (kMode == Mode::check) {
+            for (uint32_t i = 0; i < n; ++i) readIntField();
+            return Value();
+        }
         std::vector<int64_t> items(n);
         for (auto &i : items) i = readIntField();
         return Value::intList(std::move(items));
@@ -204,6 +270,10 @@ Value BinaryReaderImpl::read() {
     case 7: {
         const uint32_t n = readUint32();
         require(static_cast<size_t>(n) * 8);
+        if constexpr (kMode != Mode::build) {
+            pos_ += static_cast<size_t>(n) * 8;
+            return Value();
+        }
         std::vector<double> items(n);
         for (auto &d : items) d = readDouble();
         return Value::doubleList(std::move(items));
@@ -211,12 +281,23 @@ Value BinaryReaderImpl::read() {
     case 8: {
         const uint32_t n = readUint32();
         require(n);
+        if constexpr (kMode != Mode::build) {
+            pos_ += n;
+            return Value();
+        }
         std::vector<bool> items(n);
         for (uint32_t i = 0; i < n; ++i) items[i] = readByte() != 0;
         return Value::boolList(std::move(items));
     }
     case 9: {
         const uint32_t n = readUint32();
+        if constexpr (kMode != Mode::build) {
+            for (uint32_t i = 0; i < n; ++i) {
+                const std::string_view s = readRaw(readUint32());
+                if constexpr (kMode == Mode::check) validateUtf8(s.data(), s.size());
+            }
+            return Value();
+        }
         std::vector<Value> items;
         items.reserve(std::min<size_t>(n, availableBytes() / 4));
         for (uint32_t i = 0; i < n; ++i) items.push_back(readUtf8(readUint32()));
@@ -226,6 +307,11 @@ Value BinaryReaderImpl::read() {
         const uint32_t n = readUint32();
         const size_t nameLength = readByte();
         const std::string_view name = readRaw(nameLength);
+        if constexpr (kMode != Mode::build) {
+            // Keys are read for their checks; a skip after a check could jump, but link lists are rare.
+            for (uint32_t i = 0; i < n; ++i) readKey();
+            return Value();
+        }
         std::vector<Value> keys;
         keys.reserve(std::min<size_t>(n, availableBytes() / 5));
         for (uint32_t i = 0; i < n; ++i) keys.push_back(readKey().value());
@@ -237,6 +323,7 @@ Value BinaryReaderImpl::read() {
     if (!resolved)
         throw KevraError(QStringLiteral("Cannot read, unknown typeId: %1. Did you forget to register an adapter?")
                              .arg(type));
+    // An adapter's payload is only known to the adapter: it is read in either case.
     return resolved->adapter->read(*this);
 }
 

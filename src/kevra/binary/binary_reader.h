@@ -1,10 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
 #include "kevra/binary/frame.h"
+#include "kevra/binary/loaded_bytes.h"
 #include "kevra/binary/type_registry.h"
 
 namespace kevra {
@@ -16,20 +20,54 @@ public:
     // Lists and maps nest at most this deep; deeper input is refused before it can exhaust the stack.
     static constexpr int kMaxNesting = 256;
 
-    BinaryReaderImpl(const uint8_t *data, size_t size, const TypeRegistryImpl &registry);
+    // With keyStrings, map key strings are shared through that table instead of one of its own.
+    BinaryReaderImpl(const uint8_t *data, size_t size, const TypeRegistryImpl &registry,
+                     std::unordered_map<std::string_view, Value> *keyStrings = nullptr);
+    BinaryReaderImpl(const BinaryReaderImpl &) = delete;
+    BinaryReaderImpl &operator=(const BinaryReaderImpl &) = delete;
 
     // The frame at the current position, or null when the bytes there are not an intact frame.
     // Keys and values that fail to decode in an intact frame throw.
     FramePtr readFrame(int64_t offset);
+    // The same, for a reader over source's bytes; the value is checked as it would be decoded
+    // (and fails the same way) but is decoded only when it is first read.
+    FramePtr readEncodedFrame(int64_t offset, const std::shared_ptr<const FrameSource> &source);
     Value read();
+    // Checks the value at the current position as read() would, and moves past it.
+    void checkValue();
+    // Moves past a value that has been checked before.
+    void skipCheckedValue();
+    // For a map at the current position: the value under a string key (the last one, should it
+    // repeat), or none; none as well when the value there is not a map.
+    std::optional<Value> findMapEntry(std::string_view name);
     Key readKey();
 
-    uint8_t readByte();
-    uint32_t readUint32();
-    double readDouble();
+    uint8_t readByte() {
+        require(1);
+        return data_[pos_++];
+    }
+    uint32_t readUint32() {
+        require(4);
+        uint32_t v;
+        std::memcpy(&v, data_ + pos_, 4);
+        pos_ += 4;
+        return v;
+    }
+    double readDouble() {
+        require(8);
+        double d;
+        std::memcpy(&d, data_ + pos_, 8);
+        pos_ += 8;
+        return d;
+    }
     // n bytes of strict UTF-8.
     Value readUtf8(size_t n);
-    std::string_view readRaw(size_t n);
+    std::string_view readRaw(size_t n) {
+        require(n);
+        std::string_view s(reinterpret_cast<const char *>(data_ + pos_), n);
+        pos_ += n;
+        return s;
+    }
 
     void _limitAvailableBytes(size_t n) { limit_ = pos_ + n; }
     void _resetLimit() { limit_ = size_; }
@@ -41,12 +79,25 @@ public:
         limit_ = size_;
     }
     size_t size() const { return size_; }
-    void skip(size_t n);
+    void skip(size_t n) {
+        require(n);
+        pos_ += n;
+    }
 
 private:
-    void require(size_t n) const;
+    void require(size_t n) const {
+        if (n > limit_ - pos_) notEnoughBytes();
+    }
+    [[noreturn]] static void notEnoughBytes();
+    // Reads the frame's length, checks its CRC and reads its key; none when it is not intact.
+    std::optional<Key> frameHeader(uint32_t *length);
+    void frameEnd(Frame &frame, uint32_t length, int64_t offset);
     Value readMapKey(bool *shared);
-    Value readNested(uint8_t type);
+    // build decodes; check walks the same bytes with the same checks and builds nothing; skip only
+    // walks them.
+    enum class Mode { build, check, skip };
+    template <Mode kMode> Value readValue();
+    template <Mode kMode> Value readNested(uint8_t type);
     int64_t readIntField();
 
     const uint8_t *data_;
@@ -56,7 +107,8 @@ private:
     size_t pos_ = 0;
     int depth_ = 0; // lists and maps being read, one inside the other
     // Map keys repeat from record to record; one shared copy of each keeps memory down.
-    std::unordered_map<std::string_view, Value> keyStrings_;
+    std::unordered_map<std::string_view, Value> ownKeyStrings_;
+    std::unordered_map<std::string_view, Value> *keyStrings_;
 };
 
 // Converts a stored float64 to an integer by truncation, the way stored integers are read.

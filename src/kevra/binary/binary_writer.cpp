@@ -68,7 +68,7 @@ int64_t BinaryWriterImpl::writeFrame(const Frame &frame) {
     reserve(4);
     pos_ += 4;
     writeKey(frame.key);
-    if (!frame.deleted) write(frame.value);
+    if (!frame.deleted) write(frame.value());
     const auto length = static_cast<uint32_t>(pos_ - start + 4);
     std::memcpy(buffer_.get() + start, &length, 4);
     writeUint32(Crc32::compute(buffer_.get(), start, pos_ - start));

@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 
 #include <QString>
 
@@ -11,26 +14,50 @@
 
 namespace kevra {
 
+class FrameSource;
+
 // One write of one key: a value, or a deletion. Shared between the key index and the file backend,
-// which sets the offset once the frame's append has succeeded.
+// which sets the offset once the frame's append has succeeded. A frame loaded from a file keeps its
+// value encoded until it is first read.
 struct Frame {
     Key key;
-    Value value;
     bool deleted = false;
     std::optional<int64_t> length; // absent until encoded or decoded
     int64_t offset = -1;           // -1 until the frame's place in the file is known
 
-    Frame(Key k, Value v) : key(std::move(k)), value(std::move(v)) {}
+    Frame(Key k, Value v) : key(std::move(k)), value_(std::move(v)) {}
     static Frame deletion(Key k) {
         Frame f(std::move(k), Value());
         f.deleted = true;
         return f;
     }
+    // A value frame whose value is stored in [at, at + size) of the source's bytes, already checked.
+    static std::shared_ptr<Frame> encoded(Key k, std::shared_ptr<const FrameSource> source, size_t at, size_t size);
+
+    // Decodes an encoded value on first use; safe to call from several threads.
+    const Value &value() const;
+    // Decodes it now, if still encoded, sharing map key strings through a table of the caller's
+    // (for decoding many frames on several threads, a table each).
+    void decode(std::unordered_map<std::string_view, Value> &keyStrings) const;
+    // The value under a string key of a stored map, decoding only that entry; none when the value
+    // is not a map or has no such key.
+    std::optional<Value> field(std::string_view name) const;
 
     QString toString() const;
     friend bool operator==(const Frame &a, const Frame &b) {
-        return a.key == b.key && a.value == b.value && a.length == b.length && a.deleted == b.deleted;
+        return a.key == b.key && a.value() == b.value() && a.length == b.length && a.deleted == b.deleted;
     }
+
+private:
+    struct Encoded {
+        std::shared_ptr<const FrameSource> source;
+        size_t at;
+        size_t size;
+        std::once_flag once;
+        Value value;
+    };
+    Value value_;
+    std::shared_ptr<Encoded> encoded_;
 };
 
 using FramePtr = std::shared_ptr<Frame>;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include <QFuture>
@@ -33,6 +34,11 @@ public:
     virtual bool containsKey(const Key &key) const = 0;
     virtual std::vector<Key> keys() const = 0;
     virtual std::vector<Value> values() const = 0;
+    // The values, in key order, whose map has under `field` an entry that `keep` accepts; keep is
+    // given none when the value is not a map or has no such entry. Of the values left out, only
+    // that entry is decoded.
+    virtual std::vector<Value> valuesWhere(std::string_view field,
+                                           const std::function<bool(const std::optional<Value> &)> &keep) const;
     // Works on a closed box too: the entries as they were when it closed.
     virtual Map toMap() const = 0;
 

@@ -4,7 +4,9 @@
 
 #include "kevra/box/box_listenable.h"
 #include "kevra/box/kevra_impl.h"
+#include "kevra/binary/loaded_bytes.h"
 #include "kevra/error.h"
+#include "kevra/parallel.h"
 #include "kevra/future.h"
 
 namespace kevra {
@@ -33,7 +35,7 @@ size_t BoxBaseImpl::length() const {
 
 Value BoxBaseImpl::get(const Key &key, const Value &defaultValue) const {
     checkOpen();
-    if (FramePtr f = keystore_.get(key)) return f->value;
+    if (FramePtr f = keystore_.get(key)) return f->value();
     return defaultValue;
 }
 
@@ -52,11 +54,47 @@ std::vector<Value> BoxBaseImpl::values() const {
     return keystore_.getValues();
 }
 
+std::vector<Value> BoxBase::valuesWhere(std::string_view field,
+                                        const std::function<bool(const std::optional<Value> &)> &keep) const {
+    std::vector<Value> out;
+    for (const Value &v : values()) {
+        std::optional<Value> entry;
+        if (v.isMap()) {
+            const Map map = v.toMap();
+            if (const Value *found = map.find(field)) entry = *found;
+        }
+        if (keep(entry)) out.push_back(v);
+    }
+    return out;
+}
+
+std::vector<Value> BoxBaseImpl::valuesWhere(std::string_view field,
+                                            const std::function<bool(const std::optional<Value> &)> &keep) const {
+    checkOpen();
+    // Looking into stored values and decoding them is spread over threads; keep runs on this one.
+    const std::vector<FramePtr> frames = keystore_.frameList();
+    std::vector<std::optional<Value>> entries(frames.size());
+    runShares(sharesFor(frames.size(), 4096), frames.size(), [&](unsigned, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) entries[i] = frames[i]->field(field);
+    });
+    std::vector<const Frame *> kept;
+    for (size_t i = 0; i < frames.size(); ++i)
+        if (keep(entries[i])) kept.push_back(frames[i].get());
+    runShares(sharesFor(kept.size(), 1024), kept.size(), [&](unsigned, size_t begin, size_t end) {
+        KeyStrings keyStrings;
+        for (size_t i = begin; i < end; ++i) kept[i]->decode(keyStrings);
+    });
+    std::vector<Value> out;
+    out.reserve(kept.size());
+    for (const Frame *f : kept) out.push_back(f->value());
+    return out;
+}
+
 Map BoxBaseImpl::toMap() const {
     Map m;
     m.reserve(keystore_.length());
     for (auto it = keystore_.frames().begin(); it != keystore_.frames().end(); ++it)
-        m.append(it.key().value(), it.frame()->value);
+        m.append(it.key().value(), it.frame()->value());
     return m;
 }
 

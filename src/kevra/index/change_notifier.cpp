@@ -102,7 +102,7 @@ bool Subscription::isActive() const {
 ChangeNotifier::ChangeNotifier() : state_(std::make_shared<State>()) {}
 ChangeNotifier::~ChangeNotifier() = default;
 
-void ChangeNotifier::notify(const Frame &frame) { add(BoxEvent{frame.key, frame.deleted ? Value() : frame.value}); }
+void ChangeNotifier::notify(const Frame &frame) { add(BoxEvent{frame.key, frame.deleted ? Value() : frame.value()}); }
 
 void ChangeNotifier::add(BoxEvent event) {
     State &s = *state_;

@@ -114,7 +114,7 @@ std::vector<Key> Keystore::getKeys() const {
 std::vector<Value> Keystore::getValues() const {
     std::vector<Value> out;
     out.reserve(index_.length());
-    for (auto it = index_.begin(); it != index_.end(); ++it) out.push_back(it.frame()->value);
+    for (auto it = index_.begin(); it != index_.end(); ++it) out.push_back(it.frame()->value());
     return out;
 }
 
