@@ -1,6 +1,6 @@
 // Times the sales overview over a busy month and the monthly archive run.
 //
-//   reports_bench [--runs R] [--bills N] [--archived M]
+//   reports_bench [--runs R] [--bills N] [--archived M] [--overview-only 1]
 //
 // Defaults: 10,000 bills in the bills box, 100,000 in the archive, R = 3 (the median is printed).
 // The overview is every figure the sales overview computes when it opens, on one ReportsDB given
@@ -84,10 +84,12 @@ int main(int argc, char **argv) {
     tillora::cacheLocalTimeZone();
     QCoreApplication app(argc, argv);
     int runs = 3, billCount = 10000, archivedCount = 100000;
+    bool overviewOnly = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--runs")) runs = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--bills")) billCount = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--archived")) archivedCount = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--overview-only")) overviewOnly = std::atoi(argv[i + 1]) != 0;
     }
 
     QTemporaryDir dir;
@@ -137,9 +139,17 @@ int main(int argc, char **argv) {
         open.push_back(opened);
         figures.push_back(computed);
     }
-    std::printf("overview (%d bills, archive of %d): %.1f ms median of %d  [open archive %.1f ms, figures %.1f ms, close %.1f ms]  (check %.2f)\n",
-                billCount, archivedCount, median(overview), runs, median(open), median(figures), median(close), check);
+    std::printf("overview (%d bills, archive of %d): %.1f ms median of %d (min %.1f, max %.1f, first %.1f)  [open archive %.1f ms, figures %.1f ms, close %.1f ms]  (check %.2f)\n",
+                billCount, archivedCount, median(overview), runs, *std::min_element(overview.begin(), overview.end()),
+                *std::max_element(overview.begin(), overview.end()), overview.front(), median(open), median(figures),
+                median(close), check);
     for (size_t i = 0; i < 5; ++i) std::printf("  %-14s %.1f ms\n", stepNames[i], median(steps[i]));
+
+    if (overviewOnly) {
+        Clock::reset();
+        DB::setEngine(nullptr);
+        return 0;
+    }
 
     // The start-up run of a new month moving a month of bills; the archive already holds the rest.
     std::vector<double> archiving;

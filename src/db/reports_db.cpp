@@ -1,6 +1,7 @@
 #include "db/reports_db.h"
 
 #include <QDebug>
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -266,7 +267,8 @@ kevra::Map ReportsDB::saveMonthlyWeeklySales() {
         std::vector<double> thisMonth(4, 0.0), lastMonth(4, 0.0);
         // Plain double additions here, as the chart has always summed them.
         auto add = [&](const Entry &e) {
-            const double t = exact(e.total).toDouble();
+            // A total through its shortest decimal text and back is the same double.
+            const double t = std::isfinite(e.total) ? e.total : 0.0;
             if (e.businessDate >= thisStart)
                 thisMonth[static_cast<size_t>(bucketOf(e.businessDate))] += t;
             else if (e.businessDate >= lastStart)
@@ -288,10 +290,15 @@ kevra::Map ReportsDB::saveMonthlyWeeklySales() {
 
 std::vector<BillModel> ReportsDB::getRecentBills() {
     // Needs no business dates, so store hours that do not parse do not fail it.
-    std::vector<BillModel> all = decodedBills();
-    std::stable_sort(all.begin(), all.end(), [](const BillModel &a, const BillModel &b) { return a.createdAt > b.createdAt; });
-    if (all.size() > 10) all.resize(10);
-    return all;
+    const std::vector<BillModel> &bills = decodedBills();
+    std::vector<const BillModel *> order;
+    order.reserve(bills.size());
+    for (const BillModel &b : bills) order.push_back(&b);
+    // Newest first; of bills created at the same moment, the earlier in the box first.
+    std::stable_sort(order.begin(), order.end(), [](const BillModel *a, const BillModel *b) { return a->createdAt > b->createdAt; });
+    std::vector<BillModel> recent;
+    for (size_t i = 0; i < order.size() && i < 10; ++i) recent.push_back(*order[i]);
+    return recent;
 }
 
 double ReportsDB::cached(const char *key) const {

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -247,7 +248,7 @@ TEST_F(BoxTest, ValuesWhereLooksIntoStoredMapsInKeyOrder) {
     }
     entries.emplace_back(Key(int64_t(1)), Value("not a map"));
     await(box->putAll(entries));
-    int noEntry = 0;
+    std::atomic<int> noEntry = 0;
     auto sales = [&noEntry](const std::optional<Value> &kind) {
         if (!kind) ++noEntry;
         return kind == Value("sale");

@@ -13,8 +13,10 @@ namespace kevra {
 
 namespace {
 
-// Files below this size are decoded on the calling thread alone.
+// Files below this size are checked on the calling thread alone.
 constexpr size_t kParallelLoadBytes = 1 << 20;
+// A large file is read in pieces of this size, its frames found in each piece while it is fresh.
+constexpr size_t kReadPiece = 8 << 20;
 
 int64_t loadSequentially(const std::shared_ptr<const FrameSource> &source, Keystore &keystore) {
     const LoadedBytes &bytes = source->bytes();
@@ -28,38 +30,45 @@ int64_t loadSequentially(const std::shared_ptr<const FrameSource> &source, Keyst
     return -1;
 }
 
-} // namespace
+// Follows the frames' length fields through a file's bytes, as far as they have arrived.
+class FrameStarts {
+public:
+    explicit FrameStarts(size_t total) : total_(total) {}
 
-// Values stay encoded in the loaded bytes until they are read; loading checks every frame (its CRC,
-// and its key and value as they would decode) so that a box that opens can be read.
-// A large file is cut into frames by their length fields first; workers then check their share. The key store is filled afterwards, on the
-// calling thread and in file order, up to the first frame that failed: exactly what a sequential
-// load keeps, with the same error for the same first bad frame.
-int64_t FrameHelper::framesFromBytes(const QByteArray &bytes, Keystore &keystore, const TypeRegistryImpl &registry) {
-    return framesFromBytes(std::make_shared<const LoadedBytes>(bytes), keystore, registry);
-}
-
-int64_t FrameHelper::framesFromBytes(std::shared_ptr<const LoadedBytes> bytes, Keystore &keystore,
-                                     const TypeRegistryImpl &registry) {
-    const auto source = std::make_shared<const FrameSource>(std::move(bytes), registry);
-    const size_t size = source->bytes().size();
-    if (size < kParallelLoadBytes || parallelCores() == 1) return loadSequentially(source, keystore);
-
-    const uint8_t *data = source->bytes().data();
-    std::vector<size_t> starts;
-    starts.reserve(size / 256);
-    size_t p = 0;
-    while (size - p >= 4) {
-        uint32_t length;
-        std::memcpy(&length, data + p, 4);
-        if (length < 8 || length > size - p) break;
-        starts.push_back(p);
-        p += length;
+    // Notes every frame whose length field lies in the first `available` bytes.
+    void advance(const uint8_t *data, size_t available) {
+        while (!stopped_ && p_ + 4 <= available) {
+            uint32_t length;
+            std::memcpy(&length, data + p_, 4);
+            if (length < 8 || length > total_ - p_) {
+                stopped_ = true;
+                return;
+            }
+            starts_.push_back(p_);
+            p_ += length;
+        }
     }
+
+    const std::vector<size_t> &starts() const { return starts_; }
+    // Where the scan ended: the end of the bytes, or a torn or impossible length field.
+    size_t end() const { return p_; }
+
+private:
+    size_t total_;
+    size_t p_ = 0;
+    bool stopped_ = false;
+    std::vector<size_t> starts_;
+};
+
+// Workers check their share of the frames (CRC, and key and value as they would decode). The key
+// store is filled afterwards, on the calling thread and in file order, up to the first frame that
+// failed: exactly what a sequential load keeps, with the same error for the same first bad frame.
+int64_t checkInParallel(const std::shared_ptr<const FrameSource> &source, const FrameStarts &found,
+                        Keystore &keystore) {
+    const uint8_t *data = source->bytes().data();
+    const size_t size = source->bytes().size();
+    const std::vector<size_t> &starts = found.starts();
     const size_t scanned = starts.size();
-    // Where the length scan stopped, if anywhere: the end, or a torn or impossible length field.
-    const bool scanReachedEnd = p == size;
-    const size_t scanStop = p;
 
     std::vector<FramePtr> frames(scanned);
     struct Failure {
@@ -69,11 +78,14 @@ int64_t FrameHelper::framesFromBytes(std::shared_ptr<const LoadedBytes> bytes, K
     const unsigned workers = sharesFor(scanned, 64);
     std::vector<Failure> failures(workers);
     runShares(workers, scanned, [&](unsigned w, size_t begin, size_t end) {
-        BinaryReaderImpl reader(data, size, source->registry());
+        // A source of its own: every frame holds its source, and one count shared by all workers
+        // would be fought over.
+        const auto own = std::make_shared<const FrameSource>(source->sharedBytes(), source->registry());
+        BinaryReaderImpl reader(data, size, own->registry());
         for (size_t i = begin; i < end; ++i) {
             reader.seek(starts[i]);
             try {
-                FramePtr f = reader.readEncodedFrame(static_cast<int64_t>(starts[i]), source);
+                FramePtr f = reader.readEncodedFrame(static_cast<int64_t>(starts[i]), own);
                 if (!f) {
                     failures[w].index = i;
                     return;
@@ -90,20 +102,58 @@ int64_t FrameHelper::framesFromBytes(std::shared_ptr<const LoadedBytes> bytes, K
     Failure first;
     for (const Failure &f : failures)
         if (f.index < first.index) first = f;
-    if (first.index != std::numeric_limits<size_t>::max() && first.error) {
-        std::rethrow_exception(first.error);
-    }
+    if (first.index != std::numeric_limits<size_t>::max() && first.error) std::rethrow_exception(first.error);
     const size_t keep = std::min(first.index, scanned);
+    keystore.reserve(keep);
     for (size_t i = 0; i < keep; ++i) keystore.insert(frames[i], false);
     frames.clear();
     if (keep < scanned) return static_cast<int64_t>(starts[keep]);
-    return scanReachedEnd ? -1 : static_cast<int64_t>(scanStop);
+    return found.end() == size ? -1 : static_cast<int64_t>(found.end());
+}
+
+} // namespace
+
+// Values stay encoded in the loaded bytes until they are read; loading checks every frame so that
+// a box that opens can be read.
+int64_t FrameHelper::framesFromBytes(const QByteArray &bytes, Keystore &keystore, const TypeRegistryImpl &registry) {
+    return framesFromBytes(std::make_shared<const LoadedBytes>(bytes), keystore, registry);
+}
+
+int64_t FrameHelper::framesFromBytes(std::shared_ptr<const LoadedBytes> bytes, Keystore &keystore,
+                                     const TypeRegistryImpl &registry) {
+    const auto source = std::make_shared<const FrameSource>(std::move(bytes), registry);
+    const size_t size = source->bytes().size();
+    if (size < kParallelLoadBytes || parallelCores() == 1) return loadSequentially(source, keystore);
+    FrameStarts found(size);
+    found.advance(source->bytes().data(), size);
+    return checkInParallel(source, found, keystore);
 }
 
 std::shared_ptr<const LoadedBytes> FrameIoHelper::readFile(const QString &path) { return readWholeFile(path); }
 
 int64_t FrameIoHelper::framesFromFile(const QString &path, Keystore &keystore, const TypeRegistryImpl &registry) {
-    return framesFromBytes(readFile(path), keystore, registry);
+    FileHandle file = FileHandle::open(path, FileHandle::Mode::Read);
+    const auto size = static_cast<size_t>(file.length(path));
+    if (size < kParallelLoadBytes || parallelCores() == 1) return framesFromBytes(readFile(path), keystore, registry);
+
+    // Frame boundaries are found piece by piece as the file is read: a later pass over the whole
+    // buffer would wait on memory at every frame.
+    auto bytes = std::make_shared<LoadedBytes>(size);
+    FrameStarts found(size);
+    size_t loaded = 0;
+    while (loaded < size) {
+        const size_t got = file.readAt(bytes->data() + loaded, std::min(kReadPiece, size - loaded),
+                                       static_cast<int64_t>(loaded), path);
+        if (got == 0) break;
+        loaded += got;
+        found.advance(bytes->data(), loaded);
+    }
+    if (loaded < size) {
+        // The file shrank while it was read: take what is there.
+        bytes->truncate(loaded);
+        return framesFromBytes(std::shared_ptr<const LoadedBytes>(std::move(bytes)), keystore, registry);
+    }
+    return checkInParallel(std::make_shared<const FrameSource>(std::move(bytes), registry), found, keystore);
 }
 
 } // namespace kevra

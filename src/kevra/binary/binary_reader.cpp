@@ -10,6 +10,19 @@
 namespace kevra {
 
 namespace {
+// Text of ASCII alone, the common case, is checked here; anything else by the full check.
+inline void checkUtf8(std::string_view s) {
+    const auto *p = reinterpret_cast<const unsigned char *>(s.data());
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t chunk;
+        std::memcpy(&chunk, p + i, 8);
+        if (chunk & 0x8080808080808080ULL) return validateUtf8(s.data(), s.size());
+    }
+    for (; i < s.size(); ++i)
+        if (p[i] & 0x80) return validateUtf8(s.data(), s.size());
+}
+
 // One more list or map being read, for as long as it is read.
 struct Nesting {
     int &depth;
@@ -35,7 +48,7 @@ BinaryReaderImpl::BinaryReaderImpl(const uint8_t *data, size_t size, const TypeR
 
 Value BinaryReaderImpl::readUtf8(size_t n) {
     const std::string_view s = readRaw(n);
-    validateUtf8(s.data(), s.size());
+    checkUtf8(s);
     return Value::fromUtf8(s.data(), s.size());
 }
 
@@ -47,7 +60,7 @@ Key BinaryReaderImpl::readKey() {
     if (type == 0x01) {
         const size_t n = readByte();
         const std::string_view s = readRaw(n);
-        validateUtf8(s.data(), s.size());
+        checkUtf8(s);
         return Key(s);
     }
     throw KevraError(QStringLiteral("Unsupported key type. Frame might be corrupted."));
@@ -243,7 +256,7 @@ template <BinaryReaderImpl::Mode kMode> Value BinaryReaderImpl::readValue() {
         const uint32_t n = readUint32();
         if constexpr (kMode == Mode::build) return readUtf8(n);
         const std::string_view s = readRaw(n);
-        if constexpr (kMode == Mode::check) validateUtf8(s.data(), s.size());
+        if constexpr (kMode == Mode::check) checkUtf8(s);
         return Value();
     }
     case 5: {
@@ -294,7 +307,7 @@ template <BinaryReaderImpl::Mode kMode> Value BinaryReaderImpl::readValue() {
         if constexpr (kMode != Mode::build) {
             for (uint32_t i = 0; i < n; ++i) {
                 const std::string_view s = readRaw(readUint32());
-                if constexpr (kMode == Mode::check) validateUtf8(s.data(), s.size());
+                if constexpr (kMode == Mode::check) checkUtf8(s);
             }
             return Value();
         }

@@ -49,6 +49,7 @@ public:
     FrameSource(std::shared_ptr<const LoadedBytes> bytes, const TypeRegistryImpl &registry);
 
     const LoadedBytes &bytes() const { return *bytes_; }
+    const std::shared_ptr<const LoadedBytes> &sharedBytes() const { return bytes_; }
     const TypeRegistryImpl &registry() const { return registry_; }
     // The value stored in [offset, offset + length) of the bytes.
     Value decode(size_t offset, size_t length) const;

@@ -36,7 +36,7 @@ public:
     virtual std::vector<Value> values() const = 0;
     // The values, in key order, whose map has under `field` an entry that `keep` accepts; keep is
     // given none when the value is not a map or has no such entry. Of the values left out, only
-    // that entry is decoded.
+    // that entry is decoded. For a large box keep is called on several threads at once.
     virtual std::vector<Value> valuesWhere(std::string_view field,
                                            const std::function<bool(const std::optional<Value> &)> &keep) const;
     // Works on a closed box too: the entries as they were when it closed.

@@ -49,9 +49,28 @@ std::vector<Key> BoxBaseImpl::keys() const {
     return keystore_.getKeys();
 }
 
+namespace {
+
+// Decodes the frames still encoded, spread over threads when there are many.
+void decodeAll(const std::vector<const Frame *> &frames) {
+    runShares(sharesFor(frames.size(), 1024), frames.size(), [&](unsigned, size_t begin, size_t end) {
+        KeyStrings keyStrings;
+        for (size_t i = begin; i < end; ++i) frames[i]->decode(keyStrings);
+    });
+}
+
+} // namespace
+
 std::vector<Value> BoxBaseImpl::values() const {
     checkOpen();
-    return keystore_.getValues();
+    std::vector<const Frame *> frames;
+    frames.reserve(keystore_.length());
+    for (auto it = keystore_.frames().begin(); it != keystore_.frames().end(); ++it) frames.push_back(it.frame().get());
+    decodeAll(frames);
+    std::vector<Value> out;
+    out.reserve(frames.size());
+    for (const Frame *f : frames) out.push_back(f->value());
+    return out;
 }
 
 std::vector<Value> BoxBase::valuesWhere(std::string_view field,
@@ -71,22 +90,23 @@ std::vector<Value> BoxBase::valuesWhere(std::string_view field,
 std::vector<Value> BoxBaseImpl::valuesWhere(std::string_view field,
                                             const std::function<bool(const std::optional<Value> &)> &keep) const {
     checkOpen();
-    // Looking into stored values and decoding them is spread over threads; keep runs on this one.
-    const std::vector<FramePtr> frames = keystore_.frameList();
-    std::vector<std::optional<Value>> entries(frames.size());
-    runShares(sharesFor(frames.size(), 4096), frames.size(), [&](unsigned, size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) entries[i] = frames[i]->field(field);
+    // Looking into stored values and decoding the ones kept is spread over threads.
+    std::vector<const Frame *> frames;
+    frames.reserve(keystore_.length());
+    for (auto it = keystore_.frames().begin(); it != keystore_.frames().end(); ++it) frames.push_back(it.frame().get());
+    const unsigned workers = sharesFor(frames.size(), 4096);
+    std::vector<std::vector<const Frame *>> kept(workers);
+    runShares(workers, frames.size(), [&](unsigned w, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            if (keep(frames[i]->field(field))) kept[w].push_back(frames[i]);
     });
-    std::vector<const Frame *> kept;
-    for (size_t i = 0; i < frames.size(); ++i)
-        if (keep(entries[i])) kept.push_back(frames[i].get());
-    runShares(sharesFor(kept.size(), 1024), kept.size(), [&](unsigned, size_t begin, size_t end) {
-        KeyStrings keyStrings;
-        for (size_t i = begin; i < end; ++i) kept[i]->decode(keyStrings);
-    });
+    std::vector<const Frame *> all;
+    for (const auto &share : kept) all.insert(all.end(), share.begin(), share.end());
+    // Kept values often lie together (keys in time order), so they are shared out anew.
+    decodeAll(all);
     std::vector<Value> out;
-    out.reserve(kept.size());
-    for (const Frame *f : kept) out.push_back(f->value());
+    out.reserve(all.size());
+    for (const Frame *f : all) out.push_back(f->value());
     return out;
 }
 

@@ -63,10 +63,18 @@ void IndexableSkipList::hashInsert(Node *node, size_t hash) {
     slots_[i] = Slot{hash, node};
 }
 
-void IndexableSkipList::hashGrow() {
+void IndexableSkipList::hashGrow() { rehash(slots_.size() * 2); }
+
+void IndexableSkipList::reserve(size_t n) {
+    size_t count = slots_.size();
+    while (n * 2 > count) count *= 2;
+    if (count != slots_.size()) rehash(count);
+}
+
+void IndexableSkipList::rehash(size_t slotCount) {
     std::vector<Slot> old;
     old.swap(slots_);
-    slots_.assign(old.size() * 2, Slot{0, nullptr});
+    slots_.assign(slotCount, Slot{0, nullptr});
     mask_ = slots_.size() - 1;
     for (const Slot &s : old) {
         if (!s.node) continue;

@@ -58,6 +58,8 @@ public:
         return n ? n->value : nullptr;
     }
     void clear();
+    // Makes room for n keys in all, so that a bulk load does not grow the lookup table step by step.
+    void reserve(size_t n);
 
     size_t length() const { return length_; }
     int height() const { return height_; }
@@ -74,6 +76,7 @@ private:
     void hashInsert(Node *node, size_t hash);
     void hashRemove(const Node *node, size_t hash);
     void hashGrow();
+    void rehash(size_t slotCount);
     int compareWithLast(const Key &key) const;
 
     int randomLevel();

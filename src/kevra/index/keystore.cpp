@@ -111,13 +111,6 @@ std::vector<Key> Keystore::getKeys() const {
     return out;
 }
 
-std::vector<Value> Keystore::getValues() const {
-    std::vector<Value> out;
-    out.reserve(index_.length());
-    for (auto it = index_.begin(); it != index_.end(); ++it) out.push_back(it.frame()->value());
-    return out;
-}
-
 std::vector<FramePtr> Keystore::frameList() const {
     std::vector<FramePtr> out;
     out.reserve(index_.length());

@@ -34,9 +34,10 @@ public:
     FramePtr get(const Key &key) const { return index_.get(key); }
     bool containsKey(const Key &key) const { return index_._getNode(key) != nullptr; }
     size_t length() const { return index_.length(); }
+    // Room for n more keys.
+    void reserve(size_t n) { index_.reserve(index_.length() + n); }
     const IndexableSkipList &frames() const { return index_; }
     std::vector<Key> getKeys() const;
-    std::vector<Value> getValues() const;
     std::vector<FramePtr> frameList() const;
 
     int64_t autoIncrement() { return ++autoIncrement_; }
