@@ -111,7 +111,7 @@ FramePtr BinaryReaderImpl::readEncodedFrame(int64_t offset, const std::shared_pt
     } else {
         const size_t at = pos_;
         checkValue();
-        frame = Frame::encoded(std::move(*key), source, at, limit_ - at);
+        frame = Frame::encoded(std::move(*key), source, at, static_cast<uint32_t>(limit_ - at));
     }
     frameEnd(*frame, length, offset);
     return frame;

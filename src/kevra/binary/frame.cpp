@@ -5,40 +5,33 @@
 
 namespace kevra {
 
-std::shared_ptr<Frame> Frame::encoded(Key k, std::shared_ptr<const FrameSource> source, size_t at, size_t size) {
+std::shared_ptr<Frame> Frame::encoded(Key k, std::shared_ptr<const FrameSource> source, size_t at, uint32_t size) {
     auto frame = std::make_shared<Frame>(std::move(k), Value());
-    auto e = std::make_shared<Encoded>();
-    e->source = std::move(source);
-    e->at = at;
-    e->size = size;
-    frame->encoded_ = std::move(e);
+    frame->source_ = std::move(source);
+    frame->at_ = at;
+    frame->size_ = size;
     return frame;
 }
 
 const Value &Frame::value() const {
-    if (!encoded_) return value_;
-    Encoded &e = *encoded_;
-    std::call_once(e.once, [&e] { e.value = e.source->decode(e.at, e.size); });
-    return e.value;
+    if (source_) std::call_once(decoded_, [this] { value_ = source_->decode(at_, size_); });
+    return value_;
 }
 
 void Frame::decode(KeyStrings &keyStrings) const {
-    if (!encoded_) return;
-    Encoded &e = *encoded_;
-    std::call_once(e.once, [&e, &keyStrings] { e.value = e.source->decode(e.at, e.size, keyStrings); });
+    if (source_) std::call_once(decoded_, [this, &keyStrings] { value_ = source_->decode(at_, size_, keyStrings); });
 }
 
 std::optional<Value> Frame::field(std::string_view name) const {
-    if (!encoded_) {
+    if (!source_) {
         if (!value_.isMap()) return std::nullopt;
         const Map map = value_.toMap();
         const Value *v = map.find(name);
         return v ? std::optional<Value>(*v) : std::nullopt;
     }
-    const FrameSource &source = *encoded_->source;
-    BinaryReaderImpl reader(source.bytes().data(), source.bytes().size(), source.registry());
-    reader.seek(encoded_->at);
-    reader._limitAvailableBytes(encoded_->size);
+    BinaryReaderImpl reader(source_->bytes().data(), source_->bytes().size(), source_->registry());
+    reader.seek(at_);
+    reader._limitAvailableBytes(size_);
     return reader.findMapEntry(name);
 }
 

@@ -26,13 +26,18 @@ struct Frame {
     int64_t offset = -1;           // -1 until the frame's place in the file is known
 
     Frame(Key k, Value v) : key(std::move(k)), value_(std::move(v)) {}
+    // A copy of an encoded frame decodes on its own.
+    Frame(const Frame &o)
+        : key(o.key), deleted(o.deleted), length(o.length), offset(o.offset), value_(o.source_ ? Value() : o.value_),
+          source_(o.source_), at_(o.at_), size_(o.size_) {}
+    Frame &operator=(const Frame &) = delete;
     static Frame deletion(Key k) {
         Frame f(std::move(k), Value());
         f.deleted = true;
         return f;
     }
     // A value frame whose value is stored in [at, at + size) of the source's bytes, already checked.
-    static std::shared_ptr<Frame> encoded(Key k, std::shared_ptr<const FrameSource> source, size_t at, size_t size);
+    static std::shared_ptr<Frame> encoded(Key k, std::shared_ptr<const FrameSource> source, size_t at, uint32_t size);
 
     // Decodes an encoded value on first use; safe to call from several threads.
     const Value &value() const;
@@ -49,15 +54,11 @@ struct Frame {
     }
 
 private:
-    struct Encoded {
-        std::shared_ptr<const FrameSource> source;
-        size_t at;
-        size_t size;
-        std::once_flag once;
-        Value value;
-    };
-    Value value_;
-    std::shared_ptr<Encoded> encoded_;
+    mutable Value value_; // the value, or once decoded the encoded one
+    std::shared_ptr<const FrameSource> source_; // set while the value is (or was) encoded
+    size_t at_ = 0;
+    uint32_t size_ = 0;
+    mutable std::once_flag decoded_;
 };
 
 using FramePtr = std::shared_ptr<Frame>;
