@@ -627,7 +627,7 @@ int main(int argc, char **argv) {
         for (const Row &r : rows) printRow(r);
         std::printf("%s\n", std::string(100, '-').c_str());
         std::printf("ratio = kevra throughput / SQLite throughput (SQLite time / kevra time); higher is better for kevra.\n");
-        std::printf("3: SQLite = SELECT k, v FROM t, every value decoded and dropped; kevra = openBox on a fresh engine.\n");
+        std::printf("3: SQLite = SELECT k, v FROM t, every value decoded and dropped; kevra = openBox on a fresh engine\n   (every frame checked as it would decode; values are built on first read).\n");
         std::printf("4: SQLite = prepared SELECT v FROM t WHERE k=? plus decode; kevra = box->get(key).\n");
         std::printf("5: kevra = box->compact() on %.1f MB holding every key twice -> %.1f MB;\n", gcBefore / 1e6, gcAfter / 1e6);
         if (withSqlite)

@@ -407,6 +407,13 @@ size_t Value::listSize() const {
     }
 }
 
+std::optional<Value> mapEntry(const Value &value, std::string_view key) {
+    if (!value.isMap()) return std::nullopt;
+    const Map map = value.toMap();
+    const Value *found = map.find(key);
+    return found ? std::optional<Value>(*found) : std::nullopt;
+}
+
 Map Value::toMap() const {
     expect(Kind::Map, "Map<dynamic, dynamic>");
     u_.p->refs.fetch_add(1, std::memory_order_relaxed);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -255,6 +256,9 @@ struct ValueHash {
 
 // Validates UTF-8 strictly; throws FormatError on malformed input.
 void validateUtf8(const char *data, size_t size);
+
+// The entry under a string key of a map value; none when the value is no map or has no such key.
+std::optional<Value> mapEntry(const Value &value, std::string_view key);
 
 } // namespace kevra
 

@@ -39,7 +39,7 @@ int64_t storedDoubleToInt(double d) {
 }
 
 BinaryReaderImpl::BinaryReaderImpl(const uint8_t *data, size_t size, const TypeRegistryImpl &registry,
-                                   std::unordered_map<std::string_view, Value> *keyStrings)
+                                   KeyStrings *keyStrings)
     : data_(data), size_(size), registry_(registry), limit_(size), keyStrings_(keyStrings ? keyStrings : &ownKeyStrings_) {}
 
 [[noreturn, gnu::cold, gnu::noinline]] void BinaryReaderImpl::notEnoughBytes() {

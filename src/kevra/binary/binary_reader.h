@@ -22,7 +22,7 @@ public:
 
     // With keyStrings, map key strings are shared through that table instead of one of its own.
     BinaryReaderImpl(const uint8_t *data, size_t size, const TypeRegistryImpl &registry,
-                     std::unordered_map<std::string_view, Value> *keyStrings = nullptr);
+                     KeyStrings *keyStrings = nullptr);
     BinaryReaderImpl(const BinaryReaderImpl &) = delete;
     BinaryReaderImpl &operator=(const BinaryReaderImpl &) = delete;
 
@@ -46,20 +46,8 @@ public:
         require(1);
         return data_[pos_++];
     }
-    uint32_t readUint32() {
-        require(4);
-        uint32_t v;
-        std::memcpy(&v, data_ + pos_, 4);
-        pos_ += 4;
-        return v;
-    }
-    double readDouble() {
-        require(8);
-        double d;
-        std::memcpy(&d, data_ + pos_, 8);
-        pos_ += 8;
-        return d;
-    }
+    uint32_t readUint32() { return readPlain<uint32_t>(); }
+    double readDouble() { return readPlain<double>(); }
     // n bytes of strict UTF-8.
     Value readUtf8(size_t n);
     std::string_view readRaw(size_t n) {
@@ -89,6 +77,14 @@ private:
         if (n > limit_ - pos_) notEnoughBytes();
     }
     [[noreturn]] static void notEnoughBytes();
+    // A fixed-size field; stored little-endian, as the machine holds it.
+    template <typename T> T readPlain() {
+        require(sizeof(T));
+        T v;
+        std::memcpy(&v, data_ + pos_, sizeof(T));
+        pos_ += sizeof(T);
+        return v;
+    }
     // Reads the frame's length, checks its CRC and reads its key; none when it is not intact.
     std::optional<Key> frameHeader(uint32_t *length);
     void frameEnd(Frame &frame, uint32_t length, int64_t offset);
@@ -107,8 +103,8 @@ private:
     size_t pos_ = 0;
     int depth_ = 0; // lists and maps being read, one inside the other
     // Map keys repeat from record to record; one shared copy of each keeps memory down.
-    std::unordered_map<std::string_view, Value> ownKeyStrings_;
-    std::unordered_map<std::string_view, Value> *keyStrings_;
+    KeyStrings ownKeyStrings_;
+    KeyStrings *keyStrings_;
 };
 
 // Converts a stored float64 to an integer by truncation, the way stored integers are read.

@@ -23,12 +23,7 @@ void Frame::decode(KeyStrings &keyStrings) const {
 }
 
 std::optional<Value> Frame::field(std::string_view name) const {
-    if (!source_) {
-        if (!value_.isMap()) return std::nullopt;
-        const Map map = value_.toMap();
-        const Value *v = map.find(name);
-        return v ? std::optional<Value>(*v) : std::nullopt;
-    }
+    if (!source_) return mapEntry(value_, name);
     BinaryReaderImpl reader(source_->bytes().data(), source_->bytes().size(), source_->registry());
     reader.seek(at_);
     reader._limitAvailableBytes(size_);

@@ -16,6 +16,9 @@ namespace kevra {
 
 class FrameSource;
 
+// Map key strings met while decoding, shared by the values decoded with the same table.
+using KeyStrings = std::unordered_map<std::string_view, Value>;
+
 // One write of one key: a value, or a deletion. Shared between the key index and the file backend,
 // which sets the offset once the frame's append has succeeded. A frame loaded from a file keeps its
 // value encoded until it is first read.
@@ -43,7 +46,7 @@ struct Frame {
     const Value &value() const;
     // Decodes it now, if still encoded, sharing map key strings through a table of the caller's
     // (for decoding many frames on several threads, a table each).
-    void decode(std::unordered_map<std::string_view, Value> &keyStrings) const;
+    void decode(KeyStrings &keyStrings) const;
     // The value under a string key of a stored map, decoding only that entry; none when the value
     // is not a map or has no such key.
     std::optional<Value> field(std::string_view name) const;

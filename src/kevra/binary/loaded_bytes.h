@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 
+#include "kevra/binary/frame.h"
 #include "kevra/binary/type_registry.h"
 #include "kevra/value.h"
 
@@ -38,9 +39,6 @@ private:
     size_t size_ = 0;
     bool owned_ = false;
 };
-
-// Map key strings met while decoding, shared by the values decoded with the same table.
-using KeyStrings = std::unordered_map<std::string_view, Value>;
 
 // What decoding a loaded frame's value needs later: the bytes, the type adapters as they were at
 // loading (the box may outlive its engine), and one table of map key strings for all its frames.

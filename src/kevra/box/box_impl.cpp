@@ -2,12 +2,12 @@
 
 #include <QPromise>
 
+#include "kevra/binary/loaded_bytes.h"
 #include "kevra/box/box_listenable.h"
 #include "kevra/box/kevra_impl.h"
-#include "kevra/binary/loaded_bytes.h"
 #include "kevra/error.h"
-#include "kevra/parallel.h"
 #include "kevra/future.h"
+#include "kevra/parallel.h"
 
 namespace kevra {
 
@@ -51,6 +51,13 @@ std::vector<Key> BoxBaseImpl::keys() const {
 
 namespace {
 
+std::vector<const Frame *> framesInKeyOrder(const Keystore &keystore) {
+    std::vector<const Frame *> frames;
+    frames.reserve(keystore.length());
+    for (auto it = keystore.frames().begin(); it != keystore.frames().end(); ++it) frames.push_back(it.frame().get());
+    return frames;
+}
+
 // Decodes the frames still encoded, spread over threads when there are many.
 void decodeAll(const std::vector<const Frame *> &frames) {
     runShares(sharesFor(frames.size(), 1024), frames.size(), [&](unsigned, size_t begin, size_t end) {
@@ -63,9 +70,7 @@ void decodeAll(const std::vector<const Frame *> &frames) {
 
 std::vector<Value> BoxBaseImpl::values() const {
     checkOpen();
-    std::vector<const Frame *> frames;
-    frames.reserve(keystore_.length());
-    for (auto it = keystore_.frames().begin(); it != keystore_.frames().end(); ++it) frames.push_back(it.frame().get());
+    const std::vector<const Frame *> frames = framesInKeyOrder(keystore_);
     decodeAll(frames);
     std::vector<Value> out;
     out.reserve(frames.size());
@@ -76,14 +81,8 @@ std::vector<Value> BoxBaseImpl::values() const {
 std::vector<Value> BoxBase::valuesWhere(std::string_view field,
                                         const std::function<bool(const std::optional<Value> &)> &keep) const {
     std::vector<Value> out;
-    for (const Value &v : values()) {
-        std::optional<Value> entry;
-        if (v.isMap()) {
-            const Map map = v.toMap();
-            if (const Value *found = map.find(field)) entry = *found;
-        }
-        if (keep(entry)) out.push_back(v);
-    }
+    for (const Value &v : values())
+        if (keep(mapEntry(v, field))) out.push_back(v);
     return out;
 }
 
@@ -91,9 +90,7 @@ std::vector<Value> BoxBaseImpl::valuesWhere(std::string_view field,
                                             const std::function<bool(const std::optional<Value> &)> &keep) const {
     checkOpen();
     // Looking into stored values and decoding the ones kept is spread over threads.
-    std::vector<const Frame *> frames;
-    frames.reserve(keystore_.length());
-    for (auto it = keystore_.frames().begin(); it != keystore_.frames().end(); ++it) frames.push_back(it.frame().get());
+    const std::vector<const Frame *> frames = framesInKeyOrder(keystore_);
     const unsigned workers = sharesFor(frames.size(), 4096);
     std::vector<std::vector<const Frame *>> kept(workers);
     runShares(workers, frames.size(), [&](unsigned w, size_t begin, size_t end) {
