@@ -8,7 +8,6 @@
 #include <unistd.h>
 #include <fcntl.h>
 
-#include "kevra/binary/loaded_bytes.h"
 #include "kevra/error.h"
 
 namespace kevra {
@@ -94,14 +93,6 @@ void FileHandle::truncate(int64_t length, const QString &pathForErrors) {
 
 void FileHandle::lockExclusive(const QString &pathForErrors) {
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) throw FileSystemError(QStringLiteral("lock failed"), pathForErrors, errno);
-}
-
-std::shared_ptr<const LoadedBytes> readWholeFile(const QString &path) {
-    FileHandle h = FileHandle::open(path, FileHandle::Mode::Read);
-    const int64_t size = h.length(path);
-    auto bytes = std::make_shared<LoadedBytes>(static_cast<size_t>(size));
-    bytes->truncate(h.readAt(bytes->data(), static_cast<size_t>(size), 0, path));
-    return bytes;
 }
 
 bool fileExists(const QString &path) {

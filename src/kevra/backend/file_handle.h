@@ -1,14 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include <QByteArray>
 #include <QString>
 
 namespace kevra {
-
-class LoadedBytes;
 
 // A POSIX file descriptor that closes itself.
 class FileHandle {
@@ -42,8 +39,6 @@ private:
     int fd_ = -1;
 };
 
-// The whole file, read with one call.
-std::shared_ptr<const LoadedBytes> readWholeFile(const QString &path);
 bool fileExists(const QString &path);
 void renameReplacing(const QString &from, const QString &to);
 void removeFile(const QString &path);

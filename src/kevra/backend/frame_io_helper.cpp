@@ -129,27 +129,25 @@ int64_t FrameHelper::framesFromBytes(std::shared_ptr<const LoadedBytes> bytes, K
     return checkInParallel(source, found, keystore);
 }
 
-std::shared_ptr<const LoadedBytes> FrameIoHelper::readFile(const QString &path) { return readWholeFile(path); }
-
 int64_t FrameIoHelper::framesFromFile(const QString &path, Keystore &keystore, const TypeRegistryImpl &registry) {
     FileHandle file = FileHandle::open(path, FileHandle::Mode::Read);
     const auto size = static_cast<size_t>(file.length(path));
-    if (size < kParallelLoadBytes || parallelCores() == 1) return framesFromBytes(readFile(path), keystore, registry);
-
-    // Frame boundaries are found piece by piece as the file is read: a later pass over the whole
-    // buffer would wait on memory at every frame.
     auto bytes = std::make_shared<LoadedBytes>(size);
+    const bool parallel = size >= kParallelLoadBytes && parallelCores() > 1;
+    // Frame boundaries are found piece by piece as a large file is read: a later pass over the
+    // whole buffer would wait on memory at every frame.
     FrameStarts found(size);
+    const size_t piece = parallel ? kReadPiece : size;
     size_t loaded = 0;
     while (loaded < size) {
-        const size_t got = file.readAt(bytes->data() + loaded, std::min(kReadPiece, size - loaded),
-                                       static_cast<int64_t>(loaded), path);
+        const size_t got =
+            file.readAt(bytes->data() + loaded, std::min(piece, size - loaded), static_cast<int64_t>(loaded), path);
         if (got == 0) break;
         loaded += got;
-        found.advance(bytes->data(), loaded);
+        if (parallel) found.advance(bytes->data(), loaded);
     }
-    if (loaded < size) {
-        // The file shrank while it was read: take what is there.
+    if (!parallel || loaded < size) {
+        // A small file, or one that shrank while it was read: what is there.
         bytes->truncate(loaded);
         return framesFromBytes(std::shared_ptr<const LoadedBytes>(std::move(bytes)), keystore, registry);
     }

@@ -22,7 +22,6 @@ public:
 
 class FrameIoHelper : public FrameHelper {
 public:
-    static std::shared_ptr<const LoadedBytes> readFile(const QString &path);
     static int64_t framesFromFile(const QString &path, Keystore &keystore, const TypeRegistryImpl &registry);
 };
 
