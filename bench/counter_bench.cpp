@@ -82,6 +82,11 @@ int main(int argc, char **argv) {
         entries.emplace_back(kevra::Key(p.id), p.toMap());
     }
     kevra::await(DB::products().putAll(entries));
+    entries.clear();
+    // As at a start of the application: the catalogue comes from the file, not from the writes.
+    for (const BoxSlot &slot : boxSlots()) kevra::await(slot.variable->get().close());
+    DB::resetForTesting();
+    kevra::await(openAllBoxes(engine));
 
     QMainWindow window;
     auto *stack = new QStackedWidget(&window);

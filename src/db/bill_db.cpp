@@ -37,7 +37,9 @@ BillModel BillDB::readBill(const Value &stored) { return BillModel::fromMap(stri
 
 BillMap BillDB::getAllBillsAsMap() const {
     BillMap result;
-    for (const kevra::Key &key : box().keys()) result.append(key.toString(), readBill(box().get(key)));
+    const std::vector<kevra::Key> keys = box().keys();
+    const std::vector<Value> values = box().values();
+    for (size_t i = 0; i < keys.size(); ++i) result.append(keys[i].toString(), readBill(values[i]));
     return result;
 }
 

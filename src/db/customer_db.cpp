@@ -31,9 +31,12 @@ QString CustomerDB::creditStatDay(const QDate &date) {
 }
 
 std::vector<CustomerModel> CustomerDB::getAllCustomers() const {
+    const std::vector<kevra::Key> keys = box_.keys();
+    const std::vector<Value> values = box_.values();
     std::vector<CustomerModel> customers;
-    for (const kevra::Key &key : box_.keys())
-        customers.push_back(CustomerModel::fromMap(record::asMap(box_.get(key), "customer"), key.toString()));
+    customers.reserve(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        customers.push_back(CustomerModel::fromMap(record::asMap(values[i], "customer"), keys[i].toString()));
     std::stable_sort(customers.begin(), customers.end(),
                      [](const CustomerModel &a, const CustomerModel &b) { return a.dateCreated > b.dateCreated; });
     return customers;

@@ -16,8 +16,12 @@ Product decode(const kevra::Key &key, const Value &stored) {
 
 std::vector<Product> ProductDB::getAllProducts() {
     kevra::Box &box = DB::products();
+    // values() decodes a freshly opened box on several threads, one get at a time would not.
+    const std::vector<kevra::Key> keys = box.keys();
+    const std::vector<Value> values = box.values();
     std::vector<Product> products;
-    for (const kevra::Key &key : box.keys()) products.push_back(decode(key, box.get(key)));
+    products.reserve(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) products.push_back(decode(keys[i], values[i]));
     return products;
 }
 
@@ -48,11 +52,13 @@ std::vector<Product> ProductDB::getMostUsedProducts(int limit) {
 
 std::optional<Product> ProductDB::findByBarcode(const QString &barcode) {
     kevra::Box &box = DB::products();
-    for (const kevra::Key &key : box.keys()) {
-        const Value stored = box.get(key);
+    const std::vector<kevra::Key> keys = box.keys();
+    const std::vector<Value> values = box.values();
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const Value &stored = values[i];
         if (!stored.isMap()) continue;
         const Value *code = stored.toMap().find("barcode");
-        if (code && code->isString() && code->toString() == barcode) return decode(key, stored);
+        if (code && code->isString() && code->toString() == barcode) return decode(keys[i], stored);
     }
     return std::nullopt;
 }

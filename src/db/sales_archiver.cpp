@@ -222,9 +222,12 @@ QFuture<void> SalesArchiver::archiveOldSales() {
         const QDateTime monthStart = QDate(now.date().year(), now.date().month(), 1).startOfDay();
         auto candidates = std::make_shared<std::vector<Candidate>>();
         kevra::Box &bills = DB::bills();
-        for (const kevra::Key &k : bills.keys()) {
+        const std::vector<kevra::Key> keys = bills.keys();
+        const std::vector<Value> values = bills.values();
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const kevra::Key &k = keys[i];
             try {
-                BillModel bill = BillDB::readBill(bills.get(k));
+                BillModel bill = BillDB::readBill(values[i]);
                 if (bill.createdAt < monthStart) candidates->push_back({k, std::move(bill)});
             } catch (const std::exception &e) {
                 // One unreadable bill must not keep the shop from opening; it stays in the bills box.

@@ -20,6 +20,7 @@ inline unsigned sharesFor(size_t n, size_t minPerWorker) {
 // Runs work(worker, begin, end) on `workers` even shares of [0, n), the calling thread taking the
 // first. The first exception of a share is rethrown once every share has ended.
 template <typename Work> void runShares(unsigned workers, size_t n, const Work &work) {
+    if (workers == 0) return;
     std::vector<std::exception_ptr> errors(workers);
     auto share = [&](unsigned w) {
         try {

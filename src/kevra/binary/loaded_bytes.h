@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -41,7 +42,8 @@ private:
 };
 
 // What decoding a loaded frame's value needs later: the bytes, the type adapters as they were at
-// loading (the box may outlive its engine), and one table of map key strings for all its frames.
+// loading (the box may outlive its engine), and a table of map key strings shared by the values
+// decoded through it.
 class FrameSource {
 public:
     FrameSource(std::shared_ptr<const LoadedBytes> bytes, const TypeRegistryImpl &registry);
