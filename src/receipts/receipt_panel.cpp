@@ -27,7 +27,32 @@ QTextOption textOption(const QString &text) {
     return option;
 }
 
-class TextItem : public PanelItem {
+// An item of a natural size that is scaled down as a whole when its box is narrower, never cut.
+class ShrinkingItem : public PanelItem {
+public:
+    QSizeF measure(double maxWidth) const override {
+        if (width_ <= maxWidth || width_ <= 0) return {width_, height_};
+        return {maxWidth, height_ * maxWidth / width_};
+    }
+
+    void paint(QPainter &painter, const QRectF &box) const override {
+        const double scale = width_ > 0 ? std::min(1.0, box.width() / width_) : 1.0;
+        painter.save();
+        painter.translate(box.topLeft());
+        painter.scale(scale, scale);
+        paintNatural(painter);
+        painter.restore();
+    }
+
+protected:
+    // Paints at the natural size from (0, 0).
+    virtual void paintNatural(QPainter &painter) const = 0;
+
+    double width_ = 0;
+    double height_ = 0;
+};
+
+class TextItem : public ShrinkingItem {
 public:
     TextItem(const QString &text, const QFont &font) : layout_(text, font) {
         QTextOption option = textOption(text);
@@ -43,19 +68,8 @@ public:
         height_ = layout_.lineAt(0).height();
     }
 
-    QSizeF measure(double maxWidth) const override {
-        if (width_ <= maxWidth || width_ <= 0) return {width_, height_};
-        return {maxWidth, height_ * maxWidth / width_};
-    }
-
-    void paint(QPainter &painter, const QRectF &box) const override {
-        const double scale = width_ > 0 ? std::min(1.0, box.width() / width_) : 1.0;
-        painter.save();
-        painter.translate(box.topLeft());
-        painter.scale(scale, scale);
-        layout_.draw(&painter, QPointF(0, 0));
-        painter.restore();
-    }
+protected:
+    void paintNatural(QPainter &painter) const override { layout_.draw(&painter, QPointF(0, 0)); }
 
 private:
     void layoutAt(double width) {
@@ -66,8 +80,6 @@ private:
     }
 
     QTextLayout layout_;
-    double width_ = 0;
-    double height_ = 0;
 };
 
 class ParagraphItem : public PanelItem {
@@ -190,7 +202,7 @@ private:
     PanelAlign cross_;
 };
 
-class RowItem : public PanelItem {
+class RowItem : public ShrinkingItem {
 public:
     explicit RowItem(std::vector<PanelItemPtr> children) : children_(std::move(children)) {
         for (const PanelItemPtr &child : children_) {
@@ -201,29 +213,18 @@ public:
         }
     }
 
-    QSizeF measure(double maxWidth) const override {
-        if (width_ <= maxWidth || width_ <= 0) return {width_, height_};
-        return {maxWidth, height_ * maxWidth / width_};
-    }
-
-    void paint(QPainter &painter, const QRectF &box) const override {
-        const double scale = width_ > 0 ? std::min(1.0, box.width() / width_) : 1.0;
-        painter.save();
-        painter.translate(box.topLeft());
-        painter.scale(scale, scale);
+protected:
+    void paintNatural(QPainter &painter) const override {
         double x = 0;
         for (size_t i = 0; i < children_.size(); ++i) {
             children_[i]->paint(painter, QRectF(QPointF(x, (height_ - sizes_[i].height()) / 2), sizes_[i]));
             x += sizes_[i].width();
         }
-        painter.restore();
     }
 
 private:
     std::vector<PanelItemPtr> children_;
     std::vector<QSizeF> sizes_;
-    double width_ = 0;
-    double height_ = 0;
 };
 
 class SpreadItem : public PanelItem {

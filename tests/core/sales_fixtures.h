@@ -35,6 +35,21 @@ inline BillModel billAt(const QDateTime &created, double total) {
                               .tenderAmount = total});
 }
 
+// A bill line with a fixed id, as the receipt tests print it.
+inline BillItemModel receiptLine(const QString &name, double price, double unitTax, double quantity,
+                                 double discount = 0, KotOptions options = {}) {
+    BillItemModel item;
+    item.id = QStringLiteral("[#00001]");
+    item.name = name;
+    item.productId = QStringLiteral("P-") + name.left(3);
+    item.price = price;
+    item.unitTax = unitTax;
+    item.quantity = quantity;
+    item.discount = discount;
+    item.kotOptions = std::move(options);
+    return item;
+}
+
 // Stores the bill under its id and waits for the write.
 inline BillModel store(kevra::Box &box, const BillModel &bill) {
     kevra::await(box.put(bill.id, bill.toMap()));

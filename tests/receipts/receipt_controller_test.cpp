@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "receipt_test_support.h"
+#include "sales_fixtures.h"
 #include "receipts/escpos_builder.h"
 #include "receipts/receipt_controller.h"
 #include "receipts/receipt_sections.h"
@@ -15,29 +16,16 @@
 namespace tillora::test {
 namespace {
 
-BillItemModel line(const QString &name, double price, double unitTax, double quantity, double discount = 0,
-                   KotOptions options = {}) {
-    BillItemModel item;
-    item.id = QStringLiteral("[#00001]");
-    item.name = name;
-    item.productId = QStringLiteral("P-") + name.left(3);
-    item.price = price;
-    item.unitTax = unitTax;
-    item.quantity = quantity;
-    item.discount = discount;
-    item.kotOptions = std::move(options);
-    return item;
-}
 
 // The parameters of one receipt; each case changes what it is about.
 struct ReceiptArgs {
     std::optional<QString> cashier = QStringLiteral("amira");
     std::optional<QString> customerName = QStringLiteral("Omar Haddad");
     std::optional<QString> deliveryBy;
-    std::vector<BillItemModel> items = {line("Karak Tea", 2.0, 0.1, 3, 0, {{"Extra sugar", 0.5}, {"No ice", 0.0}}),
-                                        line("Chicken Shawarma Plate Large", 18.0, 0.9, 1, 1.0),
-                                        line(QStringLiteral("شاي أخضر"), 4.0, 0.2, 1.5),
-                                        line("Water", 1.0, 0.05, 2)};
+    std::vector<BillItemModel> items = {receiptLine("Karak Tea", 2.0, 0.1, 3, 0, {{"Extra sugar", 0.5}, {"No ice", 0.0}}),
+                                        receiptLine("Chicken Shawarma Plate Large", 18.0, 0.9, 1, 1.0),
+                                        receiptLine(QStringLiteral("شاي أخضر"), 4.0, 0.2, 1.5),
+                                        receiptLine("Water", 1.0, 0.05, 2)};
     OrderType orderType = OrderType::dineIn;
     double subtotal = 32.5;
     double netTotal = 31.9;
@@ -258,13 +246,13 @@ TEST_F(ReceiptTest, ItemRows) {
     // Columns on 80 mm: the name at 0, unit price at 335 (4F 01), quantity at 431 (AF 01), the
     // amount right-aligned before 575.
     const std::vector<ItemCase> cases = {
-        {"option with a price", line("Tea", 10, 0.5, 2, 0, {{"Extra", 1.5}}),
+        {"option with a price", receiptLine("Tea", 10, 0.5, 2, 0, {{"Extra", 1.5}}),
          "1B 24 00 00 1C 2E 'Tea' 1B 24 4F 01 1C 2E '10.5' 1B 24 AF 01 1C 2E '2' 1B 24 22 02 1B 61 32 1C 2E '24' 0A"
          "1B 24 00 00 1B 61 30 1C 2E '  (Extra +1.50)' 0A"},
-        {"free option and a fractional quantity", line("Soup", 6, 0.3, 1.5, 0, {{"No onion", 0}}),
+        {"free option and a fractional quantity", receiptLine("Soup", 6, 0.3, 1.5, 0, {{"No onion", 0}}),
          "1B 24 00 00 1C 2E 'Soup' 1B 24 4F 01 1C 2E '6.3' 1B 24 AF 01 1C 2E '1.5' 1B 24 0A 02 1B 61 32 1C 2E '9.45' 0A"
          "1B 24 00 00 1B 61 30 1C 2E '  (No onion)' 0A"},
-        {"line discount", line("Cake", 12, 0.6, 2, 4),
+        {"line discount", receiptLine("Cake", 12, 0.6, 2, 4),
          "1B 24 00 00 1C 2E 'Cake' 1B 24 4F 01 1C 2E '12.6' 1B 24 AF 01 1C 2E '2' 1B 24 0A 02 1B 61 32 1C 2E '21.2' 0A"},
     };
     for (const ItemCase &c : cases) {
@@ -275,7 +263,7 @@ TEST_F(ReceiptTest, ItemRows) {
 
 TEST_F(ReceiptTest, LongNameContinuesInItsColumnOn58mm) {
     EscPosBuilder b(PaperSize::mm58);
-    const Bytes bytes = singleRowItem(b, line("Chicken Shawarma Plate", 18, 0.9, 1));
+    const Bytes bytes = singleRowItem(b, receiptLine("Chicken Shawarma Plate", 18, 0.9, 1));
     // 18 bytes fit the name column; the rest goes below it with the other columns empty.
     EXPECT_GE(indexOf(bytes, latin1("Chicken Shawarma P")), 0);
     EXPECT_GE(indexOf(bytes, bytesOf("0A 1B 24 00 00 1B 61 30 1C 2E 'late' 1B 24 DF 00 1C 2E 1B 24 1F 01 1C 2E "
@@ -286,7 +274,7 @@ TEST_F(ReceiptTest, LongNameContinuesInItsColumnOn58mm) {
 
 TEST_F(ReceiptTest, ArabicNamesPrintAsPictureRows) {
     EscPosBuilder b(PaperSize::mm80);
-    const Bytes row = singleRowItem(b, line(QStringLiteral("شاي كرك"), 2, 0.1, 3));
+    const Bytes row = singleRowItem(b, receiptLine(QStringLiteral("شاي كرك"), 2, 0.1, 3));
     ASSERT_GE(indexOf(row, bytesOf("1B 2A 21 40 02")), 0);
     EXPECT_FALSE(contains(row, "6.3")); // the whole row is in the picture, not as text
     const QImage picture = bandsToImage(row);
@@ -301,7 +289,7 @@ TEST_F(ReceiptTest, ArabicNamesPrintAsPictureRows) {
     ReceiptArgs args;
     args.cashier = QStringLiteral("أمل");
     args.customerName = QStringLiteral("محمد علي");
-    args.items = {line(QStringLiteral("كبسة دجاج"), 20, 1, 1)};
+    args.items = {receiptLine(QStringLiteral("كبسة دجاج"), 20, 1, 1)};
     setSetting("licenseFooterText", kevra::Value(QStringLiteral("شكرا لزيارتكم")));
     const Bytes bytes = printReceipt(args);
     EXPECT_FALSE(contains(bytes, "Customer: "));

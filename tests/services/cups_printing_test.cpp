@@ -3,6 +3,7 @@
 #include <cups/cups.h>
 
 #include "core_test_support.h"
+#include "sales_fixtures.h"
 #include "receipts/escpos_builder.h"
 #include "receipts/receipt_controller.h"
 #include "receipts/receipt_sections.h"
@@ -52,22 +53,12 @@ Bytes everyByteValue() {
     return all;
 }
 
-BillItemModel line(const QString &name, double price, double unitTax, double quantity) {
-    BillItemModel item;
-    item.id = QStringLiteral("[#00001]");
-    item.name = name;
-    item.productId = QStringLiteral("P-") + name.left(3);
-    item.price = price;
-    item.unitTax = unitTax;
-    item.quantity = quantity;
-    return item;
-}
 
 // A customer receipt with its rendered sections (raster bands) and an Arabic item name.
 Bytes wholeReceipt() {
     kevra::await(DB::main().put("branchName", Value("Corner Cafe")));
     kevra::await(DB::main().put("paperSize", Value("80mm")));
-    const std::vector<BillItemModel> items = {line("Karak Tea", 2.0, 0.1, 3), line(QStringLiteral("شاي أخضر"), 4.0, 0.2, 1)};
+    const std::vector<BillItemModel> items = {receiptLine("Karak Tea", 2.0, 0.1, 3), receiptLine(QStringLiteral("شاي أخضر"), 4.0, 0.2, 1)};
     ReceiptOptions options;
     options.paymentMethod = QStringLiteral("cash");
     options.openDrawer = true;

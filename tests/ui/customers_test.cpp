@@ -56,6 +56,12 @@ protected:
             if (form->isVisible()) return form;
         return nullptr;
     }
+    // Presses "Add" on the page and returns the form it opens.
+    AddCustomerWidget *pressAdd(CustomersIndex *page) {
+        QTest::mouseClick(page->addButton(), Qt::LeftButton);
+        settle();
+        return openForm<AddCustomerWidget>();
+    }
     void submit(CustomerFormWidget *form) {
         QTest::mouseClick(form->submitButton(), Qt::LeftButton);
         settle();
@@ -106,9 +112,7 @@ TEST_F(CustomersTest, CardsAreNewestFirstWithInitialNameAndPhoneOrNA) {
 TEST_F(CustomersTest, AddingStoresAnActiveCustomerAndPutsItsCardFirst) {
     addCustomer("Old One", "1", 1);
     CustomersIndex *page = showPage();
-    QTest::mouseClick(page->addButton(), Qt::LeftButton);
-    settle();
-    auto *form = openForm<AddCustomerWidget>();
+    auto *form = pressAdd(page);
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->findChild<QLabel *>("formTitle")->text(), "Add Customer");
     EXPECT_EQ(form->submitButton()->text(), "Submit");
@@ -145,9 +149,7 @@ TEST_F(CustomersTest, AddingStoresAnActiveCustomerAndPutsItsCardFirst) {
 
 TEST_F(CustomersTest, TheNameIsRequiredButBlanksPass) {
     CustomersIndex *page = showPage();
-    QTest::mouseClick(page->addButton(), Qt::LeftButton);
-    settle();
-    auto *form = openForm<AddCustomerWidget>();
+    auto *form = pressAdd(page);
     ASSERT_NE(form, nullptr);
     QTest::keyClicks(form->phoneField(), "0551112");
     submit(form);
@@ -167,9 +169,7 @@ TEST_F(CustomersTest, TheNameIsRequiredButBlanksPass) {
 // A scanner's Enter must not submit the form.
 TEST_F(CustomersTest, EnterInAFieldDoesNotSubmit) {
     CustomersIndex *page = showPage();
-    QTest::mouseClick(page->addButton(), Qt::LeftButton);
-    settle();
-    auto *form = openForm<AddCustomerWidget>();
+    auto *form = pressAdd(page);
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(form->nameField()->hasFocus());
     QTest::keyClicks(form->nameField(), "Nadia");
@@ -239,9 +239,7 @@ TEST_F(CustomersTest, EditingKeepsIdCreationStatusUsageAndBalanceAndUpdatesTheCa
 TEST_F(CustomersTest, AFailedWriteKeepsTheFormOpenAndAddsNoCard) {
     addCustomer("Old One", "1", 1);
     CustomersIndex *page = showPage();
-    QTest::mouseClick(page->addButton(), Qt::LeftButton);
-    settle();
-    auto *form = openForm<AddCustomerWidget>();
+    auto *form = pressAdd(page);
     ASSERT_NE(form, nullptr);
     QTest::keyClicks(form->nameField(), "Lost Customer");
     wait(DB::customers().close());
