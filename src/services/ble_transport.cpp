@@ -2,7 +2,7 @@
 
 #include <QTimer>
 
-#include "services/future_failure.h"
+#include "utils/future_failure.h"
 #include "services/printer_transport.h"
 
 namespace tillora {

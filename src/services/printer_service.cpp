@@ -4,7 +4,7 @@
 #include <QDebug>
 
 #include "kevra/future.h"
-#include "services/future_failure.h"
+#include "utils/future_failure.h"
 #include "services/system_printer_transport.h"
 
 namespace tillora {

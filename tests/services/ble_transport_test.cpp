@@ -7,7 +7,7 @@
 
 #include "kevra/future.h"
 #include "services/ble_transport.h"
-#include "services/future_failure.h"
+#include "utils/future_failure.h"
 #include "services/printer_transport.h"
 #include "services/system_printer_transport.h"
 

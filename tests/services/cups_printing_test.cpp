@@ -8,7 +8,7 @@
 #include "receipts/receipt_controller.h"
 #include "receipts/receipt_sections.h"
 #include "receipts/sales_report_receipt_controller.h"
-#include "services/future_failure.h"
+#include "utils/future_failure.h"
 #include "services/printer_service.h"
 #include "services/printer_transport.h"
 #include "services/system_printer_transport.h"

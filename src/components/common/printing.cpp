@@ -5,7 +5,7 @@
 
 #include "components/common/snack.h"
 #include "receipts/receipt_configs.h"
-#include "services/future_failure.h"
+#include "utils/future_failure.h"
 #include "services/printer_service.h"
 
 namespace tillora {

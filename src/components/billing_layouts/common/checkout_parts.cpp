@@ -173,16 +173,6 @@ QFuture<void> attemptWrite(const std::function<QFuture<void>()> &write) {
     }
 }
 
-QFuture<void> thenWrite(QFuture<void> first, std::function<QFuture<void>()> next) {
-    return first
-        .then(qApp,
-              [next](QFuture<void> done) {
-                  done.waitForFinished(); // rethrows the first write's error
-                  return attemptWrite(next);
-              })
-        .unwrap();
-}
-
 double amountOrZero(const QString &text) {
     const std::optional<double> v = parseDouble(text);
     return v && std::isfinite(*v) ? *v : 0.0;

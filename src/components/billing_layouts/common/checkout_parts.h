@@ -7,10 +7,12 @@
 #include <QColor>
 #include <QFrame>
 #include <QFuture>
+
 #include <QIcon>
 #include <QPushButton>
 #include <QString>
 
+#include "controllers/sale_operations.h"
 #include "models/bill_item_model.h"
 #include "utils/error_text.h"
 
@@ -72,8 +74,7 @@ OverlayDialog *enclosingDialog(const QWidget *widget);
 
 // A write whose start may throw, as a future that fails instead.
 QFuture<void> attemptWrite(const std::function<QFuture<void>()> &write);
-// Starts next once first has completed; the result fails with the first error of either.
-QFuture<void> thenWrite(QFuture<void> first, std::function<QFuture<void>()> next);
+
 
 // A typed amount: the text as a number, 0 when it is none (or not finite).
 double amountOrZero(const QString &text);

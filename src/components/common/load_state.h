@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+
+namespace tillora {
+
+// The one panel a screen shows in place of its list when there is nothing to list or the data
+// could not be read: an icon over a grey message, in a rounded grey box. A failed read shows
+// "Could not read <what>: <reason>" in red with the error icon, never the "nothing here" text,
+// so an owner is not told that their data is gone.
+class LoadStateView : public QWidget {
+    Q_OBJECT
+public:
+    explicit LoadStateView(QWidget *parent = nullptr);
+
+    // "Nothing stored" with the screen's own icon and words.
+    void showEmpty(const QString &message, const QIcon &icon = {});
+    // A read failure.
+    void showReadFailure(const QString &what, const QString &reason);
+
+    QString message() const;
+    bool isFailure() const { return failure_; }
+
+private:
+    QLabel *icon_;
+    QLabel *message_;
+    bool failure_ = false;
+};
+
+} // namespace tillora

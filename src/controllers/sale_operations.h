@@ -1,0 +1,105 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <QFuture>
+#include <QString>
+
+#include "models/bill_item_model.h"
+#include "models/bill_model.h"
+#include "models/customer_model.h"
+#include "models/restaurant_table.h"
+#include "models/table_order.h"
+#include "receipts/print_style.h"
+
+// The business actions of the counter and the order screens, below the widgets: an order built from
+// a cart, storing an order at its table, storing a sale and settling the order it came from, and the
+// receipt of a stored sale. A screen decides only what to show; failures come back through the
+// returned future (or as values), never as a message from here.
+namespace tillora {
+
+// An order as a counter hands it over from its cart.
+struct CartOrder {
+    std::optional<QString> id;           // a loaded order is saved over itself; a new id otherwise
+    QString tableId;                     // a table's id, or "delivery" / "pickup" for orders without one
+    std::vector<BillItemModel> items;
+    std::optional<CustomerModel> customer;
+    // The loaded order's customer, kept when no other customer was chosen (saving over an order must
+    // not erase its customer).
+    QString keptCustomerName;
+    QString keptCustomerPhone;
+    OrderType orderType = OrderType::dineIn;
+    TableOrderStatus status = TableOrderStatus::active;
+    std::optional<QString> deliveryPersonId;
+    double totalAmount = 0.0;
+    double discountAmount = 0.0;
+    QString notes;
+};
+
+// The record of a cart order; its id and start time come from the one millisecond-id source.
+TableOrder orderFromCart(const CartOrder &cart);
+
+// Stores the order, then lists it at its table when tableId names one. The second write's failure
+// is the result, after the order itself is stored.
+QFuture<void> storeOrder(const TableOrder &order, const std::optional<QString> &tableId = std::nullopt);
+
+// Runs `next` after `first` has completed without error; the first failure is the result.
+QFuture<void> thenWrite(QFuture<void> first, std::function<QFuture<void>()> next);
+
+// What a stored sale does to the order it came from.
+enum class Settlement {
+    none,          // a plain sale
+    closeOrder,    // a loaded order: completed and removed from its table
+    tableHistory,  // a sale at a table without an order: kept as that table's completed order
+    completeOrder, // an active order completed here (delivery screens): saved as completed, as given
+};
+
+struct SaleRequest {
+    BillModel bill;                        // built, its number drawn
+    Settlement settlement = Settlement::none;
+    std::optional<QString> orderId;        // closeOrder
+    std::optional<RestaurantTable> table;  // tableHistory
+    std::optional<CustomerModel> customer; // tableHistory: the customer kept with the table history
+    std::optional<TableOrder> order;       // completeOrder
+    double total = 0.0;                    // tableHistory: the order's total
+};
+
+struct StoredSale {
+    BillModel bill;
+    // The bill is stored; set when only the settling of its order failed, which the cashier should know.
+    std::optional<QString> settleError;
+};
+
+// Stores the bill, then settles its order. The future fails only when the bill was not stored; a
+// completeOrder settlement that fails is a failure too (an order left active after its bill is
+// stored would be billed twice).
+QFuture<StoredSale> storeSale(const SaleRequest &request);
+
+// What the customer receipt of a sale or saved order shows.
+struct ReceiptRequest {
+    std::optional<QString> cashierName;   // "N/A" when none
+    std::optional<QString> customerName;
+    std::optional<QString> deliveryBy;
+    std::vector<BillItemModel> items;
+    OrderType orderType = OrderType::dineIn;
+    double subtotal = 0.0;
+    double total = 0.0;
+    double tax = 0.0;
+    double discount = 0.0;
+    QString billNo;                        // or the order id for a saved order
+    bool duplicate = false;
+    std::optional<QString> paymentMethod;  // stored name
+    std::optional<bool> openDrawer;        // the stored "open drawer after print" when none
+};
+
+// The receipt bytes for the request; a read that fails gives a failed future.
+QFuture<Bytes> receiptBytes(const ReceiptRequest &request);
+
+// The receipt of a stored bill as stored: its lines, figures, cashier, customer and payment method.
+ReceiptRequest receiptOfBill(const BillModel &bill, bool duplicate);
+
+// The signed-in staff member's user name, or none.
+std::optional<QString> currentCashierName();
+
+} // namespace tillora

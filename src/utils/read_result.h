@@ -1,0 +1,39 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <utility>
+
+#include <QString>
+
+#include "utils/error_text.h"
+
+namespace tillora {
+
+// What a screen got when it read its data: the value, or why it could not be read. An empty list in
+// `value` means "nothing stored"; a failure is never turned into an empty list.
+template <typename T>
+struct ReadResult {
+    std::optional<T> value;
+    QString error; // set when value is empty
+
+    bool ok() const { return value.has_value(); }
+};
+
+// Runs a synchronous read and keeps its failure as a value.
+template <typename F>
+auto readOrError(F &&read) -> ReadResult<std::invoke_result_t<F>> {
+    try {
+        return {std::forward<F>(read)(), {}};
+    } catch (...) {
+        return {std::nullopt, errorText(std::current_exception())};
+    }
+}
+
+// "Could not read <what>: <reason>", the one text a screen shows when its data cannot be read.
+inline QString readFailureText(const QString &what, const QString &reason) {
+    return QStringLiteral("Could not read %1: %2").arg(what, reason);
+}
+
+} // namespace tillora
