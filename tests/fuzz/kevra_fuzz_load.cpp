@@ -45,6 +45,14 @@ struct Outcome {
     std::string message;
 };
 
+// The offset a load stopped at, -1 when it kept every byte; what it says it dropped must add up.
+int64_t stoppedAt(const kevra::Recovery &r, size_t size) {
+    check(r.keptBytes >= 0 && r.droppedBytes >= 0 && static_cast<size_t>(r.keptBytes + r.droppedBytes) == size,
+          "recovery's kept and dropped bytes are not the file");
+    check(r.needed() == (r.droppedBytes > 0), "recovery says it cut but dropped nothing, or the reverse");
+    return r.needed() ? r.keptBytes : -1;
+}
+
 template <typename Load> Outcome run(Load &&load) {
     Outcome o;
     try {
@@ -172,7 +180,9 @@ void loadLarge(const uint8_t *data, size_t size) {
     const QByteArray bytes = QByteArray::fromRawData(big.data(), static_cast<qsizetype>(big.size()));
 
     kevra::Keystore loaded, reference;
-    const Outcome l = run([&] { return kevra::FrameHelper::framesFromBytes(bytes, loaded, registry()); });
+    const Outcome l = run([&] {
+        return stoppedAt(kevra::FrameHelper::framesFromBytes(bytes, loaded, registry()), static_cast<size_t>(bytes.size()));
+    });
     const Outcome r = run([&] { return loadFrameByFrame(bytes, reference); });
     checkSameOutcome(l, r);
     if (!l.threw) checkSameContents(loaded, reference);
@@ -184,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // No copy: reads past the input's end land outside the fuzzer's buffer and are caught.
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     kevra::Keystore keystore, reference;
-    const Outcome load = run([&] { return kevra::FrameHelper::framesFromBytes(bytes, keystore, registry()); });
+    const Outcome load = run([&] { return stoppedAt(kevra::FrameHelper::framesFromBytes(bytes, keystore, registry()), size); });
     const Outcome expected = run([&] { return loadFrameByFrame(bytes, reference); });
     checkSameOutcome(load, expected);
     if (!load.threw) {

@@ -336,7 +336,7 @@ TEST(FrameFormat, LoadingChecksWhatDecodingWouldRefuse) {
     QByteArray file;
     for (int i = 0; i < 4; ++i) file += encode(Frame(Key(int64_t(i)), values[i]));
     Keystore loaded;
-    EXPECT_EQ(FrameHelper::framesFromBytes(file, loaded, r), -1);
+    EXPECT_FALSE(FrameHelper::framesFromBytes(file, loaded, r).needed());
     for (int i = 0; i < 4; ++i) EXPECT_EQ(loaded.get(Key(int64_t(i)))->value(), values[i]) << i;
 }
 
@@ -365,7 +365,7 @@ TEST(FrameFormat, FieldOfAStoredMapMatchesTheDecodedMap) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Keystore loaded;
-        ASSERT_EQ(FrameHelper::framesFromBytes(rawFrame(hex("010161"), c.valueBytes), loaded, r), -1);
+        ASSERT_FALSE(FrameHelper::framesFromBytes(rawFrame(hex("010161"), c.valueBytes), loaded, r).needed());
         const FramePtr encoded = loaded.get(Key("a"));
         const std::optional<Value> fromBytes = encoded->field(c.field);
         const std::optional<Value> fromValue = makeFrame(Key("a"), decodeValue(c.valueBytes))->field(c.field);

@@ -6,6 +6,7 @@
 #include "kevra/box/box_listenable.h"
 #include "kevra/box/kevra_x.h"
 #include "kevra/error.h"
+#include "faulty_file_system.h"
 #include "kevra_test_support.h"
 
 using namespace kevra;
@@ -63,21 +64,17 @@ TEST_F(ListenableTest, SubscribesOnlyWhileListenedAndDoesNotReplay) {
 }
 
 TEST_F(ListenableTest, FailedAppendCallsTwice) {
+    auto files = std::make_shared<FaultyFileSystem>();
+    engine.setFileSystem(files);
     BoxPtr box = open("staff");
     await(box->put("k", Value(1)));
     auto l = box->listenable();
     int calls = 0;
     l->addListener([&] { ++calls; });
-    const int fd = impl(box).backend().writeDescriptorForTesting();
-    const int saved = ::dup(fd);
-    const int full = ::open("/dev/full", O_WRONLY);
-    ::dup2(full, fd);
-    ::close(full);
+    files->failWritesAt("staff.kevra", 0);
     EXPECT_THROW(await(box->put("k", Value(2))), FileSystemError);
     settle();
     EXPECT_EQ(calls, 2);
-    ::dup2(saved, fd);
-    ::close(saved);
 }
 
 TEST_F(ListenableTest, ClosedBoxRefusesFirstListenerAndEndsCalls) {

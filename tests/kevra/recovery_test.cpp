@@ -6,9 +6,11 @@
 #include <QProcess>
 #include <QRandomGenerator>
 
+#include "kevra/backend/frame_io_helper.h"
 #include "kevra/binary/binary_reader.h"
 #include "kevra/binary/crc32.h"
 #include "kevra/error.h"
+#include "faulty_file_system.h"
 #include "kevra_test_support.h"
 
 using namespace kevra;
@@ -56,13 +58,50 @@ TEST_F(RecoveryTest, FlippedBitInThirdOfFiveFramesKeepsTwo) {
     writeFile("flip.kevra", bytes);
     DebugCapture capture;
     BoxPtr again = open("flip");
-    EXPECT_EQ(capture.lines(), QStringList({"Recovering corrupted box."}));
+    EXPECT_EQ(capture.lines(), QStringList({QString("Recovering corrupted box. %1: cut at byte %2, %3 bytes dropped (CRC mismatch).")
+                                                .arg(filePath("flip.kevra"))
+                                                .arg(third)
+                                                .arg(bytes.size() - third)}));
+    const Recovery &recovery = impl(again).backend().recovery();
+    EXPECT_EQ(recovery.keptBytes, third);
+    EXPECT_EQ(recovery.droppedBytes, bytes.size() - third);
     EXPECT_EQ(again->length(), 2u);
     EXPECT_EQ(fileBytes("flip.kevra").size(), third);
     // The next write lands where the damage began.
     await(again->put(9, Value("nine")));
     EXPECT_EQ(intactPrefix(fileBytes("flip.kevra")).size(), 3u);
     EXPECT_EQ(impl(again).backend().writeOffset(), fileBytes("flip.kevra").size());
+}
+
+// What the load reports for each way a file can end badly.
+TEST(Recovery, SaysWhereItCutAndWhy) {
+    const QByteArray good = QByteArray::fromHex("0d000000010161 0301 6e7fa587"); // true under "a"
+    QByteArray badCrc = good;
+    badCrc[12] = static_cast<char>(badCrc[12] ^ 1);
+    struct Case {
+        const char *name;
+        QByteArray tail;
+        Recovery::Cause cause;
+    };
+    const Case cases[] = {
+        {"whole", {}, Recovery::Cause::None},
+        {"three stray bytes", QByteArray::fromHex("0d0000"), Recovery::Cause::TornLengthField},
+        {"length of seven", QByteArray::fromHex("07000000 00000000"), Recovery::Cause::ImpossibleLength},
+        {"frame cut short", good.left(10), Recovery::Cause::FramePastEnd},
+        {"flipped CRC bit", badCrc, Recovery::Cause::CrcMismatch},
+        {"damage with whole frames behind it", badCrc + good + good, Recovery::Cause::CrcMismatch},
+    };
+    KevraImpl registry;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Keystore keystore;
+        const Recovery r = FrameHelper::framesFromBytes(good + good + c.tail, keystore, registry);
+        EXPECT_EQ(r.cause, c.cause);
+        EXPECT_EQ(r.needed(), c.cause != Recovery::Cause::None);
+        EXPECT_EQ(r.keptBytes, 2 * good.size());
+        EXPECT_EQ(r.droppedBytes, c.tail.size());
+        EXPECT_EQ(keystore.length(), 1u);
+    }
 }
 
 TEST_F(RecoveryTest, EmptyFileOpensWithoutMessage) {
@@ -73,16 +112,14 @@ TEST_F(RecoveryTest, EmptyFileOpensWithoutMessage) {
 }
 
 TEST_F(RecoveryTest, FailingAppendRollsBackAndNextWriteLandsRight) {
+    auto files = std::make_shared<FaultyFileSystem>();
+    engine.setFileSystem(files);
     BoxPtr box = open("full");
     await(box->put("k", Value("before")));
     const int64_t goodLength = fileBytes("full.kevra").size();
     StorageBackendVm &backend = impl(box).backend();
-    const int fd = backend.writeDescriptorForTesting();
-    const int saved = ::dup(fd);
-    const int full = ::open("/dev/full", O_WRONLY);
-    ASSERT_GE(full, 0);
-    ASSERT_EQ(::dup2(full, fd), fd); // every write now fails as on a full disk
-    ::close(full);
+    // The disk fills up a few bytes into the next frame.
+    files->failWritesAt("full.kevra", goodLength + 5);
 
     EventLog log(box);
     QFuture<void> failing = box->put("k", Value("after"));
@@ -99,8 +136,9 @@ TEST_F(RecoveryTest, FailingAppendRollsBackAndNextWriteLandsRight) {
     EXPECT_EQ(log.events[0].value, Value("after"));
     EXPECT_EQ(log.events[1].value, Value("before"));
 
-    ASSERT_EQ(::dup2(saved, fd), fd);
-    ::close(saved);
+    // The bytes that did reach the file are cut off again.
+    EXPECT_EQ(fileBytes("full.kevra").size(), goodLength);
+    files->heal();
     await(box->put("k2", Value("next")));
     const QByteArray bytes = fileBytes("full.kevra");
     EXPECT_EQ(intactPrefix(bytes).size(), 2u);
@@ -158,6 +196,9 @@ TEST_F(RecoveryTest, SecondProcessCannotOpenAHeldBox) {
     holder.start(QCoreApplication::applicationFilePath(), {"--kevra-holder", dir.path()});
     ASSERT_TRUE(holder.waitForReadyRead(10000));
     EXPECT_EQ(holder.readLine().trimmed(), "open");
+    // As if the holder were compacting: an opener that cannot get the lock leaves every file alone.
+    writeFile("held.kevrac", QByteArray("compaction in progress"));
+    const QByteArray boxBytes = fileBytes("held.kevra");
     try {
         await(engine.openBox("held"));
         FAIL() << "opened a box another process holds";
@@ -170,12 +211,15 @@ TEST_F(RecoveryTest, SecondProcessCannotOpenAHeldBox) {
     EXPECT_TRUE(QFileInfo::exists(filePath("held.lock")));
     EXPECT_THROW(await(engine.openBox("held")), FileSystemError);
     settle();
+    EXPECT_EQ(fileBytes("held.kevrac"), "compaction in progress");
+    EXPECT_EQ(fileBytes("held.kevra"), boxBytes);
     holder.write("close\n");
     ASSERT_TRUE(holder.waitForReadyRead(10000));
     EXPECT_EQ(holder.readLine().trimmed(), "closed");
     EXPECT_FALSE(QFileInfo::exists(filePath("held.lock")));
     BoxPtr box = open("held");
     EXPECT_EQ(box->get("owner"), Value("holder"));
+    EXPECT_FALSE(QFileInfo::exists(filePath("held.kevrac"))); // with the lock, the leftover goes
     holder.closeWriteChannel();
     holder.waitForFinished(5000);
 }

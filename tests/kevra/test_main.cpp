@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "kevra/future.h"
 
 kevra::Value crashValue(int64_t i);
+kevra::Value compactorValue(int64_t i);
 
 namespace {
 
@@ -47,12 +49,42 @@ int holder(const QString &dir) {
     return 0;
 }
 
+// Writes the box "shared" round and round over a fixed set of keys, so that it compacts again and
+// again while another process tries to open it; reports how many writes failed, then holds the box
+// until its input ends.
+int compactor(const QString &dir, int64_t writes) {
+    constexpr int64_t kKeys = 2000;
+    kevra::KevraImpl engine;
+    engine.init(dir);
+    kevra::BoxPtr box = kevra::await(engine.openBox("shared"));
+    std::vector<std::pair<kevra::Key, kevra::Value>> fill;
+    for (int64_t k = 0; k < kKeys; ++k) fill.emplace_back(kevra::Key(k), compactorValue(k));
+    kevra::await(box->putAll(fill));
+    std::puts("ready");
+    std::fflush(stdout);
+    int64_t failed = 0;
+    for (int64_t i = kKeys; i < kKeys + writes; ++i) {
+        try {
+            kevra::await(box->put(i % kKeys, compactorValue(i)));
+        } catch (const std::exception &e) {
+            if (failed++ == 0) std::fprintf(stderr, "first failure: %s\n", e.what());
+        }
+    }
+    std::printf("done %lld\n", static_cast<long long>(failed));
+    std::fflush(stdout);
+    std::string line;
+    std::getline(std::cin, line); // holds the box until told
+    kevra::await(box->close());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--kevra-crash-writer") == 0) return crashWriter(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--kevra-holder") == 0) return holder(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "--kevra-compactor") == 0) return compactor(argv[2], std::atoll(argv[3]));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

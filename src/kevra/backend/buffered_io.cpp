@@ -4,8 +4,7 @@
 
 namespace kevra {
 
-BufferedFileReader::BufferedFileReader(FileHandle &file, QString path, size_t bufferSize)
-    : file_(file), path_(std::move(path)), buffer_(bufferSize) {}
+BufferedFileReader::BufferedFileReader(File &file, size_t bufferSize) : file_(file), buffer_(bufferSize) {}
 
 size_t BufferedFileReader::loadBytes(size_t n) {
     const size_t left = bufferedBytes_ - position_;
@@ -18,15 +17,14 @@ size_t BufferedFileReader::loadBytes(size_t n) {
             std::memmove(buffer_.data(), buffer_.data() + position_, left);
         }
         position_ = 0;
-        const size_t got = file_.readAt(buffer_.data() + left, buffer_.size() - left, fileOffset_, path_);
+        const size_t got = file_.readAt(buffer_.data() + left, buffer_.size() - left, fileOffset_);
         bufferedBytes_ = left + got;
         fileOffset_ += static_cast<int64_t>(got);
     }
     return bufferedBytes_ - position_;
 }
 
-BufferedFileWriter::BufferedFileWriter(FileHandle &file, QString path, size_t maxBufferSize)
-    : file_(file), path_(std::move(path)), maxBufferSize_(maxBufferSize) {
+BufferedFileWriter::BufferedFileWriter(File &file, size_t maxBufferSize) : file_(file), maxBufferSize_(maxBufferSize) {
     bytes_.reserve(maxBufferSize);
 }
 
@@ -34,7 +32,7 @@ void BufferedFileWriter::add(const uint8_t *data, size_t n) { bytes_.insert(byte
 
 void BufferedFileWriter::flush() {
     if (bytes_.empty()) return;
-    file_.writeAt(bytes_.data(), bytes_.size(), written_, path_);
+    file_.writeAt(bytes_.data(), bytes_.size(), written_);
     written_ += static_cast<int64_t>(bytes_.size());
     bytes_.clear();
 }

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "kevra/backend/file_handle.h"
+#include "kevra/backend/file_system.h"
 
 namespace kevra {
 
@@ -14,7 +14,7 @@ constexpr size_t kCompactionBufferSize = 64000;
 // Streams a file through a buffer that grows only when one piece needs more room.
 class BufferedFileReader {
 public:
-    BufferedFileReader(FileHandle &file, QString path, size_t bufferSize = kCompactionBufferSize);
+    explicit BufferedFileReader(File &file, size_t bufferSize = kCompactionBufferSize);
 
     // Tries to make n bytes available from the buffer position; returns how many are.
     size_t loadBytes(size_t n);
@@ -24,8 +24,7 @@ public:
     int64_t filePosition() const { return fileOffset_ - static_cast<int64_t>(bufferedBytes_ - position_); }
 
 private:
-    FileHandle &file_;
-    QString path_;
+    File &file_;
     std::vector<uint8_t> buffer_;
     size_t bufferedBytes_ = 0;
     size_t position_ = 0;
@@ -35,15 +34,14 @@ private:
 // Collects bytes and writes them in pieces of about the buffer size.
 class BufferedFileWriter {
 public:
-    BufferedFileWriter(FileHandle &file, QString path, size_t maxBufferSize = kCompactionBufferSize);
+    explicit BufferedFileWriter(File &file, size_t maxBufferSize = kCompactionBufferSize);
     void add(const uint8_t *data, size_t n);
     size_t pending() const { return bytes_.size(); }
     size_t maxBufferSize() const { return maxBufferSize_; }
     void flush();
 
 private:
-    FileHandle &file_;
-    QString path_;
+    File &file_;
     size_t maxBufferSize_;
     std::vector<uint8_t> bytes_;
     int64_t written_ = 0;

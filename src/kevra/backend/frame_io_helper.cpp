@@ -5,13 +5,33 @@
 #include <exception>
 #include <limits>
 
-#include "kevra/backend/file_handle.h"
+#include "kevra/backend/file_system.h"
 #include "kevra/binary/binary_reader.h"
 #include "kevra/parallel.h"
 
 namespace kevra {
 
 namespace {
+
+// Why the bytes at `offset` are not an intact frame: the checks of the frame decoder, in its order.
+Recovery::Cause causeAt(const uint8_t *data, size_t size, size_t offset) {
+    const size_t left = size - offset;
+    if (left < 4) return Recovery::Cause::TornLengthField;
+    uint32_t length;
+    std::memcpy(&length, data + offset, 4);
+    if (length < 8) return Recovery::Cause::ImpossibleLength;
+    if (length > left) return Recovery::Cause::FramePastEnd;
+    return Recovery::Cause::CrcMismatch;
+}
+
+Recovery recoveryAt(const LoadedBytes &bytes, int64_t offset) {
+    Recovery r;
+    r.keptBytes = offset < 0 ? static_cast<int64_t>(bytes.size()) : offset;
+    if (offset < 0) return r;
+    r.droppedBytes = static_cast<int64_t>(bytes.size()) - offset;
+    r.cause = causeAt(bytes.data(), bytes.size(), static_cast<size_t>(offset));
+    return r;
+}
 
 // Files below this size are checked on the calling thread alone.
 constexpr size_t kParallelLoadBytes = 1 << 20;
@@ -113,25 +133,36 @@ int64_t checkInParallel(const std::shared_ptr<const FrameSource> &source, const 
 
 } // namespace
 
+QString Recovery::causeText(Cause cause) {
+    switch (cause) {
+    case Cause::None: return QStringLiteral("intact");
+    case Cause::TornLengthField: return QStringLiteral("torn length field");
+    case Cause::ImpossibleLength: return QStringLiteral("impossible frame length");
+    case Cause::FramePastEnd: return QStringLiteral("frame runs past the end of the file");
+    case Cause::CrcMismatch: return QStringLiteral("CRC mismatch");
+    }
+    return QString();
+}
+
 // Values stay encoded in the loaded bytes until they are read; loading checks every frame so that
 // a box that opens can be read.
-int64_t FrameHelper::framesFromBytes(const QByteArray &bytes, Keystore &keystore, const TypeRegistryImpl &registry) {
+Recovery FrameHelper::framesFromBytes(const QByteArray &bytes, Keystore &keystore, const TypeRegistryImpl &registry) {
     return framesFromBytes(std::make_shared<const LoadedBytes>(bytes), keystore, registry);
 }
 
-int64_t FrameHelper::framesFromBytes(std::shared_ptr<const LoadedBytes> bytes, Keystore &keystore,
-                                     const TypeRegistryImpl &registry) {
+Recovery FrameHelper::framesFromBytes(std::shared_ptr<const LoadedBytes> bytes, Keystore &keystore,
+                                      const TypeRegistryImpl &registry) {
     const auto source = std::make_shared<const FrameSource>(std::move(bytes), registry);
     const size_t size = source->bytes().size();
-    if (size < kParallelLoadBytes || parallelCores() == 1) return loadSequentially(source, keystore);
+    if (size < kParallelLoadBytes || parallelCores() == 1)
+        return recoveryAt(source->bytes(), loadSequentially(source, keystore));
     FrameStarts found(size);
     found.advance(source->bytes().data(), size);
-    return checkInParallel(source, found, keystore);
+    return recoveryAt(source->bytes(), checkInParallel(source, found, keystore));
 }
 
-int64_t FrameIoHelper::framesFromFile(const QString &path, Keystore &keystore, const TypeRegistryImpl &registry) {
-    FileHandle file = FileHandle::open(path, FileHandle::Mode::Read);
-    const auto size = static_cast<size_t>(file.length(path));
+Recovery FrameIoHelper::framesFromFile(File &file, Keystore &keystore, const TypeRegistryImpl &registry) {
+    const auto size = static_cast<size_t>(file.length());
     auto bytes = std::make_shared<LoadedBytes>(size);
     const bool parallel = size >= kParallelLoadBytes && parallelCores() > 1;
     // Frame boundaries are found piece by piece as a large file is read: a later pass over the
@@ -141,7 +172,7 @@ int64_t FrameIoHelper::framesFromFile(const QString &path, Keystore &keystore, c
     size_t loaded = 0;
     while (loaded < size) {
         const size_t got =
-            file.readAt(bytes->data() + loaded, std::min(piece, size - loaded), static_cast<int64_t>(loaded), path);
+            file.readAt(bytes->data() + loaded, std::min(piece, size - loaded), static_cast<int64_t>(loaded));
         if (got == 0) break;
         loaded += got;
         if (parallel) found.advance(bytes->data(), loaded);
@@ -151,7 +182,8 @@ int64_t FrameIoHelper::framesFromFile(const QString &path, Keystore &keystore, c
         bytes->truncate(loaded);
         return framesFromBytes(std::shared_ptr<const LoadedBytes>(std::move(bytes)), keystore, registry);
     }
-    return checkInParallel(std::make_shared<const FrameSource>(std::move(bytes), registry), found, keystore);
+    const auto source = std::make_shared<const FrameSource>(std::move(bytes), registry);
+    return recoveryAt(source->bytes(), checkInParallel(source, found, keystore));
 }
 
 } // namespace kevra

@@ -5,33 +5,52 @@
 #include <QDir>
 
 #include "kevra/backend/buffered_io.h"
-#include "kevra/backend/frame_io_helper.h"
 #include "kevra/binary/binary_writer.h"
 #include "kevra/error.h"
 
 namespace kevra {
 
-StorageBackendVm::StorageBackendVm(QString boxPath, QString lockPath)
-    : path_(std::move(boxPath)), lockPath_(std::move(lockPath)) {}
+StorageBackendVm::StorageBackendVm(QString boxPath, QString lockPath, std::shared_ptr<FileSystem> files)
+    : path_(std::move(boxPath)), lockPath_(std::move(lockPath)), files_(std::move(files)) {}
 
-StorageBackendVm::~StorageBackendVm() = default;
+// A backend dropped without close (an opening that failed after the lock) still frees its lock file.
+StorageBackendVm::~StorageBackendVm() {
+    try {
+        closeInternal();
+    } catch (...) {
+    }
+}
+
+void StorageBackendVm::lock() {
+    // Opened without truncating: while another process holds it, nothing of its file changes.
+    std::unique_ptr<File> file = files_->open(lockPath_, FileSystem::Mode::Write);
+    file->lockExclusive();
+    lockRaf_ = std::move(file);
+    lockHeld_ = true;
+}
 
 void StorageBackendVm::open() {
-    readRaf_ = FileHandle::open(path_, FileHandle::Mode::Read);
-    writeRaf_ = FileHandle::open(path_, FileHandle::Mode::Write);
-    writeOffset_ = writeRaf_.length(path_);
+    std::unique_ptr<File> read = files_->open(path_, FileSystem::Mode::Read);
+    std::unique_ptr<File> write = files_->open(path_, FileSystem::Mode::Write);
+    writeOffset_ = write->length();
+    readRaf_ = std::move(read);
+    writeRaf_ = std::move(write);
 }
 
 void StorageBackendVm::initialize(const TypeRegistryImpl &registry, Keystore &keystore) {
     registry_ = &registry;
-    lockRaf_ = FileHandle::open(lockPath_, FileHandle::Mode::WriteTruncate);
-    lockRaf_.lockExclusive(lockPath_);
-    lockHeld_ = true;
-    const int64_t recoveryOffset = FrameIoHelper::framesFromFile(path_, keystore, registry);
-    if (recoveryOffset != -1) {
-        qDebug().noquote() << "Recovering corrupted box.";
-        writeRaf_.truncate(recoveryOffset, path_);
-        writeOffset_ = recoveryOffset;
+    if (!lockHeld_) lock();
+    if (!readRaf_) open();
+    recovery_ = FrameIoHelper::framesFromFile(*readRaf_, keystore, registry);
+    if (recovery_.needed()) {
+        // Support tells a torn tail (a few bytes at the end) from damage further in by these figures.
+        qDebug().noquote() << QStringLiteral("Recovering corrupted box. %1: cut at byte %2, %3 bytes dropped (%4).")
+                                  .arg(path_)
+                                  .arg(recovery_.keptBytes)
+                                  .arg(recovery_.droppedBytes)
+                                  .arg(Recovery::causeText(recovery_.cause));
+        writeRaf_->truncate(recovery_.keptBytes);
+        writeOffset_ = recovery_.keptBytes;
     }
 }
 
@@ -45,13 +64,15 @@ void StorageBackendVm::writeFramesNow(const std::vector<FramePtr> &frames) {
     lengths.reserve(frames.size());
     for (const FramePtr &f : frames) lengths.push_back(writer.writeFrame(*f));
     for (size_t i = 0; i < frames.size(); ++i) frames[i]->length = lengths[i];
+    // Handles a compaction could not reopen are tried again here, on whatever file is the box now.
+    if (!writeRaf_) open();
     try {
-        writeRaf_.writeAt(writer.data(), writer.size(), writeOffset_, path_);
+        writeRaf_->writeAt(writer.data(), writer.size(), writeOffset_);
     } catch (...) {
         // Cut off whatever part of the batch did reach the file, so that whole frames of a failed
         // write cannot come back at the next opening.
         try {
-            writeRaf_.truncate(writeOffset_, path_);
+            writeRaf_->truncate(writeOffset_);
         } catch (...) {
         }
         throw;
@@ -72,38 +93,42 @@ void StorageBackendVm::compact(std::vector<FramePtr> frames, Done done) {
                         std::move(done));
 }
 
+void StorageBackendVm::writeCompactionFile(const std::vector<FramePtr> &sorted, const QString &compactPath) {
+    if (!readRaf_) open();
+    BufferedFileReader reader(*readRaf_);
+    std::unique_ptr<File> out = files_->open(compactPath, FileSystem::Mode::WriteTruncate);
+    BufferedFileWriter writer(*out);
+    for (const FramePtr &f : sorted) {
+        if (f->offset == -1) continue;
+        const int64_t position = reader.filePosition();
+        if (f->offset < position) throw KevraError(QStringLiteral("Could not compact box: Unexpected EOF."));
+        if (f->offset != position) {
+            const auto s = static_cast<size_t>(f->offset - position);
+            if (reader.remainingInBuffer() < s && reader.loadBytes(s) < s)
+                throw KevraError(QStringLiteral("Could not compact box: Unexpected EOF."));
+            reader.skip(s);
+        }
+        const auto length = static_cast<size_t>(*f->length);
+        if (reader.remainingInBuffer() < length && reader.loadBytes(length) < length)
+            throw KevraError(QStringLiteral("Could not compact box: Unexpected EOF."));
+        writer.add(reader.current(), length);
+        reader.skip(length);
+        if (writer.pending() >= writer.maxBufferSize()) writer.flush();
+    }
+    writer.flush();
+} // the compaction file is closed here, also when copying failed
+
+// A compaction that fails at any step leaves the box as writable as before: the box's handles stay
+// open on the old file until the new one has replaced it, and the offsets of the index change only
+// once it has. The failure goes to the compaction's caller; the scheduled mark stays set, so this
+// run does not try again and writes are not held up by a compaction failing over and over.
 void StorageBackendVm::compactNow(std::vector<FramePtr> frames) {
     const QString compactPath = path_.left(path_.size() - 6) + QStringLiteral(".kevrac");
-    BufferedFileReader reader(readRaf_, path_);
     std::stable_sort(frames.begin(), frames.end(),
                      [](const FramePtr &a, const FramePtr &b) { return a->offset < b->offset; });
-    {
-        FileHandle out = FileHandle::open(compactPath, FileHandle::Mode::WriteTruncate);
-        BufferedFileWriter writer(out, compactPath);
-        for (const FramePtr &f : frames) {
-            if (f->offset == -1) continue;
-            const int64_t position = reader.filePosition();
-            if (f->offset < position)
-                throw KevraError(QStringLiteral("Could not compact box: Unexpected EOF."));
-            if (f->offset != position) {
-                const auto s = static_cast<size_t>(f->offset - position);
-                if (reader.remainingInBuffer() < s && reader.loadBytes(s) < s)
-                    throw KevraError(QStringLiteral("Could not compact box: Unexpected EOF."));
-                reader.skip(s);
-            }
-            const auto length = static_cast<size_t>(*f->length);
-            if (reader.remainingInBuffer() < length && reader.loadBytes(length) < length)
-                throw KevraError(QStringLiteral("Could not compact box: Unexpected EOF."));
-            writer.add(reader.current(), length);
-            reader.skip(length);
-            if (writer.pending() >= writer.maxBufferSize()) writer.flush();
-        }
-        writer.flush();
-    } // the compaction file is closed here, also when copying failed
-    readRaf_.close();
-    writeRaf_.close();
-    renameReplacing(compactPath, path_);
-    open();
+    writeCompactionFile(frames, compactPath);
+    // The handles stay open across the rename: when it fails they still are the box's.
+    files_->rename(compactPath, path_);
     int64_t offset = 0;
     for (const FramePtr &f : frames) {
         if (f->offset == -1) continue;
@@ -111,12 +136,19 @@ void StorageBackendVm::compactNow(std::vector<FramePtr> frames) {
         offset += *f->length;
     }
     compactionScheduled_ = false;
+    // The old handles point at the file that was replaced. When the new ones cannot be opened, the
+    // next write opens them.
+    readRaf_.reset();
+    writeRaf_.reset();
+    writeOffset_ = offset;
+    open();
 }
 
 void StorageBackendVm::clear(Done done) {
     sync_.syncReadWrite(
         [this] {
-            writeRaf_.truncate(0, path_);
+            if (!writeRaf_) open();
+            writeRaf_->truncate(0);
             writeOffset_ = 0;
         },
         std::move(done));
@@ -129,25 +161,37 @@ void StorageBackendVm::close(Done done) {
 void StorageBackendVm::closeInternal() {
     if (closed_) return;
     closed_ = true;
-    readRaf_.close();
-    writeRaf_.close();
-    lockRaf_.close();
-    // The lock file is another process's while it holds the lock: never delete it then.
-    if (lockHeld_) removeFile(lockPath_);
+    readRaf_.reset();
+    writeRaf_.reset();
+    // Deleted while still locked: an opener that found the old file fails on its lock, one that
+    // comes later makes a new file, so two processes never both think they hold the box. The lock
+    // file is another process's while it holds the lock: never delete it then.
+    std::exception_ptr error;
+    if (lockHeld_) {
+        try {
+            files_->remove(lockPath_);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+    lockRaf_.reset();
+    if (error) std::rethrow_exception(error);
 }
 
-BackendManager BackendManager::select() { return BackendManager(QDir::separator()); }
+BackendManager BackendManager::select(std::shared_ptr<FileSystem> files) {
+    return BackendManager(QDir::separator(), std::move(files));
+}
 
 QString BackendManager::findKevraFileAndCleanUp(const QString &name, const QString &path) {
     const QString boxPath = path + separator_ + name + QStringLiteral(".kevra");
     const QString compactPath = path + separator_ + name + QStringLiteral(".kevrac");
-    if (fileExists(boxPath)) {
-        if (fileExists(compactPath)) removeFile(compactPath);
-    } else if (fileExists(compactPath)) {
+    if (files_->exists(boxPath)) {
+        if (files_->exists(compactPath)) files_->remove(compactPath);
+    } else if (files_->exists(compactPath)) {
         qDebug().noquote() << "Restoring compacted file.";
-        renameReplacing(compactPath, boxPath);
+        files_->rename(compactPath, boxPath);
     } else {
-        FileHandle::open(boxPath, FileHandle::Mode::Write);
+        files_->open(boxPath, FileSystem::Mode::Write);
     }
     return boxPath;
 }
@@ -157,9 +201,11 @@ std::unique_ptr<StorageBackendVm> BackendManager::open(const QString &name, cons
         throw KevraError(QStringLiteral("You need to initialize Kevra or provide a path to store the box."));
     QString home = path;
     if (home.endsWith(separator_)) home.chop(1);
-    if (!QDir(home).exists()) createDirectories(home);
-    const QString boxPath = findKevraFileAndCleanUp(name, home);
-    auto backend = std::make_unique<StorageBackendVm>(boxPath, home + separator_ + name + QStringLiteral(".lock"));
+    if (!QDir(home).exists()) files_->createDirectories(home);
+    const QString boxPath = home + separator_ + name + QStringLiteral(".kevra");
+    auto backend = std::make_unique<StorageBackendVm>(boxPath, home + separator_ + name + QStringLiteral(".lock"), files_);
+    backend->lock();
+    findKevraFileAndCleanUp(name, home);
     backend->open();
     return backend;
 }

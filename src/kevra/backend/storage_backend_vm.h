@@ -2,11 +2,13 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <QString>
 
-#include "kevra/backend/file_handle.h"
+#include "kevra/backend/file_system.h"
+#include "kevra/backend/frame_io_helper.h"
 #include "kevra/backend/read_write_sync.h"
 #include "kevra/binary/frame.h"
 #include "kevra/binary/type_registry.h"
@@ -20,13 +22,15 @@ class StorageBackendVm {
 public:
     using Done = ReadWriteSync::Done;
 
-    StorageBackendVm(QString boxPath, QString lockPath);
+    StorageBackendVm(QString boxPath, QString lockPath, std::shared_ptr<FileSystem> files = FileSystem::real());
     ~StorageBackendVm();
     StorageBackendVm(const StorageBackendVm &) = delete;
     StorageBackendVm &operator=(const StorageBackendVm &) = delete;
 
+    // Takes the box's lock; throws FileSystemError when another process holds it.
+    void lock();
     void open();
-    // Locks, loads and recovers; synchronous, once, right after the box is made.
+    // Loads and recovers; synchronous, once, right after the box is made.
     void initialize(const TypeRegistryImpl &registry, Keystore &keystore);
     void writeFrames(std::vector<FramePtr> frames, Done done);
     void compact(std::vector<FramePtr> frames, Done done);
@@ -37,22 +41,27 @@ public:
     const QString &lockPath() const { return lockPath_; }
     int64_t writeOffset() const { return writeOffset_; }
     bool compactionScheduled() const { return compactionScheduled_; }
+    // What the load at opening found and cut.
+    const Recovery &recovery() const { return recovery_; }
     ReadWriteSync &sync() { return sync_; }
-    // The descriptor appends go through; tests swap it for one that fails.
-    int writeDescriptorForTesting() const { return writeRaf_.fd(); }
+    // The descriptor appends go through (-1 when the file is not an operating-system one).
+    int writeDescriptorForTesting() const { return writeRaf_ ? writeRaf_->descriptor() : -1; }
 
 private:
     void writeFramesNow(const std::vector<FramePtr> &frames);
     void compactNow(std::vector<FramePtr> frames);
+    void writeCompactionFile(const std::vector<FramePtr> &sorted, const QString &compactPath);
     void closeInternal();
 
     QString path_;
     QString lockPath_;
+    std::shared_ptr<FileSystem> files_;
     ReadWriteSync sync_;
-    FileHandle readRaf_;
-    FileHandle writeRaf_;
-    FileHandle lockRaf_;
+    std::unique_ptr<File> readRaf_;
+    std::unique_ptr<File> writeRaf_;
+    std::unique_ptr<File> lockRaf_;
     int64_t writeOffset_ = 0;
+    Recovery recovery_;
     const TypeRegistryImpl *registry_ = nullptr;
     bool compactionScheduled_ = false;
     bool closed_ = false;
@@ -62,17 +71,21 @@ private:
 // Makes the backends of boxes: picks the box file and cleans up after an interrupted compaction.
 class BackendManager {
 public:
-    explicit BackendManager(QChar separator) : separator_(separator) {}
+    explicit BackendManager(QChar separator, std::shared_ptr<FileSystem> files = FileSystem::real())
+        : separator_(separator), files_(std::move(files)) {}
     // A manager with the platform's path separator.
-    static BackendManager select();
+    static BackendManager select(std::shared_ptr<FileSystem> files = FileSystem::real());
 
-    // Throws KevraError when there is no path; file errors pass through.
+    // Takes the lock before any other file of the box is touched: the clean-up after an interrupted
+    // compaction must never delete the file of a compaction another process is running. Throws
+    // KevraError when there is no path; file errors pass through.
     std::unique_ptr<StorageBackendVm> open(const QString &name, const QString &path, bool hasPath = true);
     QString findKevraFileAndCleanUp(const QString &name, const QString &path);
     QChar separator() const { return separator_; }
 
 private:
     QChar separator_;
+    std::shared_ptr<FileSystem> files_;
 };
 
 } // namespace kevra

@@ -5,9 +5,14 @@
 #include <limits>
 
 #include "kevra/binary/crc32.h"
+#include "kevra/binary/wire_format.h"
 #include "kevra/error.h"
 
 namespace kevra {
+
+using wire::KeyTag;
+using wire::TypeTag;
+using wire::tag;
 
 namespace {
 // Text of ASCII alone, the common case, is checked here; anything else by the full check.
@@ -56,8 +61,8 @@ int64_t BinaryReaderImpl::readIntField() { return storedDoubleToInt(readDouble()
 
 Key BinaryReaderImpl::readKey() {
     const uint8_t type = readByte();
-    if (type == 0x00) return Key(static_cast<int64_t>(readUint32()));
-    if (type == 0x01) {
+    if (type == tag(KeyTag::Int)) return Key(static_cast<int64_t>(readUint32()));
+    if (type == tag(KeyTag::String)) {
         const size_t n = readByte();
         const std::string_view s = readRaw(n);
         checkUtf8(s);
@@ -119,7 +124,7 @@ FramePtr BinaryReaderImpl::readEncodedFrame(int64_t offset, const std::shared_pt
 
 template <BinaryReaderImpl::Mode kMode> Value BinaryReaderImpl::readNested(uint8_t type) {
     switch (type) {
-    case 10: {
+    case tag(TypeTag::List): {
         const uint32_t n = readUint32();
         if constexpr (kMode != Mode::build) {
             for (uint32_t i = 0; i < n; ++i) readValue<kMode>();
@@ -130,7 +135,7 @@ template <BinaryReaderImpl::Mode kMode> Value BinaryReaderImpl::readNested(uint8
         for (uint32_t i = 0; i < n; ++i) items.push_back(read());
         return Value::list(std::move(items));
     }
-    case 11: {
+    case tag(TypeTag::Map): {
         const uint32_t n = readUint32();
         if constexpr (kMode != Mode::build) {
             for (uint32_t i = 0; i < n; ++i) {
@@ -173,7 +178,7 @@ template <BinaryReaderImpl::Mode kMode> Value BinaryReaderImpl::readNested(uint8
 
 Value BinaryReaderImpl::readMapKey(bool *shared) {
     // String keys are interned; anything else is read as usual.
-    if (availableBytes() >= 5 && data_[pos_] == 4) {
+    if (availableBytes() >= 5 && data_[pos_] == tag(TypeTag::String)) {
         uint32_t n;
         std::memcpy(&n, data_ + pos_ + 1, 4);
         if (n <= 64 && static_cast<size_t>(n) + 5 <= availableBytes()) {
@@ -200,14 +205,14 @@ void BinaryReaderImpl::checkValue() { readValue<Mode::check>(); }
 void BinaryReaderImpl::skipCheckedValue() { readValue<Mode::skip>(); }
 
 std::optional<Value> BinaryReaderImpl::findMapEntry(std::string_view name) {
-    if (availableBytes() == 0 || data_[pos_] != 11) return std::nullopt;
+    if (availableBytes() == 0 || data_[pos_] != tag(TypeTag::Map)) return std::nullopt;
     ++pos_;
     const Nesting nested(depth_);
     const uint32_t n = readUint32();
     std::optional<Value> found;
     for (uint32_t i = 0; i < n; ++i) {
         bool match = false;
-        if (availableBytes() >= 5 && data_[pos_] == 4) {
+        if (availableBytes() >= 5 && data_[pos_] == tag(TypeTag::String)) {
             uint32_t size;
             std::memcpy(&size, data_ + pos_ + 1, 4);
             match = size == name.size() && static_cast<size_t>(size) + 5 <= availableBytes() &&
@@ -225,15 +230,15 @@ std::optional<Value> BinaryReaderImpl::findMapEntry(std::string_view name) {
 
 template <BinaryReaderImpl::Mode kMode> Value BinaryReaderImpl::readValue() {
     const uint8_t type = readByte();
-    if (type == 10 || type == 11) {
+    if (type == tag(TypeTag::List) || type == tag(TypeTag::Map)) {
         if (depth_ >= kMaxNesting)
             throw KevraError(QStringLiteral("Cannot read, values are nested more than %1 levels deep.").arg(kMaxNesting));
         const Nesting nested(depth_);
         return readNested<kMode>(type);
     }
     switch (type) {
-    case 0: return Value();
-    case 1: {
+    case tag(TypeTag::Null): return Value();
+    case tag(TypeTag::Int): {
         if constexpr (kMode == Mode::skip) {
             skip(8);
             return Value();
@@ -242,30 +247,30 @@ template <BinaryReaderImpl::Mode kMode> Value BinaryReaderImpl::readValue() {
         if constexpr (kMode == Mode::build) return Value(i);
         return Value();
     }
-    case 2: {
+    case tag(TypeTag::Double): {
         const double d = readDouble();
         if constexpr (kMode == Mode::build) return Value(d);
         return Value();
     }
-    case 3: {
+    case tag(TypeTag::Bool): {
         const bool b = readByte() != 0;
         if constexpr (kMode == Mode::build) return Value(b);
         return Value();
     }
-    case 4: {
+    case tag(TypeTag::String): {
         const uint32_t n = readUint32();
         if constexpr (kMode == Mode::build) return readUtf8(n);
         const std::string_view s = readRaw(n);
         if constexpr (kMode == Mode::check) checkUtf8(s);
         return Value();
     }
-    case 5: {
+    case tag(TypeTag::Bytes): {
         const uint32_t n = readUint32();
         const std::string_view b = readRaw(n);
         if constexpr (kMode == Mode::build) return Value::bytes(QByteArray(b.data(), static_cast<qsizetype>(n)));
         return Value();
     }
-    case 6: {
+    case tag(TypeTag::IntList): {
         const uint32_t n = readUint32();
         require(static_cast<size_t>(n) * 8);
         if constexpr (kMode == Mode::skip) {
@@ -280,7 +285,7 @@ template <BinaryReaderImpl::Mode kMode> Value BinaryReaderImpl::readValue() {
         for (auto &i : items) i = readIntField();
         return Value::intList(std::move(items));
     }
-    case 7: {
+    case tag(TypeTag::DoubleList): {
         const uint32_t n = readUint32();
         require(static_cast<size_t>(n) * 8);
         if constexpr (kMode != Mode::build) {
@@ -291,7 +296,7 @@ template <BinaryReaderImpl::Mode kMode> Value BinaryReaderImpl::readValue() {
         for (auto &d : items) d = readDouble();
         return Value::doubleList(std::move(items));
     }
-    case 8: {
+    case tag(TypeTag::BoolList): {
         const uint32_t n = readUint32();
         require(n);
         if constexpr (kMode != Mode::build) {
@@ -302,7 +307,7 @@ template <BinaryReaderImpl::Mode kMode> Value BinaryReaderImpl::readValue() {
         for (uint32_t i = 0; i < n; ++i) items[i] = readByte() != 0;
         return Value::boolList(std::move(items));
     }
-    case 9: {
+    case tag(TypeTag::StringList): {
         const uint32_t n = readUint32();
         if constexpr (kMode != Mode::build) {
             for (uint32_t i = 0; i < n; ++i) {
@@ -316,7 +321,7 @@ template <BinaryReaderImpl::Mode kMode> Value BinaryReaderImpl::readValue() {
         for (uint32_t i = 0; i < n; ++i) items.push_back(readUtf8(readUint32()));
         return Value::stringList(std::move(items));
     }
-    case 12: {
+    case tag(TypeTag::LinkList): {
         const uint32_t n = readUint32();
         const size_t nameLength = readByte();
         const std::string_view name = readRaw(nameLength);

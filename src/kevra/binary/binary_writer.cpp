@@ -1,5 +1,6 @@
 #include "kevra/binary/binary_writer.h"
 #include "kevra/binary/crc32.h"
+#include "kevra/binary/wire_format.h"
 
 #include <bit>
 #include <cstring>
@@ -7,6 +8,10 @@
 #include "kevra/error.h"
 
 namespace kevra {
+
+using wire::KeyTag;
+using wire::TypeTag;
+using wire::tag;
 
 static_assert(std::endian::native == std::endian::little, "the box format is little-endian");
 
@@ -53,11 +58,11 @@ void BinaryWriterImpl::writeUtf8(std::string_view s) {
 
 void BinaryWriterImpl::writeKey(const Key &key) {
     if (key.isInt()) {
-        writeByte(0x00);
+        writeByte(tag(KeyTag::Int));
         writeUint32(static_cast<uint32_t>(key.intValue()));
     } else {
         const std::string_view s = key.utf8();
-        writeByte(0x01);
+        writeByte(tag(KeyTag::String));
         writeByte(static_cast<uint8_t>(s.size()));
         writeBytes(s.data(), s.size());
     }
@@ -78,27 +83,27 @@ int64_t BinaryWriterImpl::writeFrame(const Frame &frame) {
 void BinaryWriterImpl::write(const Value &value) {
     using K = Value::Kind;
     switch (value.kind()) {
-    case K::Null: writeByte(0); return;
+    case K::Null: writeByte(tag(TypeTag::Null)); return;
     case K::Int:
-        writeByte(1);
+        writeByte(tag(TypeTag::Int));
         writeDouble(static_cast<double>(value.toInt()));
         return;
     case K::Double:
-        writeByte(2);
+        writeByte(tag(TypeTag::Double));
         writeDouble(value.toDouble());
         return;
     case K::Bool:
-        writeByte(3);
+        writeByte(tag(TypeTag::Bool));
         writeByte(value.toBool() ? 1 : 0);
         return;
     case K::String:
-        writeByte(4);
+        writeByte(tag(TypeTag::String));
         writeUtf8(value.utf8());
         return;
     case K::LinkList: {
         const std::vector<Value> keys = value.linkKeys();
         const QByteArray name = value.linkBoxName().toLatin1();
-        writeByte(12);
+        writeByte(tag(TypeTag::LinkList));
         writeUint32(static_cast<uint32_t>(keys.size()));
         writeByte(static_cast<uint8_t>(name.size()));
         writeBytes(name.constData(), static_cast<size_t>(name.size()));
@@ -107,14 +112,14 @@ void BinaryWriterImpl::write(const Value &value) {
     }
     case K::Bytes: {
         const QByteArray b = value.toBytes();
-        writeByte(5);
+        writeByte(tag(TypeTag::Bytes));
         writeUint32(static_cast<uint32_t>(b.size()));
         writeBytes(b.constData(), static_cast<size_t>(b.size()));
         return;
     }
     case K::IntList: {
         const auto items = value.toIntList();
-        writeByte(6);
+        writeByte(tag(TypeTag::IntList));
         writeUint32(static_cast<uint32_t>(items.size()));
         reserve(items.size() * 8);
         for (int64_t i : items) writeDouble(static_cast<double>(i));
@@ -122,7 +127,7 @@ void BinaryWriterImpl::write(const Value &value) {
     }
     case K::DoubleList: {
         const auto items = value.toDoubleList();
-        writeByte(7);
+        writeByte(tag(TypeTag::DoubleList));
         writeUint32(static_cast<uint32_t>(items.size()));
         reserve(items.size() * 8);
         for (double d : items) writeDouble(d);
@@ -130,28 +135,28 @@ void BinaryWriterImpl::write(const Value &value) {
     }
     case K::BoolList: {
         const auto items = value.toBoolList();
-        writeByte(8);
+        writeByte(tag(TypeTag::BoolList));
         writeUint32(static_cast<uint32_t>(items.size()));
         for (bool b : items) writeByte(b ? 1 : 0);
         return;
     }
     case K::StringList: {
         const auto items = value.toList();
-        writeByte(9);
+        writeByte(tag(TypeTag::StringList));
         writeUint32(static_cast<uint32_t>(items.size()));
         for (const Value &s : items) writeUtf8(s.utf8());
         return;
     }
     case K::List: {
         const auto items = value.toList();
-        writeByte(10);
+        writeByte(tag(TypeTag::List));
         writeUint32(static_cast<uint32_t>(items.size()));
         for (const Value &e : items) write(e);
         return;
     }
     case K::Map: {
         const Map m = value.toMap();
-        writeByte(11);
+        writeByte(tag(TypeTag::Map));
         writeUint32(static_cast<uint32_t>(m.size()));
         for (const auto &e : m) {
             write(e.first);

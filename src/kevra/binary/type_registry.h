@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include "kevra/binary/wire_format.h"
 #include "kevra/value.h"
 
 namespace kevra {
@@ -60,7 +61,7 @@ private:
 // The three built-in adapters.
 class DateTimeWithTimezoneAdapter : public TypeAdapter {
 public:
-    int typeId() const override { return 18; }
+    int typeId() const override { return wire::kDateTimeTypeId; }
     QString valueType() const override { return QStringLiteral("DateTime"); }
     Value read(BinaryReaderImpl &reader) const override;
     void write(BinaryWriterImpl &writer, const Value &value) const override;
@@ -68,7 +69,7 @@ public:
 
 class DateTimeAdapter : public TypeAdapter {
 public:
-    int typeId() const override { return 16; }
+    int typeId() const override { return wire::kDateTimeWithoutTzTypeId; }
     QString valueType() const override { return QStringLiteral("DateTimeWithoutTZ"); }
     Value read(BinaryReaderImpl &reader) const override;
     void write(BinaryWriterImpl &writer, const Value &value) const override;
@@ -76,7 +77,7 @@ public:
 
 class BigIntAdapter : public TypeAdapter {
 public:
-    int typeId() const override { return 17; }
+    int typeId() const override { return wire::kBigIntTypeId; }
     QString valueType() const override { return QStringLiteral("BigInt"); }
     Value read(BinaryReaderImpl &reader) const override;
     void write(BinaryWriterImpl &writer, const Value &value) const override;

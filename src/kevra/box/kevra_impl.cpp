@@ -14,7 +14,12 @@ KevraImpl::~KevraImpl() = default;
 
 void KevraImpl::init(const QString &path) {
     homePath_ = path;
-    manager_ = BackendManager::select();
+    manager_ = BackendManager::select(files_);
+}
+
+void KevraImpl::setFileSystem(std::shared_ptr<FileSystem> files) {
+    files_ = std::move(files);
+    if (manager_) manager_ = BackendManager::select(files_);
 }
 
 BoxPtr KevraImpl::box(const QString &name) const {
@@ -70,7 +75,7 @@ void KevraImpl::startOpening(const QString &n) {
     std::shared_ptr<BoxBaseImpl> box;
     try {
         std::unique_ptr<StorageBackendVm> backend =
-            (manager_ ? *manager_ : BackendManager::select()).open(n, homePath_.value_or(QString()), homePath_.has_value());
+            (manager_ ? *manager_ : BackendManager::select(files_)).open(n, homePath_.value_or(QString()), homePath_.has_value());
         box = std::make_shared<BoxImpl>(n, this, std::move(backend));
         box->initialize();
         boxes_[n] = box;

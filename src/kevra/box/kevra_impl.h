@@ -27,6 +27,8 @@ public:
     // Sets the folder of boxes opened from now on; touches no file.
     void init(const QString &path);
     std::optional<QString> homePath() const { return homePath_; }
+    // The file operations of boxes opened from now on (tests put failures in them).
+    void setFileSystem(std::shared_ptr<FileSystem> files);
 
     // Opens a box by name (any letter case); openings of one name at the same time share one load.
     QFuture<BoxPtr> openBox(const QString &name);
@@ -51,6 +53,7 @@ private:
     // Names whose box is closing, with the number of closes still running.
     std::unordered_map<QString, int> closing_;
     std::optional<BackendManager> manager_;
+    std::shared_ptr<FileSystem> files_ = FileSystem::real();
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
     std::optional<QString> homePath_;
 };
