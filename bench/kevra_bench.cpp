@@ -499,6 +499,46 @@ int main(int argc, char **argv) {
         }
         rows.push_back({"3 open / full scan of N entries", k3, s3, n});
 
+        // 3b. Like for like: open and build every value, against SQLite's scan building every value.
+        // Both keep the values in a vector, dropped outside the timing.
+        std::vector<Value> kept;
+        double k3b = measure(
+            runs,
+            [&](int) {
+                kept.clear();
+                kept.shrink_to_fit();
+                if (loaded) kevra::await(loaded->close());
+                loaded.reset();
+                loadEngine = std::make_unique<kevra::KevraImpl>();
+                loadEngine->init(loadFolder);
+            },
+            [&](int) {
+                loaded = kevra::await(loadEngine->openBox("bills"));
+                kept = loaded->values();
+            });
+        if (kept.size() != n || !kept.front().isMap() || !kept.back().isMap())
+            fail("kevra read " + std::to_string(kept.size()) + " values");
+        double s3b = -1;
+        if (withSqlite) {
+            s3b = measure(
+                runs,
+                [&](int) {
+                    kept.clear();
+                    kept.shrink_to_fit();
+                },
+                [&](int) {
+                    kept.reserve(n);
+                    db->scan([&](const unsigned char *, const uint8_t *v, size_t len) {
+                        kevra::BinaryReaderImpl r(v, len, registry);
+                        kept.push_back(r.read());
+                    });
+                });
+            if (kept.size() != n || !kept.front().isMap()) fail("sqlite scan read " + std::to_string(kept.size()) + " values");
+        }
+        kept.clear();
+        kept.shrink_to_fit();
+        rows.push_back({"3b open + read every value", k3b, s3b, n});
+
         // 4. Random gets, the same key sequence for both.
         std::vector<size_t> order(n);
         {
@@ -628,6 +668,7 @@ int main(int argc, char **argv) {
         std::printf("%s\n", std::string(100, '-').c_str());
         std::printf("ratio = kevra throughput / SQLite throughput (SQLite time / kevra time); higher is better for kevra.\n");
         std::printf("3: SQLite = SELECT k, v FROM t, every value decoded and dropped; kevra = openBox on a fresh engine\n   (every frame checked as it would decode; values are built on first read).\n");
+        std::printf("3b: kevra = openBox on a fresh engine, then box->values(); SQLite = SELECT k, v FROM t with every\n    value decoded; both keep all N values in a vector (like for like).\n");
         std::printf("4: SQLite = prepared SELECT v FROM t WHERE k=? plus decode; kevra = box->get(key).\n");
         std::printf("5: kevra = box->compact() on %.1f MB holding every key twice -> %.1f MB;\n", gcBefore / 1e6, gcAfter / 1e6);
         if (withSqlite)
@@ -662,6 +703,7 @@ int main(int argc, char **argv) {
         target("target: puts issued then awaited >= 2x SQLite", withSqlite, s1 / k1 >= 2, ratioText(k1, s1));
         target("target: puts each awaited >= 2x SQLite", withSqlite, s2 / k2 >= 2, ratioText(k2, s2));
         target("target: load >= 1x SQLite full scan", withSqlite, s3 / k3 >= 1, ratioText(k3, s3));
+        if (withSqlite) std::printf("%-44s %s\n", "open + read every value, kevra vs SQLite", ratioText(k3b, s3b).c_str());
         target("target: get >= 10x SQLite", withSqlite, s4 / k4 >= 10, ratioText(k4, s4));
         char rb[48];
         std::snprintf(rb, sizeof rb, "(%.2fx file size)", rssRatio);
