@@ -96,6 +96,21 @@ TEST_F(CompactionFailureTest, FailedCompactionLeavesTheBoxWritable) {
     }
 }
 
+// The write whose compaction fails hears of it, yet it was stored; the writes after it are not
+// held up by that compaction again.
+TEST_F(CompactionFailureTest, WriteThatStartsAFailingCompactionIsStored) {
+    BoxPtr box = open("auto");
+    for (int i = 0; i < 61; ++i) await(box->put("k", Value(i)));
+    files->failRenamesTo("auto.kevra");
+    EXPECT_THROW(await(box->put("k", Value(61))), FileSystemError); // 61 deleted: compacts
+    EXPECT_EQ(box->get("k"), Value(61));
+    for (int i = 62; i < 200; ++i) await(box->put("k", Value(i)));
+    EXPECT_EQ(files->failures(), 1);
+    files->heal();
+    await(box->close());
+    EXPECT_EQ(open("auto")->get("k"), Value(199));
+}
+
 // A compaction that succeeds after an earlier failure of the same kind in another opening.
 TEST_F(CompactionFailureTest, CompactionAfterAReopenRunsAgain) {
     BoxPtr box = open("retry");

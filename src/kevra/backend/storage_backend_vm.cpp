@@ -96,6 +96,7 @@ void StorageBackendVm::compact(std::vector<FramePtr> frames, Done done) {
 void StorageBackendVm::writeCompactionFile(const std::vector<FramePtr> &sorted, const QString &compactPath) {
     if (!readRaf_) open();
     BufferedFileReader reader(*readRaf_);
+    // Closed on the way out, also when copying failed.
     std::unique_ptr<File> out = files_->open(compactPath, FileSystem::Mode::WriteTruncate);
     BufferedFileWriter writer(*out);
     for (const FramePtr &f : sorted) {
@@ -116,7 +117,7 @@ void StorageBackendVm::writeCompactionFile(const std::vector<FramePtr> &sorted, 
         if (writer.pending() >= writer.maxBufferSize()) writer.flush();
     }
     writer.flush();
-} // the compaction file is closed here, also when copying failed
+}
 
 // A compaction that fails at any step leaves the box as writable as before: the box's handles stay
 // open on the old file until the new one has replaced it, and the offsets of the index change only
