@@ -157,7 +157,7 @@ TEST_F(ActiveOrdersTest, CompletingAnOrderStoresAPaidCashBill) {
     settle();
     ASSERT_EQ(bills().size(), 1u);
     const BillModel bill = bills()[0];
-    EXPECT_EQ(bill.deliveryType, DeliveryType::delivery) << "take-away orders too";
+    EXPECT_EQ(bill.deliveryType, DeliveryType::pickup) << "a take-away is picked up, as at the counter";
     EXPECT_EQ(bill.paymentMethod, PaymentMethod::cash);
     EXPECT_EQ(bill.paidAmount, 12.34);
     EXPECT_EQ(bill.tenderAmount, 12.34);

@@ -6,6 +6,8 @@
 #include "db/addons_db.h"
 #include "screens/main/placeholder_page.h"
 #include "screens/more/addons/addons_section.h"
+#include "screens/delivery/delivery_index.h"
+#include "screens/kot/kot_addon.h"
 #include "screens/more/more_index.h"
 #include "ui_test_support.h"
 
@@ -34,6 +36,8 @@ QString selectedName(const MoreIndex *more) {
 QString shownScreen(QWidget *screen) {
     if (auto *placeholder = qobject_cast<PlaceholderPage *>(screen)) return placeholder->title();
     if (qobject_cast<AddonsSection *>(screen)) return "store";
+    if (qobject_cast<DeliveryIndex *>(screen)) return "Delivery";
+    if (qobject_cast<KotAddon *>(screen)) return "KOT";
     if (auto *notice = screen ? screen->findChild<QLabel *>("notImplementedText") : nullptr) return notice->text();
     return {};
 }

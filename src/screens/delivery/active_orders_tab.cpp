@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -20,11 +22,13 @@
 #include "components/common/icons.h"
 #include "components/common/overlay_dialog.h"
 #include "components/common/primary_button.h"
-#include "components/common/snack.h"
+#include "components/common/messages.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "configs/main_db.h"
+#include "controllers/async.h"
 #include "controllers/counter_handover.h"
+#include "controllers/sale_operations.h"
 #include "db/app_user_db.h"
 #include "db/bill_db.h"
 #include "db/dbs.h"
@@ -33,6 +37,7 @@
 #include "kevra/future.h"
 #include "utils/date_pattern.h"
 #include "utils/formatting.h"
+#include "utils/future_failure.h"
 #include "utils/number_text.h"
 
 namespace tillora {
@@ -61,10 +66,6 @@ QString timeText(qint64 ms, const char *pattern) {
 bool present(const std::optional<QString> &text) { return text && !text->isEmpty(); }
 
 bool isHeld(const TableOrder &order) { return order.orderType == OrderType::dineIn; }
-
-void snackFailure(const QString &message) {
-    snack(message, {.color = theme::failure(), .icon = icons::errorCircle()});
-}
 
 QPushButton *closeIconButton(QWidget *parent) {
     auto *close = new QPushButton(parent);
@@ -157,7 +158,9 @@ BillModel ActiveOrdersTab::billForOrder(const TableOrder &order, const QString &
         .customerId = order.customerId,
         .customerName = order.customerName,
         .deliveryPersonId = order.deliveryPersonId,
-        .deliveryType = DeliveryType::delivery,
+        // A take-away is picked up, as at the counter; booking it as a delivery would misstate the
+        // per-type figures of the daily report.
+        .deliveryType = order.orderType == OrderType::takeaway ? DeliveryType::pickup : DeliveryType::delivery,
         .discountOverall = figures.discount,
         .items = order.items,
         .paidAmount = order.totalAmount,
@@ -167,16 +170,26 @@ BillModel ActiveOrdersTab::billForOrder(const TableOrder &order, const QString &
 }
 
 QFuture<void> ActiveOrdersTab::completeOrder(const TableOrder &order) {
-    QFuture<void> billWrite;
-    try {
-        const QString billNo = InvoiceConfigs::generateNextInvoiceNumber();
-        billWrite = BillDB(DB::bills()).saveBill(billForOrder(order, billNo));
-    } catch (...) {
-        return kevra::failedFuture<void>(std::current_exception());
-    }
-    const TableOrder completed = order.copyWith({.status = TableOrderStatus::completed});
-    // Waited for as well: an order left active after its bill was stored would be billed twice.
-    return thenWrite(billWrite, [completed] { return TableOrderDB::saveOrder(completed); });
+    // Orders whose sale is being stored, across every copy of this tab (the Delivery page and the
+    // counter's dialog): a second completion would draw a second number and sell the order twice.
+    static QSet<QString> completing;
+    const QString id = order.id;
+    if (completing.contains(id)) return kevra::failedFuture<void>(std::runtime_error("This order is already being completed"));
+    QFuture<StoredSale> stored = attempt([&] {
+        const std::optional<TableOrder> current = TableOrderDB::getOrder(id);
+        if (!current || current->status != TableOrderStatus::active)
+            throw std::runtime_error("This order is no longer active");
+        SaleRequest sale;
+        sale.bill = billForOrder(*current, InvoiceConfigs::generateNextInvoiceNumber());
+        sale.settlement = Settlement::completeOrder;
+        sale.order = *current;
+        return storeSale(sale);
+    });
+    completing.insert(id);
+    return stored.then(QCoreApplication::instance(), [id](QFuture<StoredSale> done) {
+        completing.remove(id);
+        done.waitForFinished(); // rethrows the bill's or the order's failure
+    });
 }
 
 void ActiveOrdersTab::scheduleReload() {
@@ -351,7 +364,7 @@ QWidget *ActiveOrdersTab::buildOrderCard(const TableOrder &order) {
 void ActiveOrdersTab::loadIntoCounter(const TableOrder &order) {
     const TableOrder copy = order;
     if (OverlayDialog *dialog = enclosingDialog(this)) dialog->accept();
-    if (!loadOrderIntoCounter(copy)) snackFailure(QStringLiteral("The counter is not available"));
+    if (!loadOrderIntoCounter(copy)) showFailure(QStringLiteral("The counter is not available"));
 }
 
 OverlayDialog *ActiveOrdersTab::showOrderDetails(const TableOrder &order) {
@@ -511,18 +524,16 @@ OverlayDialog *ActiveOrdersTab::assignDriver(const TableOrder &order) {
             QObject::connect(row, &TapFrame::tapped, dialog, [guard, busy, changed] {
                 if (*busy) return;
                 *busy = true;
-                attemptWrite([&] { return TableOrderDB::saveOrder(changed); })
-                    .then(qApp, [guard, busy](QFuture<void> done) {
-                        *busy = false;
-                        try {
-                            done.waitForFinished();
-                        } catch (...) {
-                            snackFailure(QStringLiteral("Failed to assign driver: ") + errorText(std::current_exception()));
-                            return;
-                        }
-                        if (guard) guard->accept();
-                        snack(QStringLiteral("Driver Assigned Successfully"));
-                    });
+                whenDone(guard.data(), attempt([&] { return TableOrderDB::saveOrder(changed); }),
+                         [guard, busy](QFuture<void> done) {
+                             *busy = false;
+                             if (const auto error = failureOf(done)) {
+                                 showFailure(QStringLiteral("Failed to assign driver"), *error);
+                                 return;
+                             }
+                             guard->accept();
+                             showSuccess(QStringLiteral("Driver Assigned Successfully"));
+                         });
             });
             listLayout->addWidget(row);
         }
@@ -554,22 +565,19 @@ OverlayDialog *ActiveOrdersTab::markAsDelivered(const TableOrder &order) {
                             {.color = theme::textDark(), .size = 15, .textAlign = Qt::AlignCenter}, content);
     question->setWordWrap(true);
     column->addWidget(question);
-    auto busy = std::make_shared<bool>(false);
-    OverlayDialog *dialog = showActionDialog(content, QStringLiteral("Confirm Delivery"), [order, busy](OverlayDialog &d) {
-        // One bill per order, however often "Confirm" is pressed while the first is stored.
-        if (*busy) return;
-        *busy = true;
-        QPointer<OverlayDialog> guard(&d);
-        completeOrder(order).then(qApp, [guard, busy](QFuture<void> done) {
-            try {
-                done.waitForFinished();
-            } catch (...) {
-                *busy = false;
-                snackFailure(QStringLiteral("Failed to complete the order: ") + errorText(std::current_exception()));
+    OverlayDialog *dialog = showActionDialog(content, QStringLiteral("Confirm Delivery"), [order](OverlayDialog &d) {
+        // One bill per order: "Confirm" stays disabled until the outcome is known.
+        QPushButton *confirm = d.findChild<QPushButton *>(QStringLiteral("confirmButton"));
+        if (confirm && !confirm->isEnabled()) return;
+        if (confirm) confirm->setEnabled(false);
+        whenDone(&d, completeOrder(order), [&d, confirm](QFuture<void> done) {
+            if (const auto error = failureOf(done)) {
+                if (confirm) confirm->setEnabled(true);
+                showFailure(QStringLiteral("Failed to complete the order"), *error);
                 return;
             }
-            if (guard) guard->accept();
-            snack(QStringLiteral("Order marked as Delivered & Sale Created"));
+            d.accept();
+            showSuccess(QStringLiteral("Order marked as Delivered & Sale Created"));
         });
     });
     for (QPushButton *b : dialog->findChildren<QPushButton *>()) scannerSafe(b);

@@ -25,6 +25,7 @@
 #include "kevra/box/box_listenable.h"
 #include "services/entry_initialization.h"
 #include "screens/main/nav_icons.h"
+#include "screens/delivery/delivery_index.h"
 #include "screens/main/placeholder_page.h"
 #include "screens/main/sales_sync.h"
 #include "screens/main/shell_style.h"
@@ -197,6 +198,7 @@ QWidget *IndexPage::createPage(NavTab tab) {
     if (tab == NavTab::more) return new MoreIndex(this);
     if (tab == NavTab::settings) return new SettingsPage(this);
     if (tab == NavTab::customers) return new CustomersIndex(this);
+    if (tab == NavTab::delivery) return new DeliveryIndex(this);
     if (tab == NavTab::billing)
         return new Billing(pendingOrder_, [self = QPointer<IndexPage>(this)] {
             if (self) self->clearPendingTableOrder();

@@ -14,6 +14,8 @@
 #include "db/addons_db.h"
 #include "db/dbs.h"
 #include "kevra/box/box_listenable.h"
+#include "screens/delivery/delivery_index.h"
+#include "screens/kot/kot_addon.h"
 #include "screens/main/placeholder_page.h"
 #include "screens/more/addon_icons.h"
 #include "screens/more/addons/addons_section.h"
@@ -122,6 +124,8 @@ MoreIndex::~MoreIndex() = default;
 
 QWidget *MoreIndex::getWidget(const QString &id, QWidget *parent) {
     if (id == QLatin1String(kStoreId)) return new AddonsSection(parent);
+    if (id == addon_ids::delivery) return new DeliveryIndex(parent);
+    if (id == addon_ids::kot) return new KotAddon(parent);
     // The add-on screens themselves come later; until then each has its stand-in.
     static const QStringList built{addon_ids::tables, addon_ids::credits,    addon_ids::delivery, addon_ids::kot,
                                    addon_ids::exportData, addon_ids::purchase, addon_ids::vatReport};

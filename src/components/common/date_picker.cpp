@@ -1,0 +1,86 @@
+#include "components/common/date_picker.h"
+
+#include <memory>
+
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPromise>
+#include <QPushButton>
+#include <QTextCharFormat>
+#include <QVBoxLayout>
+
+#include "components/common/overlay_dialog.h"
+#include "components/common/primary_button.h"
+#include "components/common/theme.h"
+#include "controllers/app_context.h"
+
+namespace tillora {
+
+DatePickerDialog::DatePickerDialog(const QDate &first, const QDate &initial, const QDate &last, QWidget *parent)
+    : QFrame(parent) {
+    setObjectName(QStringLiteral("datePicker"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 18, 20, 14);
+    column->setSpacing(12);
+    calendar_ = new QCalendarWidget(this);
+    calendar_->setObjectName(QStringLiteral("datePickerCalendar"));
+    calendar_->setDateRange(first, last);
+    calendar_->setSelectedDate(initial);
+    calendar_->setGridVisible(false);
+    calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar_->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    calendar_->setMinimumSize(360, 280);
+    calendar_->setStyleSheet(
+        QStringLiteral("QCalendarWidget QWidget#qt_calendar_navigationbar { background: %1; }"
+                       "QCalendarWidget QToolButton { color: white; font-weight: 600; background: transparent; }"
+                       "QCalendarWidget QAbstractItemView { selection-background-color: %1; selection-color: white; }")
+            .arg(theme::css(theme::brand())));
+    column->addWidget(calendar_);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    cancel_ = textButton(QStringLiteral("Cancel"), theme::textDark(), this);
+    ok_ = textButton(QStringLiteral("OK"), theme::brand(), this);
+    buttons->addWidget(cancel_);
+    buttons->addWidget(ok_);
+    column->addLayout(buttons);
+
+    connect(cancel_, &QPushButton::clicked, this, &DatePickerDialog::cancelled);
+    connect(ok_, &QPushButton::clicked, this, [this] { emit chosen(calendar_->selectedDate()); });
+    connect(calendar_, &QCalendarWidget::activated, this, [this](const QDate &day) { emit chosen(day); });
+}
+
+void DatePickerDialog::choose(const QDate &day) {
+    calendar_->setSelectedDate(day);
+    ok_->click();
+}
+
+QFuture<std::optional<QDate>> openDatePicker(QWidget *context, const QDate &first, const QDate &initial, const QDate &last) {
+    auto promise = std::make_shared<QPromise<std::optional<QDate>>>();
+    promise->start();
+    QFuture<std::optional<QDate>> future = promise->future();
+
+    auto *picker = new DatePickerDialog(first, initial, last);
+    QWidget *host = AppContext::instance().mainWindow() ? nullptr : context;
+    auto *dialog = new OverlayDialog(picker, true, host);
+    auto answer = std::make_shared<std::optional<QDate>>();
+    QPointer<OverlayDialog> guard(dialog);
+    QObject::connect(picker, &DatePickerDialog::chosen, dialog, [guard, answer](const QDate &day) {
+        *answer = day;
+        if (guard) guard->accept();
+    });
+    QObject::connect(picker, &DatePickerDialog::cancelled, dialog, &OverlayDialog::reject);
+    // Answers once, also when the window goes away with the dialog still open.
+    auto settle = [promise, answer] {
+        if (promise->future().isFinished()) return;
+        promise->addResult(*answer);
+        promise->finish();
+    };
+    QObject::connect(dialog, &OverlayDialog::finished, dialog, settle);
+    QObject::connect(dialog, &QObject::destroyed, settle);
+    dialog->open();
+    return future;
+}
+
+} // namespace tillora

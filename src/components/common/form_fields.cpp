@@ -1,0 +1,54 @@
+#include "components/common/form_fields.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "components/common/form_item.h"
+#include "components/common/text.h"
+#include "components/common/theme.h"
+
+namespace tillora {
+
+QString fieldSheet() {
+    return QStringLiteral("QLineEdit, QComboBox { border: 1px solid %1; border-radius: 10px; background: #ffffff;"
+                          " padding: 0 10px; color: %3; }"
+                          "QLineEdit:focus, QComboBox:focus { border: 2px solid %2; }"
+                          "QLineEdit[invalid=\"true\"] { border: 2px solid %4; }"
+                          "QComboBox::drop-down { border: none; width: 28px; }")
+        .arg(theme::css(theme::border()), theme::css(theme::brand()), theme::css(theme::textDark()),
+             theme::css(theme::failure()));
+}
+
+QLineEdit *lineField(const QString &objectName) {
+    auto *field = new QLineEdit;
+    field->setObjectName(objectName);
+    field->setFixedHeight(40);
+    QFont font = field->font();
+    font.setPixelSize(15);
+    field->setFont(font);
+    return field;
+}
+
+QWidget *labelled(const QString &caption, QWidget *field, QLabel *message) {
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(text(caption, {.color = theme::textGrey(), .fontWeight = 600, .size = 13}, box));
+    column->addWidget(field);
+    if (message) column->addWidget(message);
+    return formItem(box);
+}
+
+QWidget *captioned(const QString &caption, QWidget *field) {
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 16);
+    column->setSpacing(4);
+    column->addWidget(text(caption, {.color = theme::textGrey(), .fontWeight = 600, .size = 13}, box));
+    column->addWidget(field);
+    return box;
+}
+
+} // namespace tillora

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+namespace tillora {
+
+// The style sheet of form fields: rounded line edits and drop-downs, a brand border on focus and a
+// red one on a field whose "invalid" property is true.
+QString fieldSheet();
+
+// A 40-high line edit at 15 px.
+QLineEdit *lineField(const QString &objectName);
+
+// A caption above the field, and the field's message (when given) below it, as one form row 30
+// percent as wide as the window (formItem).
+QWidget *labelled(const QString &caption, QWidget *field, QLabel *message = nullptr);
+// The same caption and field at the width of the dialog that holds them, with a 16-high gap below.
+QWidget *captioned(const QString &caption, QWidget *field);
+
+} // namespace tillora

@@ -1,0 +1,281 @@
+#include "screens/delivery/delivery_history_tab.h"
+
+#include <algorithm>
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "components/billing_layouts/common/checkout_parts.h"
+#include "components/common/currency.h"
+#include "components/common/date_picker.h"
+#include "components/common/flow_layout.h"
+#include "components/common/icons.h"
+#include "components/common/load_state.h"
+#include "components/common/messages.h"
+#include "components/common/text.h"
+#include "components/common/theme.h"
+#include "controllers/async.h"
+#include "db/app_user_db.h"
+#include "db/dbs.h"
+#include "db/table_order_db.h"
+#include "kevra/box/box_listenable.h"
+#include "screens/delivery/delivery_icons.h"
+#include "utils/clock.h"
+#include "utils/date_pattern.h"
+#include "utils/future_failure.h"
+#include "utils/number_text.h"
+#include "utils/read_result.h"
+
+namespace tillora {
+
+namespace {
+
+constexpr int kCardWidth = 300;
+
+QColor green() { return QColor::fromRgba(0xFF43A047); }
+QColor orange() { return QColor::fromRgba(0xFFF57C00); }
+QColor red() { return QColor::fromRgba(0xFFE53935); }
+
+QString patternText(const QDateTime &time, const char *pattern) {
+    try {
+        return formatPattern(time, QString::fromLatin1(pattern));
+    } catch (...) {
+        return {};
+    }
+}
+
+} // namespace
+
+DeliveryDayFigures DeliveryDayFigures::of(const std::vector<TableOrder> &orders) {
+    DeliveryDayFigures f;
+    for (const TableOrder &order : orders) {
+        ++f.orders;
+        f.total += order.totalAmount;
+        if (order.isSettled) f.settled += order.totalAmount;
+    }
+    return f;
+}
+
+std::vector<TableOrder> DeliveryHistoryTab::ordersOfDay(const QDate &day) {
+    std::vector<TableOrder> listed;
+    for (TableOrder &order : TableOrderDB::getAllOrders()) {
+        if (order.orderType != OrderType::delivery) continue;
+        if (QDateTime::fromMSecsSinceEpoch(order.startTime).date() != day) continue;
+        listed.push_back(std::move(order));
+    }
+    std::stable_sort(listed.begin(), listed.end(), [](const TableOrder &a, const TableOrder &b) {
+        if (a.startTime != b.startTime) return a.startTime > b.startTime;
+        return a.id > b.id;
+    });
+    return listed;
+}
+
+DeliveryHistoryTab::DeliveryHistoryTab(QWidget *parent) : QWidget(parent), selected_(Clock::now()) {
+    setObjectName(QStringLiteral("deliveryHistoryTab"));
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 16, 0, 0);
+    root->setSpacing(14);
+
+    auto *header = new QHBoxLayout;
+    header->addWidget(iconLabel(delivery_icons::calendar(theme::brand()), 22, this));
+    dateLabel_ = text(QString(), {.color = theme::textDark(), .fontWeight = 700, .size = 18}, this);
+    dateLabel_->setObjectName(QStringLiteral("historyDate"));
+    header->addWidget(dateLabel_, 1);
+    changeDate_ = fillButton(QStringLiteral("Change Date"), theme::brand(), delivery_icons::calendar(Qt::white), this);
+    changeDate_->setObjectName(QStringLiteral("changeDateButton"));
+    changeDate_->setMinimumHeight(38);
+    scannerSafe(changeDate_);
+    connect(changeDate_, &QPushButton::clicked, this, &DeliveryHistoryTab::changeDate);
+    header->addWidget(changeDate_);
+    root->addLayout(header);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    root->addWidget(scroll_, 1);
+
+    changes_ = DB::tableOrders().listenable();
+    connect(changes_.get(), &kevra::BoxListenable::changed, this, &DeliveryHistoryTab::scheduleReload);
+    reload();
+}
+
+DeliveryHistoryTab::~DeliveryHistoryTab() = default;
+
+void DeliveryHistoryTab::setSelectedDay(const QDateTime &day) {
+    selected_ = day;
+    reload();
+}
+
+void DeliveryHistoryTab::changeDate() {
+    const QDate last = Clock::now().date();
+    whenDone(this, openDatePicker(this, QDate(2023, 1, 1), selected_.date(), last),
+             [this](QFuture<std::optional<QDate>> picked) {
+                 if (picked.resultCount() == 0 || !picked.result()) return;
+                 setSelectedDay(QDateTime(*picked.result(), QTime(0, 0)));
+             });
+}
+
+void DeliveryHistoryTab::toggleSettled(const TableOrder &order) {
+    const bool settled = !order.isSettled;
+    whenDone(this, attempt([&] { return TableOrderDB::saveOrder(order.copyWith({.isSettled = settled})); }),
+             [settled](QFuture<void> done) {
+                 if (const auto error = failureOf(done)) {
+                     showFailure(QStringLiteral("Failed to update the settlement"), *error);
+                     return;
+                 }
+                 if (settled) showSuccess(QStringLiteral("Payment Settled"));
+             });
+}
+
+void DeliveryHistoryTab::scheduleReload() {
+    if (reloadPending_) return;
+    reloadPending_ = true;
+    // One rebuild per turn of the event loop, however many changes arrived.
+    QTimer::singleShot(0, this, [this] {
+        reloadPending_ = false;
+        reload();
+    });
+}
+
+QWidget *DeliveryHistoryTab::buildStat(const QString &label, const QString &value, const QColor &color, QWidget *parent) {
+    auto *box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("historyStat"));
+    box->setProperty("label", label);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(text(label, {.color = theme::textGrey(), .size = 13, .textAlign = Qt::AlignCenter}, box));
+    QLabel *shown = text(value, {.color = color.isValid() ? color : theme::textDark(), .fontWeight = 700, .size = 20,
+                                 .textAlign = Qt::AlignCenter},
+                         box);
+    shown->setObjectName(QStringLiteral("statValue"));
+    column->addWidget(shown);
+    return box;
+}
+
+QString DeliveryHistoryTab::statValue(const QString &label) const {
+    for (QWidget *stat : findChildren<QWidget *>(QStringLiteral("historyStat")))
+        if (stat->property("label").toString() == label)
+            if (auto *value = stat->findChild<QLabel *>(QStringLiteral("statValue"))) return value->text();
+    return {};
+}
+
+QWidget *DeliveryHistoryTab::buildHistoryCard(const TableOrder &order, QWidget *parent) {
+    auto *card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("historyCard"));
+    card->setFixedWidth(kCardWidth);
+    card->setStyleSheet(QStringLiteral("#historyCard { background: #ffffff; border: 1px solid %1; border-radius: 14px; }")
+                            .arg(theme::css(theme::border())));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(0, 12, 0, 0);
+    column->setSpacing(8);
+
+    auto *head = new QHBoxLayout;
+    head->setContentsMargins(16, 0, 16, 0);
+    head->addWidget(text(QStringLiteral("#") + order.id.right(4), {.color = theme::brand(), .fontWeight = 700, .size = 16}, card));
+    head->addStretch();
+    head->addWidget(text(patternText(QDateTime::fromMSecsSinceEpoch(order.startTime), "hh:mm a"),
+                         {.color = theme::textGrey(), .size = 13}, card));
+    column->addLayout(head);
+
+    std::optional<AppUser> driver;
+    try {
+        driver = AppUserDB().get(order.deliveryPersonId);
+    } catch (...) {
+        // Shown as no driver: the card still lets the order be settled.
+    }
+    auto *who = new QHBoxLayout;
+    who->setContentsMargins(16, 0, 16, 0);
+    who->setSpacing(8);
+    who->addWidget(iconLabel(icons::person(theme::textGrey()), 18, card));
+    QLabel *name = driver ? text(driver->username, {.color = theme::textDark(), .fontWeight = 600, .size = 15}, card)
+                          : text(QStringLiteral("No Driver"), {.color = red(), .fontWeight = 600, .size = 15}, card);
+    name->setObjectName(QStringLiteral("historyDriver"));
+    who->addWidget(name, 1);
+    column->addLayout(who);
+
+    auto *amount = new QHBoxLayout;
+    amount->setContentsMargins(16, 0, 16, 0);
+    amount->setSpacing(8);
+    amount->addWidget(text(QStringLiteral("Amount:"), {.color = theme::textGrey(), .size = 14}, card));
+    amount->addWidget(new Currency(order.totalAmount, theme::textDark(), 16, 14, 700, card), 1);
+    column->addLayout(amount);
+
+    auto *strip = new TapFrame(card);
+    strip->setObjectName(QStringLiteral("settleStrip"));
+    const QColor fill = order.isSettled ? green() : orange();
+    strip->setStyleSheet(QStringLiteral("#settleStrip { background: %1; border-bottom-left-radius: 13px;"
+                                        " border-bottom-right-radius: 13px; }")
+                             .arg(theme::css(fill)));
+    auto *stripRow = new QHBoxLayout(strip);
+    stripRow->setContentsMargins(12, 8, 12, 8);
+    stripRow->addStretch();
+    stripRow->addWidget(iconLabel(order.isSettled ? icons::checkCircle(Qt::white) : delivery_icons::pending(Qt::white), 16, strip));
+    QLabel *state = text(order.isSettled ? QStringLiteral("Settled") : QStringLiteral("Pending Settle"),
+                         {.color = QColor(Qt::white), .fontWeight = 700, .size = 14}, strip);
+    state->setObjectName(QStringLiteral("settleState"));
+    state->setAttribute(Qt::WA_TransparentForMouseEvents);
+    stripRow->addWidget(state);
+    stripRow->addStretch();
+    connect(strip, &TapFrame::tapped, this, [this, order] { toggleSettled(order); });
+    column->addWidget(strip);
+    return card;
+}
+
+void DeliveryHistoryTab::reload() {
+    dateLabel_->setText(patternText(selected_, "EEEE, MMM d, y"));
+    cards_.clear();
+    state_ = nullptr;
+    if (QWidget *old = scroll_->takeWidget()) old->deleteLater();
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("historyBody"));
+    body->setStyleSheet(QStringLiteral("#historyBody { background: transparent; }"));
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+
+    const QDate day = selected_.date();
+    ReadResult<std::vector<TableOrder>> read = readOrError([day] { return ordersOfDay(day); });
+    orders_ = read.ok() ? std::move(*read.value) : std::vector<TableOrder>{};
+    if (!read.ok() || orders_.empty()) {
+        state_ = new LoadStateView(body);
+        if (!read.ok()) state_->showReadFailure(QStringLiteral("the orders"), read.error);
+        else state_->showEmpty(QStringLiteral("No delivery history for this date"), delivery_icons::history(theme::textGrey()));
+        column->addWidget(state_);
+        column->addStretch();
+        scroll_->setWidget(body);
+        return;
+    }
+
+    const DeliveryDayFigures f = DeliveryDayFigures::of(orders_);
+    auto *panel = new QFrame(body);
+    panel->setObjectName(QStringLiteral("historyStats"));
+    panel->setStyleSheet(QStringLiteral("#historyStats { background: #f1f7f4; border-radius: 14px; }"));
+    auto *stats = new QHBoxLayout(panel);
+    stats->setContentsMargins(16, 14, 16, 14);
+    stats->addWidget(buildStat(QStringLiteral("Total Orders"), QString::number(f.orders), {}, panel), 1);
+    stats->addWidget(buildStat(QStringLiteral("Total Amount"), toFixed(f.total, 2), {}, panel), 1);
+    stats->addWidget(buildStat(QStringLiteral("Settled"), toFixed(f.settled, 2), green(), panel), 1);
+    stats->addWidget(buildStat(QStringLiteral("Pending"), toFixed(f.pending(), 2), red(), panel), 1);
+    column->addWidget(panel);
+
+    auto *grid = new QWidget(body);
+    auto *flow = new FlowLayout(16, FlowLayout::Rows::left, grid);
+    for (const TableOrder &order : orders_) {
+        QWidget *card = buildHistoryCard(order, grid);
+        flow->addWidget(card);
+        cards_.push_back(card);
+    }
+    column->addWidget(grid);
+    column->addStretch();
+    scroll_->setWidget(body);
+}
+
+} // namespace tillora
