@@ -496,6 +496,8 @@ TEST_F(ProvisionTest, DemoOfAnotherKindReplacesTheDemoCatalogue) {
     };
 
     ASSERT_EQ(provision({"--demo", "--shop-type", "cafe"}), provision::ok) << err.toStdString();
+    // Two grocery products share their codes with café ones and are written over; the other six go.
+    EXPECT_TRUE(out.contains("removed from the earlier demo catalogue: 6 products, 3 categories")) << out.toStdString();
     reopen();
     EXPECT_EQ(names(), (std::set<QString>{"Espresso", "Cappuccino", "Karak Tea", "Fresh Orange Juice",
                                           "Mineral Water 500ml", "Cola Can 330ml", "Croissant", "Cheese Sandwich",

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 
 #include <QDir>
@@ -404,6 +405,12 @@ Resolved resolve(const Plan &plan) {
     return r;
 }
 
+// What a run removed, for its summary.
+struct Removed {
+    size_t products = 0;
+    size_t categories = 0;
+};
+
 // One part of a run, written as a whole before the next starts.
 struct Part {
     QString name;
@@ -412,7 +419,8 @@ struct Part {
 
 // The parts in the order they are written. New records go first and stale ones are removed last, so a
 // run that fails midway leaves the previous staff able to sign in and the previous catalogue in place.
-std::vector<Part> parts(const Plan &plan, const Resolved &resolved, const WriteProbe &probe) {
+std::vector<Part> parts(const Plan &plan, const Resolved &resolved, const WriteProbe &probe,
+                        const std::shared_ptr<Removed> &removed) {
     // The probe runs before each write starts, so a test can fail the run at a chosen record.
     const auto step = [probe](const QString &part, const std::function<QFuture<void>()> &write) {
         if (probe) probe(part);
@@ -461,13 +469,17 @@ std::vector<Part> parts(const Plan &plan, const Resolved &resolved, const WriteP
                             for (const Product &p : resolved.products) written.insert(p.id);
                             for (const Category &c : resolved.categories) written.insert(c.id);
                             for (const Product &p : ProductDB::getAllProducts())
-                                if (plan.replacedBarcodes.count(p.barcode) && !written.count(p.id))
+                                if (plan.replacedBarcodes.count(p.barcode) && !written.count(p.id)) {
                                     step(part, [id = p.id] { return ProductDB::deleteProduct(id); });
+                                    ++removed->products;
+                                }
                             // After the products, so that a category's removal only clears the
                             // references of products the shop made itself.
                             for (const Category &c : CategoryDB::getAllCategories())
-                                if (plan.replacedCategoryNames.count(c.name) && !written.count(c.id))
+                                if (plan.replacedCategoryNames.count(c.name) && !written.count(c.id)) {
                                     step(part, [id = c.id] { return CategoryDB::deleteCategory(id); });
+                                    ++removed->categories;
+                                }
                         }});
     if (plan.kitchenOptions && KotOptionDB::getAll().empty())
         list.push_back({"kitchen-order options", [=] {
@@ -843,7 +855,8 @@ int run(const QStringList &arguments, const QString &documentsPath, QTextStream 
     std::vector<Part> todo;
     try {
         const Resolved resolved = resolve(plan);
-        todo = parts(plan, resolved, probe);
+        const auto removed = std::make_shared<Removed>();
+        todo = parts(plan, resolved, probe, removed);
         for (const Part &part : todo) {
             part.write();
             written << part.name;
@@ -858,6 +871,9 @@ int run(const QStringList &arguments, const QString &documentsPath, QTextStream 
         }
         if (!resolved.categories.empty()) out << "  categories: " << resolved.categories.size() << "\n";
         if (!resolved.products.empty()) out << "  products: " << resolved.products.size() << "\n";
+        if (removed->products || removed->categories)
+            out << "  removed from the earlier demo catalogue: " << removed->products << " products, "
+                << removed->categories << " categories\n";
         if (written.contains(QStringLiteral("kitchen-order options")))
             out << "  kitchen-order options: " << demoKitchenOptions().size() << " (add-ons \"" << addon_ids::kot
                 << "\" and \"" << addon_ids::delivery << "\" switched on)\n";
