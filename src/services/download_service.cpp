@@ -31,7 +31,7 @@ std::optional<QString> writeInPlace(const QString &folder, const QString &path, 
     if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) return file.errorString();
     file.close();
     std::error_code error;
-    std::filesystem::rename(file.fileName().toStdString(), path.toStdString(), error);
+    std::filesystem::rename(QFile::encodeName(file.fileName()).toStdString(), QFile::encodeName(path).toStdString(), error);
     if (error) return QString::fromStdString(error.message());
     file.setAutoRemove(false); // it is the downloaded file now
     return std::nullopt;
