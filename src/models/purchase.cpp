@@ -61,8 +61,9 @@ Purchase Purchase::fromMap(const Map &map) {
     p.taxAmount = record::reqNum(map, "taxAmount");
     p.totalAmount = record::reqNum(map, "totalAmount");
     p.notes = record::stringOr(map, "notes", QString());
-    if (auto name = record::optString(map, "status"))
-        p.status = purchaseStatusFromName(*name).value_or(PurchaseStatus::pending);
+    // Anything but a known name, a number included, reads as pending.
+    if (const Value status = map.value("status"); status.isString())
+        p.status = purchaseStatusFromName(status.toString()).value_or(PurchaseStatus::pending);
     p.createdAt = dateTimeFromText(record::reqString(map, "createdAt"));
     if (auto received = record::optString(map, "receivedAt")) p.receivedAt = dateTimeFromText(*received);
     p.createdBy = record::optString(map, "createdBy");

@@ -227,37 +227,52 @@ private:
     std::vector<QSizeF> sizes_;
 };
 
-class SpreadItem : public PanelItem {
+class SpreadLinesItem : public PanelItem {
 public:
-    SpreadItem(PanelItemPtr start, PanelItemPtr end, double minGap)
-        : start_(std::move(start)), end_(std::move(end)), minGap_(minGap),
-          startSize_(start_->measure(kUnbounded)), endSize_(end_->measure(kUnbounded)) {}
-
-    QSizeF measure(double maxWidth) const override {
-        return {maxWidth, std::max(startSize_.height(), endSize_.height()) * scaleFor(maxWidth)};
+    SpreadLinesItem(std::vector<std::pair<PanelItemPtr, PanelItemPtr>> lines, double minGap) : minGap_(minGap) {
+        for (auto &[start, end] : lines) {
+            Line line{std::move(start), std::move(end), {}, {}};
+            line.startSize = line.start->measure(kUnbounded);
+            line.endSize = line.end->measure(kUnbounded);
+            need_ = std::max(need_, line.startSize.width() + minGap_ + line.endSize.width());
+            height_ += line.height();
+            lines_.push_back(std::move(line));
+        }
     }
+
+    QSizeF measure(double maxWidth) const override { return {maxWidth, height_ * scaleFor(maxWidth)}; }
 
     void paint(QPainter &painter, const QRectF &box) const override {
         const double scale = scaleFor(box.width());
-        const double height = std::max(startSize_.height(), endSize_.height());
         const double room = box.width() / scale;
         painter.save();
         painter.translate(box.topLeft());
         painter.scale(scale, scale);
-        start_->paint(painter, QRectF(QPointF(0, (height - startSize_.height()) / 2), startSize_));
-        end_->paint(painter, QRectF(QPointF(room - endSize_.width(), (height - endSize_.height()) / 2), endSize_));
+        double y = 0;
+        for (const Line &line : lines_) {
+            const double height = line.height();
+            line.start->paint(painter, QRectF(QPointF(0, y + (height - line.startSize.height()) / 2), line.startSize));
+            line.end->paint(painter, QRectF(QPointF(room - line.endSize.width(), y + (height - line.endSize.height()) / 2),
+                                            line.endSize));
+            y += height;
+        }
         painter.restore();
     }
 
 private:
-    double scaleFor(double maxWidth) const {
-        const double need = startSize_.width() + minGap_ + endSize_.width();
-        return need > maxWidth && need > 0 ? maxWidth / need : 1.0;
-    }
+    struct Line {
+        PanelItemPtr start, end;
+        QSizeF startSize, endSize;
+        double height() const { return std::max(startSize.height(), endSize.height()); }
+    };
 
-    PanelItemPtr start_, end_;
+    // One factor for the whole block, that of its widest line.
+    double scaleFor(double maxWidth) const { return need_ > maxWidth && need_ > 0 ? maxWidth / need_ : 1.0; }
+
+    std::vector<Line> lines_;
     double minGap_;
-    QSizeF startSize_, endSize_;
+    double need_ = 0;
+    double height_ = 0;
 };
 
 class CellsItem : public PanelItem {
@@ -364,8 +379,8 @@ PanelItemPtr panelColumn(std::vector<PanelItemPtr> children, PanelAlign cross) {
     return std::make_shared<ColumnItem>(std::move(children), cross);
 }
 PanelItemPtr panelRow(std::vector<PanelItemPtr> children) { return std::make_shared<RowItem>(std::move(children)); }
-PanelItemPtr panelSpread(PanelItemPtr start, PanelItemPtr end, double minGap) {
-    return std::make_shared<SpreadItem>(std::move(start), std::move(end), minGap);
+PanelItemPtr panelSpreadLines(std::vector<std::pair<PanelItemPtr, PanelItemPtr>> lines, double minGap) {
+    return std::make_shared<SpreadLinesItem>(std::move(lines), minGap);
 }
 PanelItemPtr panelCells(std::vector<PanelCell> cells, double width) {
     return std::make_shared<CellsItem>(std::move(cells), width);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <QFont>
@@ -47,9 +48,10 @@ PanelItemPtr panelPadding(PanelItemPtr child, double left, double right, double 
 PanelItemPtr panelColumn(std::vector<PanelItemPtr> children, PanelAlign cross);
 // Children side by side at their natural widths, centred vertically.
 PanelItemPtr panelRow(std::vector<PanelItemPtr> children);
-// The first child at the start, the second at the end, taking the whole room. When both do not
-// fit with minGap between them the line is scaled down evenly, so the end never gets clipped.
-PanelItemPtr panelSpread(PanelItemPtr start, PanelItemPtr end, double minGap);
+// Lines top to bottom, each with its first item at the start and its second at the end, taking the
+// whole room. When a line does not fit with minGap between its items, the whole block is scaled down
+// by that line's factor: the end never gets clipped and the lines keep their sizes relative to each other.
+PanelItemPtr panelSpreadLines(std::vector<std::pair<PanelItemPtr, PanelItemPtr>> lines, double minGap);
 
 // A cell of panelCells: the room from x to x + width, the child aligned in it.
 struct PanelCell {

@@ -261,13 +261,12 @@ Bytes rowTitles(PaperSize paper) {
 Bytes billCalculation(PaperSize paper, const QString &currencyCode, const QString &subtotal, const QString &taxRate,
                       const QString &taxLabel, const QString &netTotal, const QString &tax, double discount) {
     const QHash<QString, QString> *labels = secondaryLabels(nullptr);
-    std::vector<PanelItemPtr> lines;
+    std::vector<std::pair<PanelItemPtr, PanelItemPtr>> lines;
     const auto line = [&](const QString &label, const QFont &labelFont, const char *labelKey, const QFont &secondaryFont,
                           const QString &amount, const QFont &amountFont) {
         std::vector<PanelItemPtr> group{panelText(label, labelFont), panelGap(10, 0)};
         if (labels) group.push_back(panelText(labels->value(QString::fromLatin1(labelKey)), secondaryFont));
-        // The amounts keep a little air from the labels; a line too wide is scaled down whole.
-        lines.push_back(panelSpread(panelRow(std::move(group)), panelText(amount, amountFont), 8));
+        lines.emplace_back(panelRow(std::move(group)), panelText(amount, amountFont));
     };
     const QString currency = QLatin1Char(' ') + currencyCode;
     line(QStringLiteral("Total (Ex. ") + taxLabel + QLatin1Char(')'), heading(12), "subTotal", arabic(10),
@@ -279,7 +278,9 @@ Bytes billCalculation(PaperSize paper, const QString &currencyCode, const QStrin
              QLatin1Char('-') + shortestText(discount) + currency, body(12));
     line(QStringLiteral("Net Total"), heading(14, true), "netTotal", arabic(10, true), netTotal + currency,
          body(14, true));
-    const ReceiptPanel panel{panelPadding(panelColumn(std::move(lines), PanelAlign::start), 8, 8)};
+    // The amounts keep a little air from the labels. A block too wide is scaled down by one factor, so
+    // that "Net Total" stays its largest line on narrow paper too.
+    const ReceiptPanel panel{panelPadding(panelSpreadLines(std::move(lines), 8), 8, 8)};
     return renderSection(QStringLiteral("billCalculation"), panel, paper);
 }
 

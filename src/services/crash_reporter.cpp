@@ -24,6 +24,7 @@
 #include <QPromise>
 #include <QStandardPaths>
 
+#include "services/back_office_config.h"
 #include "services/crash_reporter_config.h"
 
 namespace tillora {
@@ -259,7 +260,10 @@ QFuture<int> CrashReporter::sendPending() {
     promise->start();
     QFuture<int> future = promise->future();
     const QStringList files = pendingReports();
-    if (!options_.endpoint.isValid() || options_.endpoint.isEmpty() || files.isEmpty()) {
+    const bool https = isHttpsAddress(options_.endpoint.toString());
+    if (!https && !options_.endpoint.isEmpty() && !files.isEmpty())
+        qDebug() << "Crash reports not sent: the upload address is not an https address";
+    if (!https || files.isEmpty()) {
         promise->addResult(0);
         promise->finish();
         return future;
@@ -283,6 +287,9 @@ QFuture<int> CrashReporter::sendPending() {
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/plain; charset=utf-8"));
         if (!options_.clientKey.isEmpty()) request.setRawHeader(clientKeyHeader, options_.clientKey.toUtf8());
         request.setTransferTimeout(15000);
+        // A redirect would carry the key and the report elsewhere; it counts as not delivered.
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        if (options_.ssl) request.setSslConfiguration(*options_.ssl);
         QNetworkReply *reply = network_->post(request, file.readAll());
         connect(reply, &QNetworkReply::finished, this, [reply, path, promise, tally] {
             reply->deleteLater();

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
+
 #include <QFuture>
 #include <QObject>
+#include <QSslConfiguration>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -19,8 +22,10 @@ public:
     struct Options {
         QString reportsFolder;
         QString buildVersion;
-        QUrl endpoint;     // empty: reports stay on disk
+        QUrl endpoint;     // an https address; empty or any other kind: reports stay on disk
         QString clientKey; // sent as a request header, never written into a report
+        // TLS settings of the upload; none uses the system's defaults (tests trust a local server).
+        std::optional<QSslConfiguration> ssl = std::nullopt;
     };
 
     // The build's endpoint, key and version, and "<application-support>/crash-reports".
@@ -37,8 +42,9 @@ public:
 
     // Report files waiting to be sent, oldest first.
     QStringList pendingReports() const;
-    // Posts every pending report, one request each; a report answered with a 2xx status is deleted,
-    // any other outcome keeps it for the next start. Completes with the number delivered.
+    // Posts every pending report, one request each, to an https endpoint only and following no
+    // redirect; a report answered with a 2xx status is deleted, any other outcome keeps it for the
+    // next start. Completes with the number delivered.
     QFuture<int> sendPending();
 
     const Options &options() const { return options_; }

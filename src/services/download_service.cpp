@@ -1,10 +1,13 @@
 #include "services/download_service.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QNetworkRequest>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QUrl>
 
 #include "kevra/future.h"
@@ -20,11 +23,25 @@ QFuture<MaybePath> none() { return kevra::readyFuture<MaybePath>(std::nullopt); 
 
 void downloadError(const QString &what) { qDebug().noquote() << QStringLiteral("Error downloading image: ") + what; }
 
+// Writes bytes to a new file in the folder and renames it onto path once all of it is on disk, so no
+// truncated file is ever kept. The rename replaces a link at path itself and never writes through it.
+// The reason when it fails.
+std::optional<QString> writeInPlace(const QString &folder, const QString &path, const QByteArray &bytes) {
+    QTemporaryFile file(QDir(folder).filePath(QStringLiteral(".download-XXXXXX")));
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) return file.errorString();
+    file.close();
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(file.fileName()).toStdString(), QFile::encodeName(path).toStdString(), error);
+    if (error) return QString::fromStdString(error.message());
+    file.setAutoRemove(false); // it is the downloaded file now
+    return std::nullopt;
+}
+
 } // namespace
 
 bool isPlainFileName(const QString &name) {
     return !name.isEmpty() && name != QLatin1String(".") && !name.contains(QLatin1Char('/')) &&
-           !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1String(".."));
+           !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1String("..")) && !holdsControlCharacter(name);
 }
 
 DownloadService::DownloadService(QString downloadsFolder, std::optional<QSslConfiguration> ssl)
@@ -44,29 +61,30 @@ QFuture<MaybePath> DownloadService::downloadFile(const QString &address) const {
         return none();
     }
     const QString local = QDir(folder_).filePath(name);
-    if (QFileInfo::exists(local)) return kevra::readyFuture<MaybePath>(local);
+    // A link is not a downloaded file: it is fetched afresh and the link itself replaced.
+    const QFileInfo present(local);
+    if (present.exists() && !present.isSymLink()) return kevra::readyFuture<MaybePath>(local);
     if (!isHttpsAddress(address)) {
         downloadError(QStringLiteral("only https addresses are fetched"));
         return none();
     }
 
-    return sendRequest(QNetworkRequest(url), "GET", {}, ssl_).then([local](const HttpExchange &exchange) -> MaybePath {
-        if (!exchange.delivered) {
-            downloadError(exchange.failure);
-            return std::nullopt;
-        }
-        if (exchange.status != 200) {
-            qDebug().noquote() << QStringLiteral("Failed to download image: %1").arg(exchange.status);
-            return std::nullopt;
-        }
-        // Moved into place only once all of it is on disk, so no truncated file is ever kept.
-        QSaveFile file(local);
-        if (!file.open(QIODevice::WriteOnly) || file.write(exchange.body) != exchange.body.size() || !file.commit()) {
-            downloadError(file.errorString());
-            return std::nullopt;
-        }
-        return local;
-    });
+    return sendRequest(QNetworkRequest(url), "GET", {}, ssl_, kMaxDownloadBytes)
+        .then([folder = folder_, local](const HttpExchange &exchange) -> MaybePath {
+            if (!exchange.delivered) {
+                downloadError(exchange.failure);
+                return std::nullopt;
+            }
+            if (exchange.status != 200) {
+                qDebug().noquote() << QStringLiteral("Failed to download image: %1").arg(exchange.status);
+                return std::nullopt;
+            }
+            if (const std::optional<QString> failure = writeInPlace(folder, local, exchange.body)) {
+                downloadError(*failure);
+                return std::nullopt;
+            }
+            return local;
+        });
 }
 
 std::optional<QString> DownloadService::getDownloadedFile(const std::optional<QString> &name) const {
@@ -76,7 +94,8 @@ std::optional<QString> DownloadService::getDownloadedFile(const std::optional<QS
         return std::nullopt;
     }
     const QString path = QDir(folder_).filePath(*name);
-    if (!QFileInfo(path).isFile()) {
+    const QFileInfo file(path);
+    if (!file.isFile() || file.isSymLink()) {
         qDebug().noquote() << QStringLiteral("File not found: ") + path;
         return std::nullopt;
     }

@@ -12,7 +12,10 @@ namespace tillora {
 
 // A small file cache: a file is downloaded once into the downloads folder, under the last segment
 // of its address's path, and then always served from disk (whatever its content). A download is
-// written to a temporary file and moved into place only when it is complete.
+// written to a temporary file and moved into place only when it is complete; a symbolic link in the
+// folder is never written through nor served. A download larger than kMaxDownloadBytes is refused.
+inline constexpr qint64 kMaxDownloadBytes = 5 * 1024 * 1024;
+
 class DownloadService {
 public:
     explicit DownloadService(QString downloadsFolder, std::optional<QSslConfiguration> ssl = std::nullopt);
@@ -32,7 +35,8 @@ private:
     std::optional<QSslConfiguration> ssl_;
 };
 
-// Whether name can only mean a file directly inside a folder: not empty, no "/", "\\" or "..".
+// Whether name can only mean a file directly inside a folder: not empty, no "/", "\\", ".." or
+// control character (a NUL would cut the name short).
 bool isPlainFileName(const QString &name);
 
 } // namespace tillora

@@ -21,7 +21,14 @@ struct HttpExchange {
 
 // Sends one request on the calling thread's event loop. The request gets its own network access
 // manager, so the caller need not outlive it. verb is "GET" or "POST".
+// No redirect is followed: a reply that redirects is not delivered, its failure says so (the key, the
+// secret and the body would otherwise go to wherever it points). A body larger than maxBodyBytes
+// (when given) is refused as soon as it is announced or received, so it is never held whole.
 QFuture<HttpExchange> sendRequest(QNetworkRequest request, const QByteArray &verb, const QByteArray &body = {},
-                                  const std::optional<QSslConfiguration> &ssl = std::nullopt);
+                                  const std::optional<QSslConfiguration> &ssl = std::nullopt,
+                                  std::optional<qint64> maxBodyBytes = std::nullopt);
+
+// Whether text holds a control character (below U+0020, or U+007F), which would end a header line.
+bool holdsControlCharacter(const QString &text);
 
 } // namespace tillora

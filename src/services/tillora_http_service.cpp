@@ -67,6 +67,12 @@ QFuture<JsonReply> TilloraHttpService::send(const char *label, const QByteArray 
     }
     QString base = baseUrl_;
     if (base.endsWith(QLatin1Char('/'))) base.chop(1);
+    // A line break in a header value would start headers of its own; such a value is never sent.
+    const auto refused = [&prefix](const char *what) {
+        qDebug().noquote() << prefix + QStringLiteral("the %1 holds a control character; nothing was sent").arg(QLatin1String(what));
+        return none();
+    };
+    if (holdsControlCharacter(apiKey_)) return refused("api key");
     QNetworkRequest request{QUrl(base + QLatin1Char('/') + path)};
     request.setRawHeader("x-api-key", apiKey_.toUtf8());
     if (includeSecret) {
@@ -77,6 +83,7 @@ QFuture<JsonReply> TilloraHttpService::send(const char *label, const QByteArray 
             qDebug().noquote() << prefix + QStringLiteral("the terminal credential is unreadable: ") + QString::fromUtf8(e.what());
             return none();
         }
+        if (secret && holdsControlCharacter(*secret)) return refused("terminal credential");
         const QByteArray value = secret.value_or(QString()).toUtf8();
         request.setRawHeader("x-secret", value.isNull() ? QByteArray("") : value);
     }

@@ -30,6 +30,20 @@ QString yearText(int year)
     throw FormatError(QStringLiteral("Invalid date format: \"%1\"").arg(text));
 }
 
+// A local clock reading. One that falls in a spring-forward gap names the instant the same reading
+// gives just after the change (02:30 in a gap from 02:00 to 03:00 reads as 03:30), as the common date
+// libraries read it: such text comes from another zone or from a tool, and must not fail a record.
+QDateTime localDateTime(const QDate &date, const QTime &time)
+{
+    QDateTime local(date, time);
+    if (local.isValid() || !date.isValid() || !time.isValid())
+        return local;
+    const QDateTime asUtc(date, time, Qt::UTC);
+    // The offset in force before the change; a day earlier lies before any one gap.
+    const int before = asUtc.addDays(-1).toLocalTime().offsetFromUtc();
+    return asUtc.addSecs(-before).toLocalTime();
+}
+
 } // namespace
 
 QString dateTimeToText(const QDateTime &time, int microsecond)
@@ -81,7 +95,7 @@ std::optional<ParsedDateTime> parseStoredForm(const QString &text)
     if (!date.isValid() || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
     ParsedDateTime result;
-    result.time = QDateTime(date, QTime(hour, minute, second, num(20, 3)));
+    result.time = localDateTime(date, QTime(hour, minute, second, num(20, 3)));
     result.microsecond = n == 26 ? num(23, 3) : 0;
     if (!result.time.isValid())
         return std::nullopt;
@@ -120,7 +134,7 @@ ParsedDateTime parseDateTimeText(const QString &text)
     ParsedDateTime result;
     result.microsecond = micros % 1000;
     if (m.captured(8).isEmpty()) {
-        result.time = QDateTime(date, time);
+        result.time = localDateTime(date, time);
     } else {
         int offsetSeconds = 0;
         if (!m.captured(9).isEmpty()) {

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -182,6 +183,34 @@ TEST_F(StartupTest, HeldBoxesStopStartUpWithAMessage) {
             kevra::await(holder->box("bStaffs")->close());
         }
     }
+}
+
+TEST_F(StartupTest, LaunchingWhileTilloraRunsSaysWhatASecondStartOfTheAppSays) {
+    auto *first = new QProcess;
+    running.push_back(first);
+    first->setProcessEnvironment(environment("TILLORA_ANNOUNCE_START"));
+    first->start(TILLORA_BINARY, QStringList());
+    QByteArray announced;
+    while (!announced.contains("tillora: showing") && first->waitForReadyRead(60000))
+        announced += first->readAllStandardOutput();
+    ASSERT_TRUE(announced.contains("tillora: showing")) << first->readAllStandardError().toStdString();
+
+    const Run direct = runToFirstScreen();
+    QProcess launch;
+    QProcessEnvironment env = environment("TILLORA_EXIT_AFTER_START");
+    env.insert("TILLORA_BUILD_DIR", QFileInfo(QStringLiteral(TILLORA_BINARY)).absolutePath());
+    launch.setProcessEnvironment(env);
+    launch.start("/bin/bash", {QStringLiteral(TILLORA_LAUNCH_SCRIPT)});
+    ASSERT_TRUE(launch.waitForFinished(60000));
+    const QString err = QString::fromLocal8Bit(launch.readAllStandardError());
+
+    EXPECT_EQ(launch.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(launch.exitCode(), direct.exitCode);
+    EXPECT_NE(launch.exitCode(), 0);
+    EXPECT_EQ(err, direct.err); // the app's own message, and nothing of the script's
+    EXPECT_EQ(err.count("Tillora is already running."), 1) << err.toStdString();
+    EXPECT_FALSE(err.contains("close it first")) << err.toStdString();
+    EXPECT_EQ(first->state(), QProcess::Running);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // Bill records: the line and bill maps, their enumerations, totals and the bill store.
+#include <ctime>
 #include <functional>
 #include <set>
 
@@ -588,6 +589,39 @@ TEST_F(BillDBTest, OneUnreadableBillFailsTheWholeCall) {
     intKeyed.insert(Value(1), Value("x"));
     wait(DB::bills().put("broken", intKeyed));
     EXPECT_THROW(db.getAllBillsAsMap(), RecordError);
+}
+
+// The local zone for one test, whatever zone the run uses.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char *zone) : previous_(qgetenv("TZ")), hadZone_(qEnvironmentVariableIsSet("TZ")) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ScopedTimeZone() {
+        if (hadZone_) qputenv("TZ", previous_);
+        else qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    QByteArray previous_;
+    bool hadZone_;
+};
+
+TEST_F(BillDBTest, ABillWrittenInTheSpringGapReadsAsTheSameClockReadingAfterTheChange) {
+    ScopedTimeZone berlin("Europe/Berlin");
+    BillDB db(DB::bills());
+    wait(db.saveBill(fullBill()));
+    // Written under another zone, or by a tool: Berlin's clocks skip from 02:00 to 03:00 that night.
+    wait(DB::bills().put("gap", with(minimalBill(), "createdAt", Value("2025-03-30T02:30:00.000"))));
+    const BillMap all = db.getAllBillsAsMap();
+    ASSERT_EQ(all.values().size(), 2u);
+    const std::optional<BillModel> gap = all.value("gap");
+    ASSERT_TRUE(gap.has_value());
+    EXPECT_EQ(gap->createdAt, QDateTime(QDate(2025, 3, 30), QTime(3, 30)));
+    EXPECT_EQ(gap->createdAt.toUTC(), QDateTime(QDate(2025, 3, 30), QTime(1, 30), Qt::UTC));
+    EXPECT_EQ(gap->toMap().value("createdAt"), Value("2025-03-30T03:30:00.000"));
 }
 
 TEST_F(BillDBTest, SaveBillReportsWriteErrors) {

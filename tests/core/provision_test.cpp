@@ -1,3 +1,6 @@
+#include <map>
+#include <set>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -273,6 +276,8 @@ TEST_F(ProvisionTest, BadInputNamesTheField) {
         {R"({"profile": {"branchOpeningTime": "9am"}})", "profile.branchOpeningTime"},
         {R"({"profile": {"branchTaxMethod": "added"}})", "profile.branchTaxMethod"},
         {R"({"profile": {"licenseShopType": "bakery"}})", "profile.licenseShopType"},
+        {R"({"profile": {"licenseSecret": "abc\r\nx-extra: 1"}})", "profile.licenseSecret: may not hold a control character"},
+        {R"({"profile": {"licenseSecret": "abc\u0000"}})", "profile.licenseSecret: may not hold a control character"},
         {R"({"staff": {}})", "staff: expected a list, found an object"},
         {R"({"staff": ["Amal"]})", "staff[0]: expected an object, found a text"},
         {R"({"staff": [{"username": "A"}]})", "staff[0].pin: required"},
@@ -358,4 +363,153 @@ TEST_F(ProvisionTest, DemoIfEmptyLeavesAProvisionedStoreAlone) {
     EXPECT_EQ(MainDB::storeName(), QString("Corner Shop"));
     EXPECT_EQ(MainDB::shopType(), "cafe");
     EXPECT_EQ(DB::staffs().length(), 0u);
+}
+
+namespace {
+
+// Every box file's bytes, by name.
+std::map<QString, QByteArray> boxBytes(const QString &folder) {
+    std::map<QString, QByteArray> bytes;
+    for (const QString &name : QDir(folder).entryList({"*.kevra"}, QDir::Files)) {
+        QFile f(QDir(folder).filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        bytes[name] = f.readAll();
+    }
+    return bytes;
+}
+
+bool canSignIn(const QString &id, const QString &pin) {
+    for (const AppUser &u : AppUserDB().getPosUsers())
+        if (u.id == id && u.pin == pin) return true;
+    return false;
+}
+
+} // namespace
+
+TEST_F(ProvisionTest, AnIdTooLongForAKeyIsRefusedBeforeAnyBoxChanges) {
+    ASSERT_EQ(provision({"--demo"}), provision::ok) << err.toStdString();
+    const std::map<QString, QByteArray> before = boxBytes(dir.path());
+    ASSERT_FALSE(before.empty());
+
+    const QString ascii256(256, 'a');
+    const QString twoByte128(128, QChar(0xE9)); // 128 characters, 256 UTF-8 bytes
+    struct Case {
+        QString json;
+        const char *field;
+    };
+    const Case cases[] = {
+        {R"({"profile": {"branchName": "X"}, "staff": [{"id": "%1", "username": "A", "pin": "1"}]})", "staff[0].id"},
+        {R"({"staff": [{"username": "B", "pin": "2"}, {"id": "%2", "username": "A", "pin": "1"}]})", "staff[1].id"},
+        {R"({"categories": [{"id": "%1", "name": "Drinks"}]})", "categories[0].id"},
+        {R"({"products": [{"id": "%2", "name": "Water", "price": 1}]})", "products[0].id"},
+    };
+    for (const Case &c : cases) {
+        const QString json = QString(c.json).replace("%1", ascii256).replace("%2", twoByte128);
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ(provisionJson(json.toUtf8()), provision::badInput);
+        EXPECT_TRUE(err.contains(QString(c.field) + ": at most 255 UTF-8 bytes (found 256)")) << err.toStdString();
+        EXPECT_EQ(boxBytes(dir.path()), before);
+    }
+
+    // The longest key the store takes goes through.
+    const QString longest(255, 'k');
+    ASSERT_EQ(provisionJson(QString(R"({"staff": [{"id": "%1", "username": "A", "pin": "7"}],
+                                        "products": [{"id": "%1", "name": "Water", "price": 1}]})")
+                                .arg(longest)
+                                .toUtf8()),
+              provision::ok)
+        << err.toStdString();
+    reopen();
+    EXPECT_TRUE(canSignIn(longest, "7"));
+    EXPECT_TRUE(DB::products().containsKey(longest));
+}
+
+TEST_F(ProvisionTest, AWriteFailingMidwayLeavesThePreviousStaffAbleToSignIn) {
+    const QByteArray json = R"({
+      "profile": {"branchName": "Corner Shop"},
+      "staff": [{"id": "u1", "username": "Amal", "pin": "4821"}, {"id": "u2", "username": "Badr", "pin": "1357"}],
+      "products": [{"name": "Water", "barcode": "6290000000011", "price": 2},
+                   {"name": "Juice", "barcode": "6290000000028", "price": 4}]
+    })";
+    struct Case {
+        const char *part;
+        int failingWrite; // of that part, counted from 1
+        const char *written;
+        bool profileWritten;
+    };
+    const Case cases[] = {
+        {"products", 2, "written: nothing", false},
+        {"staff", 1, "written: products", false},
+        {"staff", 2, "written: products", false},
+        {"store profile", 1, "written: products, staff", false},
+        {"removal of staff not in the list", 1, "written: products, staff, store profile", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.part) + " #" + std::to_string(c.failingWrite));
+        ASSERT_EQ(provision({"--demo"}), provision::ok) << err.toStdString();
+
+        QFile f(dir.filePath("input.json"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(json);
+        f.close();
+        int seen = 0;
+        const provision::WriteProbe failAt = [&](const QString &part) {
+            if (part == QLatin1String(c.part) && ++seen == c.failingWrite) throw std::runtime_error("disk full");
+        };
+        out.clear();
+        err.clear();
+        QTextStream o(&out), e(&err);
+        EXPECT_EQ(provision::run({f.fileName()}, dir.path(), o, e, failAt), provision::failed);
+        e.flush();
+        EXPECT_TRUE(err.contains("Writing failed: disk full")) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.written)) << err.toStdString();
+        EXPECT_TRUE(err.contains(QString("written in part, up to the failure: ") + c.part)) << err.toStdString();
+        EXPECT_TRUE(err.contains("the staff stored before can still sign in")) << err.toStdString();
+
+        reopen();
+        EXPECT_TRUE(canSignIn("demo-manager", provision::demoManagerPin));
+        EXPECT_TRUE(canSignIn("demo-cashier", "2222"));
+        EXPECT_EQ(MainDB::storeName() == QString("Corner Shop"), c.profileWritten);
+        closeAll();
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+    }
+}
+
+TEST_F(ProvisionTest, DemoOfAnotherKindReplacesTheDemoCatalogue) {
+    ASSERT_EQ(provision({"--demo"}), provision::ok) << err.toStdString();
+    // A product the shop added itself, in a demo category.
+    ASSERT_EQ(provisionJson(R"({"products": [{"name": "Own Honey", "barcode": "6290000000035", "price": 12,
+                                               "category": "Dairy"}]})"),
+              provision::ok)
+        << err.toStdString();
+
+    const auto names = [] {
+        std::set<QString> n;
+        for (const Product &p : ProductDB::getAllProducts()) n.insert(p.name);
+        return n;
+    };
+    const auto categoryNames = [] {
+        std::set<QString> n;
+        for (const Category &c : CategoryDB::getAllCategories()) n.insert(c.name);
+        return n;
+    };
+
+    ASSERT_EQ(provision({"--demo", "--shop-type", "cafe"}), provision::ok) << err.toStdString();
+    // Two grocery products share their codes with café ones and are written over; the other six go.
+    EXPECT_TRUE(out.contains("removed from the earlier demo catalogue: 6 products, 3 categories")) << out.toStdString();
+    reopen();
+    EXPECT_EQ(names(), (std::set<QString>{"Espresso", "Cappuccino", "Karak Tea", "Fresh Orange Juice",
+                                          "Mineral Water 500ml", "Cola Can 330ml", "Croissant", "Cheese Sandwich",
+                                          "Own Honey"}));
+    EXPECT_EQ(categoryNames(), (std::set<QString>{"Hot Drinks", "Cold Drinks", "Bakery"}));
+    const std::optional<Product> honey = ProductDB::findByBarcode("6290000000035");
+    ASSERT_TRUE(honey.has_value());
+    EXPECT_TRUE(!honey->category || honey->category->isEmpty()); // its category went with the grocery demo
+
+    ASSERT_EQ(provision({"--demo", "--shop-type", "grocery"}), provision::ok) << err.toStdString();
+    reopen();
+    EXPECT_EQ(names().size(), 9u);
+    EXPECT_TRUE(names().count("White Bread") && names().count("Own Honey") && !names().count("Espresso"));
+    EXPECT_EQ(categoryNames(), (std::set<QString>{"Beverages", "Dairy", "Bakery", "Snacks"}));
 }

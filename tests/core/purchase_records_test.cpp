@@ -196,6 +196,13 @@ TEST_F(PurchaseRecordTest, LenientReads) {
     EXPECT_EQ(p.items.at(0).taxRate, 0.0);
     EXPECT_EQ(p.status, PurchaseStatus::pending);
     EXPECT_TRUE(p.toMap().value("subtotal").isDouble());
+
+    // A status that is no name at all is pending too, as a customer type stored as a number reads as
+    // its default.
+    for (const Value &status : {Value(int64_t(1)), Value(2.0), Value(true), Value::list({Value("received")})}) {
+        SCOPED_TRACE(status.debugString().toStdString());
+        EXPECT_EQ(Purchase::fromMap(with(minimalPurchaseMap(), "status", status)).status, PurchaseStatus::pending);
+    }
 }
 
 TEST_F(PurchaseRecordTest, UnreadableRecordsFail) {
@@ -209,7 +216,6 @@ TEST_F(PurchaseRecordTest, UnreadableRecordsFail) {
         {"purchase without id", [] { Purchase::fromMap(without(minimalPurchaseMap(), "id")); }},
         {"purchase without createdAt", [] { Purchase::fromMap(without(minimalPurchaseMap(), "createdAt")); }},
         {"subtotal as text", [] { Purchase::fromMap(with(minimalPurchaseMap(), "subtotal", Value("10"))); }},
-        {"status as a number", [] { Purchase::fromMap(with(minimalPurchaseMap(), "status", Value(1))); }},
         {"items not a list", [] { Purchase::fromMap(with(minimalPurchaseMap(), "items", Value("x"))); }},
         {"line not a map", [] { Purchase::fromMap(with(minimalPurchaseMap(), "items", Value::list({Value(3)}))); }},
         {"line without total", [&] { PurchaseItem::fromMap(without(line, "total")); }},

@@ -28,8 +28,8 @@ struct ReceiptArgs {
                                         receiptLine("Water", 1.0, 0.05, 2)};
     OrderType orderType = OrderType::dineIn;
     double subtotal = 32.5;
-    double netTotal = 31.9;
-    double tax = 1.9;
+    double netTotal = 31.6; // subtotal + tax - discount
+    double tax = 1.6;       // the lines' unitTax x quantity
     QString billNo = QStringLiteral("10000700042");
     ReceiptOptions options{.discount = 2.5, .duplicate = false, .openDrawer = false, .paymentMethod = QString("cash")};
 };
@@ -69,6 +69,19 @@ TEST_F(ReceiptTest, WholeReceiptMatchesTheCheckedInBytes) {
     setSetting("licenseShowBarcode", kevra::Value(true));
     setSetting("licenseShowPayMethod", kevra::Value(true));
     setSetting("licenseFooterText", kevra::Value(QStringLiteral("Thank you, come again!")));
+
+    // The figures agree with the lines, so the stored bytes guard the arithmetic too.
+    {
+        const ReceiptArgs args;
+        double subtotal = 0, tax = 0;
+        for (const BillItemModel &item : args.items) {
+            subtotal += item.totalAfterDiscount();
+            tax += item.unitTax * item.quantity;
+        }
+        EXPECT_NEAR(subtotal, args.subtotal, 1e-9);
+        EXPECT_NEAR(tax, args.tax, 1e-9);
+        EXPECT_NEAR(args.subtotal + args.tax - args.options.discount, args.netTotal, 1e-9);
+    }
 
     const bool update = qEnvironmentVariableIntValue("TILLORA_UPDATE_FIXTURES") == 1;
     for (const char *paper : {"58mm", "72mm", "80mm"}) {

@@ -1,5 +1,6 @@
 #include <functional>
 #include <map>
+#include <vector>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -163,6 +164,38 @@ TEST_F(ReceiptTest, TotalsKeepTheirAmountsOnThePaper) {
         EXPECT_GE(left, 16) << paper;
         EXPECT_LE(right, dots - 16) << paper;
         EXPECT_GE(right, dots - 16 - 8) << paper; // the amounts end at the right edge
+    }
+}
+
+// Heights of the runs of rows holding ink between columns fromX and toX, top to bottom.
+std::vector<int> inkRunHeights(const QImage &picture, int fromX, int toX) {
+    std::vector<int> heights;
+    int run = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        const bool ink = inkColumns(picture.copy(0, y, picture.width(), 1), fromX, toX).first >= 0;
+        if (ink) ++run;
+        if ((!ink || y + 1 == picture.height()) && run > 0) {
+            heights.push_back(run);
+            run = 0;
+        }
+    }
+    return heights;
+}
+
+TEST_F(ReceiptTest, TotalsScaleAsOneBlockSoNetTotalStaysTheLargestLine) {
+    setSetting("branchCurrency", kevra::Value("AED"));
+    for (const auto &[paper, dots] : {std::pair{"58mm", 384}, {"72mm", 512}, {"80mm", 576}}) {
+        SCOPED_TRACE(paper);
+        setSetting("paperSize", kevra::Value(QString::fromLatin1(paper)));
+        // Long amounts on the first lines, a short one on the discount line.
+        const QImage picture = bandsToImage(totals("123456.78", "129629.62", 2.5));
+        // The last few millimetres hold only the amounts: digits and capitals, one ink run per line.
+        const std::vector<int> heights = inkRunHeights(picture, dots - dots / 7, dots - 1);
+        ASSERT_EQ(heights.size(), 4u);
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_GT(heights[3], heights[i]) << "line " << i; // "Net Total"
+            EXPECT_NEAR(heights[i], heights[0], 1) << "line " << i; // one factor for the size-12 lines
+        }
     }
 }
 

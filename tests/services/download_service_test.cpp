@@ -106,6 +106,7 @@ TEST_F(DownloadServiceTest, AddressesThatCannotBeFetchedSafelyAreRefused) {
          "Error downloading image: only https addresses are fetched"},
         {"no file name", fileHost() + "/", "Error downloading image: the address names no plain file"},
         {"an encoded back-slash", fileHost() + "/..%5Cmain.kevra", "Error downloading image: the address names no plain file"},
+        {"an encoded NUL", fileHost() + "/logo.png%00.kevra", "Error downloading image: the address names no plain file"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -115,6 +116,77 @@ TEST_F(DownloadServiceTest, AddressesThatCannotBeFetchedSafelyAreRefused) {
     }
     settle();
     EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(DownloadServiceTest, ARedirectOrAnOversizedBodyIsRefusedAndLeavesNoFile) {
+    test::HttpsTestServer elsewhere;
+    ASSERT_TRUE(elsewhere.start()) << elsewhere.error().toStdString();
+    elsewhere.reply({200, kPicture, "image/png"});
+    CannedReply redirect{307, {}, "text/plain"};
+    redirect.headers = {{"Location", (elsewhere.baseUrl() + "/files/logo-7.png").toUtf8()}};
+    const QByteArray sixMegabytes(6 * 1024 * 1024, 'x');
+    CannedReply unannounced{200, sixMegabytes, "image/png"};
+    unannounced.announceLength = false;
+
+    struct Case {
+        const char *what;
+        CannedReply canned;
+        QString debugLine;
+    };
+    const QString tooLarge = QStringLiteral("Error downloading image: the reply is larger than 5242880 bytes");
+    const std::vector<Case> cases = {
+        {"a 307 to another host", redirect,
+         "Error downloading image: the reply redirects (status 307); redirects are not followed"},
+        {"6 MB announced", {200, sixMegabytes, "image/png"}, tooLarge},
+        {"6 MB not announced", unannounced, tooLarge},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        server.reply(c.canned);
+        CapturedDebug debug;
+        EXPECT_EQ(fetch(fileHost() + "/logo-7.png"), std::nullopt);
+        EXPECT_EQ(debug.lines(), QStringList{c.debugLine});
+        EXPECT_TRUE(filesOnDisk().isEmpty()) << filesOnDisk().join(", ").toStdString();
+    }
+    settle();
+    EXPECT_TRUE(elsewhere.requests().empty());
+
+    // Exactly 5 MB is a logo still.
+    const QByteArray fiveMegabytes(int(kMaxDownloadBytes), 'y');
+    server.reply({200, fiveMegabytes, "image/png"});
+    const std::optional<QString> path = fetch(fileHost() + "/logo-7.png");
+    ASSERT_TRUE(path.has_value());
+    EXPECT_EQ(QFileInfo(*path).size(), kMaxDownloadBytes);
+}
+
+TEST_F(DownloadServiceTest, ALinkInTheDownloadsFolderIsNeverWrittenThroughNorServed) {
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    QFile target(downloads.filePath("main.kevra")); // outside the folder
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    target.write("keep me");
+    target.close();
+    const QString link = QDir(folder()).filePath("logo-7.png");
+    const QString dangling = QDir(folder()).filePath("logo-8.png");
+    const QString missing = downloads.filePath("made-through-a-link.png");
+    ASSERT_TRUE(QFile::link(target.fileName(), link));
+    ASSERT_TRUE(QFile::link(missing, dangling));
+
+    CapturedDebug debug;
+    EXPECT_EQ(service().getDownloadedFile(QString("logo-7.png")), std::nullopt);
+    for (const QString &path : {link, dangling}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(fetch(fileHost() + "/" + QFileInfo(path).fileName()), path);
+        const QFileInfo written(path);
+        EXPECT_FALSE(written.isSymLink());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), kPicture);
+    }
+    EXPECT_EQ(server.requests().size(), 2u);
+    ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+    EXPECT_EQ(target.readAll(), "keep me");
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_EQ(service().getDownloadedFile(QString("logo-7.png")), link);
 }
 
 TEST_F(DownloadServiceTest, GetDownloadedFileFindsOnlyPlainNamesInTheFolder) {
@@ -142,6 +214,8 @@ TEST_F(DownloadServiceTest, GetDownloadedFileFindsOnlyPlainNamesInTheFolder) {
          "Error getting downloaded image: not a plain file name: ../secret.txt"},
         {"a back-slash", QString("..\\secret.txt"), std::nullopt,
          "Error getting downloaded image: not a plain file name: ..\\secret.txt"},
+        {"a NUL", QString("a.png") + QChar(0) + "x", std::nullopt,
+         "Error getting downloaded image: not a plain file name: a.png" + QString(QChar(0)) + "x"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -159,5 +159,60 @@ TEST_F(HttpServiceTest, FailuresGiveNoneWithOneDebugLine) {
     EXPECT_TRUE(server.requests().empty());
 }
 
+TEST_F(HttpServiceTest, ARedirectIsAFailureAndIsNeverFollowed) {
+    // Another server, which would answer with success and would receive the key and the secret.
+    test::HttpsTestServer elsewhere;
+    ASSERT_TRUE(elsewhere.start()) << elsewhere.error().toStdString();
+    elsewhere.reply(CannedReply::json(200, R"({"success": true})"));
+    storeSecret(kSecret);
+    for (const int status : {301, 302, 307, 308}) {
+        SCOPED_TRACE(status);
+        CannedReply redirect = CannedReply::json(status, R"({"success": true})");
+        redirect.headers = {{"Location", (elsewhere.baseUrl() + "/v1/pos/sales/report").toUtf8()}};
+        server.reply(redirect);
+        for (const bool get : {false, true}) {
+            CapturedDebug debug;
+            const auto reply = test::awaitWithin(get ? http().get("pos/ping") : http().post("pos/sales/report", {{"a", "1"}}, true));
+            ASSERT_TRUE(reply.has_value()) << "no answer in time";
+            EXPECT_FALSE(reply->has_value());
+            EXPECT_EQ(debug.lines(), QStringList{QString(get ? "Get" : "Post") +
+                                                 QString(" Error: the reply redirects (status %1); redirects are not followed").arg(status)});
+        }
+    }
+    settle();
+    EXPECT_TRUE(elsewhere.requests().empty());
+}
+
+TEST_F(HttpServiceTest, AHeaderValueHoldingAControlCharacterIsNeverSent) {
+    struct Case {
+        const char *what;
+        QString apiKey;
+        QString secret;
+        const char *refused;
+    };
+    const std::vector<Case> cases = {
+        {"a line break in the secret", kApiKey, "abc\r\nx-forwarded-for: 10.0.0.1", "terminal credential"},
+        {"a bare new line in the secret", kApiKey, "abc\nd", "terminal credential"},
+        {"a NUL in the secret", kApiKey, QString("ab") + QChar(0) + "c", "terminal credential"},
+        {"a line break in the key", QString(kApiKey) + "\r\nx-extra: 1", kSecret, "api key"},
+        {"a delete in the key", QString(kApiKey) + QChar(0x7F), kSecret, "api key"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        wait(DB::main().put("licenseSecret", Value(c.secret)));
+        const TilloraHttpService client(server.baseUrl() + "/v1", c.apiKey, server.clientSsl());
+        for (const bool get : {false, true}) {
+            CapturedDebug debug;
+            const auto reply = test::awaitWithin(get ? client.get("pos/ping") : client.post("pos/ping", {{"a", "1"}}, true));
+            ASSERT_TRUE(reply.has_value()) << "no answer in time";
+            EXPECT_FALSE(reply->has_value());
+            EXPECT_EQ(debug.lines(), QStringList{QString(get ? "Get" : "Post") + " Error: the " + c.refused +
+                                                 " holds a control character; nothing was sent"});
+        }
+    }
+    settle();
+    EXPECT_TRUE(server.requests().empty());
+}
+
 } // namespace
 } // namespace tillora

@@ -176,7 +176,8 @@ void HttpsTestServer::readFrom(QSslSocket *socket) {
     const QByteArray sent = canned.closeMidBody ? canned.body.left(canned.body.size() / 2) : canned.body;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(canned.status) + ' ' + reasonPhrase(canned.status) + "\r\n";
     head += "Content-Type: " + canned.contentType + "\r\n";
-    head += "Content-Length: " + QByteArray::number(canned.body.size()) + "\r\n";
+    if (canned.announceLength) head += "Content-Length: " + QByteArray::number(canned.body.size()) + "\r\n";
+    for (const auto &[name, value] : canned.headers) head += name + ": " + value + "\r\n";
     head += "Connection: close\r\n\r\n";
     socket->write(head + sent);
     socket->flush();

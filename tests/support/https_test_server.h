@@ -40,6 +40,9 @@ struct CannedReply {
     QByteArray contentType = "application/json";
     // Announces the whole body but sends only its first half, then closes the connection.
     bool closeMidBody = false;
+    QList<QPair<QByteArray, QByteArray>> headers = {}; // more headers, e.g. a redirect's "Location"
+    // Without a Content-Length the body ends where the connection closes.
+    bool announceLength = true;
 
     static CannedReply json(int status, const QByteArray &body) { return {status, body}; }
 };

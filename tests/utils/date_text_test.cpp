@@ -94,6 +94,35 @@ TEST(ParseDateTimeText, AcceptsOtherIsoForms)
     }
 }
 
+TEST(ParseDateTimeText, AClockReadingInTheSpringGapReadsAsTheSameReadingAfterTheChange)
+{
+    // Berlin's clocks went from 02:00 to 03:00 on 30 March 2025 (01:00 UTC).
+    const struct {
+        const char *text;
+        QDateTime instant;
+        int microsecond;
+    } cases[] = {
+        {"2025-03-30T02:30:00.000", utc(2025, 3, 30, 1, 30), 0},
+        {"2025-03-30T02:00:00.000", utc(2025, 3, 30, 1, 0), 0},
+        {"2025-03-30T02:59:59.999123", utc(2025, 3, 30, 1, 59, 59, 999), 123},
+        {"2025-03-30 02:30", utc(2025, 3, 30, 1, 30), 0},
+        // Either side of the gap reads as it always did.
+        {"2025-03-30T01:59:59.000", utc(2025, 3, 30, 0, 59, 59), 0},
+        {"2025-03-30T03:00:00.000", utc(2025, 3, 30, 1, 0), 0},
+        // In the autumn overlap the first of the two instants.
+        {"2025-10-26T02:30:00.000", utc(2025, 10, 26, 0, 30), 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const ParsedDateTime parsed = parseDateTimeText(QString::fromLatin1(c.text));
+        ASSERT_TRUE(parsed.time.isValid());
+        EXPECT_EQ(parsed.time.timeSpec(), Qt::LocalTime);
+        EXPECT_EQ(parsed.time.toUTC(), c.instant);
+        EXPECT_EQ(parsed.microsecond, c.microsecond);
+    }
+    EXPECT_EQ(dateTimeFromText("2025-03-30T02:30:00.000").time(), QTime(3, 30));
+}
+
 TEST(ParseDateTimeText, RefusesMalformedTextWithAFormatError)
 {
     const char *cases[] = {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 
 #include <QDir>
@@ -27,11 +28,14 @@
 #include "kevra/box/kevra_impl.h"
 #include "kevra/error.h"
 #include "kevra/future.h"
+#include "kevra/key.h"
 #include "utils/ulid.h"
 
 namespace tillora::provision {
 
 using kevra::Value;
+
+std::vector<KotOption> demoKitchenOptions();
 
 namespace {
 
@@ -72,6 +76,17 @@ int64_t asWhole(const QJsonValue &v, const QString &field) {
     if (d != std::floor(d) || std::fabs(d) > 9007199254740992.0)
         fail(field, QStringLiteral("expected a whole number, found %1").arg(d));
     return static_cast<int64_t>(d);
+}
+
+// A text that becomes a box key must fit the store's key limits, or the write would fail halfway.
+void storableKey(const QString &field, const QString &key) {
+    try {
+        kevra::Key(key).checkStorable();
+    } catch (const kevra::KevraError &) {
+        fail(field, QStringLiteral("at most %1 UTF-8 bytes (found %2)")
+                        .arg(kevra::kMaxStringKeyBytes)
+                        .arg(key.toUtf8().size()));
+    }
 }
 
 bool asBool(const QJsonValue &v, const QString &field) {
@@ -185,7 +200,12 @@ const std::vector<ProfileKey> &profileKeys() {
          [](const QString &f, const QJsonValue &v) {
              if (v.toDouble() < 0) fail(f, QStringLiteral("a terminal number may not be negative"));
          }},
-        {"licenseSecret", Kind::text},
+        {"licenseSecret", Kind::text,
+         [](const QString &f, const QJsonValue &v) {
+             // Sent as a request header, where a line break would start headers of its own.
+             for (const QChar c : v.toString())
+                 if (c.unicode() < 0x20 || c.unicode() == 0x7F) fail(f, QStringLiteral("may not hold a control character"));
+         }},
         {"licenseShowPayMethod", Kind::flag},
         {"licenseFooterText", Kind::text},
         {"licenseShowBarcode", Kind::flag},
@@ -238,6 +258,7 @@ std::vector<StaffEntry> parseStaff(const QJsonArray &list) {
         s.pin = f.reqText("pin");
         s.role = f.text("role", QStringLiteral("cashier"));
         if (s.id.isEmpty()) fail(f.name("id"), QStringLiteral("may not be empty"));
+        storableKey(f.name("id"), s.id);
         if (s.username.trimmed().isEmpty()) fail(f.name("username"), QStringLiteral("may not be empty"));
         // A PIN is typed on a digit keypad; an empty one would let anybody sign in.
         static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
@@ -263,6 +284,7 @@ std::vector<CategoryEntry> parseCategories(const QJsonArray &list) {
         c.imageUrl = f.text("imageUrl");
         c.displayOrder = f.whole("displayOrder", 0);
         c.isActive = f.flag("isActive", true);
+        if (c.id) storableKey(f.name("id"), *c.id);
         if (c.name.trimmed().isEmpty()) fail(f.name("name"), QStringLiteral("may not be empty"));
         if (!names.insert(c.name).second) fail(f.name("name"), QStringLiteral("\"%1\" is given twice").arg(c.name));
         categories.push_back(std::move(c));
@@ -294,6 +316,7 @@ std::vector<ProductEntry> parseProducts(const QJsonArray &list) {
         p.isActive = f.flag("isActive", true);
         p.tax = f.optNumber("tax");
         p.isFavorite = f.flag("isFavorite", false);
+        if (p.id) storableKey(f.name("id"), *p.id);
         if (p.name.trimmed().isEmpty()) fail(f.name("name"), QStringLiteral("may not be empty"));
         if (p.price < 0) fail(f.name("price"), QStringLiteral("may not be negative"));
         if (!p.barcode.isEmpty() && !barcodes.insert(p.barcode).second)
@@ -382,24 +405,95 @@ Resolved resolve(const Plan &plan) {
     return r;
 }
 
-void write(const Plan &plan, const Resolved &resolved) {
-    if (!plan.profile.empty()) {
-        std::vector<std::pair<kevra::Key, Value>> entries;
-        for (const auto &[key, value] : plan.profile) entries.emplace_back(key, value);
-        await(DB::main().putAll(entries));
-    }
-    if (plan.staff) {
+// What a run removed, for its summary.
+struct Removed {
+    size_t products = 0;
+    size_t categories = 0;
+};
+
+// One part of a run, written as a whole before the next starts.
+struct Part {
+    QString name;
+    std::function<void()> write;
+};
+
+// The parts in the order they are written. New records go first and stale ones are removed last, so a
+// run that fails midway leaves the previous staff able to sign in and the previous catalogue in place.
+std::vector<Part> parts(const Plan &plan, const Resolved &resolved, const WriteProbe &probe,
+                        const std::shared_ptr<Removed> &removed) {
+    // The probe runs before each write starts, so a test can fail the run at a chosen record.
+    const auto step = [probe](const QString &part, const std::function<QFuture<void>()> &write) {
+        if (probe) probe(part);
+        await(write());
+    };
+    std::vector<Part> list;
+    if (!resolved.categories.empty())
+        list.push_back({"categories", [=] {
+                            for (const Category &c : resolved.categories)
+                                step("categories", [c] { return CategoryDB::saveCategory(c); });
+                        }});
+    if (!resolved.products.empty())
+        list.push_back({"products", [=] {
+                            for (const Product &p : resolved.products)
+                                step("products", [p] { return ProductDB::saveProduct(p); });
+                        }});
+    if (plan.staff)
+        list.push_back({"staff", [=] {
+                            for (const StaffEntry &s : *plan.staff) {
+                                const Map m = record::MapBuilder()("id", s.id)("username", s.username)("pin", s.pin)(
+                                    "role", s.role)("status", "active");
+                                step("staff", [s, m] { return DB::staffs().put(s.id, m); });
+                            }
+                        }});
+    if (!plan.profile.empty())
+        list.push_back({"store profile", [=] {
+                            std::vector<std::pair<kevra::Key, Value>> entries;
+                            for (const auto &[key, value] : plan.profile) entries.emplace_back(key, value);
+                            step("store profile", [entries] { return DB::main().putAll(entries); });
+                        }});
+    if (plan.staff)
         // The staff list is provisioned as a whole: who is not in it can no longer sign in.
-        AppUserDB staffDb;
-        await(staffDb.deleteAll());
-        std::vector<Map> maps;
-        for (const StaffEntry &s : *plan.staff)
-            maps.push_back(record::MapBuilder()("id", s.id)("username", s.username)("pin", s.pin)("role", s.role)(
-                "status", "active"));
-        await(staffDb.addBulkMap(maps));
-    }
-    for (const Category &c : resolved.categories) await(CategoryDB::saveCategory(c));
-    for (const Product &p : resolved.products) await(ProductDB::saveProduct(p));
+        list.push_back({"removal of staff not in the list", [=] {
+                            std::set<QString> keep;
+                            for (const StaffEntry &s : *plan.staff) keep.insert(s.id);
+                            std::vector<kevra::Key> stale;
+                            for (const kevra::Key &k : DB::staffs().keys())
+                                if (!keep.count(k.toString())) stale.push_back(k);
+                            if (!stale.empty())
+                                step("removal of staff not in the list", [stale] { return DB::staffs().deleteAll(stale); });
+                        }});
+    if (!plan.replacedBarcodes.empty() || !plan.replacedCategoryNames.empty())
+        list.push_back({"removal of the earlier demo catalogue", [=] {
+                            const QString part = QStringLiteral("removal of the earlier demo catalogue");
+                            std::set<QString> written;
+                            for (const Product &p : resolved.products) written.insert(p.id);
+                            for (const Category &c : resolved.categories) written.insert(c.id);
+                            for (const Product &p : ProductDB::getAllProducts())
+                                if (plan.replacedBarcodes.count(p.barcode) && !written.count(p.id)) {
+                                    step(part, [id = p.id] { return ProductDB::deleteProduct(id); });
+                                    ++removed->products;
+                                }
+                            // After the products, so that a category's removal only clears the
+                            // references of products the shop made itself.
+                            for (const Category &c : CategoryDB::getAllCategories())
+                                if (plan.replacedCategoryNames.count(c.name) && !written.count(c.id)) {
+                                    step(part, [id = c.id] { return CategoryDB::deleteCategory(id); });
+                                    ++removed->categories;
+                                }
+                        }});
+    if (plan.kitchenOptions && KotOptionDB::getAll().empty())
+        list.push_back({"kitchen-order options", [=] {
+                            const std::vector<KotOption> options = demoKitchenOptions();
+                            step("kitchen-order options", [options] { return KotOptionDB::saveAll(options); });
+                            // The counter offers the notes and the delivery orders only with their add-ons on.
+                            step("kitchen-order options", [] {
+                                return AddonsDB::setAddonActive(QString::fromLatin1(addon_ids::kot), true);
+                            });
+                            step("kitchen-order options", [] {
+                                return AddonsDB::setAddonActive(QString::fromLatin1(addon_ids::delivery), true);
+                            });
+                        }});
+    return list;
 }
 
 bool isLockHeld(const std::exception_ptr &error) {
@@ -517,6 +611,68 @@ std::vector<KotOption> demoKitchenOptions() {
     return options;
 }
 
+namespace {
+
+struct DemoCatalogue {
+    QJsonArray categories;
+    QJsonArray products;
+};
+
+// The demo categories and products of an eatery or of a shop, as provisioning input.
+DemoCatalogue demoCatalogue(bool eatery) {
+    struct Item {
+        const char *name;
+        const char *category;
+        double price;
+        double cost;
+        int64_t stock;
+        bool barcode;
+    };
+    const std::vector<std::pair<const char *, const char *>> categories =
+        eatery ? std::vector<std::pair<const char *, const char *>>{{"Hot Drinks", "Coffee and tea"},
+                                                                    {"Cold Drinks", "Juices and water"},
+                                                                    {"Bakery", "Baked fresh every morning"}}
+               : std::vector<std::pair<const char *, const char *>>{{"Beverages", "Water, juices and soft drinks"},
+                                                                    {"Dairy", "Milk, yoghurt and cheese"},
+                                                                    {"Bakery", "Bread and pastries"},
+                                                                    {"Snacks", "Crisps, nuts and sweets"}};
+    const std::vector<Item> items =
+        eatery ? std::vector<Item>{{"Espresso", "Hot Drinks", 10.0, 2.0, 0, false},
+                                   {"Cappuccino", "Hot Drinks", 15.0, 3.5, 0, false},
+                                   {"Karak Tea", "Hot Drinks", 5.0, 1.0, 0, false},
+                                   {"Fresh Orange Juice", "Cold Drinks", 18.0, 6.0, 0, false},
+                                   {"Mineral Water 500ml", "Cold Drinks", 3.0, 0.75, 48, true},
+                                   {"Cola Can 330ml", "Cold Drinks", 4.5, 1.5, 24, true},
+                                   {"Croissant", "Bakery", 8.0, 2.5, 20, false},
+                                   {"Cheese Sandwich", "Bakery", 16.5, 6.0, 10, false}}
+               : std::vector<Item>{{"Mineral Water 1.5l", "Beverages", 2.5, 1.0, 120, true},
+                                   {"Orange Juice 1l", "Beverages", 8.75, 5.0, 40, true},
+                                   {"Cola Can 330ml", "Beverages", 2.0, 1.1, 96, true},
+                                   {"Fresh Milk 1l", "Dairy", 6.5, 4.2, 30, true},
+                                   {"Plain Yoghurt 500g", "Dairy", 5.25, 3.0, 25, true},
+                                   {"White Bread", "Bakery", 4.0, 2.2, 15, true},
+                                   {"Salted Peanuts 200g", "Snacks", 7.0, 3.9, 50, true},
+                                   {"Potato Crisps 150g", "Snacks", 6.0, 3.1, 4, true}};
+
+    DemoCatalogue catalogue;
+    int order = 0;
+    for (const auto &[name, description] : categories)
+        catalogue.categories.append(QJsonObject{{"name", name}, {"description", description}, {"displayOrder", order++}});
+    int n = 0;
+    for (const Item &item : items) {
+        ++n;
+        QJsonObject p{{"name", item.name}, {"category", item.category}, {"price", item.price},
+                      {"costPrice", item.cost}, {"stock", qint64(item.stock)}};
+        // Codes from the 200 prefix, which is kept for in-store use and never clashes with real goods.
+        if (item.barcode) p.insert("barcode", ean13(QStringLiteral("2000000%1").arg(n, 5, 10, QLatin1Char('0'))));
+        else p.insert("barcode", QStringLiteral("DEMO-%1").arg(n, 3, 10, QLatin1Char('0')));
+        catalogue.products.append(p);
+    }
+    return catalogue;
+}
+
+} // namespace
+
 Plan demoPlan(const QString &shopType) {
     if (!shopKinds().contains(shopType))
         throw InputError(QStringLiteral("--shop-type: \"%1\" is not one of %2").arg(shopType, shopKinds().join(", ")));
@@ -552,58 +708,19 @@ Plan demoPlan(const QString &shopType) {
         QJsonObject{{"id", "demo-driver"}, {"username", "Driver"}, {"pin", demoDriverPin}, {"role", "delivery_person"}},
     };
 
-    struct Item {
-        const char *name;
-        const char *category;
-        double price;
-        double cost;
-        int64_t stock;
-        bool barcode;
-    };
-    const std::vector<std::pair<const char *, const char *>> categories =
-        eatery ? std::vector<std::pair<const char *, const char *>>{{"Hot Drinks", "Coffee and tea"},
-                                                                    {"Cold Drinks", "Juices and water"},
-                                                                    {"Bakery", "Baked fresh every morning"}}
-               : std::vector<std::pair<const char *, const char *>>{{"Beverages", "Water, juices and soft drinks"},
-                                                                    {"Dairy", "Milk, yoghurt and cheese"},
-                                                                    {"Bakery", "Bread and pastries"},
-                                                                    {"Snacks", "Crisps, nuts and sweets"}};
-    const std::vector<Item> items =
-        eatery ? std::vector<Item>{{"Espresso", "Hot Drinks", 10.0, 2.0, 0, false},
-                                   {"Cappuccino", "Hot Drinks", 15.0, 3.5, 0, false},
-                                   {"Karak Tea", "Hot Drinks", 5.0, 1.0, 0, false},
-                                   {"Fresh Orange Juice", "Cold Drinks", 18.0, 6.0, 0, false},
-                                   {"Mineral Water 500ml", "Cold Drinks", 3.0, 0.75, 48, true},
-                                   {"Cola Can 330ml", "Cold Drinks", 4.5, 1.5, 24, true},
-                                   {"Croissant", "Bakery", 8.0, 2.5, 20, false},
-                                   {"Cheese Sandwich", "Bakery", 16.5, 6.0, 10, false}}
-               : std::vector<Item>{{"Mineral Water 1.5l", "Beverages", 2.5, 1.0, 120, true},
-                                   {"Orange Juice 1l", "Beverages", 8.75, 5.0, 40, true},
-                                   {"Cola Can 330ml", "Beverages", 2.0, 1.1, 96, true},
-                                   {"Fresh Milk 1l", "Dairy", 6.5, 4.2, 30, true},
-                                   {"Plain Yoghurt 500g", "Dairy", 5.25, 3.0, 25, true},
-                                   {"White Bread", "Bakery", 4.0, 2.2, 15, true},
-                                   {"Salted Peanuts 200g", "Snacks", 7.0, 3.9, 50, true},
-                                   {"Potato Crisps 150g", "Snacks", 6.0, 3.1, 4, true}};
-
-    QJsonArray categoryList;
-    int order = 0;
-    for (const auto &[name, description] : categories)
-        categoryList.append(QJsonObject{{"name", name}, {"description", description}, {"displayOrder", order++}});
-    QJsonArray productList;
-    int n = 0;
-    for (const Item &item : items) {
-        ++n;
-        QJsonObject p{{"name", item.name}, {"category", item.category}, {"price", item.price},
-                      {"costPrice", item.cost}, {"stock", qint64(item.stock)}};
-        // Codes from the 200 prefix, which is kept for in-store use and never clashes with real goods.
-        if (item.barcode) p.insert("barcode", ean13(QStringLiteral("2000000%1").arg(n, 5, 10, QLatin1Char('0'))));
-        else p.insert("barcode", QStringLiteral("DEMO-%1").arg(n, 3, 10, QLatin1Char('0')));
-        productList.append(p);
-    }
+    const DemoCatalogue catalogue = demoCatalogue(eatery);
     const QJsonObject root{
-        {"profile", profile}, {"staff", staff}, {"categories", categoryList}, {"products", productList}};
-    return parsePlan(QJsonDocument(root).toJson());
+        {"profile", profile}, {"staff", staff}, {"categories", catalogue.categories}, {"products", catalogue.products}};
+    Plan plan = parsePlan(QJsonDocument(root).toJson());
+    // The demo catalogue of the other kind of shop is removed where this one does not write over it,
+    // so that a grocery demo rewritten as a café shows only the café's products.
+    for (const bool kind : {false, true}) {
+        const DemoCatalogue c = demoCatalogue(kind);
+        for (const QJsonValue &v : c.products) plan.replacedBarcodes.insert(v.toObject().value("barcode").toString());
+        for (const QJsonValue &v : c.categories) plan.replacedCategoryNames.insert(v.toObject().value("name").toString());
+    }
+    plan.kitchenOptions = eatery;
+    return plan;
 }
 
 QString usage() {
@@ -626,7 +743,8 @@ QString usage() {
         .arg(QLatin1String(demoManagerPin), QLatin1String(demoCashierPin), QLatin1String(demoDriverPin));
 }
 
-int run(const QStringList &arguments, const QString &documentsPath, QTextStream &out, QTextStream &err) {
+int run(const QStringList &arguments, const QString &documentsPath, QTextStream &out, QTextStream &err,
+        const WriteProbe &probe) {
     bool demo = false;
     bool onlyIfEmpty = false; // a store that has a profile keeps it
     std::optional<QString> shopType;
@@ -733,9 +851,16 @@ int run(const QStringList &arguments, const QString &documentsPath, QTextStream 
     }
 
     int code = ok;
+    QStringList written;
+    std::vector<Part> todo;
     try {
         const Resolved resolved = resolve(plan);
-        write(plan, resolved);
+        const auto removed = std::make_shared<Removed>();
+        todo = parts(plan, resolved, probe, removed);
+        for (const Part &part : todo) {
+            part.write();
+            written << part.name;
+        }
         out << "Provisioned the boxes in " << QDir::toNativeSeparators(documentsPath) << ":\n";
         if (!plan.profile.empty()) out << "  store profile: " << plan.profile.size() << " settings\n";
         if (plan.staff) {
@@ -746,22 +871,25 @@ int run(const QStringList &arguments, const QString &documentsPath, QTextStream 
         }
         if (!resolved.categories.empty()) out << "  categories: " << resolved.categories.size() << "\n";
         if (!resolved.products.empty()) out << "  products: " << resolved.products.size() << "\n";
-        const QString kind = shopType.value_or(QStringLiteral("grocery"));
-        if (demo && (kind == QLatin1String("cafe") || kind == QLatin1String("restaurant")) &&
-            KotOptionDB::getAll().empty()) {
-            const std::vector<KotOption> options = demoKitchenOptions();
-            await(KotOptionDB::saveAll(options));
-            // The counter offers the notes and the delivery orders only with their add-ons on.
-            await(AddonsDB::setAddonActive(QString::fromLatin1(addon_ids::kot), true));
-            await(AddonsDB::setAddonActive(QString::fromLatin1(addon_ids::delivery), true));
-            out << "  kitchen-order options: " << options.size() << " (add-ons \"" << addon_ids::kot << "\" and \""
-                << addon_ids::delivery << "\" switched on)\n";
-        }
+        if (removed->products || removed->categories)
+            out << "  removed from the earlier demo catalogue: " << removed->products << " products, "
+                << removed->categories << " categories\n";
+        if (written.contains(QStringLiteral("kitchen-order options")))
+            out << "  kitchen-order options: " << demoKitchenOptions().size() << " (add-ons \"" << addon_ids::kot
+                << "\" and \"" << addon_ids::delivery << "\" switched on)\n";
     } catch (const InputError &e) {
         err << (file ? *file + ": " : QString()) << e.message() << "\n";
         code = badInput;
     } catch (const std::exception &e) {
         err << "Writing failed: " << e.what() << "\n";
+        const size_t stopped = static_cast<size_t>(written.size());
+        QStringList notWritten;
+        for (size_t i = stopped + 1; i < todo.size(); ++i) notWritten << todo[i].name;
+        err << "  written: " << (written.isEmpty() ? QStringLiteral("nothing") : written.join(", ")) << "\n";
+        if (stopped < todo.size()) err << "  written in part, up to the failure: " << todo[stopped].name << "\n";
+        if (!notWritten.isEmpty()) err << "  not written: " << notWritten.join(", ") << "\n";
+        if (plan.staff && !written.contains(QStringLiteral("removal of staff not in the list")))
+            err << "  No staff member was removed: the staff stored before can still sign in.\n";
         code = failed;
     }
     out.flush();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -67,6 +69,11 @@ struct Plan {
     std::optional<std::vector<StaffEntry>> staff;
     std::vector<CategoryEntry> categories;
     std::vector<ProductEntry> products;
+    // An earlier demo catalogue this plan replaces: stored products with these barcodes and categories
+    // with these names are removed unless the plan writes them again.
+    std::set<QString> replacedBarcodes;
+    std::set<QString> replacedCategoryNames;
+    bool kitchenOptions = false; // the demo kitchen notes, written when none are stored
 };
 
 // Reads and checks the JSON input; throws InputError naming the first bad field.
@@ -82,7 +89,14 @@ inline constexpr const char *demoDriverPin = "3333";
 
 QString usage();
 
+// Called with the name of the part ("staff", "products", ...) before each write of a run starts; a test
+// throws from it to fail the run at a chosen record.
+using WriteProbe = std::function<void(const QString &part)>;
+
 // The whole tool: arguments without the program name, the folder of the box files. Returns an ExitCode.
-int run(const QStringList &arguments, const QString &documentsPath, QTextStream &out, QTextStream &err);
+// Every input is checked before a box is opened. A write that fails leaves the records stored before
+// in place (new records are written before stale ones are removed) and says which parts were written.
+int run(const QStringList &arguments, const QString &documentsPath, QTextStream &out, QTextStream &err,
+        const WriteProbe &probe = {});
 
 } // namespace tillora::provision
