@@ -1,12 +1,14 @@
 #include "db/sales_archiver.h"
 
 #include <optional>
+#include <set>
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFutureWatcher>
 #include <QPromise>
 
+#include "db/archived_figures.h"
 #include "db/bill_db.h"
 #include "db/dbs.h"
 #include "kevra/future.h"
@@ -246,7 +248,15 @@ QFuture<void> SalesArchiver::archiveOldSales() {
             writeMonth();
             return result;
         }
-        whenFinished(acquireArchive(), [candidates, done, writeMonth](QFuture<kevra::BoxPtr> opened) {
+        // The figures beside the archive: only the months this run adds to need forming again when
+        // they matched the archive before it.
+        std::optional<std::vector<QDate>> months;
+        if (ArchivedFigures::current().isCurrent()) {
+            std::set<QDate> touched;
+            for (const Candidate &c : *candidates) touched.insert(QDate(c.bill.createdAt.date().year(), c.bill.createdAt.date().month(), 1));
+            months = std::vector<QDate>(touched.begin(), touched.end());
+        }
+        whenFinished(acquireArchive(), [candidates, done, writeMonth, months](QFuture<kevra::BoxPtr> opened) {
             kevra::BoxPtr archive;
             try {
                 archive = opened.result();
@@ -256,9 +266,26 @@ QFuture<void> SalesArchiver::archiveOldSales() {
             auto moved = std::make_shared<QPromise<void>>();
             moved->start();
             moveFrom(candidates, 0, archive, moved);
-            afterward(moved->future(), [done, writeMonth](std::exception_ptr moveError) {
-                afterward(releaseArchive(), [done, writeMonth, moveError](std::exception_ptr closeError) {
+            afterward(moved->future(), [done, writeMonth, archive, months](std::exception_ptr moveError) {
+                auto formed = std::make_shared<std::optional<ArchivedFigures::Formed>>();
+                if (!moveError) {
+                    try {
+                        *formed = ArchivedFigures::form(*archive, months);
+                    } catch (const std::exception &e) {
+                        qDebug().noquote() << QStringLiteral("Error in archiveOldSales: figures not formed: %1").arg(QString::fromUtf8(e.what()));
+                    }
+                }
+                afterward(releaseArchive(), [done, writeMonth, moveError, formed](std::exception_ptr closeError) {
                     if (moveError || closeError) return fail(done, moveError ? moveError : closeError);
+                    // The stamp is of the closed file. Figures that fail leave no stamp, so readers
+                    // go to the archive itself.
+                    if (*formed) {
+                        try {
+                            ArchivedFigures::current().write(**formed);
+                        } catch (const std::exception &e) {
+                            qDebug().noquote() << QStringLiteral("Error in archiveOldSales: figures not written: %1").arg(QString::fromUtf8(e.what()));
+                        }
+                    }
                     writeMonth();
                 });
             });
@@ -272,6 +299,18 @@ QFuture<void> SalesArchiver::archiveOldSales() {
 QFuture<double> SalesArchiver::getOlderSalesForDate(const QDateTime &date) {
     const QDateTime start = date.toLocalTime().date().startOfDay();
     const QDateTime end = date.toLocalTime().date().addDays(1).startOfDay();
+    // The month figures beside the archive answer alike while they match it.
+    const ArchivedFigures figures = ArchivedFigures::current();
+    if (figures.isCurrent()) {
+        try {
+            Decimal sum;
+            for (const ArchivedSale &s : figures.salesOfMonths(start.date(), start.date()))
+                if (s.createdAt >= start && s.createdAt < end) sum += Decimal::fromDoubleOrZero(s.total);
+            return kevra::readyFuture(sum.toDouble());
+        } catch (...) {
+            return kevra::failedFuture<double>(std::current_exception());
+        }
+    }
     return scanArchive<double>([start, end](kevra::Box &archive) {
         Decimal sum;
         for (const Value &v : archive.values()) {
