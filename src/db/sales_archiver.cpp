@@ -325,9 +325,18 @@ QFuture<std::vector<BillModel>> SalesArchiver::getOlderSalesForMonth(const QDate
     const QDate d = month.toLocalTime().date();
     const QDateTime start = QDate(d.year(), d.month(), 1).startOfDay();
     const QDateTime end = QDate(d.year(), d.month(), 1).addMonths(1).startOfDay();
-    return scanArchive<std::vector<BillModel>>([start, end](kevra::Box &archive) {
+    // Only bills whose creation text lies in the month need decoding; a text of another form is
+    // decoded and judged by its date-time.
+    const std::string prefix = QStringLiteral("%1-%2-").arg(d.year(), 4, 10, QChar('0')).arg(d.month(), 2, 10, QChar('0')).toStdString();
+    return scanArchive<std::vector<BillModel>>([start, end, prefix](kevra::Box &archive) {
         std::vector<BillModel> out;
-        for (const Value &v : archive.values()) {
+        const auto maybeInMonth = [&prefix](const std::optional<Value> &created) {
+            if (!created || !created->isString()) return true;
+            const std::string_view text = created->utf8();
+            if (text.size() < 10 || text[4] != '-' || text[7] != '-') return true;
+            return text.substr(0, prefix.size()) == prefix;
+        };
+        for (const Value &v : archive.valuesWhere("createdAt", maybeInMonth)) {
             BillModel bill = BillDB::readBill(v);
             if (bill.createdAt >= start && bill.createdAt < end) out.push_back(std::move(bill));
         }

@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 
 #include "components/common/overlay_dialog.h"
@@ -58,7 +59,7 @@ TEST_F(SalesGallery, DISABLED_Grab) {
     auto *sales = new SalesIndex;
     navigator->replaceAll(sales);
     shot("sales_tab");
-    QTest::mouseClick(sales->detailsButton(1), Qt::LeftButton);
+    QTest::mouseClick(sales->table()->viewport(), Qt::LeftButton, {}, *sales->detailsPoint(1));
     shot("sale_detail");
     for (OverlayDialog *d : window->findChildren<OverlayDialog *>()) d->reject();
     settle();

@@ -65,12 +65,16 @@ protected:
         settle();
         loaded(page);
     }
-    OverlayDialog *openDetail(SalesIndex *page, int row) {
-        QPushButton *details = page->detailsButton(row);
-        EXPECT_NE(details, nullptr);
-        if (!details) return nullptr;
-        QTest::mouseClick(details, Qt::LeftButton);
+    // Clicks the row's "Details" where the table draws it.
+    static void clickDetails(SalesIndex *page, int row) {
+        const std::optional<QPoint> at = page->detailsPoint(row);
+        ASSERT_TRUE(at.has_value());
+        page->table()->scrollTo(page->model()->index(row, BillDataSource::actions));
+        QTest::mouseClick(page->table()->viewport(), Qt::LeftButton, {}, *page->detailsPoint(row));
         settle();
+    }
+    OverlayDialog *openDetail(SalesIndex *page, int row) {
+        clickDetails(page, row);
         return window->findChild<OverlayDialog *>();
     }
     static QString rowValue(OverlayDialog *dialog, const char *rowName) {
@@ -127,8 +131,10 @@ TEST_F(SalesIndexTest, RowsShowEveryColumnWithUnknownCustomersAndMethods) {
     EXPECT_EQ(cell(page, 2, BillDataSource::paymentStatus), "Unpaid");
     EXPECT_FALSE(page->model()->index(1, BillDataSource::paymentMethod).data(Qt::DecorationRole).value<QIcon>().isNull());
     EXPECT_FALSE(page->model()->flags(page->model()->index(0, 0)) & Qt::ItemIsSelectable);
-    ASSERT_TRUE(page->detailsButton(2));
-    EXPECT_EQ(page->detailsButton(2)->text(), "Details");
+    // A click beside the button opens nothing.
+    QTest::mouseClick(page->table()->viewport(), Qt::LeftButton, {}, *page->detailsPoint(2) + QPoint(60, 0));
+    settle();
+    EXPECT_EQ(window->findChild<OverlayDialog *>(), nullptr);
 
     OverlayDialog *dialog = openDetail(page, 1);
     ASSERT_NE(dialog, nullptr);
@@ -196,7 +202,8 @@ TEST_F(SalesIndexTest, ABusyMonthIsListedFiftyToAPage) {
         firstOfPage << cell(page, 0, BillDataSource::billNo);
         EXPECT_EQ(page->previousPage()->isEnabled(), p > 0);
         EXPECT_EQ(page->nextPage()->isEnabled(), p < 2);
-        EXPECT_NE(page->detailsButton(rows.back() - 1), nullptr);
+        EXPECT_TRUE(page->detailsPoint(rows.back() - 1).has_value());
+        EXPECT_FALSE(page->detailsPoint(rows.back()).has_value());
         QTest::mouseClick(page->nextPage(), Qt::LeftButton);
     }
     EXPECT_EQ(rows, std::vector<int>({50, 50, 20}));

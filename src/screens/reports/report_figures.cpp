@@ -10,6 +10,7 @@
 #include "db/sales_archiver.h"
 #include "kevra/future.h"
 #include "utils/clock.h"
+#include "utils/error_text.h"
 #include "utils/future_failure.h"
 
 namespace tillora {
@@ -73,27 +74,36 @@ ReportFigures cachedReportFigures() {
     return f;
 }
 
-QFuture<void> refreshReportFigures() {
+namespace {
+
+// One object reads the bills (and the archived ones) once for every figure and the recent list.
+RefreshedReports saveAll(ReportsDB &reports) {
+    reports.saveCurrentMonthReport();
+    reports.saveLastMonthSales();
+    reports.saveLast7DaysSales();
+    reports.saveMonthlyWeeklySales();
+    RefreshedReports out;
+    try {
+        out.recent = reports.getRecentBills();
+    } catch (...) {
+        out.recentError = errorText(std::current_exception());
+    }
+    return out;
+}
+
+} // namespace
+
+QFuture<RefreshedReports> refreshReportFigures() {
     const ArchivedFigures figures = ArchivedFigures::current();
     if (figures.isCurrent()) {
         // The month figures kept beside the archive answer for earlier days without opening it.
         ReportsDB reports = ReportsDB::current(nullptr, &figures);
-        reports.saveCurrentMonthReport();
-        reports.saveLastMonthSales();
-        reports.saveLast7DaysSales();
-        reports.saveMonthlyWeeklySales();
-        return kevra::readyFuture();
+        return kevra::readyFuture(saveAll(reports));
     }
-    QFuture<bool> done = withArchive<bool>([](kevra::Box *archive) {
-        // One object reads the bills and the archive once for all four figures.
+    return withArchive<RefreshedReports>([](kevra::Box *archive) {
         ReportsDB reports = ReportsDB::current(archive);
-        reports.saveCurrentMonthReport();
-        reports.saveLastMonthSales();
-        reports.saveLast7DaysSales();
-        reports.saveMonthlyWeeklySales();
-        return true;
+        return saveAll(reports);
     });
-    return done.then([](bool) {}).onFailed([] {});
 }
 
 QFuture<std::vector<BillModel>> billsForBusinessDay(const QDateTime &date) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <vector>
+
+#include <QString>
 
 #include <QDateTime>
 #include <QFuture>
@@ -21,8 +24,13 @@ struct ReportFigures {
 ReportFigures cachedReportFigures();
 
 // Recomputes every cached figure of the overview, archived bills included, and completes when the
-// reports box holds them. Never fails: a figure that cannot be formed stays zero.
-QFuture<void> refreshReportFigures();
+// reports box holds them, with the ten newest bills read on the way (or why they could not be read).
+// A figure that cannot be formed stays zero.
+struct RefreshedReports {
+    std::vector<BillModel> recent;
+    std::optional<QString> recentError;
+};
+QFuture<RefreshedReports> refreshReportFigures();
 
 // The bills whose business date is the day, newest first; a day before this month also takes the
 // archived ones.

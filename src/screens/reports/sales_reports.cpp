@@ -136,19 +136,19 @@ SalesReports::SalesReports(SalesReportsSources sources, QWidget *parent)
     column->addStretch(1);
 
     showHeader();
-    figures_ = cachedReportFigures();
-    loadData();
-    if (!content_->layout()->count()) rebuild();
-    // Opening the page recomputes the cached figures; the page shows them when they are in.
-    whenDone(this, refreshReportFigures(), [this](QFuture<void>) {
+    // Opening the page recomputes the cached figures; the cards and charts are drawn once they are in.
+    whenDone(this, refreshReportFigures(), [this](QFuture<RefreshedReports> done) {
         figures_ = cachedReportFigures();
-        ReadResult<std::vector<BillModel>> recent = readOrError([] { return ReportsDB::current().getRecentBills(); });
-        if (recent.ok())
-            recentBills_ = std::move(*recent.value);
-        else
-            recentError_ = recent.error;
+        if (const auto error = failureOf(done)) {
+            recentError_ = *error;
+        } else {
+            RefreshedReports refreshed = done.result();
+            recentBills_ = std::move(refreshed.recent);
+            recentError_ = refreshed.recentError;
+        }
         ready_ = true;
         loadData();
+        if (!content_->layout()->count()) rebuild(); // an earlier day's total comes later
         emit refreshed();
     });
 }

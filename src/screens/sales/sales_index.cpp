@@ -22,6 +22,7 @@
 #include "db/dbs.h"
 #include "db/sales_archiver.h"
 #include "screens/sales/bill_data_source.h"
+#include "screens/sales/bill_table_delegate.h"
 #include "screens/sales/sale_detail.h"
 #include "screens/sales/sales_icons.h"
 #include "utils/clock.h"
@@ -92,6 +93,9 @@ SalesIndex::SalesIndex(QWidget *parent) : QWidget(parent), selectedMonth_(Clock:
     table_->setObjectName(QStringLiteral("billsTable"));
     model_ = new BillPageModel(table_);
     table_->setModel(model_);
+    auto *delegate = new BillTableDelegate(table_);
+    table_->setItemDelegate(delegate);
+    connect(delegate, &BillTableDelegate::detailsClicked, this, &SalesIndex::openDetails);
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setFocusPolicy(Qt::NoFocus);
@@ -151,9 +155,15 @@ SalesIndex::SalesIndex(QWidget *parent) : QWidget(parent), selectedMonth_(Clock:
     loadBills();
 }
 
-QPushButton *SalesIndex::detailsButton(int pageRow) const {
-    QWidget *cell = table_->indexWidget(model_->index(pageRow, BillDataSource::actions));
-    return cell ? cell->findChild<QPushButton *>(QStringLiteral("detailsButton")) : nullptr;
+std::optional<QPoint> SalesIndex::detailsPoint(int pageRow) const {
+    const QModelIndex cell = model_->index(pageRow, BillDataSource::actions);
+    if (!cell.isValid()) return std::nullopt;
+    return BillTableDelegate::detailsRect(table_->visualRect(cell)).center();
+}
+
+void SalesIndex::openDetails(int pageRow) {
+    const int row = model_->sourceRow(pageRow);
+    if (pageRow >= 0 && row < model_->source().rowCount()) showSaleDetail(model_->source().bill(row));
 }
 
 void SalesIndex::setSelectedMonth(const QDateTime &month) {
@@ -209,35 +219,6 @@ void SalesIndex::showFailure(const QString &reason) {
 }
 
 void SalesIndex::showPage() {
-    const int rows = model_->rowCount();
-    for (int r = 0; r < rows; ++r) {
-        auto *details = new QPushButton(QStringLiteral("Details"));
-        details->setObjectName(QStringLiteral("detailsButton"));
-        details->setCursor(Qt::PointingHandCursor);
-        details->setFixedHeight(30);
-        details->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %1;"
-                                              " border-radius: 6px; padding: 0 12px; font-weight: 600; }")
-                                   .arg(theme::css(theme::brand())));
-        const int sourceRow = model_->sourceRow(r);
-        connect(details, &QPushButton::clicked, this, [this, sourceRow] {
-            if (sourceRow < model_->source().rowCount()) showSaleDetail(model_->source().bill(sourceRow));
-        });
-        auto *cell = new QWidget;
-        auto *layout = new QHBoxLayout(cell);
-        layout->setContentsMargins(8, 0, 8, 0);
-        layout->addWidget(details);
-        layout->addStretch(1);
-        table_->setIndexWidget(model_->index(r, BillDataSource::actions), cell);
-
-        auto *totalCell = new QWidget;
-        totalCell->setObjectName(QStringLiteral("totalCell"));
-        auto *totalLayout = new QHBoxLayout(totalCell);
-        totalLayout->setContentsMargins(8, 0, 8, 0);
-        totalLayout->addWidget(new Currency(model_->index(r, BillDataSource::total).data(BillPageModel::kTotalRole).toString(),
-                                            theme::textDark(), 14, 13, 600, totalCell));
-        totalLayout->addStretch(1);
-        table_->setIndexWidget(model_->index(r, BillDataSource::total), totalCell);
-    }
     const int pages = model_->pageCount();
     pageLabel_->setText(QStringLiteral("Page %1 of %2").arg(model_->page() + 1).arg(pages));
     previous_->setEnabled(model_->page() > 0);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <vector>
+
+#include <QPoint>
 
 #include <QDateTime>
 #include <QWidget>
@@ -38,8 +41,10 @@ public:
     QPushButton *nextPage() const { return next_; }
     QLabel *pageLabel() const { return pageLabel_; }
     LoadStateView *failure() const { return failure_; }
-    // The "Details" button of a row of the shown page.
-    QPushButton *detailsButton(int pageRow) const;
+    // Where the "Details" button of a row of the shown page is, in the table's viewport.
+    std::optional<QPoint> detailsPoint(int pageRow) const;
+    // What "Details" does: the row's bill in its dialog.
+    void openDetails(int pageRow);
 
     void loadBills();
     void chooseMonth();
