@@ -39,6 +39,12 @@ private:
     QHash<QString, size_t> index_;
 };
 
+// The positions of the bills, newest createdAt first; bills of the same moment keep their order.
+// Each moment is converted once, so ten thousand bills sort in a few milliseconds.
+std::vector<size_t> newestFirstOrder(const std::vector<const BillModel *> &bills);
+// Sorts the bills newest first, as newestFirstOrder orders them.
+void sortNewestFirst(std::vector<BillModel> &bills);
+
 // The bill store over one box. Callers pass DB::bills() and make a new BillDB per use:
 //   BillDB(DB::bills()).saveBill(bill);
 // Reads go to the box's in-memory index; a stored value of the wrong shape fails the read.

@@ -156,7 +156,7 @@ std::vector<BillModel> ReportsDB::getBillsForDate(const QDateTime &date) {
             if (e.businessDate >= start && e.businessDate < end) out.push_back(*e.bill);
         for (const Entry &e : archived(start, end))
             if (e.bill) out.push_back(*e.bill);
-        std::stable_sort(out.begin(), out.end(), [](const BillModel &a, const BillModel &b) { return a.createdAt > b.createdAt; });
+        sortNewestFirst(out);
         return out;
     } catch (const std::exception &e) {
         debugFailure("Error in getBillsForDate: ", e);
@@ -308,9 +308,9 @@ std::vector<BillModel> ReportsDB::getRecentBills() {
     order.reserve(bills.size());
     for (const BillModel &b : bills) order.push_back(&b);
     // Newest first; of bills created at the same moment, the earlier in the box first.
-    std::stable_sort(order.begin(), order.end(), [](const BillModel *a, const BillModel *b) { return a->createdAt > b->createdAt; });
+    const std::vector<size_t> newest = newestFirstOrder(order);
     std::vector<BillModel> recent;
-    for (size_t i = 0; i < order.size() && i < 10; ++i) recent.push_back(*order[i]);
+    for (size_t i = 0; i < newest.size() && i < 10; ++i) recent.push_back(*order[newest[i]]);
     return recent;
 }
 

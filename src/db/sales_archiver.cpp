@@ -340,7 +340,7 @@ QFuture<std::vector<BillModel>> SalesArchiver::getOlderSalesForMonth(const QDate
             BillModel bill = BillDB::readBill(v);
             if (bill.createdAt >= start && bill.createdAt < end) out.push_back(std::move(bill));
         }
-        std::stable_sort(out.begin(), out.end(), [](const BillModel &a, const BillModel &b) { return a.createdAt > b.createdAt; });
+        sortNewestFirst(out);
         return out;
     });
 }

@@ -183,9 +183,10 @@ void SalesIndex::loadBills() {
     if (sameMonth(selectedMonth_.date(), Clock::now().date())) {
         // The bills box is not filtered: a last-month bill still there belongs to this list too.
         ReadResult<std::vector<BillModel>> read = readOrError([] {
-            std::vector<BillModel> bills = BillDB(DB::bills()).getAllBillsAsMap().values();
-            std::stable_sort(bills.begin(), bills.end(),
-                             [](const BillModel &a, const BillModel &b) { return a.createdAt > b.createdAt; });
+            // Every bill of the box in key order, as getAllBillsAsMap reads them, without its index.
+            std::vector<BillModel> bills;
+            for (const Value &v : DB::bills().values()) bills.push_back(BillDB::readBill(v));
+            sortNewestFirst(bills);
             return bills;
         });
         if (read.ok())
