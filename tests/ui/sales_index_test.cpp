@@ -191,7 +191,7 @@ TEST_F(SalesIndexTest, ABusyMonthIsListedFiftyToAPage) {
     }
     wait(DB::bills().putAll(bills));
     SalesIndex *page = open();
-    ASSERT_EQ(page->bills().size(), 120u);
+    ASSERT_EQ(page->billCount(), 120);
 
     std::vector<int> rows;
     QStringList labels;
@@ -230,7 +230,7 @@ TEST_F(SalesIndexTest, TheCurrentMonthListsTheBillsBoxAndAnEarlierMonthOnlyItsAr
     EXPECT_EQ(listedBillNos(page), QStringList({"1000000002", "1000000001"}));
 
     chooseMonth(page, 2024, 11);
-    EXPECT_TRUE(page->bills().empty());
+    EXPECT_EQ(page->billCount(), 0);
     EXPECT_EQ(page->model()->rowCount(), 0);
     EXPECT_TRUE(page->table()->isVisible()); // an empty month is an empty table, not a failure
 }
@@ -301,4 +301,26 @@ TEST_F(SalesReprintTest, TheDuplicateReceiptReachesTheQueueWithTheNetTotal) {
     };
     EXPECT_EQ(job->bytes, expected(29.5));
     EXPECT_NE(job->bytes, expected(31.5)); // the figures reach the bytes
+}
+
+TEST_F(SalesIndexTest, ABillThatCannotBeReadOnALaterPageShowsTheReasonWhenThatPageIsTurnedTo) {
+    kevra::Map bills;
+    for (int i = 0; i < 60; ++i) {
+        const BillModel b = saleAt(at(2025, 3, 1).addSecs(i * 600), QString::number(1000010000 + i), 5);
+        kevra::Map stored = b.toMap();
+        if (i == 0) { // the oldest, so on the second page: its lines are no list
+            kevra::Map broken;
+            for (const auto &[k, v] : stored) broken.append(k, k == Value("items") ? Value("none") : v);
+            stored = broken;
+        }
+        bills.append(Value(b.id), Value(stored));
+    }
+    wait(DB::bills().putAll(bills));
+    SalesIndex *page = open();
+    EXPECT_TRUE(page->table()->isVisible());
+    EXPECT_EQ(page->model()->rowCount(), 50);
+    QTest::mouseClick(page->nextPage(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(page->failure()->isVisible());
+    EXPECT_TRUE(page->failure()->message().startsWith("Could not read the bills: ")) << page->failure()->message().toStdString();
 }

@@ -8,6 +8,7 @@
 #include "components/common/icons.h"
 #include "components/common/theme.h"
 #include "configs/shop_kind.h"
+#include "db/bill_db.h"
 #include "models/payment_status.h"
 #include "screens/sales/sales_icons.h"
 #include "utils/formatting.h"
@@ -48,7 +49,28 @@ std::optional<QString> customerOf(const BillModel &bill) {
     return bill.customerName;
 }
 
-BillDataSource::BillDataSource(std::vector<BillModel> bills) : bills_(std::move(bills)) {}
+BillDataSource::BillDataSource(std::vector<BillModel> bills)
+    : bills_(std::make_shared<std::vector<std::optional<BillModel>>>()) {
+    bills_->reserve(bills.size());
+    for (BillModel &b : bills) bills_->emplace_back(std::move(b));
+}
+
+BillDataSource BillDataSource::ofStored(std::vector<kevra::Value> stored) {
+    BillDataSource source;
+    source.bills_->resize(stored.size());
+    source.stored_ = std::move(stored);
+    return source;
+}
+
+const BillModel &BillDataSource::bill(int index) const {
+    std::optional<BillModel> &slot = bills_->at(size_t(index));
+    if (!slot) slot = BillDB::readBill(stored_.at(size_t(index)));
+    return *slot;
+}
+
+void BillDataSource::decodeRows(int from, int to) const {
+    for (int i = std::max(0, from); i < std::min(to, rowCount()); ++i) bill(i);
+}
 
 QStringList BillDataSource::columnHeadings() {
     return {QStringLiteral("Bill No."),      QStringLiteral("Customer"),       QStringLiteral("Payment Method"),
@@ -58,7 +80,7 @@ QStringList BillDataSource::columnHeadings() {
 
 std::optional<BillRow> BillDataSource::getRow(int index) const {
     if (index < 0 || index >= rowCount()) return std::nullopt;
-    const BillModel &b = bills_[size_t(index)];
+    const BillModel &b = bill(index);
     BillRow row;
     row.billNo = b.billNo;
     const std::optional<QString> customer = customerOf(b);
@@ -104,7 +126,12 @@ int BillPageModel::columnCount(const QModelIndex &parent) const {
 
 QVariant BillPageModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid()) return {};
-    const std::optional<BillRow> row = source_.getRow(sourceRow(index.row()));
+    std::optional<BillRow> row;
+    try {
+        row = source_.getRow(sourceRow(index.row()));
+    } catch (const std::exception &) {
+        return {}; // the page shows the failure instead (SalesIndex::showPage)
+    }
     if (!row) return {};
     const int column = index.column();
     if (role == Qt::DisplayRole) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "kevra/value.h"
 #include "models/bill_enums.h"
 #include "models/bill_model.h"
 
@@ -35,22 +37,29 @@ struct BillRow {
     QString createdAt;       // formatDateTime
 };
 
-// The bills of the table, as given.
+// The bills of the table, as given: decoded ones, or stored values decoded when a row is first
+// shown (a busy month lists ten thousand bills, of which a page shows fifty).
 class BillDataSource {
 public:
     enum Column { billNo, customer, paymentMethod, deliveryType, total, paymentStatus, createdAt, actions, columnCount };
 
     explicit BillDataSource(std::vector<BillModel> bills = {});
+    // Stored bill values, in the order to list them; each is read as BillDB::readBill reads it.
+    static BillDataSource ofStored(std::vector<kevra::Value> stored);
 
     static QStringList columnHeadings();
 
-    int rowCount() const { return int(bills_.size()); }
-    // None at or beyond the row count.
+    int rowCount() const { return int(bills_->size()); }
+    // None at or beyond the row count. A stored bill that cannot be read fails (RecordError,
+    // FormatError) when its row is first asked for.
     std::optional<BillRow> getRow(int index) const;
-    const BillModel &bill(int index) const { return bills_.at(size_t(index)); }
+    const BillModel &bill(int index) const;
+    // Reads the rows [from, to) now, so that a failure shows before they are drawn.
+    void decodeRows(int from, int to) const;
 
 private:
-    std::vector<BillModel> bills_;
+    std::vector<kevra::Value> stored_;
+    std::shared_ptr<std::vector<std::optional<BillModel>>> bills_; // shared by copies of the source
 };
 
 // One page of a BillDataSource for a QTableView: rows [page * rowsPerPage, ...) of the source.

@@ -27,12 +27,24 @@
 #include "screens/sales/sales_icons.h"
 #include "utils/clock.h"
 #include "utils/date_pattern.h"
+#include "utils/date_text.h"
+#include "utils/error_text.h"
 #include "utils/future_failure.h"
 #include "utils/read_result.h"
 
 namespace tillora {
 
 namespace {
+
+// The creation moment of a stored bill, read from its "createdAt" text alone; a value that has none
+// is read whole, which fails as the bill's reading fails.
+qint64 createdMsOf(const Value &stored) {
+    if (stored.isMap()) {
+        const Value created = stored.toMap().value(Value("createdAt"));
+        if (created.isString()) return parseDateTimeText(created.toString()).time.toMSecsSinceEpoch();
+    }
+    return BillDB::readBill(stored).createdAt.toMSecsSinceEpoch();
+}
 
 bool sameMonth(const QDate &a, const QDate &b) { return a.year() == b.year() && a.month() == b.month(); }
 
@@ -166,6 +178,8 @@ void SalesIndex::openDetails(int pageRow) {
     if (pageRow >= 0 && row < model_->source().rowCount()) showSaleDetail(model_->source().bill(row));
 }
 
+int SalesIndex::billCount() const { return model_->source().rowCount(); }
+
 void SalesIndex::setSelectedMonth(const QDateTime &month) {
     selectedMonth_ = month;
     monthChip_->setText(formatPattern(selectedMonth_, QStringLiteral("MMMM yyyy")));
@@ -182,15 +196,23 @@ void SalesIndex::loadBills() {
     setLoading(true);
     if (sameMonth(selectedMonth_.date(), Clock::now().date())) {
         // The bills box is not filtered: a last-month bill still there belongs to this list too.
-        ReadResult<std::vector<BillModel>> read = readOrError([] {
-            // Every bill of the box in key order, as getAllBillsAsMap reads them, without its index.
-            std::vector<BillModel> bills;
-            for (const Value &v : DB::bills().values()) bills.push_back(BillDB::readBill(v));
-            sortNewestFirst(bills);
-            return bills;
+        ReadResult<BillDataSource> read = readOrError([] {
+            // Every bill of the box, newest first; a row is read in full when it is first shown.
+            std::vector<Value> values = DB::bills().values();
+            std::vector<qint64> at(values.size());
+            for (size_t i = 0; i < values.size(); ++i) at[i] = createdMsOf(values[i]);
+            std::vector<size_t> order(values.size());
+            for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+            std::stable_sort(order.begin(), order.end(), [&at](size_t a, size_t b) { return at[a] > at[b]; });
+            std::vector<Value> sorted;
+            sorted.reserve(values.size());
+            for (size_t i : order) sorted.push_back(std::move(values[i]));
+            BillDataSource source = BillDataSource::ofStored(std::move(sorted));
+            source.decodeRows(0, BillPageModel::kRowsPerPage);
+            return source;
         });
         if (read.ok())
-            showBills(std::move(*read.value));
+            showSource(std::move(*read.value));
         else
             showFailure(read.error);
         return;
@@ -205,10 +227,11 @@ void SalesIndex::loadBills() {
              });
 }
 
-void SalesIndex::showBills(std::vector<BillModel> bills) {
-    bills_ = std::move(bills);
+void SalesIndex::showBills(std::vector<BillModel> bills) { showSource(BillDataSource(std::move(bills))); }
+
+void SalesIndex::showSource(BillDataSource source) {
     loading_ = false;
-    model_->setSource(BillDataSource(bills_));
+    model_->setSource(std::move(source));
     body_->setCurrentWidget(tablePage_);
     showPage();
 }
@@ -220,6 +243,13 @@ void SalesIndex::showFailure(const QString &reason) {
 }
 
 void SalesIndex::showPage() {
+    const int first = model_->sourceRow(0);
+    try {
+        model_->source().decodeRows(first, first + BillPageModel::kRowsPerPage);
+    } catch (...) {
+        showFailure(errorText(std::current_exception()));
+        return;
+    }
     const int pages = model_->pageCount();
     pageLabel_->setText(QStringLiteral("Page %1 of %2").arg(model_->page() + 1).arg(pages));
     previous_->setEnabled(model_->page() > 0);

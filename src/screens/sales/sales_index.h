@@ -18,6 +18,7 @@ class QTableView;
 namespace tillora {
 
 class ActivitySpinner;
+class BillDataSource;
 class BillPageModel;
 class LoadStateView;
 
@@ -31,7 +32,7 @@ public:
     QDateTime selectedMonth() const { return selectedMonth_; }
     // Makes the month the selected one and loads its bills.
     void setSelectedMonth(const QDateTime &month);
-    const std::vector<BillModel> &bills() const { return bills_; }
+    int billCount() const;
     bool isLoading() const { return loading_; }
 
     QPushButton *monthChip() const { return monthChip_; }
@@ -51,12 +52,12 @@ public:
 
 private:
     void showBills(std::vector<BillModel> bills);
+    void showSource(BillDataSource source);
     void showFailure(const QString &reason);
     void showPage();
     void setLoading(bool loading);
 
     QDateTime selectedMonth_;
-    std::vector<BillModel> bills_;
     bool loading_ = false;
     int generation_ = 0; // answers for a month no longer selected are dropped
 
