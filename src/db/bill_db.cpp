@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "utils/date_text.h"
+
 namespace tillora {
 
 void BillMap::append(QString key, BillModel bill) {
@@ -43,6 +45,14 @@ BillMap BillDB::getAllBillsAsMap() const {
     const std::vector<Value> values = box().values();
     for (size_t i = 0; i < keys.size(); ++i) result.append(keys[i].toString(), readBill(values[i]));
     return result;
+}
+
+qint64 BillDB::createdAtMsOf(const Value &stored) {
+    if (stored.isMap()) {
+        const Value created = stored.toMap().value(Value("createdAt"));
+        if (created.isString()) return parseDateTimeText(created.toString()).time.toMSecsSinceEpoch();
+    }
+    return readBill(stored).createdAt.toMSecsSinceEpoch();
 }
 
 std::vector<size_t> newestFirstOrder(const std::vector<const BillModel *> &bills) {

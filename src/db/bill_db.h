@@ -63,6 +63,9 @@ public:
 
     // One stored value read as a bill, as getAllBillsAsMap reads each.
     static BillModel readBill(const Value &stored);
+    // The creation moment of a stored bill (milliseconds since the epoch) from its "createdAt" text
+    // alone; a value without that text is read whole, and fails as readBill fails.
+    static qint64 createdAtMsOf(const Value &stored);
 
 protected:
     kevra::Box &box() const { return *box_; }

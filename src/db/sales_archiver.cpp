@@ -321,26 +321,47 @@ QFuture<double> SalesArchiver::getOlderSalesForDate(const QDateTime &date) {
     });
 }
 
-QFuture<std::vector<BillModel>> SalesArchiver::getOlderSalesForMonth(const QDateTime &month) {
+QFuture<std::vector<Value>> SalesArchiver::getOlderSalesValuesForMonth(const QDateTime &month) {
     const QDate d = month.toLocalTime().date();
-    const QDateTime start = QDate(d.year(), d.month(), 1).startOfDay();
-    const QDateTime end = QDate(d.year(), d.month(), 1).addMonths(1).startOfDay();
-    // Only bills whose creation text lies in the month need decoding; a text of another form is
-    // decoded and judged by its date-time.
-    const std::string prefix = QStringLiteral("%1-%2-").arg(d.year(), 4, 10, QChar('0')).arg(d.month(), 2, 10, QChar('0')).toStdString();
-    return scanArchive<std::vector<BillModel>>([start, end, prefix](kevra::Box &archive) {
-        std::vector<BillModel> out;
-        const auto maybeInMonth = [&prefix](const std::optional<Value> &created) {
+    const qint64 start = QDate(d.year(), d.month(), 1).startOfDay().toMSecsSinceEpoch();
+    const qint64 end = QDate(d.year(), d.month(), 1).addMonths(1).startOfDay().toMSecsSinceEpoch();
+    // Only creation texts near the month are read; the stored text is local time, and a day either
+    // side covers one written with a zone.
+    const std::string lo = QDate(d.year(), d.month(), 1).addDays(-1).toString(Qt::ISODate).toStdString();
+    const std::string hi = QDate(d.year(), d.month(), 1).addMonths(1).toString(Qt::ISODate).toStdString();
+    return scanArchive<std::vector<Value>>([start, end, lo, hi](kevra::Box &archive) {
+        const auto maybeInMonth = [&](const std::optional<Value> &created) {
             if (!created || !created->isString()) return true;
             const std::string_view text = created->utf8();
             if (text.size() < 10 || text[4] != '-' || text[7] != '-') return true;
-            return text.substr(0, prefix.size()) == prefix;
+            const std::string_view day = text.substr(0, 10);
+            return day >= lo && day <= hi;
         };
-        for (const Value &v : archive.valuesWhere("createdAt", maybeInMonth)) {
-            BillModel bill = BillDB::readBill(v);
-            if (bill.createdAt >= start && bill.createdAt < end) out.push_back(std::move(bill));
+        std::vector<Value> values = archive.valuesWhere("createdAt", maybeInMonth);
+        std::vector<qint64> at;
+        std::vector<Value> kept;
+        for (Value &v : values) {
+            const qint64 ms = BillDB::createdAtMsOf(v);
+            if (ms >= start && ms < end) {
+                at.push_back(ms);
+                kept.push_back(std::move(v));
+            }
         }
-        sortNewestFirst(out);
+        std::vector<size_t> order(kept.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&at](size_t a, size_t b) { return at[a] > at[b]; });
+        std::vector<Value> out;
+        out.reserve(kept.size());
+        for (size_t i : order) out.push_back(std::move(kept[i]));
+        return out;
+    });
+}
+
+QFuture<std::vector<BillModel>> SalesArchiver::getOlderSalesForMonth(const QDateTime &month) {
+    return getOlderSalesValuesForMonth(month).then([](const std::vector<Value> &values) {
+        std::vector<BillModel> out;
+        out.reserve(values.size());
+        for (const Value &v : values) out.push_back(BillDB::readBill(v));
         return out;
     });
 }

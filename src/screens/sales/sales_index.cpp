@@ -36,16 +36,6 @@ namespace tillora {
 
 namespace {
 
-// The creation moment of a stored bill, read from its "createdAt" text alone; a value that has none
-// is read whole, which fails as the bill's reading fails.
-qint64 createdMsOf(const Value &stored) {
-    if (stored.isMap()) {
-        const Value created = stored.toMap().value(Value("createdAt"));
-        if (created.isString()) return parseDateTimeText(created.toString()).time.toMSecsSinceEpoch();
-    }
-    return BillDB::readBill(stored).createdAt.toMSecsSinceEpoch();
-}
-
 bool sameMonth(const QDate &a, const QDate &b) { return a.year() == b.year() && a.month() == b.month(); }
 
 QPushButton *pageButton(const QIcon &icon, const QString &name, QWidget *parent) {
@@ -200,7 +190,7 @@ void SalesIndex::loadBills() {
             // Every bill of the box, newest first; a row is read in full when it is first shown.
             std::vector<Value> values = DB::bills().values();
             std::vector<qint64> at(values.size());
-            for (size_t i = 0; i < values.size(); ++i) at[i] = createdMsOf(values[i]);
+            for (size_t i = 0; i < values.size(); ++i) at[i] = BillDB::createdAtMsOf(values[i]);
             std::vector<size_t> order(values.size());
             for (size_t i = 0; i < order.size(); ++i) order[i] = i;
             std::stable_sort(order.begin(), order.end(), [&at](size_t a, size_t b) { return at[a] > at[b]; });
@@ -217,17 +207,13 @@ void SalesIndex::loadBills() {
             showFailure(read.error);
         return;
     }
-    whenDone(this, attempt([month = selectedMonth_] { return SalesArchiver::getOlderSalesForMonth(month); }),
-             [this, generation](QFuture<std::vector<BillModel>> done) {
+    whenDone(this, attempt([month = selectedMonth_] { return SalesArchiver::getOlderSalesValuesForMonth(month); }),
+             [this, generation](QFuture<std::vector<Value>> done) {
                  if (generation != generation_) return;
-                 if (const auto error = failureOf(done))
-                     showFailure(*error);
-                 else
-                     showBills(done.result());
+                 if (const auto error = failureOf(done)) return showFailure(*error);
+                 showSource(BillDataSource::ofStored(done.result()));
              });
 }
-
-void SalesIndex::showBills(std::vector<BillModel> bills) { showSource(BillDataSource(std::move(bills))); }
 
 void SalesIndex::showSource(BillDataSource source) {
     loading_ = false;

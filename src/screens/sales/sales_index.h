@@ -51,7 +51,6 @@ public:
     void chooseMonth();
 
 private:
-    void showBills(std::vector<BillModel> bills);
     void showSource(BillDataSource source);
     void showFailure(const QString &reason);
     void showPage();
