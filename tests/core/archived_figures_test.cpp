@@ -106,3 +106,19 @@ TEST_F(ArchivedFiguresTest, ALaterRunAddsItsMonthAndKeepsTheEarlierOnes) {
     for (const ArchivedSale &s : figures.salesOfMonths(QDate(2025, 1, 1), QDate(2025, 2, 28))) totals.push_back(s.total);
     EXPECT_EQ(totals, std::vector<double>({3.0, 4.0}));
 }
+
+TEST_F(ArchivedFiguresTest, ADaysArchivedTotalComesFromTheFiguresAsTheArchiveWouldGiveIt) {
+    setStoreHours("18:00", "02:00"); // the archive counts by calendar day and creation time
+    store(DB::bills(), billAt(at(2025, 2, 5, 1, 30), 0.1));
+    store(DB::bills(), billAt(at(2025, 2, 5, 23, 59), 0.2));
+    store(DB::bills(), billAt(at(2025, 2, 6, 0, 0), 4.0));
+    wait(DB::main().put("lastArchivedMonth", Value("2025-2")));
+    archiveRun(at(2025, 3, 2, 9));
+    ASSERT_TRUE(ArchivedFigures::current().isCurrent());
+    EXPECT_EQ(wait(SalesArchiver::getOlderSalesForDate(at(2025, 2, 5, 15))), 0.3); // exact decimals
+    EXPECT_EQ(wait(SalesArchiver::getOlderSalesForDate(at(2025, 2, 6, 15))), 4.0);
+    EXPECT_FALSE(engine.isBoxOpen(SalesArchiver::kArchiveBoxName)); // answered without opening it
+
+    putArchived(billAt(at(2025, 2, 5, 12), 1.0)); // from now on the archive answers
+    EXPECT_EQ(wait(SalesArchiver::getOlderSalesForDate(at(2025, 2, 5, 15))), 1.3);
+}
