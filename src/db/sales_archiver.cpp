@@ -329,6 +329,31 @@ QFuture<std::vector<Value>> SalesArchiver::getOlderSalesValuesForMonth(const QDa
     // side covers one written with a zone.
     const std::string lo = QDate(d.year(), d.month(), 1).addDays(-1).toString(Qt::ISODate).toStdString();
     const std::string hi = QDate(d.year(), d.month(), 1).addMonths(1).toString(Qt::ISODate).toStdString();
+    // While the month figures match the archive they name the month's bills and their moments, so
+    // the archive is looked up by key instead of scanned.
+    const ArchivedFigures figures = ArchivedFigures::current();
+    if (figures.isCurrent()) {
+        try {
+            std::vector<ArchivedSale> sales = figures.salesOfMonths(QDate(d.year(), d.month(), 1), QDate(d.year(), d.month(), 1));
+            std::vector<std::pair<qint64, QString>> keys;
+            for (ArchivedSale &sale : sales) {
+                const qint64 ms = sale.createdAt.toMSecsSinceEpoch();
+                if (ms >= start && ms < end) keys.emplace_back(ms, std::move(sale.id));
+            }
+            std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+            return scanArchive<std::vector<Value>>([keys = std::move(keys)](kevra::Box &archive) {
+                std::vector<Value> out;
+                out.reserve(keys.size());
+                for (const auto &[ms, id] : keys) {
+                    Value v = archive.get(kevra::Key(id));
+                    if (!v.isNull()) out.push_back(std::move(v));
+                }
+                return out;
+            });
+        } catch (const std::exception &e) {
+            qDebug().noquote() << QStringLiteral("Archived figures unreadable, scanning the archive: %1").arg(QString::fromUtf8(e.what()));
+        }
+    }
     return scanArchive<std::vector<Value>>([start, end, lo, hi](kevra::Box &archive) {
         const auto maybeInMonth = [&](const std::optional<Value> &created) {
             if (!created || !created->isString()) return true;

@@ -122,3 +122,24 @@ TEST_F(ArchivedFiguresTest, ADaysArchivedTotalComesFromTheFiguresAsTheArchiveWou
     putArchived(billAt(at(2025, 2, 5, 12), 1.0)); // from now on the archive answers
     EXPECT_EQ(wait(SalesArchiver::getOlderSalesForDate(at(2025, 2, 5, 15))), 1.3);
 }
+
+TEST_F(ArchivedFiguresTest, AnArchivedMonthsBillsAreLookedUpByTheFiguresNewestFirst) {
+    const BillModel jan = store(DB::bills(), billAt(at(2025, 1, 31, 23, 59), 1.0));
+    const BillModel first = store(DB::bills(), billAt(at(2025, 2, 1, 0, 0), 2.0));
+    const BillModel late = store(DB::bills(), billAt(at(2025, 2, 27, 8), 3.0));
+    const BillModel mid = store(DB::bills(), billAt(at(2025, 2, 14, 8), 4.0));
+    wait(DB::main().put("lastArchivedMonth", Value("2025-2")));
+    archiveRun(at(2025, 3, 2, 9));
+    ASSERT_TRUE(ArchivedFigures::current().isCurrent());
+    auto ids = [](const std::vector<BillModel> &bills) {
+        QStringList out;
+        for (const BillModel &b : bills) out << b.id;
+        return out;
+    };
+    EXPECT_EQ(ids(wait(SalesArchiver::getOlderSalesForMonth(at(2025, 2, 10)))), QStringList({late.id, mid.id, first.id}));
+    EXPECT_EQ(ids(wait(SalesArchiver::getOlderSalesForMonth(at(2025, 1, 10)))), QStringList({jan.id}));
+
+    const BillModel stray = billAt(at(2025, 2, 20, 8), 5.0);
+    putArchived(stray); // the figures no longer match: the archive is scanned
+    EXPECT_EQ(ids(wait(SalesArchiver::getOlderSalesForMonth(at(2025, 2, 10)))), QStringList({late.id, stray.id, mid.id, first.id}));
+}
