@@ -341,6 +341,7 @@ QFuture<std::vector<Value>> SalesArchiver::getOlderSalesValuesForMonth(const QDa
                 if (ms >= start && ms < end) keys.emplace_back(ms, std::move(sale.id));
             }
             std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+            if (keys.empty()) return kevra::readyFuture(std::vector<Value>{}); // nothing to open the archive for
             return scanArchive<std::vector<Value>>([keys = std::move(keys)](kevra::Box &archive) {
                 std::vector<Value> out;
                 out.reserve(keys.size());
