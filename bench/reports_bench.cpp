@@ -1,10 +1,11 @@
 // Times the sales overview over a busy month and the monthly archive run.
 //
-//   reports_bench [--runs R] [--bills N] [--archived M] [--overview-only 1]
+//   reports_bench [--runs R] [--bills N] [--archived M] [--overview-only 1] [--figures 0]
 //
 // Defaults: 10,000 bills in the bills box, 100,000 in the archive, R = 3 (the median is printed).
 // The overview is every figure the sales overview computes when it opens, on one ReportsDB given
-// the archive box, opening and closing that box included.
+// the month figures kept beside the archive (or, with --figures 0, the archive box, opening and
+// closing that box included).
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +18,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include "db/archived_figures.h"
 #include "db/dbs.h"
 #include "db/open_boxes.h"
 #include "db/reports_db.h"
@@ -84,12 +86,13 @@ int main(int argc, char **argv) {
     tillora::cacheLocalTimeZone();
     QCoreApplication app(argc, argv);
     int runs = 3, billCount = 10000, archivedCount = 100000;
-    bool overviewOnly = false;
+    bool overviewOnly = false, fromFigures = true;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--runs")) runs = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--bills")) billCount = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--archived")) archivedCount = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--overview-only")) overviewOnly = std::atoi(argv[i + 1]) != 0;
+        else if (!std::strcmp(argv[i], "--figures")) fromFigures = std::atoi(argv[i + 1]) != 0;
     }
 
     QTemporaryDir dir;
@@ -106,7 +109,10 @@ int main(int argc, char **argv) {
     {
         kevra::BoxPtr archive = kevra::await(SalesArchiver::acquireArchive());
         fill(*archive, archivedCount, monthStart.addMonths(-10), monthStart, billCount);
+        // As the archive run leaves it: each month's figures beside the archive.
+        const ArchivedFigures::Formed formed = ArchivedFigures::form(*archive, std::nullopt);
         kevra::await(SalesArchiver::releaseArchive());
+        ArchivedFigures::current().write(formed);
     }
     Clock::setFixed(now);
 
@@ -116,9 +122,12 @@ int main(int argc, char **argv) {
     double check = 0;
     for (int r = 0; r < runs; ++r) {
         const auto start = Steady::now();
-        kevra::BoxPtr archive = kevra::await(SalesArchiver::acquireArchive());
+        // The overview reads the month figures while they match the archive, the archive otherwise.
+        const ArchivedFigures archivedFigures = ArchivedFigures::current();
+        const bool useFigures = fromFigures && archivedFigures.isCurrent();
+        kevra::BoxPtr archive = useFigures ? nullptr : kevra::await(SalesArchiver::acquireArchive());
         const double opened = msSince(start);
-        ReportsDB reports(DB::reports(), DB::bills(), archive.get());
+        ReportsDB reports(DB::reports(), DB::bills(), archive.get(), useFigures ? &archivedFigures : nullptr);
         const std::function<double()> calls[] = {
             [&] { return reports.saveCurrentMonthReport().value("this_month").toDouble(); },
             [&] { return reports.saveLastMonthSales(); },
@@ -133,12 +142,13 @@ int main(int argc, char **argv) {
         }
         const double computed = msSince(start) - opened;
         const auto closeStart = Steady::now();
-        kevra::await(SalesArchiver::releaseArchive());
+        if (archive) kevra::await(SalesArchiver::releaseArchive());
         close.push_back(msSince(closeStart));
         overview.push_back(msSince(start));
         open.push_back(opened);
         figures.push_back(computed);
     }
+    std::printf("%s\n", fromFigures ? "earlier months from the figures beside the archive" : "earlier months from the archive box");
     std::printf("overview (%d bills, archive of %d): %.1f ms median of %d (min %.1f, max %.1f, first %.1f)  [open archive %.1f ms, figures %.1f ms, close %.1f ms]  (check %.2f)\n",
                 billCount, archivedCount, median(overview), runs, *std::min_element(overview.begin(), overview.end()),
                 *std::max_element(overview.begin(), overview.end()), overview.front(), median(open), median(figures),

@@ -164,6 +164,8 @@ ReceiptRequest receiptOfBill(const BillModel &bill, bool duplicate) {
     ReceiptRequest r;
     if (const std::optional<AppUser> cashier = AppUserDB().get(bill.cashierId)) r.cashierName = cashier->username;
     r.customerName = bill.customerName;
+    if (const std::optional<AppUser> driver = AppUserDB().get(bill.deliveryPersonId.value_or(QString())))
+        r.deliveryBy = driver->username;
     r.items = bill.items;
     r.orderType = orderTypeOf(bill.deliveryType);
     r.subtotal = bill.subtotal();
@@ -173,6 +175,8 @@ ReceiptRequest receiptOfBill(const BillModel &bill, bool duplicate) {
     r.billNo = bill.billNo;
     r.duplicate = duplicate;
     r.paymentMethod = valueName(bill.paymentMethod);
+    // A copy printed later must not open the drawer again.
+    if (duplicate) r.openDrawer = false;
     return r;
 }
 

@@ -96,7 +96,8 @@ struct ReceiptRequest {
 // The receipt bytes for the request; a read that fails gives a failed future.
 QFuture<Bytes> receiptBytes(const ReceiptRequest &request);
 
-// The receipt of a stored bill as stored: its lines, figures, cashier, customer and payment method.
+// The receipt of a stored bill as stored: its lines, figures, cashier, delivery person, customer and
+// payment method. A duplicate never opens the drawer.
 ReceiptRequest receiptOfBill(const BillModel &bill, bool duplicate);
 
 // The signed-in staff member's user name, or none.

@@ -1,5 +1,9 @@
 #include "db/bill_db.h"
 
+#include <algorithm>
+
+#include "utils/date_text.h"
+
 namespace tillora {
 
 void BillMap::append(QString key, BillModel bill) {
@@ -41,6 +45,34 @@ BillMap BillDB::getAllBillsAsMap() const {
     const std::vector<Value> values = box().values();
     for (size_t i = 0; i < keys.size(); ++i) result.append(keys[i].toString(), readBill(values[i]));
     return result;
+}
+
+qint64 BillDB::createdAtMsOf(const Value &stored) {
+    if (stored.isMap()) {
+        const Value created = stored.toMap().value(Value("createdAt"));
+        if (created.isString()) return parseDateTimeText(created.toString()).time.toMSecsSinceEpoch();
+    }
+    return readBill(stored).createdAt.toMSecsSinceEpoch();
+}
+
+std::vector<size_t> newestFirstOrder(const std::vector<const BillModel *> &bills) {
+    std::vector<qint64> at(bills.size());
+    for (size_t i = 0; i < bills.size(); ++i) at[i] = bills[i]->createdAt.toMSecsSinceEpoch();
+    std::vector<size_t> order(bills.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&at](size_t a, size_t b) { return at[a] > at[b]; });
+    return order;
+}
+
+void sortNewestFirst(std::vector<BillModel> &bills) {
+    std::vector<const BillModel *> refs;
+    refs.reserve(bills.size());
+    for (const BillModel &b : bills) refs.push_back(&b);
+    const std::vector<size_t> order = newestFirstOrder(refs);
+    std::vector<BillModel> sorted;
+    sorted.reserve(bills.size());
+    for (size_t i : order) sorted.push_back(std::move(bills[i]));
+    bills = std::move(sorted);
 }
 
 } // namespace tillora

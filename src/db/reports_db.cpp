@@ -59,10 +59,12 @@ void debugFailure(const char *what, const std::exception &e) { qDebug().noquote(
 
 } // namespace
 
-ReportsDB::ReportsDB(kevra::Box &reports, kevra::Box &bills, kevra::Box *archive)
-    : reports_(reports), bills_(bills), archive_(archive) {}
+ReportsDB::ReportsDB(kevra::Box &reports, kevra::Box &bills, kevra::Box *archive, const ArchivedFigures *figures)
+    : reports_(reports), bills_(bills), archive_(archive), figures_(archive ? nullptr : figures) {}
 
-ReportsDB ReportsDB::current(kevra::Box *archive) { return ReportsDB(DB::reports(), DB::bills(), archive); }
+ReportsDB ReportsDB::current(kevra::Box *archive, const ArchivedFigures *figures) {
+    return ReportsDB(DB::reports(), DB::bills(), archive, figures);
+}
 
 QDate ReportsDB::businessDay(const QDateTime &t) {
     if (!hours_) hours_ = StoreConfigs::workingHours();
@@ -94,7 +96,7 @@ const std::vector<ReportsDB::Entry> &ReportsDB::currentBills() {
 }
 
 std::vector<ReportsDB::Entry> ReportsDB::archived(const QDate &from, const std::optional<QDate> &to) {
-    if (!archive_) return {};
+    if (!archive_ && !figures_) return {};
     // Archived bills were created before the 1st of the month of the last run, so their business
     // dates lie before the 1st of this calendar month. On the early hours of the 1st that is still
     // "today" of a shop that closes after midnight.
@@ -109,21 +111,31 @@ std::vector<ReportsDB::Entry> ReportsDB::archived(const QDate &from, const std::
         // on the days [scanFrom, end] need decoding; the stored text sorts like the date.
         const std::string lo = scanFrom.toString(Qt::ISODate).toStdString();
         const std::string hi = end.toString(Qt::ISODate).toStdString();
-        std::vector<BillModel> bills;
-        const auto maybeInRange = [&](const std::optional<Value> &created) {
-            const auto day = createdDay(created);
-            return !day || (*day >= lo && *day <= hi);
-        };
-        for (const Value &v : archive_->valuesWhere("createdAt", maybeInRange)) {
-            BillModel bill = BillDB::readBill(v);
-            if (!inBills.count(bill.id)) bills.push_back(std::move(bill));
-        }
         archivedFrom_.reset();
         archivedEntries_.clear();
-        archivedBills_ = std::move(bills);
-        for (const BillModel &b : archivedBills_) {
-            const QDate d = businessDay(b.createdAt);
-            if (d >= scanFrom && d < end) archivedEntries_.push_back({b.id, d, billTotal(b), &b});
+        archivedBills_.clear();
+        if (archive_) {
+            std::vector<BillModel> bills;
+            const auto maybeInRange = [&](const std::optional<Value> &created) {
+                const auto day = createdDay(created);
+                return !day || (*day >= lo && *day <= hi);
+            };
+            for (const Value &v : archive_->valuesWhere("createdAt", maybeInRange)) {
+                BillModel bill = BillDB::readBill(v);
+                if (!inBills.count(bill.id)) bills.push_back(std::move(bill));
+            }
+            archivedBills_ = std::move(bills);
+            for (const BillModel &b : archivedBills_) {
+                const QDate d = businessDay(b.createdAt);
+                if (d >= scanFrom && d < end) archivedEntries_.push_back({b.id, d, billTotal(b), &b});
+            }
+        } else {
+            // The month figures hold no bills, only what the sums need.
+            for (const ArchivedSale &s : figures_->salesOfMonths(scanFrom, end)) {
+                if (inBills.count(s.id)) continue;
+                const QDate d = businessDay(s.createdAt);
+                if (d >= scanFrom && d < end) archivedEntries_.push_back({s.id, d, s.total, nullptr});
+            }
         }
         archivedFrom_ = scanFrom;
         archivedTo_ = end;
@@ -142,8 +154,9 @@ std::vector<BillModel> ReportsDB::getBillsForDate(const QDateTime &date) {
         std::vector<BillModel> out;
         for (const Entry &e : currentBills())
             if (e.businessDate >= start && e.businessDate < end) out.push_back(*e.bill);
-        for (const Entry &e : archived(start, end)) out.push_back(*e.bill);
-        std::stable_sort(out.begin(), out.end(), [](const BillModel &a, const BillModel &b) { return a.createdAt > b.createdAt; });
+        for (const Entry &e : archived(start, end))
+            if (e.bill) out.push_back(*e.bill);
+        sortNewestFirst(out);
         return out;
     } catch (const std::exception &e) {
         debugFailure("Error in getBillsForDate: ", e);
@@ -295,9 +308,9 @@ std::vector<BillModel> ReportsDB::getRecentBills() {
     order.reserve(bills.size());
     for (const BillModel &b : bills) order.push_back(&b);
     // Newest first; of bills created at the same moment, the earlier in the box first.
-    std::stable_sort(order.begin(), order.end(), [](const BillModel *a, const BillModel *b) { return a->createdAt > b->createdAt; });
+    const std::vector<size_t> newest = newestFirstOrder(order);
     std::vector<BillModel> recent;
-    for (size_t i = 0; i < order.size() && i < 10; ++i) recent.push_back(*order[i]);
+    for (size_t i = 0; i < newest.size() && i < 10; ++i) recent.push_back(*order[newest[i]]);
     return recent;
 }
 

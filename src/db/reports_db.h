@@ -7,6 +7,7 @@
 #include <QFuture>
 
 #include "configs/main_db.h"
+#include "db/archived_figures.h"
 #include "kevra/box/box.h"
 #include "models/bill_model.h"
 
@@ -17,13 +18,16 @@ namespace tillora {
 // range reaches before the 1st of this month also count the archived bills of that range.
 class ReportsDB {
 public:
-    ReportsDB(kevra::Box &reports, kevra::Box &bills, kevra::Box *archive = nullptr);
+    // With archived figures that are current (and no archive box), earlier-month figures come from
+    // them; getBillsForDate then finds no archived bills, which only the archive box holds.
+    ReportsDB(kevra::Box &reports, kevra::Box &bills, kevra::Box *archive = nullptr,
+              const ArchivedFigures *figures = nullptr);
     // Entries point into the object's own lists.
     ReportsDB(const ReportsDB &) = delete;
     ReportsDB &operator=(const ReportsDB &) = delete;
     ReportsDB(ReportsDB &&) = default;
     // Over DB::reports() and DB::bills().
-    static ReportsDB current(kevra::Box *archive = nullptr);
+    static ReportsDB current(kevra::Box *archive = nullptr, const ArchivedFigures *figures = nullptr);
 
     std::vector<BillModel> getBillsForDate(const QDateTime &date);
     QFuture<double> calculateSalesForDate(const QDateTime &date);
@@ -49,7 +53,7 @@ private:
         QString id;
         QDate businessDate; // compared as days: every window is bounded by local midnights
         double total;
-        const BillModel *bill;
+        const BillModel *bill; // none for an entry of the archived figures
     };
     // Every bill of the bills box, read once for this object.
     const std::vector<BillModel> &decodedBills();
@@ -67,6 +71,7 @@ private:
     kevra::Box &reports_;
     kevra::Box &bills_;
     kevra::Box *archive_;
+    const ArchivedFigures *figures_;
     std::optional<StoreConfigs::WorkingHours> hours_;
     std::optional<std::vector<BillModel>> currentBills_;
     std::vector<Entry> currentEntries_;

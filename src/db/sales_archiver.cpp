@@ -1,12 +1,14 @@
 #include "db/sales_archiver.h"
 
 #include <optional>
+#include <set>
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFutureWatcher>
 #include <QPromise>
 
+#include "db/archived_figures.h"
 #include "db/bill_db.h"
 #include "db/dbs.h"
 #include "kevra/future.h"
@@ -246,7 +248,15 @@ QFuture<void> SalesArchiver::archiveOldSales() {
             writeMonth();
             return result;
         }
-        whenFinished(acquireArchive(), [candidates, done, writeMonth](QFuture<kevra::BoxPtr> opened) {
+        // The figures beside the archive: only the months this run adds to need forming again when
+        // they matched the archive before it.
+        std::optional<std::vector<QDate>> months;
+        if (ArchivedFigures::current().isCurrent()) {
+            std::set<QDate> touched;
+            for (const Candidate &c : *candidates) touched.insert(QDate(c.bill.createdAt.date().year(), c.bill.createdAt.date().month(), 1));
+            months = std::vector<QDate>(touched.begin(), touched.end());
+        }
+        whenFinished(acquireArchive(), [candidates, done, writeMonth, months](QFuture<kevra::BoxPtr> opened) {
             kevra::BoxPtr archive;
             try {
                 archive = opened.result();
@@ -256,9 +266,26 @@ QFuture<void> SalesArchiver::archiveOldSales() {
             auto moved = std::make_shared<QPromise<void>>();
             moved->start();
             moveFrom(candidates, 0, archive, moved);
-            afterward(moved->future(), [done, writeMonth](std::exception_ptr moveError) {
-                afterward(releaseArchive(), [done, writeMonth, moveError](std::exception_ptr closeError) {
+            afterward(moved->future(), [done, writeMonth, archive, months](std::exception_ptr moveError) {
+                auto formed = std::make_shared<std::optional<ArchivedFigures::Formed>>();
+                if (!moveError) {
+                    try {
+                        *formed = ArchivedFigures::form(*archive, months);
+                    } catch (const std::exception &e) {
+                        qDebug().noquote() << QStringLiteral("Error in archiveOldSales: figures not formed: %1").arg(QString::fromUtf8(e.what()));
+                    }
+                }
+                afterward(releaseArchive(), [done, writeMonth, moveError, formed](std::exception_ptr closeError) {
                     if (moveError || closeError) return fail(done, moveError ? moveError : closeError);
+                    // The stamp is of the closed file. Figures that fail leave no stamp, so readers
+                    // go to the archive itself.
+                    if (*formed) {
+                        try {
+                            ArchivedFigures::current().write(**formed);
+                        } catch (const std::exception &e) {
+                            qDebug().noquote() << QStringLiteral("Error in archiveOldSales: figures not written: %1").arg(QString::fromUtf8(e.what()));
+                        }
+                    }
                     writeMonth();
                 });
             });
@@ -272,6 +299,18 @@ QFuture<void> SalesArchiver::archiveOldSales() {
 QFuture<double> SalesArchiver::getOlderSalesForDate(const QDateTime &date) {
     const QDateTime start = date.toLocalTime().date().startOfDay();
     const QDateTime end = date.toLocalTime().date().addDays(1).startOfDay();
+    // The month figures beside the archive answer alike while they match it.
+    const ArchivedFigures figures = ArchivedFigures::current();
+    if (figures.isCurrent()) {
+        try {
+            Decimal sum;
+            for (const ArchivedSale &s : figures.salesOfMonths(start.date(), start.date()))
+                if (s.createdAt >= start && s.createdAt < end) sum += Decimal::fromDoubleOrZero(s.total);
+            return kevra::readyFuture(sum.toDouble());
+        } catch (...) {
+            return kevra::failedFuture<double>(std::current_exception());
+        }
+    }
     return scanArchive<double>([start, end](kevra::Box &archive) {
         Decimal sum;
         for (const Value &v : archive.values()) {
@@ -282,17 +321,73 @@ QFuture<double> SalesArchiver::getOlderSalesForDate(const QDateTime &date) {
     });
 }
 
-QFuture<std::vector<BillModel>> SalesArchiver::getOlderSalesForMonth(const QDateTime &month) {
+QFuture<std::vector<Value>> SalesArchiver::getOlderSalesValuesForMonth(const QDateTime &month) {
     const QDate d = month.toLocalTime().date();
-    const QDateTime start = QDate(d.year(), d.month(), 1).startOfDay();
-    const QDateTime end = QDate(d.year(), d.month(), 1).addMonths(1).startOfDay();
-    return scanArchive<std::vector<BillModel>>([start, end](kevra::Box &archive) {
-        std::vector<BillModel> out;
-        for (const Value &v : archive.values()) {
-            BillModel bill = BillDB::readBill(v);
-            if (bill.createdAt >= start && bill.createdAt < end) out.push_back(std::move(bill));
+    const qint64 start = QDate(d.year(), d.month(), 1).startOfDay().toMSecsSinceEpoch();
+    const qint64 end = QDate(d.year(), d.month(), 1).addMonths(1).startOfDay().toMSecsSinceEpoch();
+    // Only creation texts near the month are read; the stored text is local time, and a day either
+    // side covers one written with a zone.
+    const std::string lo = QDate(d.year(), d.month(), 1).addDays(-1).toString(Qt::ISODate).toStdString();
+    const std::string hi = QDate(d.year(), d.month(), 1).addMonths(1).toString(Qt::ISODate).toStdString();
+    // While the month figures match the archive they name the month's bills and their moments, so
+    // the archive is looked up by key instead of scanned.
+    const ArchivedFigures figures = ArchivedFigures::current();
+    if (figures.isCurrent()) {
+        try {
+            std::vector<ArchivedSale> sales = figures.salesOfMonths(QDate(d.year(), d.month(), 1), QDate(d.year(), d.month(), 1));
+            std::vector<std::pair<qint64, QString>> keys;
+            for (ArchivedSale &sale : sales) {
+                const qint64 ms = sale.createdAt.toMSecsSinceEpoch();
+                if (ms >= start && ms < end) keys.emplace_back(ms, std::move(sale.id));
+            }
+            std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+            if (keys.empty()) return kevra::readyFuture(std::vector<Value>{}); // nothing to open the archive for
+            return scanArchive<std::vector<Value>>([keys = std::move(keys)](kevra::Box &archive) {
+                std::vector<Value> out;
+                out.reserve(keys.size());
+                for (const auto &[ms, id] : keys) {
+                    Value v = archive.get(kevra::Key(id));
+                    if (!v.isNull()) out.push_back(std::move(v));
+                }
+                return out;
+            });
+        } catch (const std::exception &e) {
+            qDebug().noquote() << QStringLiteral("Archived figures unreadable, scanning the archive: %1").arg(QString::fromUtf8(e.what()));
         }
-        std::stable_sort(out.begin(), out.end(), [](const BillModel &a, const BillModel &b) { return a.createdAt > b.createdAt; });
+    }
+    return scanArchive<std::vector<Value>>([start, end, lo, hi](kevra::Box &archive) {
+        const auto maybeInMonth = [&](const std::optional<Value> &created) {
+            if (!created || !created->isString()) return true;
+            const std::string_view text = created->utf8();
+            if (text.size() < 10 || text[4] != '-' || text[7] != '-') return true;
+            const std::string_view day = text.substr(0, 10);
+            return day >= lo && day <= hi;
+        };
+        std::vector<Value> values = archive.valuesWhere("createdAt", maybeInMonth);
+        std::vector<qint64> at;
+        std::vector<Value> kept;
+        for (Value &v : values) {
+            const qint64 ms = BillDB::createdAtMsOf(v);
+            if (ms >= start && ms < end) {
+                at.push_back(ms);
+                kept.push_back(std::move(v));
+            }
+        }
+        std::vector<size_t> order(kept.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&at](size_t a, size_t b) { return at[a] > at[b]; });
+        std::vector<Value> out;
+        out.reserve(kept.size());
+        for (size_t i : order) out.push_back(std::move(kept[i]));
+        return out;
+    });
+}
+
+QFuture<std::vector<BillModel>> SalesArchiver::getOlderSalesForMonth(const QDateTime &month) {
+    return getOlderSalesValuesForMonth(month).then([](const std::vector<Value> &values) {
+        std::vector<BillModel> out;
+        out.reserve(values.size());
+        for (const Value &v : values) out.push_back(BillDB::readBill(v));
         return out;
     });
 }

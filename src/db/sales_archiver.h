@@ -26,6 +26,8 @@ public:
     static QFuture<double> getOlderSalesForDate(const QDateTime &date);
     // Archived bills created in the month of the given date, newest first.
     static QFuture<std::vector<BillModel>> getOlderSalesForMonth(const QDateTime &month);
+    // The same bills as stored, not yet read (a list shows a page of them at a time).
+    static QFuture<std::vector<Value>> getOlderSalesValuesForMonth(const QDateTime &month);
 
     // Shared use of the archive box: the first user opens it, the last one to release it closes it
     // (and the release completes when the close has). Every call gets a future of its own.

@@ -13,6 +13,8 @@
 #include "screens/more/more_index.h"
 #include "screens/settings/settings_page.h"
 #include "screens/main/placeholder_page.h"
+#include "screens/reports/sales_reports.h"
+#include "screens/sales/sales_index.h"
 #include "ui_test_support.h"
 
 using namespace tillora;
@@ -29,6 +31,8 @@ QStringList barLabels(const IndexPage *page) {
 QString shownTitle(const IndexPage *page) {
     if (qobject_cast<Billing *>(page->currentPage())) return QStringLiteral("Billing");
     if (qobject_cast<CustomersIndex *>(page->currentPage())) return QStringLiteral("Customers");
+    if (qobject_cast<SalesIndex *>(page->currentPage())) return QStringLiteral("Sales");
+    if (qobject_cast<SalesReports *>(page->currentPage())) return QStringLiteral("Reports");
     auto *placeholder = qobject_cast<PlaceholderPage *>(page->currentPage());
     return placeholder ? placeholder->title() : QString();
 }

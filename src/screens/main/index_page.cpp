@@ -3,6 +3,8 @@
 #include "screens/billing/billing.h"
 #include "screens/customers/customers_index.h"
 #include "screens/more/more_index.h"
+#include "screens/reports/sales_reports.h"
+#include "screens/sales/sales_index.h"
 #include "screens/settings/settings_page.h"
 
 #include <algorithm>
@@ -199,6 +201,8 @@ QWidget *IndexPage::createPage(NavTab tab) {
     if (tab == NavTab::settings) return new SettingsPage(this);
     if (tab == NavTab::customers) return new CustomersIndex(this);
     if (tab == NavTab::delivery) return new DeliveryIndex(this);
+    if (tab == NavTab::sales) return new SalesIndex(this);
+    if (tab == NavTab::reports) return new SalesReports(this);
     if (tab == NavTab::billing)
         return new Billing(pendingOrder_, [self = QPointer<IndexPage>(this)] {
             if (self) self->clearPendingTableOrder();

@@ -1,0 +1,195 @@
+// sales_screens_bench: the Sales and Reports tabs over 10,000 bills this month and 100,000 in the archive.
+//  - sales open: a new Sales tab to its first painted page;
+//  - page turn: "next page" to the repainted table;
+//  - archived month: a month of the archive chosen to its painted first page;
+//  - reports open: a new Reports tab to its painted charts (figures refreshed).
+// Plain steady_clock timing; prints median and worst. Targets: 100 ms, 16 ms, 300 ms, 200 ms.
+//
+//   sales_screens_bench [--runs R] [--bills N] [--archived M]
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "controllers/app_context.h"
+#include "db/archived_figures.h"
+#include "db/dbs.h"
+#include "db/open_boxes.h"
+#include "db/sales_archiver.h"
+#include "kevra/box/kevra_impl.h"
+#include "kevra/future.h"
+#include "models/bill_model.h"
+#include "screens/reports/sales_reports.h"
+#include "screens/sales/sales_index.h"
+#include "utils/clock.h"
+
+using namespace tillora;
+using Steady = std::chrono::steady_clock;
+
+namespace {
+
+double ms(Steady::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// Counts paints of widgets below a root.
+class PaintWatch : public QObject {
+public:
+    QWidget *root = nullptr;
+    bool painted = false;
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint && root) {
+            auto *w = qobject_cast<QWidget *>(watched);
+            if (w && (w == root || root->isAncestorOf(w))) painted = true;
+        }
+        return false;
+    }
+};
+
+template <typename Ready>
+void waitUntil(Ready ready) {
+    const auto deadline = Steady::now() + std::chrono::seconds(10);
+    while (!ready() && Steady::now() < deadline) QCoreApplication::processEvents();
+}
+
+void report(const char *what, std::vector<double> v, double target) {
+    std::sort(v.begin(), v.end());
+    std::printf("%-28s median %8.2f ms   worst %8.2f ms   (%zu runs, target %.0f ms)\n", what, v[v.size() / 2], v.back(),
+                v.size(), target);
+}
+
+BillModel billAt(const QDateTime &created, int n) {
+    ScopedFixedClock clock(created);
+    std::vector<BillItemModel> lines;
+    for (int i = 0; i < 2 + n % 2; ++i)
+        lines.push_back(BillItemModel::fromProduct({.barcode = "629100000" + QString::number(i),
+                                                    .name = "Item " + QString::number(i),
+                                                    .productId = "P" + QString::number(n % 500 + i),
+                                                    .unit = "pc",
+                                                    .price = 1.25 + (n % 37) * 0.35,
+                                                    .quantity = 1.0 + i,
+                                                    .unitTax = 0.06}));
+    return BillModel::create({.billNo = "10000" + QString::number(10000 + n),
+                              .cashierId = QString("staff-1"),
+                              .customerId = std::nullopt,
+                              .customerName = n % 3 ? std::optional<QString>("Customer " + QString::number(n % 90)) : std::nullopt,
+                              .deliveryPersonId = std::nullopt,
+                              .deliveryType = kDeliveryTypes[size_t(n % 3)],
+                              .discountOverall = 0.0,
+                              .items = lines,
+                              .paidAmount = 20.0,
+                              .paymentMethod = kPaymentMethods[size_t(n % 4)],
+                              .tenderAmount = 20.0});
+}
+
+void fill(kevra::Box &box, int count, const QDateTime &from, const QDateTime &to, int seed) {
+    const qint64 span = from.msecsTo(to);
+    kevra::Map chunk;
+    for (int i = 0; i < count; ++i) {
+        const BillModel b = billAt(from.addMSecs(span * i / count), seed + i);
+        chunk.append(Value(b.id), Value(b.toMap()));
+        if (chunk.size() == 5000 || i + 1 == count) {
+            kevra::await(box.putAll(chunk));
+            chunk = kevra::Map();
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    tillora::cacheLocalTimeZone();
+    QApplication app(argc, argv);
+    int runs = 5, billCount = 10000, archivedCount = 100000;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--runs")) runs = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--bills")) billCount = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--archived")) archivedCount = std::atoi(argv[i + 1]);
+    }
+    QTemporaryDir dir;
+    kevra::KevraImpl engine;
+    engine.init(dir.path());
+    DB::setEngine(&engine);
+    kevra::await(openAllBoxes(engine));
+
+    const QDateTime now(QDate(2025, 3, 28), QTime(15, 0));
+    const QDateTime monthStart(QDate(2025, 3, 1), QTime(0, 0));
+    std::printf("preparing %d bills and %d archived bills...\n", billCount, archivedCount);
+    fill(DB::bills(), billCount, monthStart, now, 0);
+    {
+        // As the archive run leaves it: the archive and its month figures beside it.
+        kevra::BoxPtr archive = kevra::await(SalesArchiver::acquireArchive());
+        fill(*archive, archivedCount, monthStart.addMonths(-10), monthStart, billCount);
+        const ArchivedFigures::Formed formed = ArchivedFigures::form(*archive, std::nullopt);
+        kevra::await(SalesArchiver::releaseArchive());
+        ArchivedFigures::current().write(formed);
+    }
+    Clock::setFixed(now);
+
+    QMainWindow window;
+    auto *stack = new QStackedWidget(&window);
+    window.setCentralWidget(stack);
+    auto *navigator = new RootNavigator(stack, &window);
+    AppContext::instance().setMainWindow(&window, navigator);
+    window.resize(1280, 800);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return 1;
+
+    PaintWatch watch;
+    app.installEventFilter(&watch);
+    std::vector<double> open, turn, archivedMonth, reports;
+    for (int r = 0; r < runs; ++r) {
+        watch.painted = false;
+        auto start = Steady::now();
+        auto *sales = new SalesIndex;
+        watch.root = sales;
+        navigator->replaceAll(sales);
+        waitUntil([&] { return watch.painted; });
+        open.push_back(ms(Steady::now() - start));
+
+        watch.painted = false;
+        start = Steady::now();
+        sales->nextPage()->click();
+        waitUntil([&] { return watch.painted; });
+        turn.push_back(ms(Steady::now() - start));
+
+        start = Steady::now();
+        sales->setSelectedMonth(QDateTime(QDate(2025, 1, 1), QTime(0, 0)));
+        waitUntil([&] { return !sales->isLoading(); });
+        watch.painted = false;
+        waitUntil([&] { return watch.painted; });
+        archivedMonth.push_back(ms(Steady::now() - start));
+
+        watch.painted = false;
+        start = Steady::now();
+        auto *overview = new SalesReports;
+        watch.root = overview;
+        navigator->replaceAll(overview);
+        waitUntil([&] { return overview->isReady(); });
+        watch.painted = false;
+        waitUntil([&] { return watch.painted; });
+        reports.push_back(ms(Steady::now() - start));
+        watch.root = nullptr;
+        navigator->replaceAll(new QWidget);
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    }
+    report("Sales tab to first page", open, 100);
+    report("page turn", turn, 16);
+    report("archived month", archivedMonth, 300);
+    report("Reports tab to charts", reports, 200);
+    Clock::reset();
+    AppContext::instance().reset();
+    DB::setEngine(nullptr);
+    return 0;
+}

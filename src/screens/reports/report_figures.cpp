@@ -1,0 +1,119 @@
+#include "screens/reports/report_figures.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QPromise>
+
+#include "controllers/async.h"
+#include "db/archived_figures.h"
+#include "db/reports_db.h"
+#include "db/sales_archiver.h"
+#include "kevra/future.h"
+#include "utils/clock.h"
+#include "utils/error_text.h"
+#include "utils/future_failure.h"
+
+namespace tillora {
+
+namespace {
+
+template <typename T>
+T orZero(const char *what, T fallback, const std::function<T()> &read) {
+    try {
+        return read();
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QStringLiteral("Unreadable %1: %2").arg(QString::fromLatin1(what), QString::fromUtf8(e.what()));
+        return fallback;
+    }
+}
+
+// Runs work over the archive box (none when it could not be opened), then gives the archive back.
+template <typename T>
+QFuture<T> withArchive(std::function<T(kevra::Box *)> work) {
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    QFuture<T> result = promise->future();
+    onUiThread(attempt([] { return SalesArchiver::acquireArchive(); }), [promise, work](QFuture<kevra::BoxPtr> opened) {
+        kevra::BoxPtr archive;
+        if (const auto error = failureOf(opened))
+            qDebug().noquote() << "Archive not opened for the reports:" << *error;
+        else
+            archive = opened.result();
+        try {
+            promise->addResult(work(archive.get()));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        if (!archive) {
+            promise->finish();
+            return;
+        }
+        onUiThread(SalesArchiver::releaseArchive(), [promise](QFuture<void>) { promise->finish(); });
+    });
+    return result;
+}
+
+bool beforeThisMonth(const QDateTime &date) {
+    const QDate today = Clock::now().date();
+    return date.toLocalTime().date() < QDate(today.year(), today.month(), 1);
+}
+
+} // namespace
+
+ReportFigures cachedReportFigures() {
+    const ReportsDB reports = ReportsDB::current();
+    ReportFigures f;
+    f.today = orZero<double>("todaySales", 0.0, [&] { return reports.getTodaysSales(); });
+    f.thisWeek = orZero<double>("thisWeekSales", 0.0, [&] { return reports.getThisWeekSales(); });
+    f.thisMonth = orZero<double>("thisMonthSales", 0.0, [&] { return reports.getThisMonthSales(); });
+    f.lastMonth = orZero<double>("lastMonthSales", 0.0, [&] { return reports.getLastMonthSales(); });
+    f.weeklySalesData = orZero<kevra::Map>("weeklySalesData", {}, [&] { return reports.getWeeklySalesData(); });
+    const std::vector<double> zeros{0, 0, 0, 0};
+    f.thisMonthWeeks = orZero<std::vector<double>>("thisMonthWeeklySales", zeros, [&] { return reports.getThisMonthWeeklySales(); });
+    f.lastMonthWeeks = orZero<std::vector<double>>("lastMonthWeeklySales", zeros, [&] { return reports.getLastMonthWeeklySales(); });
+    return f;
+}
+
+namespace {
+
+// One object reads the bills (and the archived ones) once for every figure and the recent list.
+RefreshedReports saveAll(ReportsDB &reports) {
+    reports.saveCurrentMonthReport();
+    reports.saveLastMonthSales();
+    reports.saveLast7DaysSales();
+    reports.saveMonthlyWeeklySales();
+    RefreshedReports out;
+    try {
+        out.recent = reports.getRecentBills();
+    } catch (...) {
+        out.recentError = errorText(std::current_exception());
+    }
+    return out;
+}
+
+} // namespace
+
+QFuture<RefreshedReports> refreshReportFigures() {
+    const ArchivedFigures figures = ArchivedFigures::current();
+    if (figures.isCurrent()) {
+        // The month figures kept beside the archive answer for earlier days without opening it.
+        ReportsDB reports = ReportsDB::current(nullptr, &figures);
+        return kevra::readyFuture(saveAll(reports));
+    }
+    return withArchive<RefreshedReports>([](kevra::Box *archive) {
+        ReportsDB reports = ReportsDB::current(archive);
+        return saveAll(reports);
+    });
+}
+
+QFuture<std::vector<BillModel>> billsForBusinessDay(const QDateTime &date) {
+    if (!beforeThisMonth(date)) return kevra::readyFuture(ReportsDB::current().getBillsForDate(date));
+    return withArchive<std::vector<BillModel>>(
+        [date](kevra::Box *archive) { return ReportsDB::current(archive).getBillsForDate(date); });
+}
+
+QFuture<double> salesForDate(const QDateTime &date) {
+    return attempt([&] { return ReportsDB::current().calculateSalesForDate(date); });
+}
+
+} // namespace tillora

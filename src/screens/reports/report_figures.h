@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <QString>
+
+#include <QDateTime>
+#include <QFuture>
+
+#include "kevra/value.h"
+#include "models/bill_model.h"
+
+namespace tillora {
+
+// What the sales overview shows, as the reports box holds it after a refresh.
+struct ReportFigures {
+    double today = 0, thisWeek = 0, thisMonth = 0, lastMonth = 0;
+    kevra::Map weeklySalesData;
+    std::vector<double> thisMonthWeeks{0, 0, 0, 0}, lastMonthWeeks{0, 0, 0, 0};
+};
+
+// The cached figures as they stand; a value of the wrong type counts as zero.
+ReportFigures cachedReportFigures();
+
+// Recomputes every cached figure of the overview, archived bills included, and completes when the
+// reports box holds them, with the ten newest bills read on the way (or why they could not be read).
+// A figure that cannot be formed stays zero.
+struct RefreshedReports {
+    std::vector<BillModel> recent;
+    std::optional<QString> recentError;
+};
+QFuture<RefreshedReports> refreshReportFigures();
+
+// The bills whose business date is the day, newest first; a day before this month also takes the
+// archived ones.
+QFuture<std::vector<BillModel>> billsForBusinessDay(const QDateTime &date);
+
+// The total of the day, archived bills included for an earlier month.
+QFuture<double> salesForDate(const QDateTime &date);
+
+} // namespace tillora

@@ -1,0 +1,301 @@
+#include "screens/reports/sales_reports.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "components/common/currency.h"
+#include "components/common/load_state.h"
+#include "components/common/messages.h"
+#include "components/common/printing.h"
+#include "components/common/text.h"
+#include "components/common/theme.h"
+#include "configs/main_db.h"
+#include "controllers/async.h"
+#include "db/reports_db.h"
+#include "models/payment_status.h"
+#include "receipts/sales_report_receipt_controller.h"
+#include "screens/reports/date_chooser.h"
+#include "screens/reports/sales_charts.h"
+#include "screens/reports/summary_card.h"
+#include "screens/sales/sales_icons.h"
+#include "utils/clock.h"
+#include "utils/date_pattern.h"
+#include "utils/future_failure.h"
+#include "utils/number_text.h"
+#include "utils/read_result.h"
+
+namespace tillora {
+
+namespace {
+
+const QColor kBlue = QColor::fromRgba(0xFF2196F3);
+const QColor kOrange = QColor::fromRgba(0xFFFF9800);
+const QColor kGreen = QColor::fromRgba(0xFF4CAF50);
+const QColor kPurple = QColor::fromRgba(0xFF9C27B0);
+
+QPushButton *outlinedButton(const QIcon &icon, const QString &label, const QString &name, QWidget *parent) {
+    auto *b = new QPushButton(icon, label, parent);
+    b->setObjectName(name);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFixedHeight(40);
+    b->setIconSize(QSize(18, 18));
+    b->setFont(theme::displayFont(14, 600));
+    b->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1.5px solid %1;"
+                                    " border-radius: 10px; padding: 0 16px 0 12px; }")
+                         .arg(theme::css(theme::brand())));
+    return b;
+}
+
+QWidget *recentTile(const BillModel &bill, QWidget *parent) {
+    auto *tile = new QWidget(parent);
+    tile->setObjectName(QStringLiteral("recentTile"));
+    auto *row = new QHBoxLayout(tile);
+    row->setContentsMargins(4, 8, 4, 8);
+    row->setSpacing(10);
+    auto *icon = new QLabel(tile);
+    icon->setPixmap(sales_icons::receipt(theme::brand()).pixmap(24, 24));
+    row->addWidget(icon);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(text(bill.billNo, {.color = theme::textDark(), .fontWeight = 600, .size = 14}, tile));
+    texts->addWidget(text(formatPattern(bill.createdAt, QStringLiteral("MMM d, h:mm a")), {.color = theme::textGrey(), .size = 12}, tile));
+    row->addLayout(texts, 1);
+    auto *right = new QVBoxLayout;
+    right->setSpacing(4);
+    auto *amount = new Currency(toFixed(ReportsDB::billTotal(bill), 2), theme::textDark(), 14, 13, 700, tile);
+    amount->setObjectName(QStringLiteral("recentAmount"));
+    right->addWidget(amount, 0, Qt::AlignRight);
+    const PaymentStatus status = paymentStatusOf(bill);
+    const QColor colour = status == PaymentStatus::paid      ? QColor::fromRgba(0xFF2E7D32)
+                          : status == PaymentStatus::partial ? QColor::fromRgba(0xFFE65100)
+                                                             : QColor::fromRgba(0xFFC62828);
+    QColor tint = colour;
+    tint.setAlpha(30);
+    QLabel *badge = text(paymentStatusText(status), {.color = colour, .fontWeight = 700, .size = 11}, tile);
+    badge->setObjectName(QStringLiteral("statusBadge"));
+    badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 2px 8px; }")
+                             .arg(theme::css(colour), theme::css(tint)));
+    right->addWidget(badge, 0, Qt::AlignRight);
+    row->addLayout(right);
+    return tile;
+}
+
+} // namespace
+
+SalesReports::SalesReports(QWidget *parent) : SalesReports(SalesReportsSources{}, parent) {}
+
+SalesReports::SalesReports(SalesReportsSources sources, QWidget *parent)
+    : QWidget(parent), sources_(std::move(sources)), selectedDate_(Clock::now()) {
+    setObjectName(QStringLiteral("salesReports"));
+    if (!sources_.chooser) sources_.chooser = std::make_shared<CalendarDateChooser>();
+    if (!sources_.salesForDate) sources_.salesForDate = tillora::salesForDate;
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("reportsBody"));
+    page->setStyleSheet(QStringLiteral("#reportsBody { background: transparent; }"));
+    scroll->setWidget(page);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(24, 20, 24, 20);
+    column->setSpacing(16);
+
+    auto *header = new QHBoxLayout;
+    auto *headings = new QVBoxLayout;
+    headings->setSpacing(2);
+    QLabel *heading = title(QStringLiteral("Sales Overview"), {.color = theme::textDark(), .size = 28}, page);
+    heading->setObjectName(QStringLiteral("pageTitle"));
+    headings->addWidget(heading);
+    dateLine_ = text(QString(), {.color = theme::textGrey(), .size = 14}, page);
+    dateLine_->setObjectName(QStringLiteral("dateLine"));
+    headings->addWidget(dateLine_);
+    header->addLayout(headings, 1);
+    dateButton_ = outlinedButton(sales_icons::calendar(theme::brand()), QString(), QStringLiteral("dateButton"), page);
+    connect(dateButton_, &QPushButton::clicked, this, &SalesReports::selectDate);
+    header->addWidget(dateButton_, 0, Qt::AlignVCenter);
+    header->addSpacing(10);
+    printButton_ = outlinedButton(sales_icons::printer(theme::brand()), QStringLiteral("Print Report"),
+                                  QStringLiteral("printReportButton"), page);
+    connect(printButton_, &QPushButton::clicked, this, [this] { printReport(); });
+    header->addWidget(printButton_, 0, Qt::AlignVCenter);
+    column->addLayout(header);
+
+    content_ = new QWidget(page);
+    contentLayout_ = new QVBoxLayout(content_);
+    contentLayout_->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(content_);
+    column->addStretch(1);
+
+    showHeader();
+    // Opening the page recomputes the cached figures; the cards and charts are drawn once they are in.
+    whenDone(this, refreshReportFigures(), [this](QFuture<RefreshedReports> done) {
+        figures_ = cachedReportFigures();
+        if (const auto error = failureOf(done)) {
+            recentError_ = *error;
+        } else {
+            RefreshedReports refreshed = done.result();
+            recentBills_ = std::move(refreshed.recent);
+            recentError_ = refreshed.recentError;
+        }
+        ready_ = true;
+        loadData();
+        if (!content_->layout()->count()) rebuild(); // an earlier day's total comes later
+        emit refreshed();
+    });
+}
+
+SalesReports::~SalesReports() = default;
+
+bool SalesReports::isToday(const QDateTime &date) { return date.toLocalTime().date() == Clock::now().date(); }
+
+void SalesReports::showHeader() {
+    dateLine_->setText(formatPattern(selectedDate_, QStringLiteral("EEEE, d MMMM y")));
+    dateButton_->setText(isToday(selectedDate_) ? QStringLiteral("Today") : formatPattern(selectedDate_, QStringLiteral("MMM d")));
+}
+
+void SalesReports::setSelectedDate(const QDateTime &date) {
+    selectedDate_ = date;
+    showHeader();
+    loadData();
+}
+
+void SalesReports::selectDate() {
+    const QDate first(2020, 1, 1);
+    whenDone(this, sources_.chooser->chooseDate(this, first, selectedDate_.date(), Clock::now().date()),
+             [this](QFuture<std::optional<QDate>> done) {
+                 if (failureOf(done) || done.resultCount() == 0 || !done.result()) return;
+                 const QDate picked = *done.result();
+                 if (picked == selectedDate_.date()) return;
+                 setSelectedDate(picked.startOfDay());
+             });
+}
+
+void SalesReports::loadData() {
+    const int request = ++dayRequest_;
+    if (isToday(selectedDate_)) {
+        selectedDayTotal_ = figures_.today;
+        rebuild();
+        return;
+    }
+    whenDone(this, attempt([&] { return sources_.salesForDate(selectedDate_); }), [this, request](QFuture<double> done) {
+        // A later pick has its own answer coming; this one is for a date no longer shown.
+        if (request != dayRequest_) return;
+        selectedDayTotal_ = failureOf(done) ? 0.0 : done.result();
+        rebuild();
+    });
+}
+
+void SalesReports::rebuild() {
+    if (QLayoutItem *old = contentLayout_->takeAt(0)) {
+        if (QWidget *w = old->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete old;
+    }
+    auto *body = new QWidget(content_);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+
+    auto *cards = new QHBoxLayout;
+    cards->setSpacing(16);
+    const QString dayTitle = isToday(selectedDate_)
+                                 ? QStringLiteral("Today's Sales")
+                                 : QStringLiteral("Sales (") + formatPattern(selectedDate_, QStringLiteral("MMM d")) + QStringLiteral(")");
+    const struct {
+        QString title;
+        double amount;
+        QIcon icon;
+        QString name;
+    } figures[] = {
+        {dayTitle, selectedDayTotal_, sales_icons::today(kBlue), QStringLiteral("selectedDayCard")},
+        {QStringLiteral("This Week"), figures_.thisWeek, sales_icons::weekView(kOrange), QStringLiteral("thisWeekCard")},
+        {QStringLiteral("This Month"), figures_.thisMonth, sales_icons::monthCalendar(kGreen), QStringLiteral("thisMonthCard")},
+        {QStringLiteral("Last Month"), figures_.lastMonth, sales_icons::history(kPurple), QStringLiteral("lastMonthCard")},
+    };
+    const QColor accents[] = {kBlue, kOrange, kGreen, kPurple};
+    int i = 0;
+    for (const auto &f : figures) {
+        auto *card = new SummaryCard(f.title, f.amount, f.icon, accents[i++], body);
+        card->setObjectName(f.name);
+        cards->addWidget(card, 1);
+    }
+    column->addLayout(cards);
+
+    auto *columns = new QHBoxLayout;
+    columns->setSpacing(16);
+    auto *left = new QVBoxLayout;
+    left->setSpacing(16);
+    lineChart_ = new DailySalesLineChart(figures_.weeklySalesData);
+    left->addWidget(chartContainer(QStringLiteral("Weekly Sales Trend"), QStringLiteral("Last 7 days performance"), lineChart_, body));
+    barChart_ = new MonthlySalesBarChart(figures_.thisMonthWeeks, figures_.lastMonthWeeks);
+    left->addWidget(chartContainer(QStringLiteral("Monthly Comparison"), QStringLiteral("This month vs Last month"), barChart_, body));
+    columns->addLayout(left, 3);
+
+    auto *recent = new QFrame(body);
+    recent->setObjectName(QStringLiteral("recentCard"));
+    recent->setStyleSheet(QStringLiteral("QFrame#recentCard { background: white; border: 1px solid %1; border-radius: 12px; }")
+                              .arg(theme::css(theme::border())));
+    auto *recentColumn = new QVBoxLayout(recent);
+    recentColumn->setContentsMargins(18, 16, 18, 12);
+    recentColumn->setSpacing(4);
+    recentColumn->addWidget(title(QStringLiteral("Recent Transactions"), {.color = theme::brand(), .size = 18}, recent));
+    recentList_ = new QWidget(recent);
+    recentList_->setObjectName(QStringLiteral("recentList"));
+    auto *list = new QVBoxLayout(recentList_);
+    list->setContentsMargins(0, 6, 0, 0);
+    list->setSpacing(0);
+    for (size_t k = 0; k < recentBills_.size(); ++k) {
+        if (k > 0) {
+            auto *line = new QFrame(recentList_);
+            line->setFixedHeight(1);
+            line->setStyleSheet(QStringLiteral("QFrame { background: #eceeed; border: none; }"));
+            list->addWidget(line);
+        }
+        list->addWidget(recentTile(recentBills_[k], recentList_));
+    }
+    if (recentError_) {
+        auto *failure = new LoadStateView(recentList_);
+        failure->setObjectName(QStringLiteral("recentFailure"));
+        failure->showReadFailure(QStringLiteral("the recent bills"), *recentError_);
+        list->addWidget(failure);
+    }
+    recentColumn->addWidget(recentList_);
+    recentColumn->addStretch(1);
+    columns->addWidget(recent, 2);
+    column->addLayout(columns);
+    contentLayout_->addWidget(body);
+}
+
+QFuture<void> SalesReports::printReport() {
+    const QDateTime date = selectedDate_;
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    // The print goes on when the page is left.
+    onUiThread(attempt([date] { return billsForBusinessDay(date); }), [date, done](QFuture<std::vector<BillModel>> found) {
+        const std::vector<BillModel> bills = failureOf(found) ? std::vector<BillModel>{} : found.result();
+        if (bills.empty()) {
+            showFailure(QStringLiteral("No sales found for this date"));
+            done->finish();
+            return;
+        }
+        QFuture<Bytes> bytes = attempt([&] {
+            return SalesReportReceiptController().generateSalesReport(bills, MainDB::storeClosingTime(), date,
+                                                                      MainDB::storeOpeningTime());
+        });
+        onUiThread(printOnDefaultPrinter(bytes, MissingPrinterNotice::notFound), [done](QFuture<void>) { done->finish(); });
+    });
+    return done->future();
+}
+
+} // namespace tillora

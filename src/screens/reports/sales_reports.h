@@ -1,0 +1,90 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QDateTime>
+#include <QFuture>
+#include <QWidget>
+
+#include "models/bill_model.h"
+#include "screens/reports/report_figures.h"
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace tillora {
+
+class DateChooser;
+class DailySalesLineChart;
+class MonthlySalesBarChart;
+class LoadStateView;
+
+// Where the overview gets what it does not read from the reports box; tests put slow or fixed
+// answers here.
+struct SalesReportsSources {
+    std::function<QFuture<double>(const QDateTime &)> salesForDate = tillora::salesForDate;
+    std::shared_ptr<DateChooser> chooser;  // the calendar dialog when none
+};
+
+// The "Reports" page for managers: the chosen day, this week, this month and last month, the last
+// seven business days, this month's weeks against last month's, the newest bills and the day's
+// printed report. Every figure comes from the reports box after a refresh when the page opens.
+class SalesReports : public QWidget {
+    Q_OBJECT
+public:
+    explicit SalesReports(QWidget *parent = nullptr);
+    explicit SalesReports(SalesReportsSources sources, QWidget *parent = nullptr);
+    ~SalesReports() override;
+
+    QDateTime selectedDate() const { return selectedDate_; }
+    double selectedDayTotal() const { return selectedDayTotal_; }
+    const std::vector<BillModel> &recentBills() const { return recentBills_; }
+    bool isReady() const { return ready_; } // the refresh after opening has been shown
+    // Whether the date is today's calendar date.
+    static bool isToday(const QDateTime &date);
+
+    // Makes the date the selected one (as "selectDate" does with a picked date).
+    void setSelectedDate(const QDateTime &date);
+    void selectDate();
+    QFuture<void> printReport();
+
+    QPushButton *dateButton() const { return dateButton_; }
+    QPushButton *printButton() const { return printButton_; }
+    QLabel *dateLine() const { return dateLine_; }
+    DailySalesLineChart *lineChart() const { return lineChart_; }
+    MonthlySalesBarChart *barChart() const { return barChart_; }
+    QWidget *recentList() const { return recentList_; }
+
+signals:
+    void refreshed();
+
+private:
+    void rebuild();
+    void loadData();
+    void showRecent();
+    void showHeader();
+
+    SalesReportsSources sources_;
+    QDateTime selectedDate_;
+    double selectedDayTotal_ = 0.0;
+    std::vector<BillModel> recentBills_;
+    std::optional<QString> recentError_;
+    ReportFigures figures_;
+    bool ready_ = false;
+    int dayRequest_ = 0; // answers for a date no longer selected are dropped
+
+    QLabel *dateLine_;
+    QPushButton *dateButton_;
+    QPushButton *printButton_;
+    QWidget *content_ = nullptr;
+    QVBoxLayout *contentLayout_;
+    DailySalesLineChart *lineChart_ = nullptr;
+    MonthlySalesBarChart *barChart_ = nullptr;
+    QWidget *recentList_ = nullptr;
+};
+
+} // namespace tillora

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+
+#include <QFuture>
+#include <QString>
+
+#include "controllers/sale_operations.h"
+#include "models/bill_model.h"
+
+namespace tillora {
+
+class OverlayDialog;
+
+// The staff names a bill's detail shows, looked up when the dialog opens; none for a staff member
+// who is not found.
+struct SaleStaff {
+    std::optional<QString> cashier;
+    std::optional<QString> deliveryBy;
+};
+SaleStaff staffOfBill(const BillModel &bill);
+
+// The duplicate receipt of a stored bill, sent to the default printer ("No printer found" in red
+// when none is stored). Holds everything by value, so it finishes whatever happens to the screens.
+QFuture<void> reprintBill(const BillModel &bill, const SaleStaff &staff);
+
+// Opens the "Bill Details" dialog for one bill on the main window and returns at once.
+OverlayDialog *showSaleDetail(const BillModel &bill);
+
+} // namespace tillora

@@ -1,0 +1,254 @@
+#include "screens/sales/sales_index.h"
+
+#include <algorithm>
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "components/common/activity_spinner.h"
+#include "components/common/currency.h"
+#include "components/common/icons.h"
+#include "components/common/load_state.h"
+#include "components/common/text.h"
+#include "components/common/theme.h"
+#include "components/month_picker.h"
+#include "controllers/async.h"
+#include "db/bill_db.h"
+#include "db/dbs.h"
+#include "db/sales_archiver.h"
+#include "screens/sales/bill_data_source.h"
+#include "screens/sales/bill_table_delegate.h"
+#include "screens/sales/sale_detail.h"
+#include "screens/sales/sales_icons.h"
+#include "utils/clock.h"
+#include "utils/date_pattern.h"
+#include "utils/date_text.h"
+#include "utils/error_text.h"
+#include "utils/future_failure.h"
+#include "utils/read_result.h"
+
+namespace tillora {
+
+namespace {
+
+bool sameMonth(const QDate &a, const QDate &b) { return a.year() == b.year() && a.month() == b.month(); }
+
+QPushButton *pageButton(const QIcon &icon, const QString &name, QWidget *parent) {
+    auto *b = new QPushButton(icon, QString(), parent);
+    b->setObjectName(name);
+    b->setFixedSize(36, 32);
+    b->setIconSize(QSize(18, 18));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 6px; }"
+                                    "QPushButton:disabled { background: %2; }")
+                         .arg(theme::css(theme::border()), theme::css(theme::disabledFill())));
+    return b;
+}
+
+} // namespace
+
+SalesIndex::SalesIndex(QWidget *parent) : QWidget(parent), selectedMonth_(Clock::now()) {
+    setObjectName(QStringLiteral("salesIndex"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 16);
+    column->setSpacing(14);
+
+    auto *header = new QHBoxLayout;
+    QLabel *heading = title(QStringLiteral("Sales History"), {.color = theme::textDark(), .size = 28}, this);
+    heading->setObjectName(QStringLiteral("pageTitle"));
+    header->addWidget(heading, 1);
+    monthChip_ = new QPushButton(sales_icons::calendar(theme::brand()), QString(), this);
+    monthChip_->setObjectName(QStringLiteral("monthChip"));
+    monthChip_->setCursor(Qt::PointingHandCursor);
+    monthChip_->setIconSize(QSize(18, 18));
+    monthChip_->setFixedHeight(38);
+    monthChip_->setFont(theme::displayFont(15, 600));
+    monthChip_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
+                                             " border-radius: 19px; padding: 0 16px 0 12px; }")
+                                  .arg(theme::css(QColor(theme::brand().red(), theme::brand().green(),
+                                                         theme::brand().blue(), 22)),
+                                       theme::css(theme::brand()),
+                                       theme::css(QColor(theme::brand().red(), theme::brand().green(),
+                                                         theme::brand().blue(), 70))));
+    connect(monthChip_, &QPushButton::clicked, this, &SalesIndex::chooseMonth);
+    header->addWidget(monthChip_);
+    column->addLayout(header);
+
+    body_ = new QStackedWidget(this);
+    spinner_ = new ActivitySpinner(theme::brand(), 36, body_);
+    auto *spinnerPage = new QWidget(body_);
+    auto *spinnerLayout = new QVBoxLayout(spinnerPage);
+    spinnerLayout->addWidget(spinner_, 0, Qt::AlignCenter);
+    spinner_->setParent(spinnerPage);
+    body_->addWidget(spinnerPage);
+
+    tablePage_ = new QWidget(body_);
+    auto *tableColumn = new QVBoxLayout(tablePage_);
+    tableColumn->setContentsMargins(0, 0, 0, 0);
+    tableColumn->setSpacing(8);
+    table_ = new QTableView(tablePage_);
+    table_->setObjectName(QStringLiteral("billsTable"));
+    model_ = new BillPageModel(table_);
+    table_->setModel(model_);
+    auto *delegate = new BillTableDelegate(table_);
+    table_->setItemDelegate(delegate);
+    connect(delegate, &BillTableDelegate::detailsClicked, this, &SalesIndex::openDetails);
+    table_->setSelectionMode(QAbstractItemView::NoSelection);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setFocusPolicy(Qt::NoFocus);
+    table_->verticalHeader()->hide();
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->verticalHeader()->setDefaultSectionSize(44);
+    table_->setShowGrid(false);
+    table_->setAlternatingRowColors(true);
+    table_->setIconSize(QSize(18, 18));
+    table_->setWordWrap(false);
+    QHeaderView *top = table_->horizontalHeader();
+    top->setSectionResizeMode(QHeaderView::Stretch);
+    top->setSectionResizeMode(BillDataSource::actions, QHeaderView::Fixed);
+    top->resizeSection(BillDataSource::actions, 110);
+    top->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    top->setFixedHeight(42);
+    top->setHighlightSections(false);
+    table_->setStyleSheet(QStringLiteral("QTableView { background: white; alternate-background-color: #f7f9f8;"
+                                         " border: 1px solid %1; border-radius: 10px; color: %2; font-size: 14px; }"
+                                         "QTableView::item { padding: 0 8px; }"
+                                         "QHeaderView::section { background: %3; color: white; border: none;"
+                                         " padding: 0 10px; font-weight: 700; font-size: 14px; }")
+                              .arg(theme::css(theme::border()), theme::css(theme::textDark()),
+                                   theme::css(theme::brand())));
+    tableColumn->addWidget(table_, 1);
+
+    auto *pager = new QHBoxLayout;
+    pager->addStretch(1);
+    previous_ = pageButton(icons::chevronLeft(theme::textDark()), QStringLiteral("previousPage"), tablePage_);
+    pageLabel_ = text(QString(), {.color = theme::textDark(), .size = 14}, tablePage_);
+    pageLabel_->setObjectName(QStringLiteral("pageLabel"));
+    next_ = pageButton(icons::chevronRight(theme::textDark()), QStringLiteral("nextPage"), tablePage_);
+    pager->addWidget(previous_);
+    pager->addSpacing(10);
+    pager->addWidget(pageLabel_);
+    pager->addSpacing(10);
+    pager->addWidget(next_);
+    tableColumn->addLayout(pager);
+    connect(previous_, &QPushButton::clicked, this, [this] {
+        model_->setPage(model_->page() - 1);
+        showPage();
+    });
+    connect(next_, &QPushButton::clicked, this, [this] {
+        model_->setPage(model_->page() + 1);
+        showPage();
+    });
+    body_->addWidget(tablePage_);
+
+    failure_ = new LoadStateView(body_);
+    failure_->setObjectName(QStringLiteral("salesLoadFailure"));
+    body_->addWidget(failure_);
+    column->addWidget(body_, 1);
+
+    monthChip_->setText(formatPattern(selectedMonth_, QStringLiteral("MMMM yyyy")));
+    body_->setCurrentWidget(tablePage_);
+    showPage();
+    loadBills();
+}
+
+std::optional<QPoint> SalesIndex::detailsPoint(int pageRow) const {
+    const QModelIndex cell = model_->index(pageRow, BillDataSource::actions);
+    if (!cell.isValid()) return std::nullopt;
+    return BillTableDelegate::detailsRect(table_->visualRect(cell)).center();
+}
+
+void SalesIndex::openDetails(int pageRow) {
+    const int row = model_->sourceRow(pageRow);
+    if (pageRow >= 0 && row < model_->source().rowCount()) showSaleDetail(model_->source().bill(row));
+}
+
+int SalesIndex::billCount() const { return model_->source().rowCount(); }
+
+void SalesIndex::setSelectedMonth(const QDateTime &month) {
+    selectedMonth_ = month;
+    monthChip_->setText(formatPattern(selectedMonth_, QStringLiteral("MMMM yyyy")));
+    loadBills();
+}
+
+void SalesIndex::setLoading(bool loading) {
+    loading_ = loading;
+    if (loading) body_->setCurrentIndex(0);
+}
+
+void SalesIndex::loadBills() {
+    const int generation = ++generation_;
+    setLoading(true);
+    if (sameMonth(selectedMonth_.date(), Clock::now().date())) {
+        // The bills box is not filtered: a last-month bill still there belongs to this list too.
+        ReadResult<BillDataSource> read = readOrError([] {
+            // Every bill of the box, newest first; a row is read in full when it is first shown.
+            std::vector<Value> values = DB::bills().values();
+            std::vector<qint64> at(values.size());
+            for (size_t i = 0; i < values.size(); ++i) at[i] = BillDB::createdAtMsOf(values[i]);
+            std::vector<size_t> order(values.size());
+            for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+            std::stable_sort(order.begin(), order.end(), [&at](size_t a, size_t b) { return at[a] > at[b]; });
+            std::vector<Value> sorted;
+            sorted.reserve(values.size());
+            for (size_t i : order) sorted.push_back(std::move(values[i]));
+            BillDataSource source = BillDataSource::ofStored(std::move(sorted));
+            source.decodeRows(0, BillPageModel::kRowsPerPage);
+            return source;
+        });
+        if (read.ok())
+            showSource(std::move(*read.value));
+        else
+            showFailure(read.error);
+        return;
+    }
+    whenDone(this, attempt([month = selectedMonth_] { return SalesArchiver::getOlderSalesValuesForMonth(month); }),
+             [this, generation](QFuture<std::vector<Value>> done) {
+                 if (generation != generation_) return;
+                 if (const auto error = failureOf(done)) return showFailure(*error);
+                 showSource(BillDataSource::ofStored(done.result()));
+             });
+}
+
+void SalesIndex::showSource(BillDataSource source) {
+    loading_ = false;
+    model_->setSource(std::move(source));
+    body_->setCurrentWidget(tablePage_);
+    showPage();
+}
+
+void SalesIndex::showFailure(const QString &reason) {
+    loading_ = false;
+    failure_->showReadFailure(QStringLiteral("the bills"), reason);
+    body_->setCurrentWidget(failure_);
+}
+
+void SalesIndex::showPage() {
+    const int first = model_->sourceRow(0);
+    try {
+        model_->source().decodeRows(first, first + BillPageModel::kRowsPerPage);
+    } catch (...) {
+        showFailure(errorText(std::current_exception()));
+        return;
+    }
+    const int pages = model_->pageCount();
+    pageLabel_->setText(QStringLiteral("Page %1 of %2").arg(model_->page() + 1).arg(pages));
+    previous_->setEnabled(model_->page() > 0);
+    next_->setEnabled(model_->page() + 1 < pages);
+}
+
+void SalesIndex::chooseMonth() {
+    const QDateTime now = Clock::now();
+    whenDone(this, openMonthPicker(this, QDateTime(QDate(2020, 1, 1), QTime(0, 0)), selectedMonth_, now),
+             [this](QFuture<std::optional<QDateTime>> done) {
+                 if (failureOf(done) || done.resultCount() == 0) return;
+                 if (const std::optional<QDateTime> month = done.result()) setSelectedMonth(*month);
+             });
+}
+
+} // namespace tillora
