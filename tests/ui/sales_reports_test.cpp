@@ -7,14 +7,14 @@
 #include <QValueAxis>
 
 #include "components/common/currency.h"
+#include "components/common/date_picker.h"
 #include "components/common/theme.h"
 #include "receipts/sales_report_receipt_controller.h"
-#include "screens/reports/date_chooser.h"
+#include "sales_test_support.h"
 #include "screens/reports/sales_charts.h"
 #include "screens/reports/sales_reports.h"
 #include "screens/reports/summary_card.h"
 #include "support/private_cupsd.h"
-#include "sales_test_support.h"
 
 using namespace tillora;
 using test::at;

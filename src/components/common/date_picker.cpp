@@ -10,8 +10,10 @@
 #include <QTextCharFormat>
 #include <QVBoxLayout>
 
+#include "components/common/icons.h"
 #include "components/common/overlay_dialog.h"
 #include "components/common/primary_button.h"
+#include "components/common/text.h"
 #include "components/common/theme.h"
 #include "controllers/app_context.h"
 
@@ -20,9 +22,11 @@ namespace tillora {
 DatePickerDialog::DatePickerDialog(const QDate &first, const QDate &initial, const QDate &last, QWidget *parent)
     : QFrame(parent) {
     setObjectName(QStringLiteral("datePicker"));
+    setFixedWidth(400);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 18, 20, 14);
+    column->setContentsMargins(20, 20, 20, 16);
     column->setSpacing(12);
+    column->addWidget(title(QStringLiteral("Select Date"), {.color = theme::brand(), .size = 20}, this));
     calendar_ = new QCalendarWidget(this);
     calendar_->setObjectName(QStringLiteral("datePickerCalendar"));
     calendar_->setDateRange(first, last);
@@ -30,7 +34,8 @@ DatePickerDialog::DatePickerDialog(const QDate &first, const QDate &initial, con
     calendar_->setGridVisible(false);
     calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar_->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
-    calendar_->setMinimumSize(360, 280);
+    calendar_->setFirstDayOfWeek(Qt::Monday);
+    calendar_->setMinimumHeight(260);
     calendar_->setStyleSheet(
         QStringLiteral("QCalendarWidget QWidget#qt_calendar_navigationbar { background: %1; }"
                        "QCalendarWidget QToolButton { color: white; font-weight: 600; background: transparent; }"
@@ -40,14 +45,15 @@ DatePickerDialog::DatePickerDialog(const QDate &first, const QDate &initial, con
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    cancel_ = textButton(QStringLiteral("Cancel"), theme::textDark(), this);
-    ok_ = textButton(QStringLiteral("OK"), theme::brand(), this);
+    cancel_ = textButton(QStringLiteral("Cancel"), theme::textGrey(), this);
+    cancel_->setObjectName(QStringLiteral("cancelButton"));
+    ok_ = primaryButton(icons::check(), QStringLiteral("OK"), [this] { emit chosen(calendar_->selectedDate()); }, {}, this);
+    ok_->setObjectName(QStringLiteral("okButton"));
     buttons->addWidget(cancel_);
     buttons->addWidget(ok_);
     column->addLayout(buttons);
 
     connect(cancel_, &QPushButton::clicked, this, &DatePickerDialog::cancelled);
-    connect(ok_, &QPushButton::clicked, this, [this] { emit chosen(calendar_->selectedDate()); });
     connect(calendar_, &QCalendarWidget::activated, this, [this](const QDate &day) { emit chosen(day); });
 }
 
@@ -81,6 +87,11 @@ QFuture<std::optional<QDate>> openDatePicker(QWidget *context, const QDate &firs
     QObject::connect(dialog, &QObject::destroyed, settle);
     dialog->open();
     return future;
+}
+
+QFuture<std::optional<QDate>> CalendarDateChooser::chooseDate(QWidget *context, const QDate &first, const QDate &initial,
+                                                              const QDate &last) {
+    return openDatePicker(context, first, initial, last);
 }
 
 } // namespace tillora

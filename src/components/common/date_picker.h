@@ -34,6 +34,22 @@ private:
     QPushButton *cancel_;
 };
 
+// Asks for one day between two bounds; none when the user cancels. Screens take one so tests can
+// answer it themselves.
+class DateChooser {
+public:
+    virtual ~DateChooser() = default;
+    virtual QFuture<std::optional<QDate>> chooseDate(QWidget *context, const QDate &first, const QDate &initial,
+                                                     const QDate &last) = 0;
+};
+
+// The day picker over the main window (openDatePicker).
+class CalendarDateChooser : public DateChooser {
+public:
+    QFuture<std::optional<QDate>> chooseDate(QWidget *context, const QDate &first, const QDate &initial,
+                                             const QDate &last) override;
+};
+
 // Opens the picker over the main window (or context's window) and answers without blocking: the
 // picked day, or none when it is closed without a choice. Tests answer it through the
 // DatePickerDialog they find in the window.

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "components/common/currency.h"
+#include "components/common/date_picker.h"
 #include "components/common/load_state.h"
 #include "components/common/messages.h"
 #include "components/common/printing.h"
@@ -18,7 +19,6 @@
 #include "db/reports_db.h"
 #include "models/payment_status.h"
 #include "receipts/sales_report_receipt_controller.h"
-#include "screens/reports/date_chooser.h"
 #include "screens/reports/sales_charts.h"
 #include "screens/reports/summary_card.h"
 #include "screens/sales/sales_icons.h"
