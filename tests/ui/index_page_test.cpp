@@ -8,10 +8,12 @@
 #include "constants/addons.h"
 #include "db/addons_db.h"
 #include "screens/billing/billing.h"
+#include "screens/credits/credits_page.h"
 #include "screens/customers/customers_index.h"
 #include "screens/main/index_page.h"
 #include "screens/more/more_index.h"
 #include "screens/settings/settings_page.h"
+#include "screens/tables/table_management.h"
 #include "screens/main/placeholder_page.h"
 #include "ui_test_support.h"
 
@@ -29,6 +31,8 @@ QStringList barLabels(const IndexPage *page) {
 QString shownTitle(const IndexPage *page) {
     if (qobject_cast<Billing *>(page->currentPage())) return QStringLiteral("Billing");
     if (qobject_cast<CustomersIndex *>(page->currentPage())) return QStringLiteral("Customers");
+    if (qobject_cast<CreditsPage *>(page->currentPage())) return QStringLiteral("Credits");
+    if (qobject_cast<TableManagement *>(page->currentPage())) return QStringLiteral("Tables");
     auto *placeholder = qobject_cast<PlaceholderPage *>(page->currentPage());
     return placeholder ? placeholder->title() : QString();
 }

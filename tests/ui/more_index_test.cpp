@@ -4,9 +4,11 @@
 #include "addon_store_helpers.h"
 #include "constants/addons.h"
 #include "db/addons_db.h"
+#include "screens/credits/credits_page.h"
 #include "screens/main/placeholder_page.h"
 #include "screens/more/addons/addons_section.h"
 #include "screens/more/more_index.h"
+#include "screens/tables/table_management.h"
 #include "ui_test_support.h"
 
 using namespace tillora;
@@ -34,6 +36,8 @@ QString selectedName(const MoreIndex *more) {
 QString shownScreen(QWidget *screen) {
     if (auto *placeholder = qobject_cast<PlaceholderPage *>(screen)) return placeholder->title();
     if (qobject_cast<AddonsSection *>(screen)) return "store";
+    if (qobject_cast<CreditsPage *>(screen)) return "Credits";
+    if (qobject_cast<TableManagement *>(screen)) return "Tables";
     if (auto *notice = screen ? screen->findChild<QLabel *>("notImplementedText") : nullptr) return notice->text();
     return {};
 }

@@ -1,9 +1,11 @@
 #include "screens/main/index_page.h"
 
 #include "screens/billing/billing.h"
+#include "screens/credits/credits_page.h"
 #include "screens/customers/customers_index.h"
 #include "screens/more/more_index.h"
 #include "screens/settings/settings_page.h"
+#include "screens/tables/table_management.h"
 
 #include <algorithm>
 
@@ -15,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "components/common/icons.h"
+#include "controllers/counter_handover.h"
 #include "components/common/labelled_icon_button.h"
 #include "components/common/snack.h"
 #include "components/common/theme.h"
@@ -197,6 +200,9 @@ QWidget *IndexPage::createPage(NavTab tab) {
     if (tab == NavTab::more) return new MoreIndex(this);
     if (tab == NavTab::settings) return new SettingsPage(this);
     if (tab == NavTab::customers) return new CustomersIndex(this);
+    if (tab == NavTab::credits) return new CreditsPage(this);
+    if (tab == NavTab::tables)
+        return new TableManagement([](const TableOrder &order) { loadOrderIntoCounter(order); }, this);
     if (tab == NavTab::billing)
         return new Billing(pendingOrder_, [self = QPointer<IndexPage>(this)] {
             if (self) self->clearPendingTableOrder();
