@@ -60,7 +60,8 @@ void waitForPaint(PaintWatch &watch) {
 
 void report(const char *what, std::vector<double> v) {
     std::sort(v.begin(), v.end());
-    std::printf("%-52s median %7.2f ms   worst %7.2f ms   (%zu runs)\n", what, v[v.size() / 2], v.back(), v.size());
+    std::printf("%-52s median %7.2f ms   p90 %7.2f ms   worst %7.2f ms   (%zu runs)\n", what, v[v.size() / 2],
+                v[v.size() * 9 / 10], v.back(), v.size());
 }
 
 QString tableId(int section, int table) { return QStringLiteral("17%1%2").arg(section, 2, 10, QLatin1Char('0')).arg(table, 9, 10, QLatin1Char('0')); }
@@ -141,13 +142,18 @@ int main(int argc, char **argv) {
         watch.below = false;
         waitForPaint(watch);
         switches.push_back(ms(Clock_::now() - t0));
+        if (qEnvironmentVariableIsSet("TABLES_BENCH_TRACE")) std::printf("switch %d: %.2f\n", run, switches.back());
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     }
     report("section: chip tap to the repainted grid of 40 tables", switches);
 
     std::vector<double> stores;
     for (int run = 0; run < 40; ++run) {
-        TableCard *card = page->cards().at(run % kTablesPerSection);
+        // A card in view: one scrolled out of the window is not painted at all.
+        std::vector<TableCard *> inView;
+        for (TableCard *c : page->cards())
+            if (!c->visibleRegion().isEmpty()) inView.push_back(c);
+        TableCard *card = inView.at(run % inView.size());
         const QString id = card->table().id;
         CartOrder cart;
         cart.tableId = id;
@@ -164,6 +170,8 @@ int main(int argc, char **argv) {
             QCoreApplication::processEvents();
         }
         stores.push_back(ms(Clock_::now() - t0));
+        if (qEnvironmentVariableIsSet("TABLES_BENCH_TRACE"))
+            std::printf("store %d: %.2f\n", run, stores.back());
         kevra::await(stored);
     }
     report("order: stored elsewhere to the repainted table card", stores);

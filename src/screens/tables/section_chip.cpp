@@ -19,6 +19,9 @@ SectionChip::SectionChip(const Section &section, bool selected, bool editMode, Q
     setObjectName(QStringLiteral("sectionChip"));
     setText(section.name);
     setCursor(Qt::PointingHandCursor);
+    // The strip is rebuilt on a tap; a focused chip that goes would hand the focus to a card and
+    // scroll the grid to it.
+    setFocusPolicy(Qt::NoFocus);
     setFont(theme::displayFont(16, selected ? 600 : 500));
     setFixedSize(sizeHint());
     hold_.setSingleShot(true);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "components/common/icons.h"
@@ -260,6 +261,8 @@ void TableManagement::showTables(const std::vector<RestaurantTable> &tables) {
         cards.push_back(card);
     }
     grid_->setCards(std::move(cards));
+    // Another section's tables start at the top.
+    gridScroll_->verticalScrollBar()->setValue(0);
 }
 
 void TableManagement::handleTableTap(const RestaurantTable &table) {
