@@ -84,8 +84,8 @@ OrderTile::OrderTile(const QString &orderId, const std::optional<TableOrder> &or
             lines_ << content;
             QLabel *chip = text(content, {.color = theme::textDark(), .size = 12}, chips);
             chip->setObjectName(QStringLiteral("lineChip"));
-            chip->setStyleSheet(chip->styleSheet() + QStringLiteral("QLabel { background: %1; border-radius: 8px; padding: 3px 8px; }")
-                                                         .arg(theme::css(table_colors::lineChipGrey())));
+            chip->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 3px 8px; }")
+                                    .arg(theme::css(theme::textDark()), theme::css(table_colors::lineChipGrey())));
             flow->addWidget(chip);
         }
         texts->addWidget(chips);
@@ -117,8 +117,8 @@ TableDialog::TableDialog(const RestaurantTable &table, TableDialogActions action
     QLabel *name = text(table.name, {.color = Qt::white, .fontFamily = theme::displayFamily(), .fontWeight = 700, .size = 20},
                         this);
     name->setObjectName(QStringLiteral("tableNameChip"));
-    name->setStyleSheet(name->styleSheet() + QStringLiteral("QLabel { background: %1; border-radius: 16px; padding: 4px 18px; }")
-                                                 .arg(theme::css(table_colors::selected())));
+    name->setStyleSheet(QStringLiteral("QLabel { color: #ffffff; background: %1; border-radius: 14px; padding: 4px 22px; }")
+                            .arg(theme::css(table_colors::selected())));
     column->addWidget(name, 0, Qt::AlignHCenter);
     column->addWidget(br(16, this));
 

@@ -47,9 +47,9 @@ void paintChair(QPainter &p, const QRectF &box, const QColor &color) {
     p.setPen(Qt::NoPen);
     p.setBrush(color);
     // The back: a bar across the top.
-    p.drawRoundedRect(QRectF(o.x() + 4 * u, o.y() + 3 * u, 16 * u, 5 * u), 2 * u, 2 * u);
+    p.drawRoundedRect(QRectF(o.x() + 2 * u, o.y() + 2 * u, 20 * u, 6 * u), 3 * u, 3 * u);
     // The seat, a little narrower, below it.
-    p.drawRoundedRect(QRectF(o.x() + 6 * u, o.y() + 10 * u, 12 * u, 11 * u), 3 * u, 3 * u);
+    p.drawRoundedRect(QRectF(o.x() + 4 * u, o.y() + 9.5 * u, 16 * u, 12.5 * u), 4 * u, 4 * u);
     p.restore();
 }
 
