@@ -119,6 +119,16 @@ TEST_F(CreditsTablesGallery, DISABLED_Grab) {
     for (OverlayDialog *d : window->findChildren<OverlayDialog *>()) d->reject();
     settle();
 
+    // The More page's own floor plan, beside its menu.
+    index->selectTab(NavTab::more);
+    settle();
+    shot("more_tables");
+    index->selectTab(NavTab::tables);
+    settle();
+    floor = qobject_cast<TableManagement *>(index->currentPage());
+    QTest::mouseClick(floor->editButton(), Qt::LeftButton);
+    settle();
+
     wait(TableDB::deleteSection("1"));
     wait(TableDB::deleteSection("2"));
     wait(TableDB::deleteSection("3"));

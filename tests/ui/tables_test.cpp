@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "components/common/labelled_icon_button.h"
+#include "components/common/load_state.h"
 #include "components/common/overlay_dialog.h"
 #include "configs/main_db.h"
 #include "constants/addons.h"
@@ -444,4 +445,22 @@ TEST_F(TablesTest, ChairRowsFollowTheCapacityButNeverPassTenAChair) {
     // Six square cells to a row.
     EXPECT_EQ(page->cards().at(6)->y(), page->cards().at(0)->y() + page->cards().at(0)->height() + 20);
     EXPECT_EQ(page->cards().at(0)->width(), page->cards().at(0)->height());
+}
+
+TEST_F(TablesTest, AnUnreadableFloorSaysSoInsteadOfShowingNoSections) {
+    wait(DB::tables().put(TableDB::kSectionsKey, kevra::Value(QStringLiteral("not a list"))));
+    TableManagement *page = showTables();
+    ASSERT_NE(page->loadState(), nullptr);
+    EXPECT_TRUE(page->loadState()->isVisible());
+    EXPECT_TRUE(page->loadState()->isFailure());
+    EXPECT_TRUE(page->loadState()->message().startsWith("Could not read the tables: "));
+    EXPECT_EQ(page->emptyText(), "");
+    EXPECT_FALSE(page->addTableButton()->isVisible());
+
+    // Mended elsewhere: the screen follows the box and shows the floor.
+    wait(DB::tables().deleteKey(TableDB::kSectionsKey));
+    addSection("1", "Hall");
+    settle();
+    EXPECT_FALSE(page->loadState()->isVisible());
+    EXPECT_EQ(chipNames(page), QStringList{"Hall"});
 }

@@ -55,18 +55,20 @@ QString TableCard::orderChipText() const {
 void TableCard::paintChairRow(QPainter &p, const QRectF &row, int chairs, bool top) const {
     if (chairs < 1) return;
     const QColor color = withOpacity(table_colors::ink(table_.status), 0.8);
-    // Spread evenly: equal space around every chair.
-    const double gap = (row.width() - chairs * kChairSize) / chairs;
+    // Spread evenly, with equal space around every chair; a narrow cell draws them smaller rather
+    // than on top of each other.
+    const double size = std::min(kChairSize, row.width() / chairs * 0.85);
+    const double gap = (row.width() - chairs * size) / chairs;
     for (int i = 0; i < chairs; ++i) {
-        const double x = row.left() + gap / 2 + i * (kChairSize + gap);
-        const QRectF box(x, row.top(), kChairSize, kChairSize);
+        const double x = row.left() + gap / 2 + i * (size + gap);
+        const QRectF box(x, row.top() + (kChairSize - size), size, size);
         if (top) {
             table_icons::paintChair(p, box, color);
         } else {
             p.save();
-            p.translate(box.center());
+            p.translate(box.center().x(), row.top() + size / 2);
             p.rotate(180);
-            table_icons::paintChair(p, QRectF(-kChairSize / 2, -kChairSize / 2, kChairSize, kChairSize), color);
+            table_icons::paintChair(p, QRectF(-size / 2, -size / 2, size, size), color);
             p.restore();
         }
     }
