@@ -263,7 +263,14 @@ TEST_F(CreditsTest, UpdateIsBusyWhileItsWriteIsPendingSoASecondPressAddsNothing)
     EXPECT_TRUE(dialog->updateButton()->isLoading());
     QTest::mouseClick(dialog->updateButton(), Qt::LeftButton);
     QTest::keyClick(dialog->amountField(), Qt::Key_Return);
+    // Neither Escape nor a tap beside it closes the dialog before the write has answered.
+    auto *overlay = qobject_cast<OverlayDialog *>(dialog->parentWidget()->parentWidget());
+    ASSERT_NE(overlay, nullptr);
+    QTest::keyClick(overlay, Qt::Key_Escape);
+    QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(overlay->isFinished());
     settle();
+    EXPECT_EQ(message(), "Balance Updated");
     EXPECT_EQ(balanceOf(rana.id), 15.0);
     EXPECT_EQ(CustomerDB(DB::customers()).getCreditsAddedToday(), 5.0);
 }

@@ -184,6 +184,13 @@ void UpdateCreditDialog::setBusy(bool busy) {
     busy_ = busy;
     update_->setLoading(busy);
     cancel_->setEnabled(!busy);
+    // Closed while the write is pending, the page would keep the old balance and never say
+    // "Balance Updated": an invitation to enter the same payment twice.
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (auto *dialog = qobject_cast<OverlayDialog *>(w)) {
+            dialog->setDismissable(!busy);
+            return;
+        }
 }
 
 void UpdateCreditDialog::finish() {
