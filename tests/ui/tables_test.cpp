@@ -3,6 +3,10 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "checkout_test_support.h"
+#include "components/billing_layouts/cafeteria/cafeteria_checkout_area.h"
+#include "components/billing_layouts/cafeteria/cafeteria_layout.h"
+#include "components/billing_layouts/common/checkout_widget.h"
 #include "components/common/labelled_icon_button.h"
 #include "components/common/load_state.h"
 #include "components/common/overlay_dialog.h"
@@ -10,6 +14,8 @@
 #include "constants/addons.h"
 #include "controllers/sale_operations.h"
 #include "db/addons_db.h"
+#include "db/bill_db.h"
+#include "db/product_db.h"
 #include "db/table_db.h"
 #include "db/table_order_db.h"
 #include "screens/billing/billing.h"
@@ -463,4 +469,63 @@ TEST_F(TablesTest, AnUnreadableFloorSaysSoInsteadOfShowingNoSections) {
     settle();
     EXPECT_FALSE(page->loadState()->isVisible());
     EXPECT_EQ(chipNames(page), QStringList{"Hall"});
+}
+
+// The café evening end to end through the real counter: a section and two tables, an order on one,
+// paid at the counter, and the table free again on the floor plan.
+TEST_F(TablesTest, AnOrderOpenedOnATableAndPaidAtTheCounterFreesTheTable) {
+    wait(DB::main().put("licenseShopType", Value("cafe")));
+    wait(DB::staffs().put("s1", test::staffMap("s1", "amira", "cashier")));
+    wait(MainDB::setCurrentUserId("s1"));
+    wait(AddonsDB::setAddonActive(addon_ids::tables, true));
+    wait(AddonsDB::toggleShowInMenu(addon_ids::tables, true));
+    Product latte;
+    latte.id = "p1";
+    latte.name = "Latte";
+    latte.price = 15.0;
+    wait(ProductDB::saveProduct(latte));
+
+    auto *index = new IndexPage;
+    navigator->replaceAll(index);
+    settle();
+    QTest::mouseClick(index->tabButton(NavTab::tables), Qt::LeftButton);
+    settle();
+    auto *page = qobject_cast<TableManagement *>(index->currentPage());
+    ASSERT_NE(page, nullptr);
+    press(page->createSectionButton());
+    fill("sectionName", "Hall");
+    press(dialogButton("Add"));
+    for (const char *name : {"T1", "T2"}) {
+        press(page->addTableButton());
+        fill("tableName", name);
+        press(dialogButton("Add"));
+    }
+    ASSERT_EQ(cardNames(page), QStringList({"T1", "T2"}));
+    const QString t1 = page->cards().at(0)->table().id;
+    press(tapTable(page, t1)->newOrderButton());
+
+    auto *billing = qobject_cast<Billing *>(index->currentPage());
+    ASSERT_NE(billing, nullptr);
+    billing->onProductSelected(latte);
+    settle();
+    auto *layout = qobject_cast<CafeteriaLayout *>(billing->billingLayout());
+    ASSERT_NE(layout, nullptr);
+    test::click(layout->checkoutArea()->checkoutButton());
+    settle();
+    const auto checkouts = window->findChildren<CheckoutWidget *>();
+    ASSERT_FALSE(checkouts.isEmpty());
+    ASSERT_EQ(index->currentPage(), billing);
+    test::click(checkouts.back()->button("Pay"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored(t1).activeOrderIds.isEmpty(); }, 3000));
+    EXPECT_EQ(stored(t1).status, TableStatus::available);
+    ASSERT_EQ(BillDB(DB::bills()).getAllBillsAsMap().values().size(), 1u);
+
+    // Leaving the counter at once, before the checkout has finished clearing it, is safe.
+    QTest::mouseClick(index->tabButton(NavTab::tables), Qt::LeftButton);
+    settle();
+    page = qobject_cast<TableManagement *>(index->currentPage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->card(t1)->table().status, TableStatus::available);
+    EXPECT_EQ(page->card(t1)->orderChipText(), "");
+    EXPECT_EQ(TableOrderDB::getAllOrders().at(0).status, TableOrderStatus::completed);
 }
