@@ -33,6 +33,14 @@ SectionChip::SectionChip(const Section &section, bool selected, bool editMode, Q
     });
 }
 
+void SectionChip::setSelected(bool selected) {
+    if (selected == selected_) return;
+    selected_ = selected;
+    setFont(theme::displayFont(16, selected ? 600 : 500));
+    setFixedSize(sizeHint());
+    update();
+}
+
 QSize SectionChip::sizeHint() const {
     const int textWidth = fontMetrics().horizontalAdvance(text());
     return {textWidth + 2 * kPadding + (editMode_ ? kEditMark + 6 : 0), 40};

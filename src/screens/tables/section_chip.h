@@ -19,6 +19,7 @@ public:
     const Section &section() const { return section_; }
     bool isSelected() const { return selected_; }
     bool isEditMode() const { return editMode_; }
+    void setSelected(bool selected);
     QSize sizeHint() const override;
 
 signals:

@@ -187,7 +187,14 @@ void TableManagement::refresh() {
         updateBar();
         return;
     }
-    if (list != stripSections_ || selected_ != stripSelected_ || editMode_ != stripEdit_) rebuildStrip(list);
+    if (list != stripSections_ || editMode_ != stripEdit_) {
+        rebuildStrip(list);
+    } else if (selected_ != stripSelected_) {
+        // Only the selection moved: the chips stay.
+        for (const QPointer<SectionChip> &chip : chips_)
+            if (chip) chip->setSelected(chip->section().id == *selected_);
+        stripSelected_ = selected_;
+    }
     showTables(*tables.value);
     showBody(content_);
     updateBar();
