@@ -7,6 +7,7 @@
 #include "db/write_sequence.h"
 #include "kevra/future.h"
 #include "utils/clock.h"
+#include "utils/money_amount.h"
 
 namespace tillora {
 
@@ -68,7 +69,9 @@ QFuture<void> CustomerDB::updateCreditBalance(const QString &id, double amount) 
     return guardedWrite([&] {
         const std::optional<CustomerModel> customer = getCustomer(id);
         if (!customer) return kevra::readyFuture();
-        const CustomerModel updated = customer->copyWith([amount](CustomerModel &c) { c.creditBalance += amount; });
+        // Kept to the cent: float sums of cents would leave a customer "owing" 5.55e-17.
+        const CustomerModel updated =
+            customer->copyWith([amount](CustomerModel &c) { c.creditBalance = roundToCents(c.creditBalance + amount); });
         // Callers often use a temporary CustomerDB: the steps hold the box, not this object.
         kevra::Box *box = &box_;
         return runInSequence({
@@ -90,8 +93,8 @@ void CustomerDB::countCredit(double amount) {
         main.put(kCollectedKey, Value(0.0));
         main.put(kDayKey, Value(today));
     }
-    if (amount > 0) main.put(kAddedKey, Value(storedCounter(kAddedKey) + amount));
-    if (amount < 0) main.put(kCollectedKey, Value(storedCounter(kCollectedKey) + std::fabs(amount)));
+    if (amount > 0) main.put(kAddedKey, Value(roundToCents(storedCounter(kAddedKey) + amount)));
+    if (amount < 0) main.put(kCollectedKey, Value(roundToCents(storedCounter(kCollectedKey) + std::fabs(amount))));
 }
 
 double CustomerDB::getCreditsAddedToday() const { return countersAreToday() ? storedCounter(kAddedKey) : 0.0; }

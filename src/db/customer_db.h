@@ -26,7 +26,7 @@ public:
     QFuture<void> updateCustomer(const CustomerModel &customer);
     // Customers who owe the shop, newest first.
     std::vector<CustomerModel> getCustomersWithCredit() const;
-    // Adds amount to the balance (positive: credit taken, negative: credit paid off), then counts it
+    // Adds amount to the balance, rounded to the cent (positive: credit taken, negative: credit paid off), then counts it
     // for today. Completes when the customer is written; the counter writes are not waited for. An
     // unknown id changes nothing.
     QFuture<void> updateCreditBalance(const QString &id, double amount);

@@ -178,6 +178,16 @@ TEST_F(CustomerDBTest, CreditUpdatesOfKeylessRecordKeepOneCustomer) {
     EXPECT_EQ(customers().getCustomersWithCredit().size(), 1u);
 }
 
+TEST_F(CustomerDBTest, CreditUpdatesKeepBalanceAndCountersToTheCent) {
+    wait(DB::customers().put("c", customerMap("c", "2025-03-01T10:00:00.000", 0.0)));
+    for (double amount : {0.1, 0.2, -0.3}) wait(customers().updateCreditBalance("c", amount));
+    // In plain doubles this leaves 5.55e-17, and the customer would still be listed as owing.
+    EXPECT_EQ(customers().getCustomer("c")->creditBalance, 0.0);
+    EXPECT_TRUE(customers().getCustomersWithCredit().empty());
+    EXPECT_EQ(customers().getCreditsAddedToday(), 0.3);
+    EXPECT_EQ(customers().getCreditsCollectedToday(), 0.3);
+}
+
 TEST_F(CustomerDBTest, DailyCountersStartAfreshEachDay) {
     wait(DB::customers().put("c", customerMap("c", "2025-03-01T10:00:00.000", 0.0)));
     // Yesterday's totals are still stored.

@@ -8,10 +8,12 @@
 #include "constants/addons.h"
 #include "db/addons_db.h"
 #include "screens/billing/billing.h"
+#include "screens/credits/credits_page.h"
 #include "screens/customers/customers_index.h"
 #include "screens/main/index_page.h"
 #include "screens/more/more_index.h"
 #include "screens/settings/settings_page.h"
+#include "screens/tables/table_management.h"
 #include "screens/main/placeholder_page.h"
 #include "screens/reports/sales_reports.h"
 #include "screens/sales/sales_index.h"
@@ -33,6 +35,8 @@ QString shownTitle(const IndexPage *page) {
     if (qobject_cast<CustomersIndex *>(page->currentPage())) return QStringLiteral("Customers");
     if (qobject_cast<SalesIndex *>(page->currentPage())) return QStringLiteral("Sales");
     if (qobject_cast<SalesReports *>(page->currentPage())) return QStringLiteral("Reports");
+    if (qobject_cast<CreditsPage *>(page->currentPage())) return QStringLiteral("Credits");
+    if (qobject_cast<TableManagement *>(page->currentPage())) return QStringLiteral("Tables");
     auto *placeholder = qobject_cast<PlaceholderPage *>(page->currentPage());
     return placeholder ? placeholder->title() : QString();
 }

@@ -4,11 +4,13 @@
 #include "addon_store_helpers.h"
 #include "constants/addons.h"
 #include "db/addons_db.h"
+#include "screens/credits/credits_page.h"
 #include "screens/main/placeholder_page.h"
 #include "screens/more/addons/addons_section.h"
 #include "screens/delivery/delivery_index.h"
 #include "screens/kot/kot_addon.h"
 #include "screens/more/more_index.h"
+#include "screens/tables/table_management.h"
 #include "ui_test_support.h"
 
 using namespace tillora;
@@ -38,6 +40,8 @@ QString shownScreen(QWidget *screen) {
     if (qobject_cast<AddonsSection *>(screen)) return "store";
     if (qobject_cast<DeliveryIndex *>(screen)) return "Delivery";
     if (qobject_cast<KotAddon *>(screen)) return "KOT";
+    if (qobject_cast<CreditsPage *>(screen)) return "Credits";
+    if (qobject_cast<TableManagement *>(screen)) return "Tables";
     if (auto *notice = screen ? screen->findChild<QLabel *>("notImplementedText") : nullptr) return notice->text();
     return {};
 }

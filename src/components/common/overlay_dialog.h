@@ -21,6 +21,8 @@ public:
     QFrame *card() const { return card_; }
     QWidget *content() const { return content_; }
     bool isDismissable() const { return dismissable_; }
+    // A dialog waiting for its own write holds on until the write has answered.
+    void setDismissable(bool dismissable) { dismissable_ = dismissable; }
     bool isFinished() const { return finished_; }
 
     // Shows the dialog on top of everything in its host.

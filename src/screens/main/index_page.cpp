@@ -1,11 +1,13 @@
 #include "screens/main/index_page.h"
 
 #include "screens/billing/billing.h"
+#include "screens/credits/credits_page.h"
 #include "screens/customers/customers_index.h"
 #include "screens/more/more_index.h"
 #include "screens/reports/sales_reports.h"
 #include "screens/sales/sales_index.h"
 #include "screens/settings/settings_page.h"
+#include "screens/tables/table_management.h"
 
 #include <algorithm>
 
@@ -17,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "components/common/icons.h"
+#include "controllers/counter_handover.h"
 #include "components/common/labelled_icon_button.h"
 #include "components/common/snack.h"
 #include "components/common/theme.h"
@@ -203,6 +206,9 @@ QWidget *IndexPage::createPage(NavTab tab) {
     if (tab == NavTab::delivery) return new DeliveryIndex(this);
     if (tab == NavTab::sales) return new SalesIndex(this);
     if (tab == NavTab::reports) return new SalesReports(this);
+    if (tab == NavTab::credits) return new CreditsPage(this);
+    if (tab == NavTab::tables)
+        return new TableManagement([](const TableOrder &order) { loadOrderIntoCounter(order); }, this);
     if (tab == NavTab::billing)
         return new Billing(pendingOrder_, [self = QPointer<IndexPage>(this)] {
             if (self) self->clearPendingTableOrder();

@@ -19,6 +19,8 @@
 #include "screens/main/placeholder_page.h"
 #include "screens/more/addon_icons.h"
 #include "screens/more/addons/addons_section.h"
+#include "screens/credits/credits_page.h"
+#include "screens/tables/table_management.h"
 
 namespace tillora {
 
@@ -126,6 +128,9 @@ QWidget *MoreIndex::getWidget(const QString &id, QWidget *parent) {
     if (id == QLatin1String(kStoreId)) return new AddonsSection(parent);
     if (id == addon_ids::delivery) return new DeliveryIndex(parent);
     if (id == addon_ids::kot) return new KotAddon(parent);
+    // Here the tables open no order: there is no counter beside them.
+    if (id == QLatin1String(addon_ids::tables)) return new TableManagement({}, parent);
+    if (id == QLatin1String(addon_ids::credits)) return new CreditsPage(parent);
     // The add-on screens themselves come later; until then each has its stand-in.
     static const QStringList built{addon_ids::tables, addon_ids::credits,    addon_ids::delivery, addon_ids::kot,
                                    addon_ids::exportData, addon_ids::purchase, addon_ids::vatReport};

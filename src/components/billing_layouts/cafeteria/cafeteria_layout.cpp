@@ -95,8 +95,9 @@ void CafeteriaLayout::startCheckout() {
     auto onClear = actions().onClear;
     checkout(
         [self, onClear] {
-            if (onClear) onClear();
+            // The counter owns the layout: once the layout is gone, so is the cart to clear.
             if (!self) return;
+            if (onClear) onClear();
             self->customer_.reset();
             self->notes_.clear();
             self->pushState();

@@ -1,0 +1,139 @@
+#include "screens/tables/table_card.h"
+
+#include <algorithm>
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include "components/common/theme.h"
+#include "screens/tables/table_colors.h"
+#include "screens/tables/table_icons.h"
+
+namespace tillora {
+
+namespace {
+constexpr double kChairSize = 30;
+constexpr double kEmptyRow = 12;
+
+QColor withOpacity(QColor color, double opacity) {
+    color.setAlphaF(float(opacity));
+    return color;
+}
+
+int chairsFor(qint64 seats) { return int(std::clamp<qint64>(seats, 0, TableCard::kMaxChairsPerRow)); }
+} // namespace
+
+TableCard::TableCard(const RestaurantTable &table, bool editMode, QWidget *parent)
+    : QAbstractButton(parent), table_(table), editMode_(editMode) {
+    setObjectName(QStringLiteral("tableCard"));
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(table.name);
+}
+
+void TableCard::setTable(const RestaurantTable &table) {
+    if (table == table_) return;
+    table_ = table;
+    setAccessibleName(table.name);
+    update();
+}
+
+void TableCard::setEditMode(bool editMode) {
+    if (editMode == editMode_) return;
+    editMode_ = editMode;
+    update();
+}
+
+int TableCard::topChairs() const { return table_.capacity <= 0 ? 0 : chairsFor(table_.capacity / 2 + table_.capacity % 2); }
+
+int TableCard::bottomChairs() const { return table_.capacity <= 0 ? 0 : chairsFor(table_.capacity / 2); }
+
+QString TableCard::orderChipText() const {
+    if (table_.activeOrderIds.isEmpty()) return {};
+    return QString::number(table_.activeOrderIds.size()) + QStringLiteral(" orders");
+}
+
+void TableCard::paintChairRow(QPainter &p, const QRectF &row, int chairs, bool top) const {
+    if (chairs < 1) return;
+    const QColor color = withOpacity(table_colors::ink(table_.status), 0.8);
+    // Spread evenly, with equal space around every chair; a narrow cell draws them smaller rather
+    // than on top of each other.
+    const double size = std::min(kChairSize, row.width() / chairs * 0.85);
+    const double gap = (row.width() - chairs * size) / chairs;
+    for (int i = 0; i < chairs; ++i) {
+        const double x = row.left() + gap / 2 + i * (size + gap);
+        const QRectF box(x, row.top() + (kChairSize - size), size, size);
+        if (top) {
+            table_icons::paintChair(p, box, color);
+        } else {
+            p.save();
+            p.translate(box.center().x(), row.top() + size / 2);
+            p.rotate(180);
+            table_icons::paintChair(p, QRectF(-size / 2, -size / 2, size, size), color);
+            p.restore();
+        }
+    }
+}
+
+void TableCard::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF area = QRectF(rect()).adjusted(4, 0, -4, 0);
+    const int top = topChairs();
+    const int bottom = bottomChairs();
+    const double topHeight = top > 0 ? kChairSize : kEmptyRow;
+    const double bottomHeight = bottom > 0 ? kChairSize : kEmptyRow;
+    paintChairRow(p, QRectF(area.left(), area.top(), area.width(), kChairSize), top, true);
+    paintChairRow(p, QRectF(area.left(), area.bottom() - kChairSize, area.width(), kChairSize), bottom, false);
+
+    const QColor ink = table_colors::ink(table_.status);
+    const QRectF box(area.left(), area.top() + topHeight - 2, area.width(), area.height() - topHeight - bottomHeight + 4);
+    // A faint shadow under the box.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, underMouse() ? 34 : 20));
+    p.drawRoundedRect(box.translated(0, 3), 12, 12);
+    p.setBrush(table_colors::background(table_.status));
+    p.setPen(QPen(editMode_ ? table_colors::editOrange() : withOpacity(ink, 0.5), 2));
+    p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 12, 12);
+
+    QFont nameFont = font();
+    nameFont.setPixelSize(14);
+    nameFont.setBold(true);
+    const QFontMetricsF nameMetrics(nameFont);
+    const QString chip = orderChipText();
+    constexpr double markHeight = 20;
+    const double blockHeight = nameMetrics.height() + 6 + markHeight;
+    double y = box.center().y() - blockHeight / 2;
+    p.setFont(nameFont);
+    p.setPen(withOpacity(ink, 0.9));
+    const QRectF nameRect(box.left() + 8, y, box.width() - 16, nameMetrics.height());
+    p.drawText(nameRect, Qt::AlignCenter, nameMetrics.elidedText(table_.name, Qt::ElideRight, nameRect.width()));
+    y += nameMetrics.height() + 6;
+    if (!chip.isEmpty()) {
+        QFont chipFont = font();
+        chipFont.setPixelSize(10);
+        chipFont.setBold(true);
+        const QFontMetricsF chipMetrics(chipFont);
+        const double w = chipMetrics.horizontalAdvance(chip) + 16;
+        const QRectF pill(box.center().x() - w / 2, y, w, markHeight);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        p.drawRoundedRect(pill, markHeight / 2, markHeight / 2);
+        p.setPen(Qt::white);
+        p.setFont(chipFont);
+        p.drawText(pill, Qt::AlignCenter, chip);
+    } else {
+        table_icons::paintRestaurant(p, QRectF(box.center().x() - 10, y, 20, 20), ink);
+    }
+
+    if (editMode_) {
+        const QRectF badge(box.right() - 30, box.top() + 6, 24, 24);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 30));
+        p.drawEllipse(badge.translated(0, 1));
+        p.setBrush(Qt::white);
+        p.drawEllipse(badge);
+        table_icons::paintEdit(p, badge.adjusted(5, 5, -5, -5), table_colors::editOrange());
+    }
+}
+
+} // namespace tillora

@@ -1,0 +1,254 @@
+#include "screens/tables/table_forms.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "components/common/messages.h"
+#include "components/common/overlay_dialog.h"
+#include "components/common/text.h"
+#include "components/common/theme.h"
+#include "controllers/async.h"
+#include "db/table_db.h"
+#include "screens/tables/form_dialog.h"
+#include "screens/tables/table_colors.h"
+#include "utils/future_failure.h"
+#include "utils/millis_id.h"
+#include "utils/read_result.h"
+
+namespace tillora {
+
+namespace {
+
+QWidget *formBody() {
+    auto *form = new QWidget;
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    return form;
+}
+
+QLabel *message(const QString &content, QWidget *parent) {
+    QLabel *label = text(content, {.color = theme::textDark(), .size = 15, .textAlign = Qt::AlignCenter}, parent);
+    label->setWordWrap(true);
+    label->setObjectName(QStringLiteral("dialogText"));
+    return label;
+}
+
+// Deletes the tables one after another, each waited for, then runs done (with the first failure).
+void deleteTablesInTurn(std::vector<QString> ids, std::function<void(std::optional<QString>)> done) {
+    if (ids.empty()) {
+        done(std::nullopt);
+        return;
+    }
+    const QString id = ids.front();
+    ids.erase(ids.begin());
+    onUiThread(attempt([&] { return TableDB::deleteTable(id); }),
+               [ids = std::move(ids), done = std::move(done)](QFuture<void> deleted) mutable {
+                   if (std::optional<QString> error = failureOf(deleted)) {
+                       done(error);
+                       return;
+                   }
+                   deleteTablesInTurn(std::move(ids), std::move(done));
+               });
+}
+
+void deleteTableThenClose(const QString &id, QPointer<OverlayDialog> dialog, QPointer<OverlayDialog> confirmation) {
+    onUiThread(attempt([&] { return TableDB::deleteTable(id); }), [dialog, confirmation](QFuture<void> deleted) {
+        if (const std::optional<QString> error = failureOf(deleted)) {
+            showFailure(QStringLiteral("Could not delete the table"), *error);
+            return;
+        }
+        if (confirmation) confirmation->accept();
+        if (dialog) dialog->accept();
+    });
+}
+
+} // namespace
+
+qint64 capacityFromText(const QString &text) {
+    bool ok = false;
+    const qint64 capacity = text.toLongLong(&ok);
+    return ok ? capacity : 4;
+}
+
+void reportFailure(QFuture<void> write, const QString &what) {
+    onUiThread(std::move(write), [what](QFuture<void> done) {
+        if (const std::optional<QString> error = failureOf(done)) showFailure(what, *error);
+    });
+}
+
+OverlayDialog *showAddSectionDialog() {
+    QWidget *form = formBody();
+    QLineEdit *name = formField(QStringLiteral("Section Name"), {}, form);
+    name->setObjectName(QStringLiteral("sectionName"));
+    OverlayDialog *dialog = showFormDialog(
+        QStringLiteral("Add Section"), theme::brand(), form,
+        {{QStringLiteral("Cancel"), [](OverlayDialog &d) { d.reject(); }, theme::textDark()},
+         {QStringLiteral("Add"),
+          [name](OverlayDialog &d) {
+              if (!name->text().isEmpty()) {
+                  const Section section{nextMillisIdText(), name->text(), qint64(table_colors::sectionBlue().rgba())};
+                  reportFailure(attempt([&] { return TableDB::saveSection(section); }),
+                                QStringLiteral("Could not add the section"));
+              }
+              d.accept();
+          },
+          theme::brand(), true}});
+    name->setFocus(Qt::PopupFocusReason);
+    return dialog;
+}
+
+OverlayDialog *showEditSectionDialog(const Section &section, std::function<void()> onDeleted) {
+    QWidget *form = formBody();
+    QLineEdit *name = formField(QStringLiteral("Section Name"), section.name, form);
+    name->setObjectName(QStringLiteral("sectionName"));
+    auto deleteSection = [section, onDeleted](OverlayDialog &editDialog) {
+        QPointer<OverlayDialog> edit(&editDialog);
+        QWidget *body = formBody();
+        body->layout()->addWidget(message(QStringLiteral("This will delete all tables in this section."), body));
+        showFormDialog(
+            QStringLiteral("Delete Section?"), theme::textDark(), body,
+            {{QStringLiteral("Cancel"), [](OverlayDialog &d) { d.reject(); }, theme::textDark()},
+             {QStringLiteral("Delete"),
+              [section, onDeleted, edit](OverlayDialog &confirm) {
+                  QPointer<OverlayDialog> confirmation(&confirm);
+                  const ReadResult<std::vector<RestaurantTable>> tables =
+                      readOrError([&] { return TableDB::getTablesBySection(section.id); });
+                  if (!tables.ok()) {
+                      showFailure(QStringLiteral("Could not delete the section"), tables.error);
+                      return;
+                  }
+                  std::vector<QString> ids;
+                  for (const RestaurantTable &t : *tables.value) ids.push_back(t.id);
+                  const QString sectionId = section.id;
+                  deleteTablesInTurn(std::move(ids), [sectionId, onDeleted, edit, confirmation](std::optional<QString> error) {
+                      if (error) {
+                          showFailure(QStringLiteral("Could not delete the section"), *error);
+                          return;
+                      }
+                      onUiThread(attempt([&] { return TableDB::deleteSection(sectionId); }),
+                                 [onDeleted, edit, confirmation](QFuture<void> deleted) {
+                                     if (const std::optional<QString> failure = failureOf(deleted)) {
+                                         showFailure(QStringLiteral("Could not delete the section"), *failure);
+                                         return;
+                                     }
+                                     if (onDeleted) onDeleted();
+                                     if (confirmation) confirmation->accept();
+                                     if (edit) edit->accept();
+                                 });
+                  });
+              },
+              table_colors::closeRed(), true}});
+    };
+    OverlayDialog *dialog = showFormDialog(
+        QStringLiteral("Edit Section"), theme::brand(), form,
+        {{QStringLiteral("Delete"), deleteSection, table_colors::closeRed()},
+         {QStringLiteral("Cancel"), [](OverlayDialog &d) { d.reject(); }, theme::textDark()},
+         {QStringLiteral("Save"),
+          [section, name](OverlayDialog &d) {
+              if (name->text().isEmpty()) {
+                  d.accept();
+                  return;
+              }
+              const Section renamed{section.id, name->text(), section.color};
+              QPointer<OverlayDialog> guard(&d);
+              onUiThread(attempt([&] { return TableDB::saveSection(renamed); }), [guard](QFuture<void> saved) {
+                  if (const std::optional<QString> error = failureOf(saved)) {
+                      showFailure(QStringLiteral("Could not save the section"), *error);
+                      return;
+                  }
+                  if (guard) guard->accept();
+              });
+          },
+          theme::brand(), true}});
+    name->setFocus(Qt::PopupFocusReason);
+    return dialog;
+}
+
+OverlayDialog *showAddTableDialog(const QString &sectionId) {
+    QWidget *form = formBody();
+    QLineEdit *name = formField(QStringLiteral("Table Name"), {}, form);
+    name->setObjectName(QStringLiteral("tableName"));
+    QLineEdit *capacity = formField(QStringLiteral("Capacity"), QStringLiteral("4"), form);
+    capacity->setObjectName(QStringLiteral("tableCapacity"));
+    capacity->setInputMethodHints(Qt::ImhDigitsOnly);
+    OverlayDialog *dialog = showFormDialog(
+        QStringLiteral("Add Table"), theme::brand(), form,
+        {{QStringLiteral("Cancel"), [](OverlayDialog &d) { d.reject(); }, theme::textDark()},
+         {QStringLiteral("Add"),
+          [sectionId, name, capacity](OverlayDialog &d) {
+              if (!name->text().isEmpty()) {
+                  RestaurantTable table;
+                  table.id = nextMillisIdText();
+                  table.name = name->text();
+                  table.sectionId = sectionId;
+                  table.capacity = capacityFromText(capacity->text());
+                  table.status = TableStatus::available;
+                  reportFailure(attempt([&] { return TableDB::saveTable(table); }), QStringLiteral("Could not add the table"));
+              }
+              d.accept();
+          },
+          theme::brand(), true}});
+    name->setFocus(Qt::PopupFocusReason);
+    return dialog;
+}
+
+OverlayDialog *showEditTableDialog(const RestaurantTable &table) {
+    QWidget *form = formBody();
+    QLineEdit *name = formField(QStringLiteral("Table Name"), table.name, form);
+    name->setObjectName(QStringLiteral("tableName"));
+    QLineEdit *capacity = formField(QStringLiteral("Capacity"), QString::number(table.capacity), form);
+    capacity->setObjectName(QStringLiteral("tableCapacity"));
+    capacity->setInputMethodHints(Qt::ImhDigitsOnly);
+    auto remove = [table](OverlayDialog &d) {
+        QPointer<OverlayDialog> edit(&d);
+        // The orders stay stored (and reachable from the counter's saved orders), but the floor plan
+        // loses its way to them, so a table with open orders asks first.
+        const ReadResult<std::optional<RestaurantTable>> stored =
+            readOrError([&] { return TableDB::getTable(table.id); });
+        const qsizetype open =
+            stored.ok() && *stored.value ? (*stored.value)->activeOrderIds.size() : table.activeOrderIds.size();
+        if (open == 0) {
+            deleteTableThenClose(table.id, edit, nullptr);
+            return;
+        }
+        QWidget *body = formBody();
+        body->layout()->addWidget(message(
+            QStringLiteral("%1 has %2 open orders. They stay stored and can still be opened from the counter's saved "
+                           "orders.")
+                .arg(table.name)
+                .arg(open),
+            body));
+        const QString id = table.id;
+        showFormDialog(QStringLiteral("Delete Table?"), theme::textDark(), body,
+                       {{QStringLiteral("Cancel"), [](OverlayDialog &c) { c.reject(); }, theme::textDark()},
+                        {QStringLiteral("Delete"),
+                         [id, edit](OverlayDialog &c) { deleteTableThenClose(id, edit, QPointer<OverlayDialog>(&c)); },
+                         table_colors::closeRed(), true}});
+    };
+    OverlayDialog *dialog = showFormDialog(
+        QStringLiteral("Edit Table"), theme::brand(), form,
+        {{QStringLiteral("Delete"), remove, table_colors::closeRed()},
+         {QStringLiteral("Cancel"), [](OverlayDialog &d) { d.reject(); }, theme::textDark()},
+         {QStringLiteral("Save"),
+          [table, name, capacity](OverlayDialog &d) {
+              if (!name->text().isEmpty()) {
+                  // From the stored table: an order attached since the dialog opened must stay listed.
+                  const ReadResult<std::optional<RestaurantTable>> stored =
+                      readOrError([&] { return TableDB::getTable(table.id); });
+                  const RestaurantTable current = stored.ok() && *stored.value ? **stored.value : table;
+                  const RestaurantTable changed =
+                      current.copyWith({.capacity = capacityFromText(capacity->text()), .name = name->text()});
+                  reportFailure(attempt([&] { return TableDB::saveTable(changed); }),
+                                QStringLiteral("Could not save the table"));
+              }
+              d.accept();
+          },
+          theme::brand(), true}});
+    name->setFocus(Qt::PopupFocusReason);
+    return dialog;
+}
+
+} // namespace tillora
