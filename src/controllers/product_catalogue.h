@@ -35,6 +35,9 @@ public:
     CatalogueSnapshot() = default;
     // Sorted, indexed and counted here.
     explicit CatalogueSnapshot(std::vector<Product> products);
+    // base without the products of those ids, with `added` in their places: a change costs a merge
+    // of the sorted lists, not a new sort.
+    CatalogueSnapshot(const CatalogueSnapshot &base, const QSet<QString> &removed, std::vector<Product> added);
 
     const std::vector<Product> &products() const { return products_; }
     int size() const { return int(products_.size()); }
@@ -58,12 +61,17 @@ public:
     int rowOf(const QString &id) const;
 
 private:
+    void append(Product product, int64_t created);
+    void countAndIndex(bool count = true);
+
     std::vector<Product> products_;
+    std::vector<int64_t> created_; // createdAt in ms, as sorted
     std::vector<QString> lowerNames_;
     std::vector<QString> lowerBarcodes_;
-    std::vector<int> storeOrder_; // rows in key order
-    QHash<QString, int> rowById_;
-    QHash<QString, int> rowByBarcode_; // first in store order
+    std::vector<int> storeOrder_; // rows in key order, so by id
+    // The first id in store order of each barcode; ids, not rows, so a change that keeps the
+    // barcodes shares it with the snapshot before.
+    std::shared_ptr<const QHash<QString, QString>> idByBarcode_;
     QHash<QString, int> counts_;
 };
 
@@ -101,6 +109,7 @@ private:
     void install(std::vector<Product> products);
     void fail(const QString &reason);
     void applyChanges();
+    void read(bool inBackground);
 
     std::shared_ptr<const CatalogueSnapshot> snapshot_;
     std::shared_ptr<Pending> pending_;

@@ -170,14 +170,17 @@ void Billing::onBarcodeScanned(const QString &code) {
 }
 
 std::optional<Product> Billing::findByBarcode(const QString &code) {
-    // The catalogue may lag the box by one turn of the event loop, so its answer is read again by
-    // id; a stale entry costs a lookup, never a wrong line.
-    const std::shared_ptr<const CatalogueSnapshot> catalogue = ProductCatalogue::shared().snapshot();
+    // The catalogue holds every change the box has announced; its answer is read again by id so a
+    // write not yet announced costs a lookup, never a wrong line. Only an unreadable catalogue
+    // sends the scan to the store.
+    ProductCatalogue &shared = ProductCatalogue::shared();
+    const std::shared_ptr<const CatalogueSnapshot> catalogue = shared.snapshot();
+    if (shared.readFailure()) return ProductDB::findByBarcode(code);
     if (const Product *known = catalogue->byBarcode(code)) {
         std::optional<Product> product = ProductDB::getProduct(known->id);
         if (product && product->barcode == code) return product;
     }
-    return ProductDB::findByBarcode(code);
+    return std::nullopt;
 }
 
 void Billing::setTableOrder(const std::optional<TableOrder> &order) {
