@@ -15,6 +15,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <memory>
+
 #include "components/common/icons.h"
 
 namespace tillora {
@@ -113,25 +115,31 @@ void NetworkImage::fetch(const QString &url) {
     connect(reply, &QNetworkReply::finished, this, [this, reply, url] { done(reply, url); });
 }
 
+QImage NetworkImage::decoded(const QByteArray &body) const {
+    if (body.size() > options_.maxBytes) return {};
+    QBuffer buffer;
+    buffer.setData(body);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && std::max(size.width(), size.height()) > kLargestSide)
+        reader.setScaledSize(size.scaled(kLargestSide, kLargestSide, Qt::KeepAspectRatio));
+    return reader.read();
+}
+
 void NetworkImage::done(QNetworkReply *reply, const QString &url) {
     reply->deleteLater();
     running_.remove(url);
     if (running_.isEmpty()) spinner_.stop();
     QImage image;
     if (reply->error() == QNetworkReply::NoError) {
-        const QByteArray body = reply->read(options_.maxBytes + 1);
-        if (body.size() <= options_.maxBytes) {
-            QBuffer buffer;
-            buffer.setData(body);
-            buffer.open(QIODevice::ReadOnly);
-            QImageReader reader(&buffer);
-            const QSize size = reader.size();
-            if (size.isValid() && std::max(size.width(), size.height()) > kLargestSide)
-                reader.setScaledSize(size.scaled(kLargestSide, kLargestSide, Qt::KeepAspectRatio));
-            image = reader.read();
-        }
+        image = decoded(reply->read(options_.maxBytes + 1));
     } else {
-        qDebug().noquote() << "Image not loaded: " + url + ": " + reply->errorString();
+        // Offline, or the host gone: the copy kept on disk is shown (the cache would first ask
+        // the host again, as its entries carry no expiry).
+        const std::unique_ptr<QIODevice> kept(network_->cache()->data(QUrl(url)));
+        if (kept) image = decoded(kept->read(options_.maxBytes + 1));
+        if (image.isNull()) qDebug().noquote() << "Image not loaded: " + url + ": " + reply->errorString();
     }
     if (image.isNull()) {
         states_.insert(url, State::failed);
@@ -201,7 +209,7 @@ QPixmap fitted(const QString &url, const QPixmap &picture, const QSize &size, qr
     static QCache<QString, QPixmap> scaled(16 * 1024 * 1024);
     const QString key = url + QLatin1Char('@') + QString::number(size.width()) + QLatin1Char('x') +
                         QString::number(size.height()) + QLatin1Char('x') + QString::number(dpr);
-    if (QPixmap *hit = scaled.object(key); hit && hit->cacheKey() != 0) return *hit;
+    if (QPixmap *hit = scaled.object(key)) return *hit;
     const QSize pixels = size * dpr;
     const QSize cover = picture.size().scaled(pixels, Qt::KeepAspectRatioByExpanding);
     QPixmap out = picture.scaled(cover, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
