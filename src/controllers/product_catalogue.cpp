@@ -4,6 +4,10 @@
 #include <exception>
 #include <numeric>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <QDebug>
 #include <QPromise>
 #include <utility>
@@ -326,6 +330,11 @@ std::shared_ptr<const CatalogueSnapshot> ProductCatalogue::snapshot() {
 
 void ProductCatalogue::install(std::vector<Product> products) {
     snapshot_ = std::make_shared<const CatalogueSnapshot>(std::move(products));
+#ifdef __GLIBC__
+    // The values decoded for the read are gone; their memory goes back to the system rather than
+    // staying with the worker threads' heaps.
+    malloc_trim(0);
+#endif
     failure_.reset();
     loaded_ = true;
     emit changed();
