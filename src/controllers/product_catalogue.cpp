@@ -234,8 +234,23 @@ namespace {
 std::vector<Product> decodeProducts(const kevra::DetachedValues &stored) {
     std::vector<Product> products(stored.size());
     kevra::runShares(kevra::sharesFor(stored.size(), 2048), stored.size(), [&](unsigned, size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i)
-            products[i] = Product::fromMap(record::asMap(stored.value(i), "product"), stored.key(i).toString());
+        // Texts most products repeat (their category, unit and brand) are kept once per share.
+        QSet<QString> repeated;
+        auto shared = [&](QString &text) {
+            if (text.isEmpty()) return;
+            const auto it = repeated.constFind(text);
+            if (it == repeated.constEnd())
+                repeated.insert(text);
+            else
+                text = *it;
+        };
+        for (size_t i = begin; i < end; ++i) {
+            Product &p = products[i];
+            p = Product::fromMap(record::asMap(stored.value(i), "product"), stored.key(i).toString());
+            if (p.category) shared(*p.category);
+            shared(p.weightUnit);
+            shared(p.brand);
+        }
     });
     return products;
 }

@@ -146,7 +146,8 @@ void NetworkImage::done(QNetworkReply *reply, const QString &url) {
     } else {
         const QPixmap picture = QPixmap::fromImage(std::move(image));
         const qint64 bytes = qint64(picture.width()) * picture.height() * 4;
-        // Over the memory budget the oldest pictures are dropped; the disk cache still has them.
+        // Over the memory budget the pictures held are let go at once; the disk cache still has
+        // them, and the next paint asks for them again.
         if (memoryBytes_ + bytes > options_.memoryCacheBytes) {
             pixmaps_.clear();
             memoryBytes_ = 0;
