@@ -270,7 +270,10 @@ ProductCatalogue::ProductCatalogue(QObject *parent) : QObject(parent) {
     connect(&applyTimer_, &QTimer::timeout, this, &ProductCatalogue::applyChanges);
 }
 
-ProductCatalogue::~ProductCatalogue() = default;
+ProductCatalogue::~ProductCatalogue() {
+    // The worker decodes with the store's type registry: it ends before the store may go.
+    if (pending_) pending_->done.waitForFinished();
+}
 
 ProductCatalogue &ProductCatalogue::shared() {
     AppContext &context = AppContext::instance();
