@@ -234,8 +234,10 @@ namespace {
 std::vector<Product> decodeProducts(const kevra::DetachedValues &stored) {
     std::vector<Product> products(stored.size());
     kevra::runShares(kevra::sharesFor(stored.size(), 2048), stored.size(), [&](unsigned, size_t begin, size_t end) {
-        // Texts most products repeat (their category, unit and brand) are kept once per share.
+        // Texts most products repeat (their category, unit and brand) and the empty extra-data map
+        // are kept once per share.
         QSet<QString> repeated;
+        const Map noInfo;
         auto shared = [&](QString &text) {
             if (text.isEmpty()) return;
             const auto it = repeated.constFind(text);
@@ -250,6 +252,7 @@ std::vector<Product> decodeProducts(const kevra::DetachedValues &stored) {
             if (p.category) shared(*p.category);
             shared(p.weightUnit);
             shared(p.brand);
+            if (p.additionalInfo.isEmpty()) p.additionalInfo = noInfo;
         }
     });
     return products;
