@@ -1,0 +1,199 @@
+#include "controllers/product_catalogue.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include <QDebug>
+#include <QPromise>
+#include <QThreadPool>
+
+#include "controllers/app_context.h"
+#include "controllers/async.h"
+#include "db/dbs.h"
+#include "db/product_db.h"
+#include "kevra/box/box.h"
+#include "kevra/parallel.h"
+#include "models/record.h"
+#include "utils/error_text.h"
+
+namespace tillora {
+
+namespace {
+
+// The stored maps of the box turned into products, spread over several threads. Each value is
+// decoded for this read only, so the box keeps its compact encoded form and the products are the
+// one decoded copy of the catalogue.
+std::vector<Product> decodeProducts(const kevra::DetachedValues &stored) {
+    std::vector<Product> products(stored.size());
+    kevra::runShares(kevra::sharesFor(stored.size(), 2048), stored.size(), [&](unsigned, size_t begin, size_t end) {
+        // Texts most products repeat (their category, unit and brand) and the empty extra-data map
+        // are kept once per share.
+        QSet<QString> repeated;
+        const Map noInfo;
+        auto shared = [&](QString &text) {
+            if (text.isEmpty()) return;
+            const auto it = repeated.constFind(text);
+            if (it == repeated.constEnd())
+                repeated.insert(text);
+            else
+                text = *it;
+        };
+        for (size_t i = begin; i < end; ++i) {
+            Product &p = products[i];
+            p = Product::fromMap(record::asMap(stored.value(i), "product"), stored.key(i).toString());
+            if (p.category) shared(*p.category);
+            shared(p.weightUnit);
+            shared(p.brand);
+            if (p.additionalInfo.isEmpty()) p.additionalInfo = noInfo;
+        }
+    });
+    return products;
+}
+
+} // namespace
+
+// A read in progress: the worker fills it, then finishes `done`.
+struct ProductCatalogue::Pending {
+    std::vector<Product> products;
+    std::exception_ptr error;
+    QFuture<void> done;
+};
+
+ProductCatalogue::ProductCatalogue(QObject *parent) : QObject(parent) {
+    applyTimer_.setSingleShot(true);
+    applyTimer_.setInterval(0);
+    connect(&applyTimer_, &QTimer::timeout, this, &ProductCatalogue::applyChanges);
+}
+
+ProductCatalogue::~ProductCatalogue() {
+    // The worker decodes with the store's type registry: it ends before the store may go.
+    if (pending_) pending_->done.waitForFinished();
+}
+
+ProductCatalogue &ProductCatalogue::shared() {
+    AppContext &context = AppContext::instance();
+    if (ProductCatalogue *catalogue = context.find<ProductCatalogue>()) return *catalogue;
+    auto made = std::make_shared<ProductCatalogue>();
+    context.put(made);
+    return *made;
+}
+
+void ProductCatalogue::follow() {
+    if (subscription_.isActive()) return;
+    // Followed before the read, so no change between the read and the first event is missed.
+    subscription_ = DB::products().watch([this](const kevra::BoxEvent &event) {
+        changedIds_.insert(event.key.toString());
+        if (loaded_) applyTimer_.start();
+    });
+}
+
+void ProductCatalogue::start() {
+    if (loaded_ || pending_) return;
+    read(true);
+}
+
+void ProductCatalogue::read(bool inBackground) {
+    try {
+        follow();
+        // The frames are taken here, on the UI thread; the decoding runs on workers.
+        std::shared_ptr<const kevra::DetachedValues> stored = DB::products().detachedValues();
+        if (!inBackground) {
+            install(decodeProducts(*stored));
+            return;
+        }
+        auto promise = std::make_shared<QPromise<void>>();
+        auto read = std::make_shared<Pending>();
+        read->done = promise->future();
+        promise->start();
+        pending_ = read;
+        QThreadPool::globalInstance()->start([promise, read, stored = std::move(stored)] {
+            try {
+                read->products = decodeProducts(*stored);
+            } catch (...) {
+                read->error = std::current_exception();
+            }
+            promise->finish();
+        });
+        std::weak_ptr<Pending> started = read;
+        whenDone(this, read->done, [this, started](QFuture<void>) {
+            if (pending_ && started.lock() == pending_) snapshot();
+        });
+    } catch (...) {
+        fail(errorText(std::current_exception()));
+    }
+}
+
+std::shared_ptr<const CatalogueSnapshot> ProductCatalogue::snapshot() {
+    if (!loaded_) {
+        if (!pending_) start();
+        if (pending_) {
+            const std::shared_ptr<Pending> read = std::exchange(pending_, nullptr);
+            read->done.waitForFinished();
+            if (read->error)
+                fail(errorText(read->error));
+            else
+                install(std::move(read->products));
+        }
+    }
+    // Changes already heard are applied before anyone reads.
+    if (loaded_ && !changedIds_.isEmpty()) applyChanges();
+    if (!snapshot_) snapshot_ = std::make_shared<const CatalogueSnapshot>();
+    return snapshot_;
+}
+
+void ProductCatalogue::install(std::vector<Product> products) {
+    snapshot_ = std::make_shared<const CatalogueSnapshot>(std::move(products));
+#ifdef __GLIBC__
+    // The values decoded for the read are gone; their memory goes back to the system rather than
+    // staying with the worker threads' heaps.
+    malloc_trim(0);
+#endif
+    failure_.reset();
+    loaded_ = true;
+    emit changed();
+    if (!changedIds_.isEmpty()) applyTimer_.start();
+}
+
+void ProductCatalogue::fail(const QString &reason) {
+    qDebug().noquote() << "Error loading products: " + reason;
+    snapshot_ = std::make_shared<const CatalogueSnapshot>();
+    failure_ = reason;
+    loaded_ = true;
+    changedIds_.clear();
+    emit changed();
+}
+
+void ProductCatalogue::reload() {
+    pending_.reset();
+    loaded_ = false;
+    changedIds_.clear();
+    read(false);
+}
+
+void ProductCatalogue::applyChanges() {
+    if (!loaded_ || changedIds_.isEmpty()) return;
+    if (failure_) {
+        // A failed catalogue is read whole again: the change may have mended the record.
+        reload();
+        return;
+    }
+    const QSet<QString> ids = std::exchange(changedIds_, {});
+    std::vector<Product> added;
+    try {
+        // Each changed key as the box holds it now: a later event of the same key finds the same.
+        for (const QString &id : ids)
+            if (std::optional<Product> p = ProductDB::getProduct(id)) added.push_back(std::move(*p));
+    } catch (...) {
+        fail(errorText(std::current_exception()));
+        return;
+    }
+    snapshot_ = std::make_shared<const CatalogueSnapshot>(*snapshot_, ids, std::move(added));
+    emit changed();
+}
+
+} // namespace tillora
