@@ -5,8 +5,11 @@
 #include "constants/addons.h"
 #include "db/addons_db.h"
 #include "screens/main/placeholder_page.h"
+#include "screens/export/export_data_addon.h"
 #include "screens/more/addons/addons_section.h"
 #include "screens/more/more_index.h"
+#include "screens/purchases/purchase_index.h"
+#include "screens/vat_report/vat_report_index.h"
 #include "ui_test_support.h"
 
 using namespace tillora;
@@ -34,6 +37,9 @@ QString selectedName(const MoreIndex *more) {
 QString shownScreen(QWidget *screen) {
     if (auto *placeholder = qobject_cast<PlaceholderPage *>(screen)) return placeholder->title();
     if (qobject_cast<AddonsSection *>(screen)) return "store";
+    if (qobject_cast<ExportDataAddon *>(screen)) return "Export";
+    if (qobject_cast<PurchaseIndex *>(screen)) return "Purchase";
+    if (qobject_cast<VatReportIndex *>(screen)) return "VAT Report";
     if (auto *notice = screen ? screen->findChild<QLabel *>("notImplementedText") : nullptr) return notice->text();
     return {};
 }

@@ -17,6 +17,9 @@
 #include "screens/main/placeholder_page.h"
 #include "screens/more/addon_icons.h"
 #include "screens/more/addons/addons_section.h"
+#include "screens/export/export_data_addon.h"
+#include "screens/purchases/purchase_index.h"
+#include "screens/vat_report/vat_report_index.h"
 
 namespace tillora {
 
@@ -122,6 +125,9 @@ MoreIndex::~MoreIndex() = default;
 
 QWidget *MoreIndex::getWidget(const QString &id, QWidget *parent) {
     if (id == QLatin1String(kStoreId)) return new AddonsSection(parent);
+    if (id == addon_ids::exportData) return new ExportDataAddon(parent);
+    if (id == addon_ids::purchase) return new PurchaseIndex(parent);
+    if (id == addon_ids::vatReport) return new VatReportIndex(parent);
     // The add-on screens themselves come later; until then each has its stand-in.
     static const QStringList built{addon_ids::tables, addon_ids::credits,    addon_ids::delivery, addon_ids::kot,
                                    addon_ids::exportData, addon_ids::purchase, addon_ids::vatReport};
