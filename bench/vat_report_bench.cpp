@@ -67,6 +67,22 @@ int main(int argc, char **argv) {
         times.push_back(msSince(start));
         check += report.netVat;
     }
+    // Where the time goes: the archive's opening and closing, and the sums over the open box.
+    std::vector<double> openClose, sums;
+    for (int r = 0; r < runs; ++r) {
+        auto start = Steady::now();
+        kevra::BoxPtr archive = kevra::await(SalesArchiver::acquireArchive());
+        const double opened = msSince(start);
+        start = Steady::now();
+        check += VATCalculations::getMonthlyVATReport(2025, 2, archive.get()).netVat;
+        sums.push_back(msSince(start));
+        archive.reset();
+        start = Steady::now();
+        kevra::await(SalesArchiver::releaseArchive());
+        openClose.push_back(opened + msSince(start));
+    }
+    std::printf("  open and close the archive %.1f ms, sums over the open boxes %.1f ms\n", median(openClose),
+                median(sums));
     std::printf("VAT report of an archived month (10,000 of 100,000 archived bills, 1,000 purchases): "
                 "%.1f ms median of %d (min %.1f, max %.1f)  target < 150 ms  (check %.2f)\n",
                 median(times), runs, *std::min_element(times.begin(), times.end()),

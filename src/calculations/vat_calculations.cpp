@@ -12,6 +12,7 @@
 #include "db/bill_db.h"
 #include "db/dbs.h"
 #include "db/sales_archiver.h"
+#include "kevra/parallel.h"
 #include "models/purchase.h"
 #include "models/record.h"
 #include "utils/clock.h"
@@ -70,23 +71,30 @@ VatAmounts VATCalculations::_calculateMonthlySales(const Window &window,
                                                    const std::vector<const kevra::Box *> &billBoxes) {
     const qint64 start = window.start.toMSecsSinceEpoch();
     const qint64 end = window.end.toMSecsSinceEpoch();
+    std::vector<Value> stored;
+    for (const kevra::Box *box : billBoxes) {
+        std::vector<Value> part = candidates(*box, window);
+        stored.insert(stored.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    }
+    // Decoding is most of the work and independent per bill; the sums stay in key order below.
+    std::vector<BillModel> bills(stored.size());
+    kevra::runShares(kevra::sharesFor(stored.size(), 500), stored.size(), [&](unsigned, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) bills[i] = BillDB::readBill(stored[i]);
+    });
     std::unordered_set<QString> counted;
     double amount = 0.0, vat = 0.0;
-    for (const kevra::Box *box : billBoxes) {
-        for (const Value &stored : candidates(*box, window)) {
-            const BillModel bill = BillDB::readBill(stored);
-            const qint64 created = bill.createdAt.toMSecsSinceEpoch();
-            if (created < start || created >= end) continue;
-            if (!counted.insert(bill.id).second) continue;
-            double billVat = 0.0, billGross = 0.0;
-            for (const BillItemModel &line : bill.items) {
-                const double lineVat = line.unitTax * line.quantity;
-                billVat += lineVat;
-                billGross += line.totalAfterDiscount() + lineVat;
-            }
-            vat += billVat;
-            amount += billGross - billVat;
+    for (const BillModel &bill : bills) {
+        const qint64 created = bill.createdAt.toMSecsSinceEpoch();
+        if (created < start || created >= end) continue;
+        if (!counted.insert(bill.id).second) continue;
+        double billVat = 0.0, billGross = 0.0;
+        for (const BillItemModel &line : bill.items) {
+            const double lineVat = line.unitTax * line.quantity;
+            billVat += lineVat;
+            billGross += line.totalAfterDiscount() + lineVat;
         }
+        vat += billVat;
+        amount += billGross - billVat;
     }
     return {amount, vat, amount + vat};
 }

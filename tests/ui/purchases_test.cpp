@@ -56,7 +56,7 @@ protected:
     std::vector<Purchase> stored() { return PurchaseDB(DB::purchases()).getAllPurchases(); }
     QPushButton *saveButton(AddEditPurchase *page, const QString &label) {
         for (QPushButton *b : page->saveButtons())
-            if (b->text() == label) return b;
+            if (b->accessibleName() == label) return b;
         return nullptr;
     }
 };
@@ -252,7 +252,7 @@ TEST_F(PurchasesTest, AnEditedReceivedPurchaseKeepsItsNumberAndStatus) {
     EXPECT_EQ(page->findChild<QLabel *>("pageTitle")->text(), "Edit Purchase");
     EXPECT_EQ(page->vendorSelector()->text(), "Acme\n555");
     ASSERT_EQ(page->saveButtons().size(), 1);
-    EXPECT_EQ(page->saveButtons()[0]->text(), "Update Purchase");
+    EXPECT_EQ(page->saveButtons()[0]->accessibleName(), "Update Purchase");
     page->addItem("P2", "Oil", 1, 10);
     type(page->taxRateField(), "10");
     click(page->saveButtons()[0]);

@@ -172,6 +172,9 @@ AddEditPurchase::AddEditPurchase(std::optional<Purchase> purchase, std::function
         QPushButton *button = primaryButton(icons::check(Qt::white), label, [this, received] { savePurchase(received); },
                                             {.backgroundColor = colour}, summary);
         button->setObjectName(QStringLiteral("saveButton"));
+        // A lone "&" would be taken for a shortcut mark and drawn as an underscore.
+        button->setText(QString(label).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        button->setAccessibleName(label);
         button->setMinimumHeight(46);
         saveButtons_ << button;
         summaryColumn->addWidget(button);

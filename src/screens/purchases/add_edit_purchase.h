@@ -47,7 +47,8 @@ public:
     Currency *subtotalAmount() const { return subtotal_; }
     Currency *taxAmount() const { return tax_; }
     Currency *totalAmount() const { return total_; }
-    // "Save & Mark Received" and "Save as Pending" for a new purchase, "Update Purchase" for one edited.
+    // "Save & Mark Received" and "Save as Pending" for a new purchase, "Update Purchase" for one edited;
+    // each button's accessible name is its label.
     QList<QPushButton *> saveButtons() const { return saveButtons_; }
     QPushButton *cancelButton() const { return cancel_; }
     // The texts of one table row: product, quantity, unit price, total.

@@ -84,9 +84,8 @@ PurchaseCard::PurchaseCard(const Purchase &purchase, std::function<void()> onOpe
     top->addWidget(number);
     QLabel *status = tillora::text(statusText(), {.color = colour, .fontWeight = 700, .size = 11}, this);
     status->setObjectName(QStringLiteral("statusBadge"));
-    status->setStyleSheet(status->styleSheet() + QStringLiteral(" QLabel { background: %1; border-radius: 6px;"
-                                                                " padding: 2px 8px; }")
-                                                     .arg(theme::css(QColor(colour.red(), colour.green(), colour.blue(), 30))));
+    status->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 6px; padding: 2px 8px; }")
+                              .arg(theme::css(colour), theme::css(QColor(colour.red(), colour.green(), colour.blue(), 30))));
     top->addWidget(status);
     top->addStretch(1);
     texts->addLayout(top);
