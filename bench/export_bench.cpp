@@ -85,9 +85,16 @@ int main(int argc, char **argv) {
     }
     SaveFileChooser::install(nullptr);
 
-    // The same rows for openpyxl.
+    // The same rows for openpyxl, and where our time goes.
+    auto step = Steady::now();
     std::vector<BillModel> bills = BillDB(DB::bills()).getAllBillsAsMap().values();
+    const double readMs = msSince(step);
+    step = Steady::now();
     const XlsxWorkbook book = ExportLogic::salesWorkbook(std::move(bills));
+    const double rowsMs = msSince(step);
+    step = Steady::now();
+    book.save(dir.filePath("again.xlsx"));
+    std::printf("  read %.1f ms, rows %.1f ms, file %.1f ms\n", readMs, rowsMs, msSince(step));
     QJsonArray rows;
     for (const XlsxWorkbook::Row &row : book.rows("Sales")) {
         QJsonArray cells;

@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QPushButton>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <unistd.h>
 
@@ -28,6 +30,7 @@ public:
     std::optional<QString> chooseSavePath(const QString &title, const QString &extension,
                                           const QString &suggestedName) override {
         asked << QStringList{title, extension, suggestedName};
+        if (whileAsking) whileAsking();
         return answer;
     }
     bool confirmReplace(const QString &path) override {
@@ -35,6 +38,7 @@ public:
         return replace;
     }
     std::optional<QString> answer;
+    std::function<void()> whileAsking;
     bool replace = true;
     QList<QStringList> asked;
     QStringList replaceAsked;
@@ -275,12 +279,21 @@ TEST_F(ExportTest, TheExportingDialogClosesWhenThePageHasGone) {
     navigator->replaceAll(page);
     settle();
     dialog.answer = out + "/c";
+    // The page goes while the file is being written (the tab was left, say): the writer waits
+    // behind a held worker until then.
+    QThreadPool *pool = &ExportLogic::writers();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QSemaphore gate;
+    pool->start([&gate] { gate.acquire(); });
     QTest::mouseClick(page->tiles()[1], Qt::LeftButton);
     QPointer<OverlayDialog> progress = page->progressDialog();
     ASSERT_TRUE(progress);
     delete page.data();
+    gate.release();
+    pool->setMaxThreadCount(threads);
     for (int i = 0; i < 1000 && progress; ++i) QTest::qWait(10);
     EXPECT_FALSE(progress);
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
     EXPECT_TRUE(QFile::exists(out + "/c.xlsx"));
 }

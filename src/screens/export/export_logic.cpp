@@ -14,6 +14,7 @@
 #include "db/dbs.h"
 #include "db/product_db.h"
 #include "kevra/future.h"
+#include "kevra/parallel.h"
 #include "models/bill_enums.h"
 #include "screens/export/save_file_chooser.h"
 #include "utils/clock.h"
@@ -70,13 +71,18 @@ XlsxWorkbook ExportLogic::salesWorkbook(std::vector<BillModel> bills) {
     book.appendRow(sheet, {QStringLiteral("Bill No"), QStringLiteral("Date"), QStringLiteral("Customer"),
                            QStringLiteral("Total"), QStringLiteral("Discount"), QStringLiteral("Payment Method"),
                            QStringLiteral("Delivery Type"), QStringLiteral("Finalized")});
-    for (const auto &[created, bill] : order) {
-        const BillModel &b = *bill;
-        book.appendRow(sheet, {b.billNo, b.createdAt.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
-                               b.customerName.value_or(QStringLiteral("Walk-in")),
-                               b.subtotal() + b.totalTax() - b.totalDiscount(), b.totalDiscount(),
-                               valueName(b.paymentMethod), valueName(b.deliveryType), yesNo(b.isFinalized)});
-    }
+    // Rows are independent of each other; they are made on several threads and kept in order.
+    std::vector<Row> rows(order.size());
+    kevra::runShares(kevra::sharesFor(order.size(), 2000), order.size(), [&](unsigned, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const BillModel &b = *order[i].second;
+            rows[i] = {b.billNo, b.createdAt.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                       b.customerName.value_or(QStringLiteral("Walk-in")),
+                       b.subtotal() + b.totalTax() - b.totalDiscount(), b.totalDiscount(),
+                       valueName(b.paymentMethod), valueName(b.deliveryType), yesNo(b.isFinalized)};
+        }
+    });
+    for (Row &row : rows) book.appendRow(sheet, std::move(row));
     return book;
 }
 
@@ -115,9 +121,14 @@ XlsxWorkbook ExportLogic::categoriesWorkbook(const std::vector<Category> &catego
 
 QFuture<Outcome> ExportLogic::exportSales() {
     return guarded(QStringLiteral("sales"), [] {
-        BillMap bills = BillDB(DB::bills()).getAllBillsAsMap();
-        if (bills.isEmpty()) return kevra::readyFuture<Outcome>(QStringLiteral("No sales to export"));
-        XlsxWorkbook book = salesWorkbook(bills.values());
+        // Every stored bill, decoded on several threads as BillDB reads each.
+        const std::vector<Value> stored = DB::bills().values();
+        if (stored.empty()) return kevra::readyFuture<Outcome>(QStringLiteral("No sales to export"));
+        std::vector<BillModel> bills(stored.size());
+        kevra::runShares(kevra::sharesFor(stored.size(), 1000), stored.size(), [&](unsigned, size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i) bills[i] = BillDB::readBill(stored[i]);
+        });
+        XlsxWorkbook book = salesWorkbook(std::move(bills));
         return _saveExcel(std::move(book), QStringLiteral("sales_") + _dateStr() + QStringLiteral(".xlsx"));
     });
 }
@@ -141,6 +152,11 @@ QFuture<Outcome> ExportLogic::exportCategories() {
     });
 }
 
+QThreadPool &ExportLogic::writers() {
+    static QThreadPool pool;
+    return pool;
+}
+
 QFuture<Outcome> ExportLogic::_saveExcel(XlsxWorkbook workbook, const QString &fileName) {
     SaveFileChooser &chooser = SaveFileChooser::current();
     const std::optional<QString> chosen =
@@ -156,7 +172,7 @@ QFuture<Outcome> ExportLogic::_saveExcel(XlsxWorkbook workbook, const QString &f
     QFuture<Outcome> done = promise->future();
     auto book = std::make_shared<XlsxWorkbook>(std::move(workbook));
     // The file work runs off the UI thread so the progress dialog keeps turning.
-    QThreadPool::globalInstance()->start([promise, book, path] {
+    writers().start([promise, book, path] {
         try {
             book->save(path);
             promise->addResult(Outcome{});

@@ -5,6 +5,7 @@
 
 #include <QFuture>
 #include <QString>
+#include <QThreadPool>
 
 #include "models/bill_model.h"
 #include "models/category.h"
@@ -39,6 +40,9 @@ public:
     static XlsxWorkbook salesWorkbook(std::vector<BillModel> bills);
     static XlsxWorkbook productsWorkbook(const std::vector<Product> &products, const std::vector<Category> &categories);
     static XlsxWorkbook categoriesWorkbook(const std::vector<Category> &categories);
+
+    // The threads that write the files.
+    static QThreadPool &writers();
 
     // The path written for a chosen path: ".xlsx" appended unless it ends in exactly that.
     static QString withSuffix(const QString &path);

@@ -18,6 +18,7 @@
 #include "components/common/theme.h"
 #include "configs/main_db.h"
 #include "controllers/async.h"
+#include "db/sales_archiver.h"
 #include "screens/vat_report/date_picker.h"
 #include "utils/clock.h"
 #include "utils/date_pattern.h"
@@ -109,7 +110,18 @@ VatReportIndex::VatReportIndex(QWidget *parent) : QWidget(parent), selectedMonth
     pages_->addWidget(failurePage);
     pages_->addWidget(scroll_);
     column->addWidget(pages_, 1);
+
+    // Earlier months are read from the archive. Holding it while the page is shown spares reading
+    // its whole file again for every month picked.
+    archiveHeld_ = std::make_shared<bool>(true);
+    onUiThread(attempt([] { return SalesArchiver::acquireArchive(); }), [held = archiveHeld_](QFuture<kevra::BoxPtr> f) {
+        if (failureOf(f)) *held = false; // nothing acquired, nothing to release
+    });
     load();
+}
+
+VatReportIndex::~VatReportIndex() {
+    if (*archiveHeld_) SalesArchiver::releaseArchive();
 }
 
 bool VatReportIndex::isLoading() const { return pages_->currentWidget() == spinnerPage_; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include <QDateTime>
@@ -22,6 +23,7 @@ class VatReportIndex : public QWidget {
     Q_OBJECT
 public:
     explicit VatReportIndex(QWidget *parent = nullptr);
+    ~VatReportIndex() override;
 
     QDateTime selectedMonth() const { return selectedMonth_; }
     const std::optional<VATReportData> &report() const { return report_; }
@@ -44,6 +46,7 @@ private:
     QDateTime selectedMonth_;
     std::optional<VATReportData> report_;
     int generation_ = 0;
+    std::shared_ptr<bool> archiveHeld_;
     QPushButton *monthChip_;
     QPushButton *exportButton_ = nullptr;
     QStackedWidget *pages_;
