@@ -4,6 +4,7 @@ file(GLOB TILLORA_CORE_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/db/*.cpp
   ${CMAKE_CURRENT_LIST_DIR}/configs/*.cpp
   ${CMAKE_CURRENT_LIST_DIR}/constants/*.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/calculations/*.cpp
   ${CMAKE_CURRENT_LIST_DIR}/utils/bill_calculation.cpp)
 add_library(tillora_core STATIC ${TILLORA_CORE_SOURCES})
 target_include_directories(tillora_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})

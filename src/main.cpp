@@ -11,6 +11,7 @@
 
 #include "app/assets.h"
 #include "app/my_app.h"
+#include "app/numeric_locale.h"
 #include "app/startup_failure.h"
 #include "controllers/app_context.h"
 #include "controllers/main_controller.h"
@@ -50,6 +51,7 @@ int main(int argc, char **argv) {
     tillora::cacheLocalTimeZone();
     // 1. The toolkit first: folders and windows need it.
     QApplication app(argc, argv);
+    tillora::useCNumericLocale();
     QApplication::setApplicationName(QStringLiteral("Tillora"));
     QApplication::setApplicationVersion(QStringLiteral(TILLORA_VERSION));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

@@ -6,11 +6,14 @@
 #include "db/addons_db.h"
 #include "screens/credits/credits_page.h"
 #include "screens/main/placeholder_page.h"
+#include "screens/export/export_data_addon.h"
 #include "screens/more/addons/addons_section.h"
 #include "screens/delivery/delivery_index.h"
 #include "screens/kot/kot_addon.h"
 #include "screens/more/more_index.h"
 #include "screens/tables/table_management.h"
+#include "screens/purchases/purchase_index.h"
+#include "screens/vat_report/vat_report_index.h"
 #include "ui_test_support.h"
 
 using namespace tillora;
@@ -42,6 +45,9 @@ QString shownScreen(QWidget *screen) {
     if (qobject_cast<KotAddon *>(screen)) return "KOT";
     if (qobject_cast<CreditsPage *>(screen)) return "Credits";
     if (qobject_cast<TableManagement *>(screen)) return "Tables";
+    if (qobject_cast<ExportDataAddon *>(screen)) return "Export";
+    if (qobject_cast<PurchaseIndex *>(screen)) return "Purchase";
+    if (qobject_cast<VatReportIndex *>(screen)) return "VAT Report";
     if (auto *notice = screen ? screen->findChild<QLabel *>("notImplementedText") : nullptr) return notice->text();
     return {};
 }

@@ -26,8 +26,9 @@ SnackMessenger::SnackMessenger(QWidget *window) : QObject(window), window_(windo
     window->installEventFilter(this);
 }
 
-void SnackMessenger::show(const QString &message, const QColor &color, const QIcon &icon) {
-    queue_.push_back({message, color, icon});
+void SnackMessenger::show(const QString &message, const QColor &color, const QIcon &icon, int durationMs) {
+    queue_.push_back({message, color, icon, durationMs});
+    emit queued(message);
     if (!pill_) showNext();
 }
 
@@ -69,7 +70,7 @@ void SnackMessenger::showNext() {
     pill->show();
     pill->raise();
     emit shown(message.text);
-    timer_.start(kDurationMs);
+    timer_.start(message.durationMs);
 }
 
 void SnackMessenger::finishCurrent() {

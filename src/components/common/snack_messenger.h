@@ -23,14 +23,18 @@ public:
     // The window's messenger, made on first use; it lives as long as the window.
     static SnackMessenger *of(QWidget *window);
 
-    void show(const QString &message, const QColor &color, const QIcon &icon);
+    void show(const QString &message, const QColor &color, const QIcon &icon, int durationMs = kDurationMs);
 
     // The pill on screen, or null.
     QFrame *currentPill() const { return pill_; }
     QString currentMessage() const;
     int pendingCount() const { return int(queue_.size()); }
+    // How long the pill on screen stays.
+    int currentDurationMs() const { return timer_.interval(); }
 
 signals:
+    // A message was handed over; it shows after the ones before it.
+    void queued(const QString &message);
     void shown(const QString &message);
     void hidden(const QString &message);
 
@@ -42,6 +46,7 @@ private:
         QString text;
         QColor color;
         QIcon icon;
+        int durationMs;
     };
     explicit SnackMessenger(QWidget *window);
     void showNext();

@@ -21,6 +21,9 @@
 #include "screens/more/addons/addons_section.h"
 #include "screens/credits/credits_page.h"
 #include "screens/tables/table_management.h"
+#include "screens/export/export_data_addon.h"
+#include "screens/purchases/purchase_index.h"
+#include "screens/vat_report/vat_report_index.h"
 
 namespace tillora {
 
@@ -131,11 +134,9 @@ QWidget *MoreIndex::getWidget(const QString &id, QWidget *parent) {
     // Here the tables open no order: there is no counter beside them.
     if (id == QLatin1String(addon_ids::tables)) return new TableManagement({}, parent);
     if (id == QLatin1String(addon_ids::credits)) return new CreditsPage(parent);
-    // The add-on screens themselves come later; until then each has its stand-in.
-    static const QStringList built{addon_ids::tables, addon_ids::credits,    addon_ids::delivery, addon_ids::kot,
-                                   addon_ids::exportData, addon_ids::purchase, addon_ids::vatReport};
-    if (built.contains(id))
-        if (const AddonEntry *entry = findAddon(id)) return new PlaceholderPage(entry->name, {}, parent);
+    if (id == addon_ids::exportData) return new ExportDataAddon(parent);
+    if (id == addon_ids::purchase) return new PurchaseIndex(parent);
+    if (id == addon_ids::vatReport) return new VatReportIndex(parent);
     return notImplemented(id, parent);
 }
 

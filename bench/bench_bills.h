@@ -1,0 +1,67 @@
+#pragma once
+
+// Bills and timing helpers shared by the VAT report and export benchmarks.
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "kevra/box/box.h"
+#include "kevra/future.h"
+#include "models/bill_model.h"
+#include "utils/clock.h"
+
+namespace tillora::bench {
+
+using Steady = std::chrono::steady_clock;
+
+inline double msSince(Steady::time_point start) {
+    return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+}
+
+inline double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// A bill of two or three lines created at the given moment; every third has a customer.
+inline BillModel billAt(const QDateTime &created, int n) {
+    ScopedFixedClock clock(created);
+    std::vector<BillItemModel> lines;
+    for (int i = 0; i < 2 + n % 2; ++i)
+        lines.push_back(BillItemModel::fromProduct({.barcode = "629100000" + QString::number(i),
+                                                    .name = "Item " + QString::number(i),
+                                                    .productId = "P" + QString::number(n % 500 + i),
+                                                    .unit = "pc",
+                                                    .price = 1.25 + (n % 37) * 0.35,
+                                                    .quantity = 1.0 + i,
+                                                    .unitTax = 0.06}));
+    return BillModel::create({.billNo = "10000" + QString::number(10000 + n),
+                              .cashierId = QString("staff-1"),
+                              .customerId = std::nullopt,
+                              .customerName = n % 3 == 0 ? std::optional<QString>("Customer " + QString::number(n % 97))
+                                                         : std::nullopt,
+                              .deliveryPersonId = std::nullopt,
+                              .deliveryType = DeliveryType::inShop,
+                              .discountOverall = n % 5 == 0 ? 1.0 : 0.0,
+                              .items = lines,
+                              .paidAmount = 20.0,
+                              .paymentMethod = PaymentMethod::cash,
+                              .tenderAmount = 20.0});
+}
+
+// `count` bills spread evenly over [from, to).
+inline void fill(kevra::Box &box, int count, const QDateTime &from, const QDateTime &to, int seed) {
+    const qint64 span = from.msecsTo(to);
+    kevra::Map chunk;
+    for (int i = 0; i < count; ++i) {
+        const BillModel b = billAt(from.addMSecs(span * i / count), seed + i);
+        chunk.append(Value(b.id), Value(b.toMap()));
+        if (chunk.size() == 5000 || i + 1 == count) {
+            kevra::await(box.putAll(chunk));
+            chunk = kevra::Map();
+        }
+    }
+}
+
+} // namespace tillora::bench

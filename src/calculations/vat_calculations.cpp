@@ -1,0 +1,173 @@
+#include "calculations/vat_calculations.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include <QCoreApplication>
+#include <QPromise>
+
+#include "db/bill_db.h"
+#include "db/dbs.h"
+#include "db/sales_archiver.h"
+#include "kevra/parallel.h"
+#include "models/purchase.h"
+#include "models/record.h"
+#include "utils/clock.h"
+
+namespace tillora {
+
+namespace {
+
+// The calendar day of a stored creation time, "2025-03-07", or none when the text does not start
+// with one (such a value is decoded and judged by its full time).
+std::optional<std::string_view> storedDay(const std::optional<Value> &created) {
+    if (!created || !created->isString()) return std::nullopt;
+    const std::string_view text = created->utf8();
+    if (text.size() < 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    return text.substr(0, 10);
+}
+
+// The values of a box whose creation day may fall in the window. A text with a zone designator
+// can name a neighbouring day in local time, hence the day of slack on both sides; the exact
+// test follows after decoding. Keys without a value are dropped.
+std::vector<Value> candidates(const kevra::Box &box, const VATCalculations::Window &window) {
+    const std::string lo = window.start.date().addDays(-1).toString(Qt::ISODate).toStdString();
+    const std::string hi = window.end.date().toString(Qt::ISODate).toStdString();
+    std::vector<Value> values = box.valuesWhere("createdAt", [&](const std::optional<Value> &created) {
+        const auto day = storedDay(created);
+        return !day || (*day >= lo && *day <= hi);
+    });
+    std::erase_if(values, [](const Value &v) { return v.isNull(); });
+    return values;
+}
+
+VATReportData combine(const VatAmounts &sales, const VatAmounts &purchases) {
+    VATReportData r;
+    r.salesAmount = sales.amount;
+    r.salesVat = sales.vat;
+    r.salesTotal = sales.total;
+    r.purchaseAmount = purchases.amount;
+    r.purchaseVat = purchases.vat;
+    r.purchaseTotal = purchases.total;
+    r.netAmount = sales.amount - purchases.amount;
+    r.netVat = sales.vat - purchases.vat;
+    r.netTotal = sales.total - purchases.total;
+    return r;
+}
+
+} // namespace
+
+VATCalculations::Window VATCalculations::monthWindow(int year, int month) {
+    const QDate first(year, month, 1);
+    return {first.startOfDay(), first.addMonths(1).startOfDay()};
+}
+
+VatAmounts VATCalculations::_calculateMonthlySales(const Window &window,
+                                                   const std::vector<const kevra::Box *> &billBoxes) {
+    const qint64 start = window.start.toMSecsSinceEpoch();
+    const qint64 end = window.end.toMSecsSinceEpoch();
+    std::vector<Value> stored;
+    for (const kevra::Box *box : billBoxes) {
+        std::vector<Value> part = candidates(*box, window);
+        stored.insert(stored.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    }
+    // Decoding is most of the work and independent per bill; the sums stay in key order below.
+    std::vector<BillModel> bills(stored.size());
+    kevra::runShares(kevra::sharesFor(stored.size(), 500), stored.size(), [&](unsigned, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) bills[i] = BillDB::readBill(stored[i]);
+    });
+    std::unordered_set<QString> counted;
+    double amount = 0.0, vat = 0.0;
+    for (const BillModel &bill : bills) {
+        const qint64 created = bill.createdAt.toMSecsSinceEpoch();
+        if (created < start || created >= end) continue;
+        if (!counted.insert(bill.id).second) continue;
+        double billVat = 0.0, billGross = 0.0;
+        for (const BillItemModel &line : bill.items) {
+            const double lineVat = line.unitTax * line.quantity;
+            billVat += lineVat;
+            billGross += line.totalAfterDiscount() + lineVat;
+        }
+        vat += billVat;
+        amount += billGross - billVat;
+    }
+    return {amount, vat, amount + vat};
+}
+
+VatAmounts VATCalculations::_calculateMonthlyPurchases(const Window &window) {
+    double amount = 0.0, vat = 0.0;
+    for (const Value &stored : DB::purchases().values()) {
+        if (stored.isNull()) continue;
+        const Purchase p = Purchase::fromMap(record::asMap(stored, "purchase"));
+        if (!window.contains(p.createdAt) || p.status != PurchaseStatus::received) continue;
+        amount += p.subtotal;
+        vat += p.taxAmount;
+    }
+    return {amount, vat, amount + vat};
+}
+
+VATReportData VATCalculations::getMonthlyVATReport(int year, int month, const kevra::Box *archive) {
+    const Window window = monthWindow(year, month);
+    std::vector<const kevra::Box *> boxes{&DB::bills()};
+    if (archive) boxes.push_back(archive);
+    const VatAmounts sales = _calculateMonthlySales(window, boxes);
+    const VatAmounts purchases = _calculateMonthlyPurchases(window);
+    return combine(sales, purchases);
+}
+
+QFuture<VATReportData> VATCalculations::loadMonthlyVATReport(int year, int month) {
+    auto promise = std::make_shared<QPromise<VATReportData>>();
+    promise->start();
+    const QDate thisMonth = Clock::now().date();
+    const bool archived = QDate(year, month, 1) < QDate(thisMonth.year(), thisMonth.month(), 1);
+    if (!archived) {
+        try {
+            promise->addResult(getMonthlyVATReport(year, month));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+        return promise->future();
+    }
+    SalesArchiver::acquireArchive().then(
+        QCoreApplication::instance(), [promise, year, month](QFuture<kevra::BoxPtr> opened) {
+            kevra::BoxPtr box;
+            try {
+                box = opened.result();
+            } catch (...) {
+                promise->setException(std::current_exception()); // nothing acquired, nothing to release
+                promise->finish();
+                return;
+            }
+            auto report = std::make_shared<std::optional<VATReportData>>();
+            std::exception_ptr error;
+            try {
+                *report = getMonthlyVATReport(year, month, box.get());
+            } catch (...) {
+                error = std::current_exception();
+            }
+            box.reset();
+            SalesArchiver::releaseArchive().then(QCoreApplication::instance(),
+                                                 [promise, report, error](QFuture<void> released) {
+                                                     std::exception_ptr failure = error;
+                                                     try {
+                                                         released.waitForFinished();
+                                                     } catch (...) {
+                                                         if (!failure) failure = std::current_exception();
+                                                     }
+                                                     if (failure)
+                                                         promise->setException(failure);
+                                                     else
+                                                         promise->addResult(**report);
+                                                     promise->finish();
+                                                 });
+        });
+    return promise->future();
+}
+
+} // namespace tillora

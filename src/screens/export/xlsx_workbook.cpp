@@ -1,0 +1,126 @@
+#include "screens/export/xlsx_workbook.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <xlsxwriter.h>
+
+namespace tillora {
+
+namespace {
+
+[[noreturn]] void fail(const QString &text) { throw std::runtime_error(text.toStdString()); }
+
+void check(lxw_error error, const QString &what) {
+    if (error != LXW_NO_ERROR) fail(what + QStringLiteral(": ") + QString::fromUtf8(lxw_strerror(error)));
+}
+
+// Owns the libxlsxwriter workbook until it is closed.
+struct LxwWorkbook {
+    lxw_workbook *book = nullptr;
+    ~LxwWorkbook() {
+        if (book) workbook_close(book); // an abandoned write; its error no longer matters
+    }
+    lxw_error close() {
+        lxw_workbook *b = book;
+        book = nullptr;
+        return workbook_close(b);
+    }
+};
+
+void writeSheet(lxw_worksheet *sheet, const std::vector<XlsxWorkbook::Row> &rows) {
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const auto row = lxw_row_t(r);
+        for (size_t c = 0; c < rows[r].size(); ++c) {
+            const auto col = lxw_col_t(c);
+            const XlsxWorkbook::Cell &cell = rows[r][c];
+            lxw_error error = LXW_NO_ERROR;
+            if (const QString *s = std::get_if<QString>(&cell)) {
+                if (s->isEmpty()) continue; // an empty text is an empty cell
+                error = worksheet_write_string(sheet, row, col, s->toUtf8().constData(), nullptr);
+            } else if (const double *d = std::get_if<double>(&cell)) {
+                error = worksheet_write_number(sheet, row, col, *d, nullptr);
+            } else {
+                error = worksheet_write_number(sheet, row, col, double(std::get<qint64>(cell)), nullptr);
+            }
+            check(error, QStringLiteral("Cannot write row %1").arg(r + 1));
+        }
+    }
+}
+
+} // namespace
+
+XlsxWorkbook::XlsxWorkbook() { sheets_.push_back({QStringLiteral("Sheet1"), {}}); }
+
+QStringList XlsxWorkbook::sheetNames() const {
+    QStringList names;
+    for (const Sheet &s : sheets_) names << s.name;
+    return names;
+}
+
+void XlsxWorkbook::addSheet(const QString &name) {
+    if (!find(name)) sheets_.push_back({name, {}});
+}
+
+void XlsxWorkbook::deleteSheet(const QString &name) {
+    std::erase_if(sheets_, [&](const Sheet &s) { return s.name == name; });
+}
+
+XlsxWorkbook::Sheet *XlsxWorkbook::find(const QString &name) {
+    for (Sheet &s : sheets_)
+        if (s.name == name) return &s;
+    return nullptr;
+}
+
+const XlsxWorkbook::Sheet *XlsxWorkbook::find(const QString &name) const {
+    return const_cast<XlsxWorkbook *>(this)->find(name);
+}
+
+void XlsxWorkbook::appendRow(const QString &sheet, Row row) {
+    Sheet *s = find(sheet);
+    if (!s) throw std::invalid_argument("no sheet " + sheet.toStdString());
+    s->rows.push_back(std::move(row));
+}
+
+const std::vector<XlsxWorkbook::Row> &XlsxWorkbook::rows(const QString &sheet) const {
+    const Sheet *s = find(sheet);
+    if (!s) throw std::invalid_argument("no sheet " + sheet.toStdString());
+    return s->rows;
+}
+
+void XlsxWorkbook::save(const QString &path) const {
+    const QFileInfo target(path);
+    const QString folder = target.absolutePath();
+    if (!QDir().mkpath(folder)) fail(QStringLiteral("Cannot create the folder ") + folder);
+
+    // The new workbook is made beside the target and then renamed over it, so a failed write
+    // leaves an existing file as it was.
+    QTemporaryFile part(QDir(folder).filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".XXXXXX")));
+    if (!part.open()) fail(QStringLiteral("Cannot write to %1: %2").arg(folder, part.errorString()));
+    part.close();
+    const QByteArray partPath = QFile::encodeName(part.fileName());
+
+    // Rows go out in order, so each sheet streams to disk instead of being held in memory.
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    LxwWorkbook book;
+    book.book = workbook_new_opt(partPath.constData(), &options);
+    if (!book.book) fail(QStringLiteral("Cannot create the workbook ") + path);
+    for (const Sheet &s : sheets_) {
+        lxw_worksheet *sheet = workbook_add_worksheet(book.book, s.name.toUtf8().constData());
+        if (!sheet) fail(QStringLiteral("Cannot add the sheet ") + s.name);
+        writeSheet(sheet, s.rows);
+    }
+    check(book.close(), QStringLiteral("Cannot write ") + path);
+
+    std::error_code error;
+    std::filesystem::rename(partPath.constData(), QFile::encodeName(target.absoluteFilePath()).constData(), error);
+    if (error) fail(QStringLiteral("Cannot write %1: %2").arg(path, QString::fromLocal8Bit(error.message())));
+    part.setAutoRemove(false);
+}
+
+} // namespace tillora

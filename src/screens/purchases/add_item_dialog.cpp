@@ -1,0 +1,185 @@
+#include "screens/purchases/add_item_dialog.h"
+
+#include <cmath>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "components/common/messages.h"
+#include "components/common/overlay_dialog.h"
+#include "components/common/primary_button.h"
+#include "components/common/icons.h"
+#include "components/common/text.h"
+#include "components/common/theme.h"
+#include "db/product_db.h"
+#include "screens/more/addons/toggle_switch.h"
+#include "screens/purchases/purchase_widgets.h"
+#include "screens/purchases/selection_dialog.h"
+#include "utils/number_text.h"
+#include "utils/read_result.h"
+
+namespace tillora {
+
+namespace {
+
+// A typed number, 0 when the text is none.
+double numberIn(const QLineEdit *field) { return parseDouble(field->text()).value_or(0.0); }
+
+QLabel *caption(const QString &content, QWidget *parent) {
+    return text(content, {.color = theme::textDark(), .fontWeight = 600, .size = 13}, parent);
+}
+
+} // namespace
+
+AddItemDialog::AddItemDialog(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("addItemDialog"));
+    setFixedWidth(500);
+    const ReadResult<std::vector<Product>> read = readOrError([] { return ProductDB::getAllProducts(); });
+    if (read.ok())
+        products_ = *read.value;
+    else
+        productsError_ = read.error;
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 20);
+    column->setSpacing(10);
+    auto *top = new QHBoxLayout;
+    QLabel *heading = title(QStringLiteral("Add Item"), {.color = theme::brand(), .size = 20}, this);
+    heading->setObjectName(QStringLiteral("dialogTitle"));
+    top->addWidget(heading, 1);
+    top->addWidget(text(QStringLiteral("Custom Item"), {.color = theme::textDark(), .size = 14}, this));
+    custom_ = new ToggleSwitch(false, this);
+    custom_->setObjectName(QStringLiteral("customItemSwitch"));
+    connect(custom_, &ToggleSwitch::changeRequested, this, &AddItemDialog::setCustom);
+    top->addWidget(custom_);
+    column->addLayout(top);
+
+    selector_ = new QPushButton(this);
+    selector_->setObjectName(QStringLiteral("productSelector"));
+    selector_->setCursor(Qt::PointingHandCursor);
+    selector_->setFixedHeight(44);
+    selector_->setAutoDefault(false);
+    connect(selector_, &QPushButton::clicked, this, &AddItemDialog::openProductPicker);
+    column->addWidget(selector_);
+    customBox_ = new QWidget(this);
+    auto *customColumn = new QVBoxLayout(customBox_);
+    customColumn->setContentsMargins(0, 0, 0, 0);
+    customColumn->addWidget(caption(QStringLiteral("Item Name *"), customBox_));
+    itemName_ = purchase_ui::field(QStringLiteral("e.g., Raw Chicken, Flour, Oil"), customBox_);
+    itemName_->setObjectName(QStringLiteral("itemNameField"));
+    customColumn->addWidget(itemName_);
+    customBox_->hide();
+    column->addWidget(customBox_);
+
+    auto *amounts = new QHBoxLayout;
+    amounts->setSpacing(12);
+    auto *quantityColumn = new QVBoxLayout;
+    quantityColumn->addWidget(caption(QStringLiteral("Quantity"), this));
+    quantity_ = purchase_ui::field(QStringLiteral("Quantity"), this);
+    quantity_->setObjectName(QStringLiteral("quantityField"));
+    quantity_->setText(QStringLiteral("1"));
+    quantity_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    quantityColumn->addWidget(quantity_);
+    auto *priceColumn = new QVBoxLayout;
+    priceColumn->addWidget(caption(QStringLiteral("Unit Price"), this));
+    unitPrice_ = purchase_ui::field(QStringLiteral("Unit Price"), this);
+    unitPrice_->setObjectName(QStringLiteral("unitPriceField"));
+    unitPrice_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    priceColumn->addWidget(unitPrice_);
+    amounts->addLayout(quantityColumn);
+    amounts->addLayout(priceColumn);
+    column->addLayout(amounts);
+
+    column->addWidget(br(6, this));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    cancel_ = textButton(QStringLiteral("Cancel"), theme::textDark(), this);
+    cancel_->setObjectName(QStringLiteral("cancelButton"));
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+        if (dialog_) dialog_->reject();
+    });
+    buttons->addWidget(cancel_);
+    add_ = primaryButton(icons::plus(Qt::white), QStringLiteral("Add Item"), [this] { submit(); }, {}, this);
+    add_->setObjectName(QStringLiteral("addItemButton"));
+    buttons->addWidget(add_);
+    column->addLayout(buttons);
+    refreshSelector();
+}
+
+AddItemDialog *AddItemDialog::open(std::function<void(const AddItemResult &)> onAdded) {
+    auto *form = new AddItemDialog;
+    form->onAdded_ = std::move(onAdded);
+    form->dialog_ = new OverlayDialog(form, true);
+    form->dialog_->open();
+    return form;
+}
+
+void AddItemDialog::setCustom(bool custom) {
+    custom_->setOn(custom);
+    if (custom)
+        product_.reset();
+    else
+        itemName_->clear();
+    selector_->setVisible(!custom);
+    customBox_->setVisible(custom);
+    if (custom) itemName_->setFocus();
+    refreshSelector();
+}
+
+void AddItemDialog::chooseProduct(const Product &product) {
+    product_ = product;
+    unitPrice_->setText(toFixed(product.costPrice, 2));
+    refreshSelector();
+}
+
+void AddItemDialog::refreshSelector() {
+    selector_->setText(product_ ? product_->name : QStringLiteral("Select Product"));
+    selector_->setStyleSheet(QStringLiteral("#productSelector { text-align: left; padding: 0 12px; font-size: 14px;"
+                                            " color: %1; background: #ffffff; border: 1px solid %2;"
+                                            " border-radius: 8px; }")
+                                 .arg(theme::css(product_ ? theme::textDark() : theme::textGrey()),
+                                      theme::css(theme::border())));
+}
+
+void AddItemDialog::openProductPicker() {
+    if (!productsError_.isEmpty()) {
+        showFailure(readFailureText(QStringLiteral("products"), productsError_));
+        return;
+    }
+    std::vector<SelectionRow> rows;
+    for (const Product &p : products_) rows.push_back({p.name, QStringLiteral("Cost: ") + toFixed(p.costPrice, 2)});
+    QPointer<AddItemDialog> self(this);
+    openSelectionDialog(QStringLiteral("Select Product"), rows, false, 500, [self](int i) {
+        if (self) self->chooseProduct(self->products_.at(size_t(i)));
+    });
+}
+
+void AddItemDialog::submit() {
+    const bool custom = custom_->isOn();
+    if (!custom && !product_) return showFailure(QStringLiteral("Please select a product"));
+    const QString name = itemName_->text().trimmed();
+    if (custom && name.isEmpty()) return showFailure(QStringLiteral("Please enter item name"));
+    const double quantity = numberIn(quantity_);
+    const double price = numberIn(unitPrice_);
+    // Not-a-number and infinity ("1e308" x "1e308") are refused like zero: a line must have a total.
+    if (!(quantity > 0) || !(price > 0) || !std::isfinite(quantity) || !std::isfinite(price) ||
+        !std::isfinite(quantity * price))
+        return showFailure(QStringLiteral("Invalid quantity or price"));
+    AddItemResult result;
+    result.quantity = quantity;
+    result.unitPrice = price;
+    if (custom) {
+        result.customItem = true;
+        result.itemName = name;
+    } else {
+        result.product = product_;
+    }
+    const auto onAdded = onAdded_;
+    if (dialog_) dialog_->accept();
+    if (onAdded) onAdded(result);
+}
+
+} // namespace tillora
