@@ -11,6 +11,7 @@
 #include "screens/customers/customers_index.h"
 #include "screens/main/index_page.h"
 #include "screens/more/more_index.h"
+#include "screens/products/products.h"
 #include "screens/settings/settings_page.h"
 #include "screens/main/placeholder_page.h"
 #include "ui_test_support.h"
@@ -29,6 +30,7 @@ QStringList barLabels(const IndexPage *page) {
 QString shownTitle(const IndexPage *page) {
     if (qobject_cast<Billing *>(page->currentPage())) return QStringLiteral("Billing");
     if (qobject_cast<CustomersIndex *>(page->currentPage())) return QStringLiteral("Customers");
+    if (qobject_cast<Products *>(page->currentPage())) return QStringLiteral("Products");
     auto *placeholder = qobject_cast<PlaceholderPage *>(page->currentPage());
     return placeholder ? placeholder->title() : QString();
 }

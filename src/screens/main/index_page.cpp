@@ -3,6 +3,7 @@
 #include "screens/billing/billing.h"
 #include "screens/customers/customers_index.h"
 #include "screens/more/more_index.h"
+#include "screens/products/products.h"
 #include "screens/settings/settings_page.h"
 
 #include <algorithm>
@@ -197,6 +198,7 @@ QWidget *IndexPage::createPage(NavTab tab) {
     if (tab == NavTab::more) return new MoreIndex(this);
     if (tab == NavTab::settings) return new SettingsPage(this);
     if (tab == NavTab::customers) return new CustomersIndex(this);
+    if (tab == NavTab::products) return new Products(this);
     if (tab == NavTab::billing)
         return new Billing(pendingOrder_, [self = QPointer<IndexPage>(this)] {
             if (self) self->clearPendingTableOrder();
