@@ -103,15 +103,19 @@ ProductImportRun::ProductImportRun(std::function<void()> onDone)
 
 ProductImportRun *ProductImportRun::start(const QString &path, std::function<void()> onDone) {
     auto *run = new ProductImportRun(std::move(onDone));
-    whenDone(run, readWorkbookInBackground(path), [run](QFuture<xlsx::Workbook> read) {
-        if (const auto reason = failureOf(read)) {
-            run->outcome_.readError = *reason;
-            emit run->finished(run->outcome_, run->errors_);
-            run->deleteLater();
-            return;
-        }
-        run->begin(read.result());
-    });
+    // Begun on the next turn of the event loop: a read that fails at once may be answered inside
+    // then(), before the caller has connected to the run's signals.
+    QMetaObject::invokeMethod(run, [run, path] {
+        whenDone(run, readWorkbookInBackground(path), [run](QFuture<xlsx::Workbook> read) {
+            if (const auto reason = failureOf(read)) {
+                run->outcome_.readError = *reason;
+                emit run->finished(run->outcome_, run->errors_);
+                run->deleteLater();
+                return;
+            }
+            run->begin(read.result());
+        });
+    }, Qt::QueuedConnection);
     return run;
 }
 

@@ -68,12 +68,17 @@ protected:
         picker.answer = path;
         QSignalSpy analyzed(d, &ImportProductsDialog::analyzed);
         QTest::mouseClick(d->fileButton(), Qt::LeftButton);
-        ASSERT_TRUE(analyzed.wait(20000));
+        // A file that fails at once may have been answered while the click was delivered.
+        if (analyzed.isEmpty()) {
+            ASSERT_TRUE(analyzed.wait(20000));
+        }
     }
     void runImport(ImportProductsDialog *d) {
         QSignalSpy finished(d, &ImportProductsDialog::importFinished);
         QTest::mouseClick(d->importButton(), Qt::LeftButton);
-        ASSERT_TRUE(finished.wait(60000));
+        if (finished.isEmpty()) {
+            ASSERT_TRUE(finished.wait(60000));
+        }
         settle();
     }
     QStringList importedSummaries() {

@@ -1,3 +1,4 @@
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -24,8 +25,10 @@ using products::CategoryItem;
 
 class ProductsTest : public test::UiTest {
 protected:
+    // Ids in creation order, so the sidebar's store order is the order made here.
     Category category(const QString &name) {
         Category c = Category::create(name);
+        c.id = QString("C%1").arg(++categories_, 3, 10, QChar('0'));
         wait(CategoryDB::saveCategory(c));
         return c;
     }
@@ -70,6 +73,7 @@ protected:
         return nullptr;
     }
     QString message() { return SnackMessenger::of(window.get())->currentMessage(); }
+    int categories_ = 0;
 };
 
 TEST_F(ProductsTest, AnEmptyCatalogueShowsTheAllRowAndTheAddCardOnly) {
@@ -189,7 +193,8 @@ TEST_F(ProductsTest, AddCardAndCardsOpenTheFormsAndTheGridFollowsTheirChanges) {
     QTest::mouseClick(confirmation->findChild<QPushButton *>("deleteButton"), Qt::LeftButton);
     settle();
     EXPECT_EQ(shownNames(page), QStringList{"Lemonade"});
-    EXPECT_EQ(message(), "Product Deleted");
+    // Queued behind "Product Added".
+    EXPECT_TRUE(QTest::qWaitFor([&] { return message() == "Product Deleted"; }, 4000)) << message().toStdString();
 }
 
 TEST_F(ProductsTest, LongPressEditsACategoryAndDeletingItUnassignsItsProducts) {
@@ -213,7 +218,7 @@ TEST_F(ProductsTest, LongPressEditsACategoryAndDeletingItUnassignsItsProducts) {
     settle();
     QTest::mouseClick(window->findChild<QWidget *>("deleteConfirmation")->findChild<QPushButton *>("deleteButton"),
                       Qt::LeftButton);
-    QTest::qWaitFor([&] { return CategoryDB::getAllCategories().empty(); }, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CategoryDB::getAllCategories().empty(); }, 2000));
     settle();
     EXPECT_EQ(sidebar(page), QStringList{"All Products 1"});
     EXPECT_FALSE(page->selectedCategory());

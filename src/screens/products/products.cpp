@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QDebug>
+#include <QEvent>
 #include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -166,6 +168,7 @@ Products::Products(QWidget *parent) : QWidget(parent) {
     delegate_ = new products::ProductCardDelegate({}, grid_);
     grid_->setModel(model_);
     grid_->setItemDelegate(delegate_);
+    grid_->installEventFilter(this);
     connect(grid_, &QListView::clicked, this, [this](const QModelIndex &index) { openCell(index.row()); });
     gridStack_->addWidget(grid_);
     column->addWidget(gridStack_, 1);
@@ -185,9 +188,9 @@ void Products::showEvent(QShowEvent *event) {
     loadCategories();
 }
 
-void Products::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    layoutGrid();
+bool Products::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == grid_ && event->type() == QEvent::Resize) layoutGrid();
+    return QWidget::eventFilter(watched, event);
 }
 
 void Products::loadProducts() {
@@ -325,11 +328,10 @@ void Products::rebuildGrid() {
 }
 
 void Products::layoutGrid() {
-    const int width = grid_->viewport()->width() > 0 ? grid_->viewport()->width() : gridStack_->width();
-    // The scroll bar may come and go; measure without it so the columns do not flip.
-    const int available = std::max(width, 1);
+    // Measured as if the scroll bar were there, so its coming and going does not flip the columns.
+    const int available = std::max(grid_->width() - grid_->verticalScrollBar()->sizeHint().width(), 1);
     columns_ = columnsFor(available);
-    const int step = std::max((available + kGap) / columns_ - 1, 40);
+    const int step = std::max(available / columns_, 40);
     const int cellWidth = step - kGap;
     const QSize cell(step, int(cellWidth / kCellRatio) + kGap);
     delegate_->setCellSize(cell);
