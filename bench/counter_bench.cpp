@@ -1,16 +1,24 @@
 // counter_bench: the sales counter over a catalogue of 50,000 products.
+//  - the catalogue read started at the sign-in screen, to the catalogue in memory (for information);
+//  - the counter shown after the PIN: from the sign-in to the first painted product panel (target < 150 ms);
+//  - resident memory after signing in, against the size of the products file (target < 5x);
 //  - scan: from the Enter that ends a scanned code to the repainted cart row;
-//  - search: one keystroke in the product panel's search to the repainted list.
-// Plain steady_clock timing; prints median and worst of each. Target: both under one frame (16 ms).
+//  - search: one keystroke in the product panel's search to the repainted list (target: worst < 16 ms).
+// Plain steady_clock timing; prints median and worst of each.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <QApplication>
 #include <QLineEdit>
+#include <QListView>
 #include <QMainWindow>
+#include <QProcess>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +27,7 @@
 #include "components/billing_layouts/default/billing_products.h"
 #include "components/billing_layouts/default/default_layout.h"
 #include "controllers/app_context.h"
+#include "controllers/product_catalogue.h"
 #include "db/dbs.h"
 #include "db/open_boxes.h"
 #include "db/product_db.h"
@@ -55,22 +64,29 @@ void waitForPaint(PaintWatch &watch) {
     while (!watch.painted && Clock_::now() < deadline) QCoreApplication::processEvents();
 }
 
+// Resident memory of this process in MB, from /proc.
+double residentMb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
 void report(const char *what, std::vector<double> v) {
     std::sort(v.begin(), v.end());
     std::printf("%-44s median %7.2f ms   worst %7.2f ms   (%zu runs)\n", what, v[v.size() / 2], v.back(), v.size());
 }
 
-} // namespace
 
-int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
+
+// Writes the catalogue into the boxes of a folder. Run as a process of its own, so the memory the
+// writes took is not counted as the counter's.
+int writeCatalogue(const QString &folder) {
     kevra::KevraImpl engine;
-    engine.init(dir.path());
+    engine.init(folder);
     DB::setEngine(&engine);
     kevra::await(openAllBoxes(engine));
-
     std::vector<std::pair<kevra::Key, kevra::Value>> entries;
     entries.reserve(kProducts);
     for (int i = 0; i < kProducts; ++i) {
@@ -82,10 +98,27 @@ int main(int argc, char **argv) {
         entries.emplace_back(kevra::Key(p.id), p.toMap());
     }
     kevra::await(DB::products().putAll(entries));
-    entries.clear();
-    // As at a start of the application: the catalogue comes from the file, not from the writes.
     for (const BoxSlot &slot : boxSlots()) kevra::await(slot.variable->get().close());
     DB::resetForTesting();
+    DB::setEngine(nullptr);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--write") return writeCatalogue(QString::fromLocal8Bit(argv[2]));
+    QTemporaryDir dir;
+    if (QProcess::execute(QCoreApplication::applicationFilePath(), {QStringLiteral("--write"), dir.path()}) != 0) {
+        std::fprintf(stderr, "writing the catalogue failed\n");
+        return 1;
+    }
+    // As at a start of the application: the catalogue comes from the file.
+    kevra::KevraImpl engine;
+    engine.init(dir.path());
+    DB::setEngine(&engine);
     kevra::await(openAllBoxes(engine));
 
     QMainWindow window;
@@ -96,14 +129,32 @@ int main(int argc, char **argv) {
     window.resize(1280, 800);
     window.show();
     (void)QTest::qWaitForWindowExposed(&window);
+    const double fileMb = double(QFileInfo(DB::products().path()).size()) / (1024.0 * 1024.0);
+    const double beforeMb = residentMb();
+
+    // The sign-in screen starts the read; the staff pick a name and type the PIN meanwhile.
+    const auto readStart = Clock_::now();
+    ProductCatalogue::shared().start();
+    const auto startReturned = Clock_::now();
+    while (!ProductCatalogue::shared().isLoaded()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    std::printf("%-44s %7.2f ms (UI thread busy %.2f ms of it)\n", "catalogue read, from the sign-in screen",
+                ms(Clock_::now() - readStart), ms(startReturned - readStart));
+
+    PaintWatch watch;
+    app.installEventFilter(&watch);
 
     const auto openStart = Clock_::now();
     auto *billing = new Billing(std::nullopt, {});
     navigator->push(billing);
     auto *layout = qobject_cast<DefaultLayout *>(billing->billingLayout());
-    layout->products()->loadCatalogue();
-    QCoreApplication::processEvents();
-    std::printf("%-44s %7.2f ms\n", "counter shown with catalogue read", ms(Clock_::now() - openStart));
+    watch.root = layout->products()->list();
+    watch.painted = false;
+    waitForPaint(watch);
+    std::printf("%-44s %7.2f ms   (target < 150 ms)\n", "counter shown after the PIN", ms(Clock_::now() - openStart));
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    const double afterMb = residentMb();
+    std::printf("%-44s %7.1f MB = %.1fx the %.1f MB products file (target < 5x; %.1f MB before the read)\n",
+                "resident memory after signing in", afterMb, afterMb / fileMb, fileMb, beforeMb);
 
     {
         std::vector<double> lookups;
@@ -114,9 +165,6 @@ int main(int argc, char **argv) {
         }
         report("for comparison: ProductDB::findByBarcode", lookups);
     }
-
-    PaintWatch watch;
-    app.installEventFilter(&watch);
 
     // Scans of products late in key order (the barcode lookup walks the box in key order).
     std::vector<double> scans;
@@ -154,6 +202,23 @@ int main(int argc, char **argv) {
             }
         }
     report("search: keystroke to repainted list", keys);
+    std::printf("%-44s (target: worst < 16 ms)\n", "");
+
+    // A product stored elsewhere (a form, an import, a usage count): the write to the catalogue
+    // holding it.
+    std::vector<double> updates;
+    for (int run = 0; run < 10; ++run) {
+        std::optional<Product> p = ProductDB::getProduct(QStringLiteral("p%1").arg(run * 4000, 6, 10, QLatin1Char('0')));
+        p->usageCount += 1000;
+        bool changed = false;
+        auto c = QObject::connect(&ProductCatalogue::shared(), &ProductCatalogue::changed, [&] { changed = true; });
+        const auto t0 = Clock_::now();
+        (void)ProductDB::saveProduct(*p);
+        while (!changed) QCoreApplication::processEvents();
+        updates.push_back(ms(Clock_::now() - t0));
+        QObject::disconnect(c);
+    }
+    report("a product stored to the catalogue updated", updates);
 
     navigator->pop();
     QCoreApplication::processEvents();

@@ -42,12 +42,29 @@ std::vector<Product> ProductDB::getProductsByCategory(const QString &categoryId)
     return found;
 }
 
+std::vector<size_t> mostUsedRanking(const std::vector<const Product *> &products, int limit) {
+    std::vector<size_t> order(products.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    const size_t n = std::min(order.size(), static_cast<size_t>(std::max(limit, 0)));
+    // Position breaks ties, so the partial sort keeps equal counts in the order given.
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(n), order.end(),
+                      [&](size_t a, size_t b) {
+                          if (products[a]->usageCount != products[b]->usageCount)
+                              return products[a]->usageCount > products[b]->usageCount;
+                          return a < b;
+                      });
+    order.resize(n);
+    return order;
+}
+
 std::vector<Product> ProductDB::getMostUsedProducts(int limit) {
-    std::vector<Product> products = getAllProducts();
-    std::stable_sort(products.begin(), products.end(),
-                     [](const Product &a, const Product &b) { return a.usageCount > b.usageCount; });
-    products.resize(std::min(products.size(), static_cast<size_t>(std::max(limit, 0))));
-    return products;
+    const std::vector<Product> products = getAllProducts();
+    std::vector<const Product *> all;
+    all.reserve(products.size());
+    for (const Product &p : products) all.push_back(&p);
+    std::vector<Product> top;
+    for (size_t i : mostUsedRanking(all, limit)) top.push_back(products[i]);
+    return top;
 }
 
 std::optional<Product> ProductDB::findByBarcode(const QString &barcode) {

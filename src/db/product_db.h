@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -9,6 +10,10 @@
 #include "models/product.h"
 
 namespace tillora {
+
+// "Most ordered": positions of the `limit` products with the highest usage counts, highest first,
+// equal counts in the order given. The one ranking behind every most-ordered list.
+std::vector<size_t> mostUsedRanking(const std::vector<const Product *> &products, int limit);
 
 // Products in DB::products(), keyed by id. Every read decodes the stored maps anew; one unreadable
 // product fails the whole list.

@@ -10,6 +10,7 @@
 #include "components/billing_layouts/cafeteria/cafeteria_billing_area.h"
 #include "components/billing_layouts/cafeteria/cafeteria_checkout_area.h"
 #include "components/billing_layouts/cafeteria/cafeteria_product_area.h"
+#include "controllers/product_catalogue.h"
 #include "components/common/numeric_keypad.h"
 #include "components/common/overlay_dialog.h"
 #include "constants/addons.h"
@@ -92,11 +93,13 @@ TEST_F(CafeteriaLayoutTest, GridColumnsFollowTheSectionWidth) {
         int width;
         int columns;
     };
-    auto products = std::make_shared<std::vector<Product>>();
-    for (int i = 0; i < 20; ++i) products->push_back(Product::create(QString("Item %1").arg(i), "", 5.0, 0, {}, 1, ""));
+    std::vector<Product> products;
+    for (int i = 0; i < 20; ++i) products.push_back(Product::create(QString("Item %1").arg(i), "", 5.0, 0, {}, 1, ""));
+    const auto catalogue = std::make_shared<const CatalogueSnapshot>(std::move(products));
     for (const Case &c : {Case{500, 3}, Case{900, 6}, Case{1300, 8}}) {
         SCOPED_TRACE(c.width);
-        CategorySection section({"all_products", "All Products", "", 20}, products, {});
+        CategorySection section({"all_products", "All Products", "", 20}, catalogue,
+                                catalogue->rows(CatalogueSnapshot::Query{}), {});
         section.resize(c.width, 700);
         section.show();
         settle();

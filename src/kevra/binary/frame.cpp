@@ -22,6 +22,11 @@ void Frame::decode(KeyStrings &keyStrings) const {
     if (source_) std::call_once(decoded_, [this, &keyStrings] { value_ = source_->decode(at_, size_, keyStrings); });
 }
 
+Value Frame::decodedCopy() const {
+    if (!source_) return value_;
+    return source_->decode(at_, size_);
+}
+
 std::optional<Value> Frame::field(std::string_view name) const {
     if (!source_) return mapEntry(value_, name);
     BinaryReaderImpl reader(source_->bytes().data(), source_->bytes().size(), source_->registry());

@@ -47,6 +47,8 @@ struct Frame {
     // Decodes it now, if still encoded, sharing map key strings through a table of the caller's
     // (for decoding many frames on several threads, a table each).
     void decode(KeyStrings &keyStrings) const;
+    // The value, decoded for the caller when still encoded: the frame stays as it is.
+    Value decodedCopy() const;
     // The value under a string key of a stored map, decoding only that entry; none when the value
     // is not a map or has no such key.
     std::optional<Value> field(std::string_view name) const;

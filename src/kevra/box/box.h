@@ -17,6 +17,17 @@ namespace kevra {
 
 class BoxListenable;
 
+// The values of a box as they were when taken, to be decoded on any thread without the box keeping
+// them decoded: a whole-box read whose results are kept elsewhere costs its memory once.
+class DetachedValues {
+public:
+    virtual ~DetachedValues() = default;
+    virtual size_t size() const = 0;
+    virtual const Key &key(size_t i) const = 0;
+    // Safe on several threads at once.
+    virtual Value value(size_t i) const = 0;
+};
+
 // An open box: synchronous reads from memory, asynchronous writes whose futures complete on the
 // UI thread once the append has finished. Iteration is in key order: integer keys ascending, then
 // string keys by UTF-16 code units. Write errors arrive through the returned futures.
@@ -39,6 +50,8 @@ public:
     // that entry is decoded. For a large box keep is called on several threads at once.
     virtual std::vector<Value> valuesWhere(std::string_view field,
                                            const std::function<bool(const std::optional<Value> &)> &keep) const;
+    // The entries in key order, for decoding elsewhere (see DetachedValues).
+    virtual std::shared_ptr<const DetachedValues> detachedValues() const;
     // Works on a closed box too: the entries as they were when it closed.
     virtual Map toMap() const = 0;
 

@@ -78,6 +78,47 @@ std::vector<Value> BoxBaseImpl::values() const {
     return out;
 }
 
+namespace {
+
+// Copies of the values already read; used by boxes that keep no encoded frames.
+class CopiedValues final : public DetachedValues {
+public:
+    CopiedValues(std::vector<Key> keys, std::vector<Value> values) : keys_(std::move(keys)), values_(std::move(values)) {}
+    size_t size() const override { return values_.size(); }
+    const Key &key(size_t i) const override { return keys_[i]; }
+    Value value(size_t i) const override { return values_[i]; }
+
+private:
+    std::vector<Key> keys_;
+    std::vector<Value> values_;
+};
+
+// The frames themselves: each value is decoded from the loaded bytes on request.
+class FrameValues final : public DetachedValues {
+public:
+    explicit FrameValues(std::vector<FramePtr> frames) : frames_(std::move(frames)) {}
+    size_t size() const override { return frames_.size(); }
+    const Key &key(size_t i) const override { return frames_[i]->key; }
+    Value value(size_t i) const override { return frames_[i]->decodedCopy(); }
+
+private:
+    std::vector<FramePtr> frames_;
+};
+
+} // namespace
+
+std::shared_ptr<const DetachedValues> BoxBase::detachedValues() const {
+    return std::make_shared<CopiedValues>(keys(), values());
+}
+
+std::shared_ptr<const DetachedValues> BoxBaseImpl::detachedValues() const {
+    checkOpen();
+    std::vector<FramePtr> frames;
+    frames.reserve(keystore_.length());
+    for (auto it = keystore_.frames().begin(); it != keystore_.frames().end(); ++it) frames.push_back(it.frame());
+    return std::make_shared<FrameValues>(std::move(frames));
+}
+
 std::vector<Value> BoxBase::valuesWhere(std::string_view field,
                                         const std::function<bool(const std::optional<Value> &)> &keep) const {
     std::vector<Value> out;

@@ -29,6 +29,7 @@ public:
     bool containsKey(const Key &key) const override;
     std::vector<Key> keys() const override;
     std::vector<Value> values() const override;
+    std::shared_ptr<const DetachedValues> detachedValues() const override;
     std::vector<Value> valuesWhere(std::string_view field,
                                    const std::function<bool(const std::optional<Value> &)> &keep) const override;
     Map toMap() const override;

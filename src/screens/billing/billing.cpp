@@ -1,7 +1,5 @@
 #include "screens/billing/billing.h"
 
-#include "screens/billing/counter_catalogue.h"
-
 #include <algorithm>
 #include <exception>
 
@@ -13,6 +11,7 @@
 #include "components/widgets/barcode_listener.h"
 #include "configs/main_db.h"
 #include "configs/shop_kind.h"
+#include "controllers/product_catalogue.h"
 #include "db/product_db.h"
 #include "db/table_db.h"
 #include "utils/bill_calculation.h"
@@ -41,7 +40,6 @@ Billing::Billing(std::optional<TableOrder> tableOrder, std::function<void()> onO
     } catch (const std::exception &e) {
         qDebug() << "Shop kind unreadable:" << e.what();
     }
-    catalogue_ = new CounterCatalogue(this);
     layout_ = eatery ? createCafeteriaLayout(makeActions(), this) : createDefaultLayout(makeActions(), this);
     if (layout_) root->addWidget(layout_, 1);
 
@@ -162,13 +160,27 @@ void Billing::onSelectTable(const std::optional<RestaurantTable> &table) {
 void Billing::onBarcodeScanned(const QString &code) {
     qDebug().noquote() << "Scanned: " + code;
     try {
-        if (const std::optional<Product> product = catalogue_->findByBarcode(code))
+        if (const std::optional<Product> product = findByBarcode(code))
             onProductSelected(*product, true);
         else
             failure(QStringLiteral("Product not found"));
     } catch (const std::exception &e) {
         failure(QString::fromUtf8(e.what()));
     }
+}
+
+std::optional<Product> Billing::findByBarcode(const QString &code) {
+    // The catalogue holds every change the box has announced; its answer is read again by id so a
+    // write not yet announced costs a lookup, never a wrong line. Only an unreadable catalogue
+    // sends the scan to the store.
+    ProductCatalogue &shared = ProductCatalogue::shared();
+    const std::shared_ptr<const CatalogueSnapshot> catalogue = shared.snapshot();
+    if (shared.readFailure()) return ProductDB::findByBarcode(code);
+    if (const Product *known = catalogue->byBarcode(code)) {
+        std::optional<Product> product = ProductDB::getProduct(known->id);
+        if (product && product->barcode == code) return product;
+    }
+    return std::nullopt;
 }
 
 void Billing::setTableOrder(const std::optional<TableOrder> &order) {

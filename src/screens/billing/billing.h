@@ -17,7 +17,6 @@
 namespace tillora {
 
 class BarcodeListener;
-class CounterCatalogue;
 
 // The sales counter: owns the cart, the order loaded into it and the chosen table, hands the cart
 // operations to the layout of the shop kind (the cafeteria layout for cafes and restaurants, the
@@ -60,13 +59,13 @@ private:
     void setItems(std::vector<BillItemModel> items);
     void publish();
     void loadOrder(const TableOrder &order);
+    std::optional<Product> findByBarcode(const QString &code);
 
     CartState state_;
     std::optional<QString> handedOrderId_;
     std::function<void()> onOrderLoaded_;
     QPointer<BillingLayout> layout_;
     BarcodeListener *listener_ = nullptr;
-    CounterCatalogue *catalogue_ = nullptr;
 };
 
 } // namespace tillora

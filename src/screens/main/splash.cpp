@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "components/common/icons.h"
@@ -19,6 +20,7 @@
 #include "components/common/theme.h"
 #include "configs/main_db.h"
 #include "controllers/app_context.h"
+#include "controllers/product_catalogue.h"
 #include "db/app_user_db.h"
 #include "db/dbs.h"
 #include "kevra/box/box_listenable.h"
@@ -190,6 +192,9 @@ Splash::Splash(QWidget *parent) : QWidget(parent) {
     // First build: the receipt cache is emptied before the entry initialisation can fill it again.
     PrintImageCache::clear();
     onEntryInitialization();
+    // The counter's catalogue is read while the staff pick their name, after the first paint.
+    ProductCatalogue *catalogue = &ProductCatalogue::shared();
+    QTimer::singleShot(0, catalogue, [catalogue] { catalogue->start(); });
 }
 
 Splash::~Splash() = default;

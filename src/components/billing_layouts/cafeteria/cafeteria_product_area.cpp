@@ -15,15 +15,13 @@
 
 #include "app/currency_glyphs.h"
 #include "components/billing_layouts/cafeteria/cafeteria_icons.h"
-#include "components/billing_layouts/cafeteria/net_image_cache.h"
 #include "components/common/currency.h"
+#include "components/common/network_image.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "configs/main_db.h"
+#include "controllers/product_catalogue.h"
 #include "db/category_db.h"
-#include "db/dbs.h"
-#include "db/product_db.h"
-#include "kevra/box/box_listenable.h"
 #include "utils/formatting.h"
 
 namespace tillora {
@@ -33,16 +31,19 @@ namespace {
 const QColor kBadgeRed = QColor::fromRgba(0xFFE53935);
 const QColor kPictureGround = QColor::fromRgba(0xFFF1F4F2);
 
-const ImageIcons &productIcons() {
-    static const ImageIcons icons{cafeteria_icons::food(theme::textGrey()), cafeteria_icons::image(theme::textGrey()),
-                                  cafeteria_icons::brokenImage(theme::textGrey())};
-    return icons;
+// A food icon without a picture, a spinner while it loads, the broken picture when it cannot.
+const NetworkImageLook &productLook() {
+    static const NetworkImageLook look{.missing = cafeteria_icons::food(theme::textGrey()),
+                                       .failed = cafeteria_icons::brokenImage(theme::textGrey()),
+                                       .iconSize = 34};
+    return look;
 }
 
-const ImageIcons &categoryIcons() {
+// The category icon stands in for a category picture in every state.
+const NetworkImageLook &categoryLook() {
     static const QIcon icon = cafeteria_icons::category(theme::brand());
-    static const ImageIcons icons{icon, icon, icon};
-    return icons;
+    static const NetworkImageLook look{.missing = icon, .loading = icon, .failed = icon, .iconSize = 24};
+    return look;
 }
 
 } // namespace
@@ -70,7 +71,7 @@ void ProductCard::paint(QPainter &painter, const QRect &rect, const Product &pro
     painter.save();
     painter.setClipPath(outline);
     painter.fillRect(picture, kPictureGround);
-    paintNetImage(painter, picture, product.imageUrl, productIcons(), 34);
+    paintNetworkImage(painter, picture, product.imageUrl, productLook());
     painter.restore();
 
     painter.setPen(QPen(hovered ? theme::brand() : theme::border(), hovered ? 1.5 : 1.0));
@@ -117,7 +118,8 @@ ProductGrid::ProductGrid(ProductTap onTap, QWidget *parent) : QWidget(parent), o
     setSizePolicy(policy);
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
-    connect(&NetImageCache::instance(), &NetImageCache::finished, this, [this] { update(); });
+    connect(&NetworkImage::shared(), &NetworkImage::finished, this, [this] { update(); });
+    connect(&NetworkImage::shared(), &NetworkImage::tick, this, [this] { update(); });
 }
 
 void ProductGrid::setProducts(std::vector<const Product *> products) {
@@ -201,11 +203,9 @@ void ProductGrid::mouseReleaseEvent(QMouseEvent *event) {
 
 // ---- CategorySection ----
 
-CategorySection::CategorySection(const CategoryEntry &entry, std::shared_ptr<const std::vector<Product>> products,
-                                 ProductTap onTap, QWidget *parent)
-    : QWidget(parent), entry_(entry), products_(std::move(products)) {
-    lowerNames_.reserve(products_->size());
-    for (const Product &p : *products_) lowerNames_.push_back(p.name.toLower());
+CategorySection::CategorySection(const CategoryEntry &entry, std::shared_ptr<const CatalogueSnapshot> catalogue,
+                                 std::vector<int> rows, ProductTap onTap, QWidget *parent)
+    : QWidget(parent), entry_(entry), catalogue_(std::move(catalogue)), rows_(std::move(rows)) {
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -258,38 +258,24 @@ CategorySection::CategorySection(const CategoryEntry &entry, std::shared_ptr<con
     scroll_->setWidget(body);
 
     connect(search_, &QLineEdit::textChanged, this, &CategorySection::applySearch);
-    shown_.resize(products_->size());
-    for (size_t i = 0; i < shown_.size(); ++i) shown_[i] = int(i);
-    lastQuery_.clear();
+    shown_ = rows_;
     applySearch(QString());
 }
 
 void CategorySection::applySearch(const QString &query) {
     // A query that contains the last one can only narrow the last result, so typing on filters
-    // what is shown instead of the whole catalogue.
+    // what is shown instead of the whole section.
     const bool narrows = !lastQuery_.isEmpty() && query.contains(lastQuery_);
-    std::vector<int> candidates;
-    if (!narrows) {
-        candidates.resize(products_->size());
-        for (size_t i = 0; i < candidates.size(); ++i) candidates[i] = int(i);
-    } else {
-        candidates = shown_;
-    }
-    if (query.isEmpty()) {
-        shown_ = std::move(candidates);
-    } else {
-        const QString lower = query.toLower();
-        shown_.clear();
-        for (int i : candidates) {
-            const Product &p = (*products_)[size_t(i)];
-            if (lowerNames_[size_t(i)].contains(lower) || p.barcode.contains(query)) shown_.push_back(i);
-        }
-    }
+    const std::vector<int> candidates = narrows ? shown_ : rows_;
+    if (query.isEmpty())
+        shown_ = candidates;
+    else
+        shown_ = catalogue_->rows({.text = query, .barcodes = CatalogueSnapshot::Barcodes::caseSensitive}, &candidates);
     lastQuery_ = query;
 
     std::vector<const Product *> shown;
     shown.reserve(shown_.size());
-    for (int i : shown_) shown.push_back(&(*products_)[size_t(i)]);
+    for (int row : shown_) shown.push_back(&catalogue_->at(row));
     const bool none = shown.empty();
     grid_->setProducts(std::move(shown));
     grid_->setVisible(!none);
@@ -303,7 +289,7 @@ CategoryChip::CategoryChip(const CategoryEntry &entry, bool selected, QWidget *p
     setText(entry.name);
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(64);
-    connect(&NetImageCache::instance(), &NetImageCache::finished, this, [this](const QString &url) {
+    connect(&NetworkImage::shared(), &NetworkImage::finished, this, [this](const QString &url) {
         if (url == entry_.imageUrl) update();
     });
 }
@@ -340,7 +326,7 @@ void CategoryChip::paintEvent(QPaintEvent *) {
     painter.save();
     painter.setClipPath(clip);
     painter.fillRect(picture, selected_ ? QColor(255, 255, 255) : QColor::fromRgba(0xFFF1F4F2));
-    paintNetImage(painter, picture, entry_.imageUrl, categoryIcons(), 24);
+    paintNetworkImage(painter, picture, entry_.imageUrl, categoryLook());
     painter.restore();
 
     const int x = picture.right() + 11;
@@ -384,9 +370,6 @@ CafeteriaProductArea::CafeteriaProductArea(ProductTap onProductSelected, QWidget
     sectionHolder_ = new QVBoxLayout;
     sectionHolder_->setContentsMargins(0, 0, 0, 0);
     column->addLayout(sectionHolder_, 1);
-
-    productChanges_ = DB::products().listenable();
-    connect(productChanges_.get(), &kevra::BoxListenable::changed, this, [this] { catalogue_.reset(); });
 }
 
 CafeteriaProductArea::~CafeteriaProductArea() = default;
@@ -399,43 +382,23 @@ void CafeteriaProductArea::showEvent(QShowEvent *event) {
     select(QString::fromLatin1(CategoryEntry::kMostOrdered));
 }
 
-const std::vector<Product> &CafeteriaProductArea::catalogue() {
-    // One read of the products box serves the counts and the sections until the box changes.
-    if (!catalogue_) catalogue_ = std::make_shared<std::vector<Product>>(ProductDB::getAllProducts());
-    return *catalogue_;
-}
-
-std::shared_ptr<const std::vector<Product>> CafeteriaProductArea::productsOf(const QString &entryId) {
-    const std::vector<Product> &all = catalogue();
-    if (entryId == QLatin1String(CategoryEntry::kAllProducts)) return catalogue_;
-    auto list = std::make_shared<std::vector<Product>>();
-    if (entryId == QLatin1String(CategoryEntry::kMostOrdered)) {
-        // As ProductDB::getMostUsedProducts(20): highest usage first, store order among equals.
-        std::vector<const Product *> order;
-        order.reserve(all.size());
-        for (const Product &p : all) order.push_back(&p);
-        const size_t n = std::min<size_t>(20, order.size());
-        std::stable_sort(order.begin(), order.end(),
-                         [](const Product *a, const Product *b) { return a->usageCount > b->usageCount; });
-        for (size_t i = 0; i < n; ++i) list->push_back(*order[i]);
-    } else {
-        for (const Product &p : all)
-            if (p.category == entryId) list->push_back(p);
-    }
-    return list;
+std::vector<int> CafeteriaProductArea::rowsOf(const CatalogueSnapshot &catalogue, const QString &entryId) {
+    if (entryId == QLatin1String(CategoryEntry::kMostOrdered)) return catalogue.mostOrderedRows(kMostOrdered);
+    CatalogueSnapshot::Query query{.storeOrder = true};
+    if (entryId != QLatin1String(CategoryEntry::kAllProducts)) query.category = entryId;
+    return catalogue.rows(query);
 }
 
 void CafeteriaProductArea::buildStrip() {
     entries_.clear();
-    const std::vector<Product> &all = catalogue();
+    // The counts come from the catalogue as it is now, at every build of the strip.
+    const std::shared_ptr<const CatalogueSnapshot> catalogue = ProductCatalogue::shared().snapshot();
     entries_.push_back({QString::fromLatin1(CategoryEntry::kMostOrdered), QStringLiteral("Most Ordered"), QString(),
-                        int(std::min<size_t>(20, all.size()))});
-    entries_.push_back(
-        {QString::fromLatin1(CategoryEntry::kAllProducts), QStringLiteral("All Products"), QString(), int(all.size())});
-    for (const Category &c : CategoryDB::getActiveCategories()) {
-        const int count = int(std::count_if(all.begin(), all.end(), [&](const Product &p) { return p.category == c.id; }));
-        entries_.push_back({c.id, c.name, c.imageUrl, count});
-    }
+                        std::min(kMostOrdered, catalogue->size())});
+    entries_.push_back({QString::fromLatin1(CategoryEntry::kAllProducts), QStringLiteral("All Products"), QString(),
+                        catalogue->size()});
+    for (const Category &c : CategoryDB::getActiveCategories())
+        entries_.push_back({c.id, c.name, c.imageUrl, catalogue->countOf(c.id)});
     while (chipRow_->count() > 1) delete chipRow_->takeAt(0)->widget();
     int position = 0;
     for (const CategoryEntry &entry : entries_) {
@@ -470,7 +433,9 @@ void CafeteriaProductArea::select(const QString &entryId) {
         section_->hide();
     }
     // A fresh section per selection, so its search starts empty.
-    section_ = new CategorySection(*it, productsOf(entryId), onProductSelected_, this);
+    std::shared_ptr<const CatalogueSnapshot> catalogue = ProductCatalogue::shared().snapshot();
+    std::vector<int> rows = rowsOf(*catalogue, entryId);
+    section_ = new CategorySection(*it, std::move(catalogue), std::move(rows), onProductSelected_, this);
     sectionHolder_->addWidget(section_);
 }
 

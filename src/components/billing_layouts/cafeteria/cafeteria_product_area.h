@@ -17,11 +17,9 @@ class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
 
-namespace kevra {
-class BoxListenable;
-}
-
 namespace tillora {
+
+class CatalogueSnapshot;
 
 using ProductTap = std::function<void(const Product &)>;
 
@@ -86,8 +84,9 @@ private:
 class CategorySection : public QWidget {
     Q_OBJECT
 public:
-    CategorySection(const CategoryEntry &entry, std::shared_ptr<const std::vector<Product>> products, ProductTap onTap,
-                    QWidget *parent = nullptr);
+    // rows: the section's products in the catalogue, in the order shown.
+    CategorySection(const CategoryEntry &entry, std::shared_ptr<const CatalogueSnapshot> catalogue,
+                    std::vector<int> rows, ProductTap onTap, QWidget *parent = nullptr);
 
     const CategoryEntry &entry() const { return entry_; }
     QLabel *heading() const { return heading_; }
@@ -101,8 +100,8 @@ private:
     void applySearch(const QString &text);
 
     CategoryEntry entry_;
-    std::shared_ptr<const std::vector<Product>> products_;
-    std::vector<QString> lowerNames_;
+    std::shared_ptr<const CatalogueSnapshot> catalogue_;
+    std::vector<int> rows_;
     std::vector<int> shown_;
     QString lastQuery_;
     QLabel *heading_;
@@ -150,16 +149,14 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    static constexpr int kMostOrdered = 20;
     void buildStrip();
-    const std::vector<Product> &catalogue();
-    std::shared_ptr<const std::vector<Product>> productsOf(const QString &entryId);
+    static std::vector<int> rowsOf(const CatalogueSnapshot &catalogue, const QString &entryId);
 
     ProductTap onProductSelected_;
     std::vector<CategoryEntry> entries_;
     QString selectedId_;
     bool built_ = false;
-    std::shared_ptr<std::vector<Product>> catalogue_;
-    std::unique_ptr<kevra::BoxListenable> productChanges_;
     QScrollArea *strip_;
     QHBoxLayout *chipRow_;
     QVBoxLayout *sectionHolder_;

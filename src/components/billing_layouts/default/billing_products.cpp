@@ -19,13 +19,13 @@
 #include "components/billing_layouts/default/default_style.h"
 #include "components/common/currency.h"
 #include "components/common/icons.h"
+#include "components/common/network_image.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "components/dataselect/pickers.h"
 #include "components/dataselect/select_product.h"
 #include "configs/main_db.h"
-#include "db/product_db.h"
-#include "screens/billing/counter_catalogue.h"
+#include "controllers/product_catalogue.h"
 #include "utils/number_text.h"
 
 namespace tillora {
@@ -44,6 +44,12 @@ QIcon listIcon(const QColor &c) {
 QIcon boxIcon(const QColor &c) {
     return icons::lineIcon(QStringLiteral("<path d='M3 7l9-4 9 4v10l-9 4-9-4z'/><path d='M3 7l9 4 9-4M12 11v10'/>"), c,
                            1.6);
+}
+
+// A product without a picture shows the box icon; one whose picture cannot load, the grey picture.
+const NetworkImageLook &rowLook() {
+    static const NetworkImageLook look{.missing = boxIcon(theme::brand()), .iconSize = 32};
+    return look;
 }
 
 // One product row: picture tile, name, price in green with the currency sign, stock in red.
@@ -70,7 +76,10 @@ public:
         QPainterPath tilePath;
         tilePath.addRoundedRect(tile, 8, 8);
         p->fillPath(tilePath, QColor::fromRgba(0xFFE6EFEA));
-        boxIcon(theme::brand()).paint(p, tile.adjusted(14, 14, -14, -14));
+        p->save();
+        p->setClipPath(tilePath);
+        paintNetworkImage(*p, tile, product.imageUrl, rowLook());
+        p->restore();
 
         const int x = tile.right() + 12;
         const int w = r.right() - 8 - x;
@@ -112,44 +121,47 @@ private:
 
 } // namespace
 
+CounterProductModel::CounterProductModel(QObject *parent) : QAbstractListModel(parent) {}
+
+CounterProductModel::~CounterProductModel() = default;
+
 void CounterProductModel::setProducts(std::vector<Product> products) {
     beginResetModel();
-    all_ = std::move(products);
-    names_.clear();
-    barcodes_.clear();
-    names_.reserve(all_.size());
-    barcodes_.reserve(all_.size());
-    for (const Product &p : all_) {
-        names_.push_back(p.name.toLower());
-        barcodes_.push_back(p.barcode.toLower());
-    }
-    shown_.resize(all_.size());
-    for (size_t i = 0; i < all_.size(); ++i) shown_[i] = int(i);
+    catalogue_.reset();
+    rows_.clear();
     query_.clear();
+    fixed_ = std::make_shared<const std::vector<Product>>(std::move(products));
+    shown_.clear();
+    for (const Product &p : *fixed_) shown_.push_back(&p);
+    endResetModel();
+}
+
+void CounterProductModel::setCatalogue(std::shared_ptr<const CatalogueSnapshot> catalogue) {
+    beginResetModel();
+    fixed_.reset();
+    catalogue_ = std::move(catalogue);
+    refilter(false);
     endResetModel();
 }
 
 void CounterProductModel::setQuery(const QString &text) {
     const QString query = text.trimmed().toLower();
-    if (query == query_) return;
+    if (query == query_ || !catalogue_) return;
     // A query containing the last one can only match rows the last one matched.
     const bool narrowing = !query_.isEmpty() && query.contains(query_);
     beginResetModel();
-    std::vector<int> shown;
-    auto matches = [&](int i) { return names_[size_t(i)].contains(query) || barcodes_[size_t(i)].contains(query); };
-    if (query.isEmpty()) {
-        shown.resize(all_.size());
-        for (size_t i = 0; i < all_.size(); ++i) shown[i] = int(i);
-    } else if (narrowing) {
-        for (int i : shown_)
-            if (matches(i)) shown.push_back(i);
-    } else {
-        for (int i = 0; i < int(all_.size()); ++i)
-            if (matches(i)) shown.push_back(i);
-    }
-    shown_ = std::move(shown);
     query_ = query;
+    refilter(narrowing);
     endResetModel();
+}
+
+void CounterProductModel::refilter(bool narrowing) {
+    const CatalogueSnapshot::Query query{
+        .text = query_, .barcodes = CatalogueSnapshot::Barcodes::caseInsensitive, .storeOrder = true};
+    rows_ = catalogue_->rows(query, narrowing ? &rows_ : nullptr);
+    shown_.clear();
+    shown_.reserve(rows_.size());
+    for (int row : rows_) shown_.push_back(&catalogue_->at(row));
 }
 
 int CounterProductModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(shown_.size()); }
@@ -218,6 +230,11 @@ BillingProducts::BillingProducts(std::function<void(const Product &)> onProductS
     mostUsed_ = new CounterProductModel(this);
     catalogue_ = new CounterProductModel(this);
     loadCatalogue();
+    // The search follows the catalogue; the most ordered stay as taken for this showing.
+    connect(&ProductCatalogue::shared(), &ProductCatalogue::changed, this, [this] {
+        catalogue_->setCatalogue(ProductCatalogue::shared().snapshot());
+        updateShown();
+    });
 
     connect(search_, &QLineEdit::textChanged, this, &BillingProducts::onQueryChanged);
     connect(list_, &QListView::clicked, this, [this](const QModelIndex &index) { select(index.row()); });
@@ -228,13 +245,9 @@ BillingProducts::BillingProducts(std::function<void(const Product &)> onProductS
 void BillingProducts::loadCatalogue() {
     if (catalogueLoaded_) return;
     catalogueLoaded_ = true;
-    // The counter's one read of the catalogue serves both lists (a panel on its own reads its own).
-    CounterCatalogue *shared = CounterCatalogue::of(this);
-    CounterCatalogue own;
-    CounterCatalogue &catalogue = shared ? *shared : own;
-    mostUsed_->setProducts(catalogue.mostUsed(kMostUsed));
-    std::vector<Product> all = catalogue.products();
-    catalogue_->setProducts(std::move(all));
+    std::shared_ptr<const CatalogueSnapshot> catalogue = ProductCatalogue::shared().snapshot();
+    mostUsed_->setProducts(catalogue->mostOrdered(kMostUsed));
+    catalogue_->setCatalogue(std::move(catalogue));
 }
 
 CounterProductModel *BillingProducts::shownModel() const {

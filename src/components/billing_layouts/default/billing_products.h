@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <QAbstractListModel>
@@ -17,36 +18,44 @@ class QStackedWidget;
 
 namespace tillora {
 
-// Products shown by the counter's product panel, with a substring filter over name and barcode.
-// The lower-case texts are made once per catalogue; a query that extends the last one filters only
-// the rows it left, so typing into a large catalogue stays quick.
+class CatalogueSnapshot;
+
+// Products shown by the counter's product panel: a fixed list (the most ordered), or the shared
+// catalogue filtered by a substring of name or barcode, in store order. A query that extends the
+// last one filters only the rows it left, so typing into a large catalogue stays quick.
 class CounterProductModel : public QAbstractListModel {
     Q_OBJECT
 public:
     enum Role { ProductRole = Qt::UserRole + 1 };
 
-    explicit CounterProductModel(QObject *parent = nullptr) : QAbstractListModel(parent) {}
+    explicit CounterProductModel(QObject *parent = nullptr);
+    ~CounterProductModel() override;
 
+    // A fixed list, shown as given.
     void setProducts(std::vector<Product> products);
+    // The catalogue to search; the current query is applied to it anew.
+    void setCatalogue(std::shared_ptr<const CatalogueSnapshot> catalogue);
     // Trimmed and lower-cased here; the empty query shows every product.
     void setQuery(const QString &query);
     const QString &query() const { return query_; }
 
-    const Product &productAt(int row) const { return all_.at(size_t(shown_.at(size_t(row)))); }
+    const Product &productAt(int row) const { return *shown_.at(size_t(row)); }
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
 
 private:
-    std::vector<Product> all_;
-    std::vector<QString> names_;    // lower case
-    std::vector<QString> barcodes_; // lower case
-    std::vector<int> shown_;
+    void refilter(bool narrowing);
+
+    std::shared_ptr<const std::vector<Product>> fixed_;
+    std::shared_ptr<const CatalogueSnapshot> catalogue_;
+    std::vector<int> rows_; // of the catalogue, for narrowing
+    std::vector<const Product *> shown_;
     QString query_;
 };
 
 // The left panel of the default layout: "Most Ordered" (the ten most used products, taken once
-// per showing) with a search over the whole catalogue by name or barcode. A tap adds one of the
-// product; the list icon opens the product picker.
+// per showing) with a search over the whole catalogue by name or barcode, which follows the
+// catalogue's changes. A tap adds one of the product; the list icon opens the product picker.
 class BillingProducts : public QWidget {
     Q_OBJECT
 public:
@@ -59,7 +68,7 @@ public:
     QLabel *heading() const { return heading_; }
     // The rows shown now: the most used while the search is empty, else the matches.
     CounterProductModel *shownModel() const;
-    // Reads the catalogue (both lists) unless it was read already in this showing.
+    // Takes the catalogue (both lists) unless it was taken already in this showing.
     void loadCatalogue();
 
     void select(int row);
