@@ -132,7 +132,7 @@ TEST_F(ProductsTest, NewestFirstAndTiesKeepOneOrderById) {
         });
     product("Newest", std::nullopt, 30);
     Products *page = showPage();
-    EXPECT_EQ(shownNames(page), (QStringList{"Newest", "Same 01C", "Same 01B", "Same 01A"}));
+    EXPECT_EQ(shownNames(page), (QStringList{"Newest", "Same 01A", "Same 01B", "Same 01C"}));
 }
 
 TEST_F(ProductsTest, StockLineTurnsRedAtTheAlertLevel) {

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "components/common/network_image.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
 
@@ -43,6 +44,12 @@ CategoryItem::CategoryItem(const QIcon &icon, const QString &label, int count, b
     badge_->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 15px; }").arg(theme::css(kGrey200)));
     setPicture({});
     row->addWidget(badge_);
+    if (!imageUrl_.isEmpty()) {
+        connect(&NetworkImage::shared(), &NetworkImage::finished, this, [this](const QString &url) {
+            if (url == imageUrl_) showImage();
+        });
+        showImage();
+    }
 
     QLabel *name = text(label, {.color = selected ? brand : theme::textDark(), .fontWeight = selected ? 700 : 500,
                                 .overflow = TextOverflow::ellipsis, .size = 14},
@@ -65,6 +72,21 @@ CategoryItem::CategoryItem(const QIcon &icon, const QString &label, int count, b
         longPressed_ = true;
         if (onLongPress_) onLongPress_();
     });
+}
+
+void CategoryItem::showImage() {
+    NetworkImage &images = NetworkImage::shared();
+    switch (images.state(imageUrl_)) {
+    case NetworkImage::State::loaded:
+        setPicture(images.pixmap(imageUrl_));
+        break;
+    case NetworkImage::State::loading:
+        badge_->clear(); // nothing while it loads
+        break;
+    case NetworkImage::State::failed:
+        setPicture({});
+        break;
+    }
 }
 
 void CategoryItem::setPicture(const QPixmap &picture) {

@@ -36,6 +36,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // The category's picture from the shared network image control.
+    void showImage();
+
     QString label_;
     int count_;
     bool selected_;

@@ -6,6 +6,7 @@
 #include "app/currency_glyphs.h"
 #include "components/common/currency.h"
 #include "components/common/icons.h"
+#include "components/common/network_image.h"
 #include "components/common/theme.h"
 #include "configs/main_db.h"
 #include "screens/products/product_icons.h"
@@ -69,7 +70,7 @@ QRect ProductCard::imageRect(const QRect &card) {
     return QRect(card.left() + kPad, card.top() + kPad, card.width() - 2 * kPad, kImageHeight);
 }
 
-void ProductCard::paint(QPainter &painter, const QRect &rect, const QPixmap &picture, Picture state) const {
+void ProductCard::paint(QPainter &painter, const QRect &rect) const {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -82,19 +83,13 @@ void ProductCard::paint(QPainter &painter, const QRect &rect, const QPixmap &pic
     painter.save();
     painter.setClipPath(imageClip);
     painter.fillRect(image, kGrey200);
-    if (state == Picture::shown && !picture.isNull()) {
-        // Cropped to fill.
-        const QSizeF scaled = QSizeF(picture.size()).scaled(image.size(), Qt::KeepAspectRatioByExpanding);
-        const QRectF target(image.center().x() - scaled.width() / 2 + 0.5, image.center().y() - scaled.height() / 2 + 0.5,
-                            scaled.width(), scaled.height());
-        painter.drawPixmap(target, picture, QRectF(picture.rect()));
-    } else if (state == Picture::loading) {
+    NetworkImage &images = NetworkImage::shared();
+    if (!product.imageUrl.isEmpty() && images.state(product.imageUrl) == NetworkImage::State::loading) {
         const QRect spin(image.center().x() - 9, image.center().y() - 9, 18, 18);
         painter.setPen(QPen(kGrey600, 2.2, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(spin, 90 * 16, 270 * 16);
+        painter.drawArc(spin, -images.spinnerAngle() * 16, 270 * 16);
     } else {
-        const int size = std::min(60, image.height() - 10);
-        pictureIcon(kGrey600).paint(&painter, QRect(image.center().x() - size / 2, image.center().y() - size / 2, size, size));
+        paintNetworkImage(painter, image, product.imageUrl, {.iconSize = std::min(60, image.height() - 10)});
     }
     painter.restore();
 
@@ -154,8 +149,7 @@ void paintAddNewProductCard(QPainter &painter, const QRect &rect, const QString 
     painter.restore();
 }
 
-ProductCardDelegate::ProductCardDelegate(PictureOf pictureOf, QObject *parent)
-    : QStyledItemDelegate(parent), pictureOf_(std::move(pictureOf)) {}
+ProductCardDelegate::ProductCardDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 
 void ProductCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
     const QRect cell = option.rect.adjusted(0, 0, -10, -10); // the 10 gap to the next cell
@@ -167,8 +161,7 @@ void ProductCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const auto *model = qobject_cast<const ProductGridModel *>(index.model());
     const Product *product = model ? model->productAt(index.row()) : nullptr;
     if (!product) return;
-    const PictureLookup picture = pictureOf_ ? pictureOf_(*product) : PictureLookup{};
-    ProductCard{*product, Qt::white, hideStock_}.paint(*painter, cell, picture.pixmap, picture.state);
+    ProductCard{*product, Qt::white, hideStock_}.paint(*painter, cell);
 }
 
 QSize ProductCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const { return cellSize_; }

@@ -28,27 +28,20 @@ struct ProductCard {
     // The picture area inside a card of this rectangle.
     static QRect imageRect(const QRect &card);
 
-    // picture: the image to show cropped to fill; a null pixmap paints the state's icon instead.
-    enum class Picture { shown, loading, failed };
-    void paint(QPainter &painter, const QRect &rect, const QPixmap &picture, Picture state) const;
+    // The picture comes from the shared network image control: cropped to fill, a small spinner
+    // while it loads, the grey picture icon when it fails, our placeholder without an address.
+    void paint(QPainter &painter, const QRect &rect) const;
 };
 
 // The add card: a blue-grey plus, "Add New " + noun, and the selected category in parentheses.
 void paintAddNewProductCard(QPainter &painter, const QRect &rect, const QString &noun, const QString &categoryName,
                             bool hovered);
 
-// Paints the grid's cells. The picture of a product comes from pictureOf (the shared network
-// image control); hideStock hides every stock line.
+// Paints the grid's cells; hideStock hides every stock line.
 class ProductCardDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    struct PictureLookup {
-        QPixmap pixmap;
-        ProductCard::Picture state = ProductCard::Picture::failed;
-    };
-    using PictureOf = std::function<PictureLookup(const tillora::Product &)>;
-
-    ProductCardDelegate(PictureOf pictureOf, QObject *parent = nullptr);
+    explicit ProductCardDelegate(QObject *parent = nullptr);
 
     void setHideStock(bool hide) { hideStock_ = hide; }
     bool hidesStock() const { return hideStock_; }
@@ -62,7 +55,6 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
-    PictureOf pictureOf_;
     bool hideStock_ = false;
     QString noun_;
     QString categoryName_;

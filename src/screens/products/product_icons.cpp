@@ -4,12 +4,6 @@
 
 namespace tillora::products {
 
-QIcon pictureIcon(const QColor &color) {
-    return icons::lineIcon(QStringLiteral("<rect x='3' y='4' width='18' height='16' rx='2'/><circle cx='9' cy='9.5' r='1.8'/>"
-                                          "<path d='M3 17l5-5 4 4 3-3 6 6'/>"),
-                           color, 1.6);
-}
-
 QIcon inventoryIcon(const QColor &color) {
     return icons::lineIcon(QStringLiteral("<path d='M3 7l9-4 9 4v10l-9 4-9-4z'/><path d='M3 7l9 4 9-4'/><path d='M12 11v10'/>"),
                            color, 1.8);

@@ -6,7 +6,6 @@
 namespace tillora::products {
 
 // The line drawings of the products screen.
-QIcon pictureIcon(const QColor &color);   // a framed picture: no image could be shown
 QIcon inventoryIcon(const QColor &color); // a box: the stock line
 QIcon diningIcon(const QColor &color);    // the all-products row
 QIcon fastFoodIcon(const QColor &color);  // a category row

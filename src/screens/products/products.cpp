@@ -4,7 +4,6 @@
 
 #include <QDebug>
 #include <QEvent>
-#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +23,8 @@
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "configs/shop_kind.h"
+#include "controllers/product_catalogue.h"
+#include "components/common/network_image.h"
 #include "db/category_db.h"
 #include "db/product_db.h"
 #include "screens/products/category_form.h"
@@ -165,7 +166,10 @@ Products::Products(QWidget *parent) : QWidget(parent) {
     grid_->setCursor(Qt::PointingHandCursor);
     grid_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     model_ = new ProductGridModel(grid_);
-    delegate_ = new products::ProductCardDelegate({}, grid_);
+    delegate_ = new products::ProductCardDelegate(grid_);
+    // Pictures arrive later and spinners turn: repaint the visible cells only.
+    connect(&NetworkImage::shared(), &NetworkImage::finished, grid_->viewport(), qOverload<>(&QWidget::update));
+    connect(&NetworkImage::shared(), &NetworkImage::tick, grid_->viewport(), qOverload<>(&QWidget::update));
     grid_->setModel(model_);
     grid_->setItemDelegate(delegate_);
     grid_->installEventFilter(this);
@@ -175,6 +179,9 @@ Products::Products(QWidget *parent) : QWidget(parent) {
     row->addWidget(main, 1);
     setStyleSheet(QStringLiteral("#productsPage, #productsMain { background: %1; }").arg(theme::css(QColor::fromRgba(0xFFF7F8F7))));
 
+    connect(&ProductCatalogue::shared(), &ProductCatalogue::changed, this, [this] {
+        if (loadedOnce_) loadProducts();
+    });
     rebuildHeader();
     rebuildSidebar();
     rebuildGrid();
@@ -195,19 +202,22 @@ bool Products::eventFilter(QObject *watched, QEvent *event) {
 
 void Products::loadProducts() {
     loading_ = true;
-    gridStack_->setCurrentIndex(0);
-    try {
-        products_ = ProductDB::getAllProducts();
-        readFailed_ = false;
-    } catch (const std::exception &e) {
-        const QString reason = QString::fromUtf8(e.what());
-        qDebug().noquote() << "Error loading products: " + reason;
-        // The old list stays; with none loaded yet, say so instead of showing an empty catalogue.
-        if (products_.empty()) {
+    ProductCatalogue &catalogue = ProductCatalogue::shared();
+    catalogue.start();
+    std::shared_ptr<const CatalogueSnapshot> next = catalogue.snapshot();
+    if (const auto failure = catalogue.readFailure()) {
+        qDebug().noquote() << "Error loading products: " + *failure;
+        // The old list stays; with none shown yet, say so instead of showing an empty catalogue.
+        if (!snapshot_ || snapshot_->size() == 0) {
             readFailed_ = true;
-            loadState_->showReadFailure(plural().toLower(), reason);
+            loadState_->showReadFailure(plural().toLower(), *failure);
         }
+    } else {
+        snapshot_ = std::move(next);
+        readFailed_ = false;
     }
+    lastRows_.clear();
+    lastText_.clear();
     loading_ = false;
     rebuildSidebar();
     rebuildGrid();
@@ -224,8 +234,7 @@ void Products::loadCategories() {
 }
 
 int Products::getCategoryCount(const std::optional<QString> &categoryId) const {
-    if (!categoryId) return int(products_.size());
-    return int(std::count_if(products_.begin(), products_.end(), [&](const Product &p) { return p.category == categoryId; }));
+    return snapshot_ ? snapshot_->countOf(categoryId) : 0;
 }
 
 void Products::selectCategory(const std::optional<QString> &categoryId) {
@@ -263,14 +272,11 @@ void Products::rebuildSidebar() {
                                               if (self) self->selectCategory(std::nullopt);
                                           },
                                           {}, QString()));
-    QHash<QString, int> counts;
-    for (const Product &p : products_)
-        if (p.category) ++counts[*p.category];
     for (const Category &c : categories_) {
         const bool selected = selected_ == c.id;
         const QString id = c.id;
         auto *item = new products::CategoryItem(
-            iconFor(selected, &products::fastFoodIcon), c.name, counts[c.id], selected,
+            iconFor(selected, &products::fastFoodIcon), c.name, getCategoryCount(c.id), selected,
             [self, id] {
                 if (self) self->selectCategory(id);
             },
@@ -302,19 +308,20 @@ void Products::rebuildHeader() {
 }
 
 void Products::rebuildGrid() {
-    const QString needle = search_->text().toLower();
+    const QString text = search_->text();
     std::vector<const Product *> shown;
-    shown.reserve(products_.size());
-    for (const Product &p : products_) {
-        if (selected_ && p.category != selected_) continue;
-        if (!needle.isEmpty() && !p.name.toLower().contains(needle)) continue;
-        shown.push_back(&p);
+    if (snapshot_) {
+        // Names only, never barcodes; newest first, ties by id (the catalogue's order).
+        const CatalogueSnapshot::Query query{.category = selected_, .text = text};
+        const bool narrows = !lastText_.isEmpty() && lastCategory_ == selected_ &&
+                             text.startsWith(lastText_, Qt::CaseInsensitive);
+        std::vector<int> rows = snapshot_->rows(query, narrows ? &lastRows_ : nullptr);
+        shown.reserve(rows.size());
+        for (int r : rows) shown.push_back(&snapshot_->at(r));
+        lastRows_ = std::move(rows);
+        lastText_ = text;
+        lastCategory_ = selected_;
     }
-    // Newest first; products made in the same millisecond keep one order, by id.
-    std::sort(shown.begin(), shown.end(), [](const Product *a, const Product *b) {
-        if (a->createdAt != b->createdAt) return a->createdAt > b->createdAt;
-        return a->id > b->id;
-    });
     shown_ = shown;
     delegate_->setHideStock(isEatery());
     delegate_->setAddCard(noun(), selected_ ? selectedName() : QString());

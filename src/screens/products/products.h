@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -20,6 +21,7 @@ class QVBoxLayout;
 namespace tillora {
 
 class ActivitySpinner;
+class CatalogueSnapshot;
 class LoadStateView;
 class ProductGridModel;
 
@@ -29,7 +31,9 @@ class ProductCardDelegate;
 } // namespace products
 
 // The catalogue tab: categories with their counts on the left; the header, the search, the import
-// button and the grid of product cards (first cell adds a product) on the right.
+// button and the grid of product cards (first cell adds a product) on the right. Products come
+// from the shared catalogue, which follows the products box, so the grid shows every stored change
+// (an import's rows included) without a read of its own; categories are read from their box.
 class Products : public QWidget {
     Q_OBJECT
 public:
@@ -77,9 +81,13 @@ private:
     void openCell(int row);
     QString selectedName() const;
 
-    std::vector<Product> products_;
+    std::shared_ptr<const CatalogueSnapshot> snapshot_;
     std::vector<Category> categories_;
     std::vector<const Product *> shown_;
+    // The last query's rows, so a search text that extends the last one narrows them.
+    std::vector<int> lastRows_;
+    QString lastText_;
+    std::optional<QString> lastCategory_;
     std::optional<QString> selected_;
     bool loading_ = false;
     bool loadedOnce_ = false;
