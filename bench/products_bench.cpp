@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include "controllers/app_context.h"
+#include "controllers/product_catalogue.h"
 #include "controllers/product_import.h"
 #include "db/dbs.h"
 #include "db/open_boxes.h"
@@ -112,6 +113,14 @@ int main(int argc, char **argv) {
     PaintWatch watch;
     app.installEventFilter(&watch);
 
+    // The application starts this read while the sign-in screen is up; time it on its own.
+    {
+        const auto t0 = Clock_::now();
+        ProductCatalogue::shared().start();
+        (void)ProductCatalogue::shared().snapshot();
+        std::printf("%-48s %8.2f ms\n", "catalogue read from the file (at sign-in)", ms(Clock_::now() - t0));
+    }
+
     std::vector<double> enters;
     Products *page = nullptr;
     for (int run = 0; run < 7; ++run) {
@@ -173,6 +182,15 @@ int main(int argc, char **argv) {
         if (ProductDB::getAllProducts().size() - before != size_t(kImportRows)) std::fprintf(stderr, "import stored the wrong count\n");
     }
     report("import: ours (read, map, store 10,000 rows)", ours);
+    {
+        std::vector<double> reads;
+        for (int run = 0; run < 3; ++run) {
+            const auto t0 = Clock_::now();
+            (void)xlsx::readWorkbookFile(workbook);
+            reads.push_back(ms(Clock_::now() - t0));
+        }
+        report("import: of which reading the workbook", reads);
+    }
     report("import: openpyxl read_only, every row (peer)", peers);
     std::sort(ours.begin(), ours.end());
     std::sort(peers.begin(), peers.end());

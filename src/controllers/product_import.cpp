@@ -7,6 +7,7 @@
 #include <QPromise>
 #include <QRegularExpression>
 #include <QThreadPool>
+#include <QTimer>
 
 #include "controllers/async.h"
 #include "db/category_db.h"
@@ -149,7 +150,12 @@ void ProductImportRun::rowFailed(const QString &line) {
 void ProductImportRun::nextRow() {
     // Header rows and rows without cells need no store; walk past them here, not through the loop.
     for (;;) {
-        if (sheet_ >= workbook_.sheets.size()) return finish();
+        if (sheet_ >= workbook_.sheets.size()) {
+            flush();
+            issued_ = true;
+            if (pending_ == 0) finish();
+            return;
+        }
         const auto &rows = workbook_.sheets[sheet_].rows;
         if (row_ >= rows.size()) {
             ++sheet_;
@@ -187,25 +193,51 @@ void ProductImportRun::nextRow() {
         if (!product.imageUrl.isEmpty()) ++outcome_.images;
         const QString categoryName = cellName(cells, positionOf(columns[kCategory]));
 
-        auto store = [this, product](const QString &categoryId) mutable {
-            product.category = categoryId;
-            whenDone(this, attempt([&] { return ProductDB::saveProduct(product); }), [this](QFuture<void> saved) {
-                if (const auto reason = failureOf(saved)) rowFailed(QStringLiteral("Error parsing row: ") + *reason);
-                else ++outcome_.imported;
+        QFuture<QString> category = categoryIdByName(categoryName);
+        if (!category.isFinished()) {
+            // A new category: its write completes before this row's product is written.
+            flush();
+            whenDone(this, category, [this, product](QFuture<QString> done) mutable {
+                if (const auto reason = failureOf(done)) rowFailed(QStringLiteral("Error parsing row: ") + *reason);
+                else store(std::move(product), done.result());
                 nextRow();
             });
-        };
-        QFuture<QString> category = categoryIdByName(categoryName);
-        if (category.isFinished() && !failureOf(category)) return store(category.result());
-        whenDone(this, category, [this, store](QFuture<QString> done) mutable {
-            if (const auto reason = failureOf(done)) {
-                rowFailed(QStringLiteral("Error parsing row: ") + *reason);
-                return nextRow();
-            }
-            store(done.result());
-        });
-        return;
+            return;
+        }
+        if (const auto reason = failureOf(category)) {
+            rowFailed(QStringLiteral("Error parsing row: ") + *reason);
+            continue;
+        }
+        store(std::move(product), category.result());
+        if (++sinceYield_ >= kRowsPerTurn) {
+            sinceYield_ = 0;
+            flush();
+            QTimer::singleShot(0, this, &ProductImportRun::nextRow);
+            return;
+        }
     }
+}
+
+void ProductImportRun::store(Product product, const QString &categoryId) {
+    product.category = categoryId;
+    batch_.push_back(std::move(product));
+}
+
+void ProductImportRun::flush() {
+    if (batch_.empty()) return;
+    std::vector<Product> batch;
+    batch.swap(batch_);
+    const int rows = int(batch.size());
+    ++pending_;
+    whenDone(this, attempt([&] { return ProductDB::saveProducts(batch); }), [this, rows](QFuture<void> saved) {
+        --pending_;
+        if (const auto reason = failureOf(saved)) {
+            for (int i = 0; i < rows; ++i) rowFailed(QStringLiteral("Error parsing row: ") + *reason);
+        } else {
+            outcome_.imported += rows;
+        }
+        if (issued_ && pending_ == 0) finish();
+    });
 }
 
 QFuture<QString> ProductImportRun::categoryIdByName(const QString &name) {
@@ -222,6 +254,8 @@ QFuture<QString> ProductImportRun::categoryIdByName(const QString &name) {
 }
 
 void ProductImportRun::finish() {
+    if (finished_) return;
+    finished_ = true;
     emit finished(outcome_, errors_);
     if (onDone_) onDone_();
     deleteLater();

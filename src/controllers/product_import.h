@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "models/category.h"
+#include "models/product.h"
 #include "services/xlsx_reader.h"
 
 namespace tillora {
@@ -52,9 +53,12 @@ struct ImportOutcome {
 };
 
 // One import run over a workbook file. It belongs to the application, not to the dialog that
-// started it: closing the dialog neither stops nor breaks it, and what it stored stays. Rows are
-// stored one after another, each write awaited before the next row. The run deletes itself once
-// finished.
+// started it: closing the dialog neither stops nor breaks it, and what it stored stays. Products
+// are written in sheet and row order, up to 10,000 rows in one write per turn of the event loop (a
+// write is in the store's index at once and appends follow in call order), so the window stays
+// responsive and 10,000 rows do not cost 10,000 appends; a failed write fails the rows it held.
+// A row that creates a category waits for that write first. The run deletes itself once every
+// write has completed.
 class ProductImportRun : public QObject {
     Q_OBJECT
 public:
@@ -74,6 +78,8 @@ private:
     void begin(const xlsx::Workbook &workbook);
     void nextRow();
     void rowFailed(const QString &line);
+    void store(Product product, const QString &categoryId);
+    void flush();
     void finish();
     int positionOf(const ImportColumn &column) const;
     // The id of the category named so (case ignored), created and stored on first use.
@@ -85,6 +91,12 @@ private:
     QHash<QString, int> headers_;
     size_t sheet_ = 0;
     size_t row_ = 0;
+    static constexpr int kRowsPerTurn = 10000;
+    int sinceYield_ = 0;
+    int pending_ = 0;
+    bool issued_ = false;
+    bool finished_ = false;
+    std::vector<Product> batch_;
     ImportOutcome outcome_;
     QStringList errors_;
 };

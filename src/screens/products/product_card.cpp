@@ -1,5 +1,6 @@
 #include "screens/products/product_card.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -37,12 +38,25 @@ void paintCardGround(QPainter &painter, const QRectF &card, const QColor &fill, 
     painter.drawPath(outline);
 }
 
+// Drawings every card repeats, made once per size and pixel ratio: a grid repaints dozens of cards
+// on every keystroke.
+template <typename Make>
+const QPixmap &cached(const QString &key, Make make) {
+    static QHash<QString, QPixmap> pixmaps;
+    auto it = pixmaps.find(key);
+    if (it == pixmaps.end()) it = pixmaps.insert(key, make());
+    return *it;
+}
+
+QString dprKey(const QPainter &painter) { return QString::number(painter.device()->devicePixelRatioF()); }
+
 // The price as the shared Currency control shows it: the sign, a 3 gap, the amount.
-void paintPrice(QPainter &painter, const QRect &line, double price) {
+void paintPrice(QPainter &painter, const QRect &line, double price, const QString &code) {
     int x = line.left();
-    const QString code = MainDB::currency();
     if (const auto sign = CurrencyGlyphs::forCurrencyCode(code)) {
-        const QPixmap glyph = CurrencyGlyphs::pixmap(*sign, 10, kGreen800, painter.device()->devicePixelRatioF());
+        const qreal dpr = painter.device()->devicePixelRatioF();
+        const QPixmap &glyph = cached(QStringLiteral("sign/") + code + u'/' + dprKey(painter),
+                                      [&] { return CurrencyGlyphs::pixmap(*sign, 10, kGreen800, dpr); });
         painter.drawPixmap(QPoint(x, line.center().y() - 5), glyph);
         x += 10 + (*sign == CurrencyGlyphs::Sign::rial ? 15 : 3);
     } else {
@@ -89,7 +103,14 @@ void ProductCard::paint(QPainter &painter, const QRect &rect) const {
         painter.setPen(QPen(kGrey600, 2.2, Qt::SolidLine, Qt::RoundCap));
         painter.drawArc(spin, -images.spinnerAngle() * 16, 270 * 16);
     } else {
-        paintNetworkImage(painter, image, product.imageUrl, {.iconSize = std::min(60, image.height() - 10)});
+        if (product.imageUrl.isEmpty()) {
+            const qreal dpr = painter.device()->devicePixelRatioF();
+            painter.drawPixmap(image.topLeft(),
+                               cached(QStringLiteral("placeholder/%1x%2/").arg(image.width()).arg(image.height()) + dprKey(painter),
+                                      [&] { return placeholderPicture(image.size(), dpr); }));
+        } else {
+            paintNetworkImage(painter, image, product.imageUrl, {.iconSize = std::min(60, image.height() - 10)});
+        }
     }
     painter.restore();
 
@@ -103,11 +124,16 @@ void ProductCard::paint(QPainter &painter, const QRect &rect) const {
     painter.drawText(QRect(left, y, width, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      nameMetrics.elidedText(product.name, Qt::ElideRight, width));
     y += nameMetrics.height() + 3;
-    paintPrice(painter, QRect(left, y, width, 16), product.price);
+    paintPrice(painter, QRect(left, y, width, 16), product.price, currency);
     y += 19;
     if (!hideStock) {
         const QColor colour = stockColor(product);
-        inventoryIcon(colour).paint(&painter, QRect(left, y + 1, 14, 14));
+        const qreal dpr = painter.device()->devicePixelRatioF();
+        painter.drawPixmap(QPoint(left, y + 1), cached(QStringLiteral("stock/") + colour.name() + u'/' + dprKey(painter), [&] {
+                               QPixmap icon = inventoryIcon(colour).pixmap(QSize(14, 14), dpr);
+                               icon.setDevicePixelRatio(dpr);
+                               return icon;
+                           }));
         QFont font = painter.font();
         font.setPixelSize(12);
         font.setWeight(QFont::Normal);
@@ -161,7 +187,7 @@ void ProductCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const auto *model = qobject_cast<const ProductGridModel *>(index.model());
     const Product *product = model ? model->productAt(index.row()) : nullptr;
     if (!product) return;
-    ProductCard{*product, Qt::white, hideStock_}.paint(*painter, cell);
+    ProductCard{*product, Qt::white, hideStock_, currency_}.paint(*painter, cell);
 }
 
 QSize ProductCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const { return cellSize_; }

@@ -22,6 +22,7 @@ struct ProductCard {
     const tillora::Product &product;
     QColor background = Qt::white;
     bool hideStock = false;
+    QString currency = QStringLiteral("AED"); // the store's currency code
 
     // The stock line's colour: red at or below minStockAlert, grey above.
     static QColor stockColor(const tillora::Product &product);
@@ -50,6 +51,8 @@ public:
         categoryName_ = categoryName;
     }
     void setCellSize(const QSize &size) { cellSize_ = size; }
+    // Read from the settings by the screen on each rebuild, not by every card on every paint.
+    void setCurrency(const QString &code) { currency_ = code; }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -58,6 +61,7 @@ private:
     bool hideStock_ = false;
     QString noun_;
     QString categoryName_;
+    QString currency_ = QStringLiteral("AED");
     QSize cellSize_{150, 188};
 };
 

@@ -22,6 +22,7 @@
 #include "components/common/messages.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
+#include "configs/main_db.h"
 #include "configs/shop_kind.h"
 #include "controllers/product_catalogue.h"
 #include "components/common/network_image.h"
@@ -324,6 +325,7 @@ void Products::rebuildGrid() {
     }
     shown_ = shown;
     delegate_->setHideStock(isEatery());
+    delegate_->setCurrency(MainDB::currency());
     delegate_->setAddCard(noun(), selected_ ? selectedName() : QString());
     model_->setProducts(std::move(shown));
     rebuildHeader();
