@@ -49,7 +49,8 @@ ImportProductsDialog::ImportProductsDialog(std::function<void()> onDone, QWidget
 
     formatToggle_ = new QToolButton(this);
     formatToggle_->setObjectName(QStringLiteral("formatToggle"));
-    formatToggle_->setText(QStringLiteral("Supported Columns & Format"));
+    // "&&": a single one would mark a shortcut letter.
+    formatToggle_->setText(QStringLiteral("Supported Columns && Format"));
     formatToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     formatToggle_->setArrowType(Qt::RightArrow);
     formatToggle_->setCheckable(true);
@@ -98,6 +99,7 @@ ImportProductsDialog::ImportProductsDialog(std::function<void()> onDone, QWidget
 
     importButton_ = new SubmitButton([this] { importProducts(); }, false, QStringLiteral("Import Products"), false, false, this);
     importButton_->setAutoDefault(false);
+    importButton_->setFixedWidth(200); // room for its label
     column->addWidget(importButton_, 0, Qt::AlignHCenter);
     progress_ = new ActivitySpinner(theme::brand(), 32, this);
     progress_->setObjectName(QStringLiteral("importProgress"));

@@ -111,16 +111,16 @@ ProductForm::ProductForm(const std::vector<Category> &categories, std::optional<
     taxTypeError_ = fieldMessage(fields);
     taxRateError_ = fieldMessage(fields);
 
-    grid->addWidget(labelledField(QStringLiteral("Product Name *"), name_, nameError_), 0, 0, 1, 2);
-    grid->addWidget(labelledField(QStringLiteral("Selling Price*"), price_, priceError_), 1, 0);
-    grid->addWidget(labelledField(QStringLiteral("Cost Price"), cost_), 1, 1);
-    grid->addWidget(labelledField(QStringLiteral("Measure Unit *"), unit_, unitError_), 2, 0);
-    grid->addWidget(labelledField(QStringLiteral("Stock Quantity"), stock_), 2, 1);
-    grid->addWidget(labelledField(QStringLiteral("Barcode"), barcode_), 3, 0);
-    grid->addWidget(labelledField(QStringLiteral("Category"), category_), 3, 1);
-    grid->addWidget(labelledField(QStringLiteral("Tax Type *"), taxType_, taxTypeError_), 4, 0);
-    grid->addWidget(labelledField(QStringLiteral("Tax Rate"), taxRate_, taxRateError_), 4, 1);
-    grid->addWidget(labelledField(QStringLiteral("Image URL"), image_), 5, 0, 1, 2);
+    grid->addWidget(labelledField(QStringLiteral("Product Name *"), name_, nameError_), 0, 0, 1, 2, Qt::AlignTop);
+    grid->addWidget(labelledField(QStringLiteral("Selling Price*"), price_, priceError_), 1, 0, Qt::AlignTop);
+    grid->addWidget(labelledField(QStringLiteral("Cost Price"), cost_), 1, 1, Qt::AlignTop);
+    grid->addWidget(labelledField(QStringLiteral("Measure Unit *"), unit_, unitError_), 2, 0, Qt::AlignTop);
+    grid->addWidget(labelledField(QStringLiteral("Stock Quantity"), stock_), 2, 1, Qt::AlignTop);
+    grid->addWidget(labelledField(QStringLiteral("Barcode"), barcode_), 3, 0, Qt::AlignTop);
+    grid->addWidget(labelledField(QStringLiteral("Category"), category_), 3, 1, Qt::AlignTop);
+    grid->addWidget(labelledField(QStringLiteral("Tax Type *"), taxType_, taxTypeError_), 4, 0, Qt::AlignTop);
+    grid->addWidget(labelledField(QStringLiteral("Tax Rate"), taxRate_, taxRateError_), 4, 1, Qt::AlignTop);
+    grid->addWidget(labelledField(QStringLiteral("Image URL"), image_), 5, 0, 1, 2, Qt::AlignTop);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
 
@@ -131,7 +131,9 @@ ProductForm::ProductForm(const std::vector<Category> &categories, std::optional<
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(fields);
     scroll->setMaximumHeight(std::max(300, windowHeight - 220));
-    scroll->setMinimumHeight(std::min(fields->sizeHint().height(), scroll->maximumHeight()));
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: #ffffff; }"));
+    // Room for the field messages too, so showing one does not make the fields scroll.
+    scroll->setMinimumHeight(std::min(fields->sizeHint().height() + 5 * 18, scroll->maximumHeight()));
     outer->addWidget(scroll, 1);
 
     connect(taxType_, &QComboBox::currentIndexChanged, this, [this] {
@@ -159,6 +161,7 @@ ProductForm::ProductForm(const std::vector<Category> &categories, std::optional<
                                editing_ ? QStringLiteral("Update Product") : QStringLiteral("Add Product"), false, false, this);
     // The Enter that ends a scanned barcode must not submit the form.
     submit_->setAutoDefault(false);
+    submit_->setFixedWidth(190); // room for "Update Product"
     buttons->addWidget(submit_);
     buttons->addStretch();
     outer->addLayout(buttons);

@@ -77,6 +77,7 @@ Products::Products(QWidget *parent) : QWidget(parent) {
     categoryList_->setSpacing(6);
     categoryList_->addStretch(1);
     scroll->setWidget(listHost);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: #ffffff; }"));
     side->addWidget(scroll, 1);
     addCategory_ = new QPushButton(QStringLiteral("Add New Category"), sidebar);
     addCategory_->setObjectName(QStringLiteral("addCategoryButton"));
