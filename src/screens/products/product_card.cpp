@@ -88,14 +88,24 @@ void ProductCard::paint(QPainter &painter, const QRect &rect) const {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF card = QRectF(rect).adjusted(0.5, 0.5, -0.5, -2.5);
-    paintCardGround(painter, card, background, kGrey200);
+    const qreal dpr = painter.device()->devicePixelRatioF();
+    // The card's ground and the picture's rounded corners are the same for every card of a size:
+    // drawn once, then copied, so a keystroke's repaint of dozens of cards stays cheap.
+    const QString size = QStringLiteral("%1x%2/").arg(rect.width()).arg(rect.height()) + dprKey(painter) +
+                         u'/' + background.name();
+    painter.drawPixmap(rect.topLeft(), cached(QStringLiteral("ground/") + size, [&] {
+                           QPixmap ground(rect.size() * dpr);
+                           ground.setDevicePixelRatio(dpr);
+                           ground.fill(Qt::transparent);
+                           QPainter p(&ground);
+                           p.setRenderHint(QPainter::Antialiasing);
+                           paintCardGround(p, QRectF(0.5, 0.5, rect.width() - 1.0, rect.height() - 3.0), background, kGrey200);
+                           return ground;
+                       }));
 
     const QRect image = imageRect(rect);
-    QPainterPath imageClip;
-    imageClip.addRoundedRect(QRectF(image), 8, 8);
     painter.save();
-    painter.setClipPath(imageClip);
+    painter.setClipRect(image);
     painter.fillRect(image, kGrey200);
     NetworkImage &images = NetworkImage::shared();
     if (!product.imageUrl.isEmpty() && images.state(product.imageUrl) == NetworkImage::State::loading) {
@@ -104,7 +114,6 @@ void ProductCard::paint(QPainter &painter, const QRect &rect) const {
         painter.drawArc(spin, -images.spinnerAngle() * 16, 270 * 16);
     } else {
         if (product.imageUrl.isEmpty()) {
-            const qreal dpr = painter.device()->devicePixelRatioF();
             painter.drawPixmap(image.topLeft(),
                                cached(QStringLiteral("placeholder/%1x%2/").arg(image.width()).arg(image.height()) + dprKey(painter),
                                       [&] { return placeholderPicture(image.size(), dpr); }));
@@ -113,6 +122,20 @@ void ProductCard::paint(QPainter &painter, const QRect &rect) const {
         }
     }
     painter.restore();
+    // The card's colour over the picture's corners rounds them (radius 8).
+    painter.drawPixmap(image.topLeft(), cached(QStringLiteral("corners/") + size, [&] {
+                           QPixmap corners(image.size() * dpr);
+                           corners.setDevicePixelRatio(dpr);
+                           corners.fill(Qt::transparent); // with an alpha channel, so the inside can be cleared
+                           QPainter p(&corners);
+                           p.fillRect(QRect(QPoint(0, 0), image.size()), background);
+                           p.setRenderHint(QPainter::Antialiasing);
+                           p.setCompositionMode(QPainter::CompositionMode_Clear);
+                           QPainterPath inside;
+                           inside.addRoundedRect(QRectF(0, 0, image.width(), image.height()), 8, 8);
+                           p.fillPath(inside, Qt::black);
+                           return corners;
+                       }));
 
     int y = image.bottom() + 7;
     const int left = rect.left() + kPad + 2;
