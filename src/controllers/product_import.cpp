@@ -114,13 +114,13 @@ ProductImportRun *ProductImportRun::start(const QString &path, std::function<voi
                 run->deleteLater();
                 return;
             }
-            run->begin(read.result());
+            run->begin(read.takeResult());
         });
     }, Qt::QueuedConnection);
     return run;
 }
 
-void ProductImportRun::begin(const xlsx::Workbook &workbook) {
+void ProductImportRun::begin(xlsx::Workbook workbook) {
     try {
         categories_ = CategoryDB::getAllCategories();
     } catch (const std::exception &e) {
@@ -129,7 +129,7 @@ void ProductImportRun::begin(const xlsx::Workbook &workbook) {
         deleteLater();
         return;
     }
-    workbook_ = workbook;
+    workbook_ = std::move(workbook);
     nextRow();
 }
 

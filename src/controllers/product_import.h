@@ -75,7 +75,7 @@ signals:
 
 private:
     ProductImportRun(std::function<void()> onDone);
-    void begin(const xlsx::Workbook &workbook);
+    void begin(xlsx::Workbook workbook);
     void nextRow();
     void rowFailed(const QString &line);
     void store(Product product, const QString &categoryId);

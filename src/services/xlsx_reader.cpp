@@ -414,6 +414,7 @@ Workbook readWorkbook(const QByteArray &bytes) {
     throwIfBad(xml, workbookPart);
 
     Workbook workbook;
+    workbook.sheets.reserve(entries.size());
     for (const Entry &e : entries) workbook.sheets.push_back(readSheet(package, e.name, e.part, ctx));
     return workbook;
 }
