@@ -1,4 +1,5 @@
 #include <atomic>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -281,4 +282,33 @@ TEST_F(BoxTest, AClosedBoxReadsItsLoadedValuesAfterTheEngineIsGone) {
         await(box->close());
     }
     EXPECT_EQ(box->toMap().value("a"), stored);
+}
+
+TEST_F(BoxTest, DetachedValuesAreTheEntriesWhenTakenDecodedOnAnyThread) {
+    BoxPtr box = open("detached");
+    std::vector<std::pair<Key, Value>> entries;
+    for (int i = 0; i < 3000; ++i)
+        entries.emplace_back(Key(QString("k%1").arg(i, 5, 10, QChar('0'))),
+                             Value(Map{{Value("n"), Value(i)}, {Value("name"), Value(QString("item %1").arg(i))}}));
+    await(box->putAll(entries));
+    await(box->close());
+    BoxPtr again = open("detached"); // frames loaded from the file, still encoded
+
+    const std::shared_ptr<const DetachedValues> detached = again->detachedValues();
+    await(again->put("k00000", Value("changed after")));
+    ASSERT_EQ(detached->size(), entries.size());
+    std::vector<Value> decoded(detached->size());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (size_t i = size_t(t); i < detached->size(); i += 4) decoded[i] = detached->value(i);
+        });
+    for (auto &t : threads) t.join();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(detached->key(i), entries[i].first);
+        EXPECT_EQ(decoded[i], entries[i].second);
+    }
+    // The box itself reads as before.
+    EXPECT_EQ(again->get("k00000"), Value("changed after"));
+    EXPECT_EQ(again->get("k02999"), entries.back().second);
 }

@@ -1,21 +1,18 @@
 #include "components/common/network_image.h"
 
-#include <QCache>
+#include <memory>
+
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QImage>
 #include <QImageReader>
-#include <QBuffer>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
-#include <QPainter>
-#include <QPainterPath>
 #include <QStandardPaths>
 #include <QUrl>
-
-#include "components/common/icons.h"
 
 namespace tillora {
 
@@ -113,32 +110,39 @@ void NetworkImage::fetch(const QString &url) {
     connect(reply, &QNetworkReply::finished, this, [this, reply, url] { done(reply, url); });
 }
 
+QImage NetworkImage::decoded(const QByteArray &body) const {
+    if (body.size() > options_.maxBytes) return {};
+    QBuffer buffer;
+    buffer.setData(body);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && std::max(size.width(), size.height()) > kLargestSide)
+        reader.setScaledSize(size.scaled(kLargestSide, kLargestSide, Qt::KeepAspectRatio));
+    return reader.read();
+}
+
 void NetworkImage::done(QNetworkReply *reply, const QString &url) {
     reply->deleteLater();
     running_.remove(url);
     if (running_.isEmpty()) spinner_.stop();
     QImage image;
     if (reply->error() == QNetworkReply::NoError) {
-        const QByteArray body = reply->read(options_.maxBytes + 1);
-        if (body.size() <= options_.maxBytes) {
-            QBuffer buffer;
-            buffer.setData(body);
-            buffer.open(QIODevice::ReadOnly);
-            QImageReader reader(&buffer);
-            const QSize size = reader.size();
-            if (size.isValid() && std::max(size.width(), size.height()) > kLargestSide)
-                reader.setScaledSize(size.scaled(kLargestSide, kLargestSide, Qt::KeepAspectRatio));
-            image = reader.read();
-        }
+        image = decoded(reply->read(options_.maxBytes + 1));
     } else {
-        qDebug().noquote() << "Image not loaded: " + url + ": " + reply->errorString();
+        // Offline, or the host gone: the copy kept on disk is shown (the cache would first ask
+        // the host again, as its entries carry no expiry).
+        const std::unique_ptr<QIODevice> kept(network_->cache()->data(QUrl(url)));
+        if (kept) image = decoded(kept->read(options_.maxBytes + 1));
+        if (image.isNull()) qDebug().noquote() << "Image not loaded: " + url + ": " + reply->errorString();
     }
     if (image.isNull()) {
         states_.insert(url, State::failed);
     } else {
         const QPixmap picture = QPixmap::fromImage(std::move(image));
         const qint64 bytes = qint64(picture.width()) * picture.height() * 4;
-        // Over the memory budget the oldest pictures are dropped; the disk cache still has them.
+        // Over the memory budget the pictures held are let go at once; the disk cache still has
+        // them, and the next paint asks for them again.
         if (memoryBytes_ + bytes > options_.memoryCacheBytes) {
             pixmaps_.clear();
             memoryBytes_ = 0;
@@ -148,147 +152,6 @@ void NetworkImage::done(QNetworkReply *reply, const QString &url) {
         states_.insert(url, State::loaded);
     }
     emit finished(url);
-}
-
-// ---- drawing ----
-
-QIcon pictureIcon(const QColor &color) {
-    return icons::lineIcon(QStringLiteral("<rect x='3' y='4' width='18' height='16' rx='2'/>"
-                                          "<circle cx='9' cy='10' r='2'/><path d='M21 17l-5-5-9 8'/>"),
-                           color, 1.7);
-}
-
-QPixmap placeholderPicture(const QSize &size, qreal devicePixelRatio) {
-    QPixmap picture(size * devicePixelRatio);
-    picture.setDevicePixelRatio(devicePixelRatio);
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r(QPointF(0, 0), QSizeF(size));
-    QLinearGradient ground(r.topLeft(), r.bottomLeft());
-    ground.setColorAt(0, QColor(0xEE, 0xF3, 0xF0));
-    ground.setColorAt(1, QColor(0xDD, 0xE7, 0xE1));
-    p.fillRect(r, ground);
-    // A sun and two hills, in the brand's greens, as a picture still to come.
-    const qreal s = std::min(r.width(), r.height());
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0xF4, 0xC4, 0x5A, 200));
-    p.drawEllipse(QPointF(r.center().x() + s * 0.18, r.center().y() - s * 0.14), s * 0.09, s * 0.09);
-    QPainterPath back;
-    back.moveTo(r.left(), r.bottom());
-    back.lineTo(r.center().x() - s * 0.12, r.center().y() - s * 0.02);
-    back.lineTo(r.center().x() + s * 0.22, r.center().y() + s * 0.22);
-    back.lineTo(r.right(), r.center().y() + s * 0.06);
-    back.lineTo(r.right(), r.bottom());
-    back.closeSubpath();
-    p.setBrush(QColor(0x9C, 0xC3, 0xAE));
-    p.drawPath(back);
-    QPainterPath front;
-    front.moveTo(r.left(), r.center().y() + s * 0.2);
-    front.quadTo(r.center().x(), r.center().y() + s * 0.05, r.right(), r.bottom() - s * 0.06);
-    front.lineTo(r.right(), r.bottom());
-    front.lineTo(r.left(), r.bottom());
-    front.closeSubpath();
-    p.setBrush(QColor(0x5E, 0x9E, 0x7E));
-    p.drawPath(front);
-    return picture;
-}
-
-namespace {
-
-// Pictures at the size they were last drawn, so a repaint does not scale again.
-QPixmap fitted(const QString &url, const QPixmap &picture, const QSize &size, qreal dpr) {
-    static QCache<QString, QPixmap> scaled(16 * 1024 * 1024);
-    const QString key = url + QLatin1Char('@') + QString::number(size.width()) + QLatin1Char('x') +
-                        QString::number(size.height()) + QLatin1Char('x') + QString::number(dpr);
-    if (QPixmap *hit = scaled.object(key); hit && hit->cacheKey() != 0) return *hit;
-    const QSize pixels = size * dpr;
-    const QSize cover = picture.size().scaled(pixels, Qt::KeepAspectRatioByExpanding);
-    QPixmap out = picture.scaled(cover, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                      .copy((cover.width() - pixels.width()) / 2, (cover.height() - pixels.height()) / 2,
-                            pixels.width(), pixels.height());
-    out.setDevicePixelRatio(dpr);
-    scaled.insert(key, new QPixmap(out), std::max(1, int(out.width() * out.height() * 4)));
-    return out;
-}
-
-void paintSpinner(QPainter &painter, const QRect &rect, int size, const QColor &color, int angle) {
-    const int d = std::max(8, std::min(size / 2, 24));
-    const QRectF arc(rect.center().x() - d / 2.0 + 0.5, rect.center().y() - d / 2.0 + 0.5, d, d);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(color, 2.5, Qt::SolidLine, Qt::RoundCap));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawArc(arc, -angle * 16, 270 * 16);
-    painter.restore();
-}
-
-} // namespace
-
-void paintNetworkImage(QPainter &painter, const QRect &rect, const QString &url, const NetworkImageLook &look) {
-    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QRect iconRect(rect.center().x() - look.iconSize / 2 + 1, rect.center().y() - look.iconSize / 2 + 1,
-                         look.iconSize, look.iconSize);
-    if (url.isEmpty()) {
-        if (look.missing.isNull())
-            painter.drawPixmap(rect, placeholderPicture(rect.size(), dpr));
-        else
-            look.missing.paint(&painter, iconRect);
-        return;
-    }
-    NetworkImage &images = NetworkImage::shared();
-    switch (images.state(url)) {
-    case NetworkImage::State::loaded:
-        painter.drawPixmap(rect.topLeft(), fitted(url, images.pixmap(url), rect.size(), dpr));
-        return;
-    case NetworkImage::State::loading:
-        if (look.loading.isNull())
-            paintSpinner(painter, rect, look.iconSize, look.spinnerColor, images.spinnerAngle());
-        else
-            look.loading.paint(&painter, iconRect);
-        return;
-    case NetworkImage::State::failed:
-        (look.failed.isNull() ? pictureIcon() : look.failed).paint(&painter, iconRect);
-        return;
-    }
-}
-
-// ---- NetworkImageView ----
-
-NetworkImageView::NetworkImageView(QWidget *parent) : QWidget(parent) {
-    connect(&NetworkImage::shared(), &NetworkImage::finished, this, [this](const QString &url) {
-        if (url == url_) update();
-    });
-    connect(&NetworkImage::shared(), &NetworkImage::tick, this, [this] {
-        if (!url_.isEmpty() && state() == NetworkImage::State::loading) update();
-    });
-}
-
-void NetworkImageView::setUrl(const QString &url) {
-    url_ = url;
-    update();
-}
-
-void NetworkImageView::setLook(const NetworkImageLook &look) {
-    look_ = look;
-    update();
-}
-
-void NetworkImageView::setCornerRadius(int radius) {
-    radius_ = radius;
-    update();
-}
-
-NetworkImage::State NetworkImageView::state() const { return NetworkImage::shared().state(url_); }
-
-void NetworkImageView::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(rect()), radius_, radius_);
-    painter.setClipPath(clip);
-    painter.fillRect(rect(), QColor(0xEE, 0xEE, 0xEE));
-    paintNetworkImage(painter, rect(), url_, look_);
 }
 
 } // namespace tillora

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QIcon>
+#include <QImage>
 #include <QObject>
 #include <QPixmap>
 #include <QSet>
@@ -61,6 +62,7 @@ signals:
 private:
     void fetch(const QString &url);
     void done(QNetworkReply *reply, const QString &url);
+    QImage decoded(const QByteArray &body) const;
 
     Options options_;
     QNetworkAccessManager *network_;

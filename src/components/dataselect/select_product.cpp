@@ -17,7 +17,7 @@
 #include "components/dataselect/picker_style.h"
 #include "configs/main_db.h"
 #include "controllers/app_context.h"
-#include "db/product_db.h"
+#include "controllers/product_catalogue.h"
 
 namespace tillora {
 
@@ -190,12 +190,14 @@ SelectProduct::SelectProduct(std::function<void(const Product &)> onSelect, QWid
     list_->setFixedHeight(halfWindowHeight());
     column->addWidget(list_);
 
+    // The run's catalogue in store order, not a read of its own (which would decode the box again).
+    ProductCatalogue &catalogue = ProductCatalogue::shared();
+    const std::shared_ptr<const CatalogueSnapshot> snapshot = catalogue.snapshot();
+    if (catalogue.readFailure()) qDebug() << "Products unreadable:" << *catalogue.readFailure();
     std::vector<Product> products;
-    try {
-        products = ProductDB::getAllProducts();
-    } catch (const std::exception &e) {
-        qDebug() << "Products unreadable:" << e.what();
-    }
+    const std::vector<int> rows = snapshot->rows({.storeOrder = true});
+    products.reserve(rows.size());
+    for (int row : rows) products.push_back(snapshot->at(row));
     model_->setProducts(std::move(products));
 
     connect(search_, &QLineEdit::textChanged, this,

@@ -140,7 +140,7 @@ void CounterProductModel::setCatalogue(std::shared_ptr<const CatalogueSnapshot> 
     beginResetModel();
     fixed_.reset();
     catalogue_ = std::move(catalogue);
-    refilter(false);
+    show(matching(false));
     endResetModel();
 }
 
@@ -149,16 +149,24 @@ void CounterProductModel::setQuery(const QString &text) {
     if (query == query_ || !catalogue_) return;
     // A query containing the last one can only match rows the last one matched.
     const bool narrowing = !query_.isEmpty() && query.contains(query_);
-    beginResetModel();
     query_ = query;
-    refilter(narrowing);
+    std::vector<int> rows = matching(narrowing);
+    // Typing on often keeps every row (a barcode prefix most products share): the list stays as
+    // it is instead of being laid out again.
+    if (rows == rows_) return;
+    beginResetModel();
+    show(std::move(rows));
     endResetModel();
 }
 
-void CounterProductModel::refilter(bool narrowing) {
+std::vector<int> CounterProductModel::matching(bool narrowing) const {
     const CatalogueSnapshot::Query query{
         .text = query_, .barcodes = CatalogueSnapshot::Barcodes::caseInsensitive, .storeOrder = true};
-    rows_ = catalogue_->rows(query, narrowing ? &rows_ : nullptr);
+    return catalogue_->rows(query, narrowing ? &rows_ : nullptr);
+}
+
+void CounterProductModel::show(std::vector<int> rows) {
+    rows_ = std::move(rows);
     shown_.clear();
     shown_.reserve(rows_.size());
     for (int row : rows_) shown_.push_back(&catalogue_->at(row));

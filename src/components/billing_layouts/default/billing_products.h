@@ -44,7 +44,8 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
 
 private:
-    void refilter(bool narrowing);
+    std::vector<int> matching(bool narrowing) const;
+    void show(std::vector<int> rows);
 
     std::shared_ptr<const std::vector<Product>> fixed_;
     std::shared_ptr<const CatalogueSnapshot> catalogue_;

@@ -1,0 +1,174 @@
+#include <QSignalSpy>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include "controllers/product_catalogue.h"
+#include "db/dbs.h"
+#include "db/product_db.h"
+#include "ui_test_support.h"
+
+namespace tillora {
+namespace {
+
+QDateTime at(int64_t ms) { return QDateTime::fromMSecsSinceEpoch(ms); }
+
+Product product(const QString &id, const QString &name, int64_t createdMs, std::optional<QString> category = {},
+                const QString &barcode = {}, int64_t usage = 0) {
+    Product p = Product::create(name, barcode, 5.0, 1.0, category, 3, QString());
+    p.id = id;
+    p.createdAt = at(createdMs);
+    p.updatedAt = p.createdAt;
+    p.usageCount = usage;
+    return p;
+}
+
+QStringList ids(const CatalogueSnapshot &catalogue, const std::vector<int> &rows) {
+    QStringList out;
+    for (int row : rows) out << catalogue.at(row).id;
+    return out;
+}
+
+QStringList ids(const CatalogueSnapshot &catalogue) {
+    QStringList out;
+    for (const Product &p : catalogue.products()) out << p.id;
+    return out;
+}
+
+class ProductCatalogueTest : public test::UiTest {
+protected:
+    void store(const Product &p) { wait(ProductDB::saveProduct(p)); }
+    ProductCatalogue &catalogue() { return ProductCatalogue::shared(); }
+};
+
+TEST_F(ProductCatalogueTest, NewestFirstWithTiesBrokenById) {
+    store(product("b", "Tea", 2000));
+    store(product("c", "Rice", 1000));
+    store(product("a", "Milk", 2000)); // same millisecond as b
+    store(product("d", "Oil", 3000));
+    EXPECT_EQ(ids(*catalogue().snapshot()), QStringList({"d", "a", "b", "c"}));
+
+    // A change elsewhere keeps the order (the merge path, not a new sort).
+    store(product("e", "Salt", 2000));
+    Product older = product("c", "Rice", 1000);
+    older.usageCount = 4;
+    store(older);
+    settle();
+    EXPECT_EQ(ids(*catalogue().snapshot()), QStringList({"d", "a", "b", "e", "c"}));
+    EXPECT_EQ(catalogue().snapshot()->byId("c")->usageCount, 4);
+}
+
+TEST_F(ProductCatalogueTest, FollowsPutsAndDeletesMadeElsewhere) {
+    store(product("a", "Milk", 1000, QString("dairy"), "111"));
+    store(product("b", "Tea", 2000, QString("drinks"), "222"));
+    const std::shared_ptr<const CatalogueSnapshot> first = catalogue().snapshot();
+    ASSERT_EQ(first->size(), 2);
+    QSignalSpy changed(&catalogue(), &ProductCatalogue::changed);
+
+    store(product("c", "Cheese", 3000, QString("dairy"), "333"));
+    wait(ProductDB::deleteProduct("b"));
+    Product renamed = product("a", "Fresh milk", 1000, QString("dairy"), "999");
+    store(renamed);
+    settle();
+
+    EXPECT_GE(changed.count(), 1);
+    const std::shared_ptr<const CatalogueSnapshot> now = catalogue().snapshot();
+    EXPECT_EQ(ids(*now), QStringList({"c", "a"}));
+    EXPECT_EQ(now->byId("a")->name, "Fresh milk");
+    EXPECT_EQ(now->byId("b"), nullptr);
+    EXPECT_EQ(now->countOf(QString("dairy")), 2);
+    EXPECT_EQ(now->countOf(QString("drinks")), 0);
+    // The barcode index follows the change of a barcode and a deletion.
+    EXPECT_EQ(now->byBarcode("111"), nullptr);
+    EXPECT_EQ(now->byBarcode("222"), nullptr);
+    ASSERT_NE(now->byBarcode("999"), nullptr);
+    EXPECT_EQ(now->byBarcode("999")->id, "a");
+    // A snapshot taken before stays as it was for whoever holds it.
+    EXPECT_EQ(ids(*first), QStringList({"b", "a"}));
+}
+
+TEST_F(ProductCatalogueTest, ChangesBeforeTheFirstReadAreNotMissed) {
+    store(product("a", "Milk", 1000));
+    catalogue().start(); // the read runs on workers
+    store(product("b", "Tea", 2000));
+    const std::shared_ptr<const CatalogueSnapshot> snapshot = catalogue().snapshot();
+    settle();
+    EXPECT_EQ(ids(*catalogue().snapshot()), QStringList({"b", "a"}));
+    EXPECT_TRUE(catalogue().isLoaded());
+    EXPECT_FALSE(catalogue().readFailure());
+    (void)snapshot;
+}
+
+TEST_F(ProductCatalogueTest, QueriesFilterByCategoryNameAndBarcode) {
+    store(product("p1", "Fresh Milk", 1000, QString("dairy"), "ABC123"));
+    store(product("p2", "Milk Powder", 2000, QString("dairy"), "555"));
+    store(product("p3", "Cola Zero", 3000, QString("drinks"), "abc999"));
+    store(product("p4", "Orphan", 4000, QString("gone"), "777"));
+    const std::shared_ptr<const CatalogueSnapshot> c = catalogue().snapshot();
+    using B = CatalogueSnapshot::Barcodes;
+    struct Case {
+        const char *what;
+        CatalogueSnapshot::Query query;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"everything, newest first", {}, {"p4", "p3", "p2", "p1"}},
+        {"store order", {.storeOrder = true}, {"p1", "p2", "p3", "p4"}},
+        {"a category", {.category = QString("dairy")}, {"p2", "p1"}},
+        {"name in capitals", {.text = "MILK"}, {"p2", "p1"}},
+        {"name within a category", {.category = QString("drinks"), .text = "milk"}, {}},
+        {"names only never match barcodes", {.text = "abc"}, {}},
+        {"barcode as typed", {.text = "abc", .barcodes = B::caseSensitive}, {"p3"}},
+        {"barcode in any case", {.text = "abc", .barcodes = B::caseInsensitive}, {"p3", "p1"}},
+        {"no match", {.text = "zzz", .barcodes = B::caseInsensitive}, {}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(ids(*c, c->rows(k.query)), k.expected);
+    }
+    // Narrowing a result tests only its rows.
+    const std::vector<int> milk = c->rows({.text = "milk"});
+    EXPECT_EQ(ids(*c, c->rows({.text = "milk p"}, &milk)), QStringList({"p2"}));
+
+    EXPECT_EQ(c->countOf(std::nullopt), 4);
+    EXPECT_EQ(c->countOf(QString("dairy")), 2);
+    EXPECT_EQ(c->countOf(QString("gone")), 1); // counted under its id, shown only under all products
+    EXPECT_EQ(c->countOf(QString("none")), 0);
+}
+
+TEST_F(ProductCatalogueTest, MostOrderedIsOneRankingEverywhere) {
+    store(product("a", "A", 4000, {}, "", 5));
+    store(product("b", "B", 3000, {}, "", 9));
+    store(product("c", "C", 2000, {}, "", 5));
+    store(product("d", "D", 1000, {}, "", 0));
+    const std::shared_ptr<const CatalogueSnapshot> c = catalogue().snapshot();
+    auto names = [](const std::vector<Product> &list) {
+        QStringList out;
+        for (const Product &p : list) out << p.id;
+        return out;
+    };
+    // Highest count first; equal counts in store order; never more than asked.
+    EXPECT_EQ(names(c->mostOrdered(3)), QStringList({"b", "a", "c"}));
+    EXPECT_EQ(names(c->mostOrdered(10)), QStringList({"b", "a", "c", "d"}));
+    EXPECT_EQ(names(c->mostOrdered(0)), QStringList());
+    EXPECT_EQ(names(ProductDB::getMostUsedProducts(3)), names(c->mostOrdered(3)));
+}
+
+TEST_F(ProductCatalogueTest, AnUnreadableRecordIsReportedNotHidden) {
+    store(product("a", "Milk", 1000));
+    Map broken = product("b", "Tea", 2000).toMap();
+    broken.insert("stock", Value(QStringLiteral("many")));
+    wait(DB::products().put(QString("b"), broken));
+    const std::shared_ptr<const CatalogueSnapshot> c = catalogue().snapshot();
+    EXPECT_EQ(c->size(), 0);
+    ASSERT_TRUE(catalogue().readFailure());
+    EXPECT_FALSE(catalogue().readFailure()->isEmpty());
+
+    // Mending the record mends the catalogue.
+    store(product("b", "Tea", 2000));
+    settle();
+    EXPECT_FALSE(catalogue().readFailure());
+    EXPECT_EQ(catalogue().snapshot()->size(), 2);
+}
+
+} // namespace
+} // namespace tillora
