@@ -1,5 +1,7 @@
 # Services under the screens: crash reporting, printing (and later http, sync).
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Network Bluetooth)
+# The .xlsx reader unpacks workbooks through QuaZip.
+find_package(QuaZip-Qt6 REQUIRED)
 # The print spooler's client library; Debian's libcups2-dev ships no pkg-config file, so fall back
 # to CMake's own finder.
 find_package(PkgConfig REQUIRED)
@@ -30,4 +32,4 @@ file(GLOB TILLORA_SERVICES_SOURCES CONFIGURE_DEPENDS
 add_library(tillora_services STATIC ${TILLORA_SERVICES_SOURCES})
 target_include_directories(tillora_services PUBLIC ${CMAKE_CURRENT_LIST_DIR} PRIVATE ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(tillora_services PUBLIC tillora_receipts tillora_core Qt6::Core Qt6::Network Qt6::Bluetooth
-  PRIVATE ${TILLORA_CUPS_TARGET})
+  PRIVATE ${TILLORA_CUPS_TARGET} QuaZip::QuaZip)

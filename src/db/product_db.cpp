@@ -33,6 +33,13 @@ std::optional<Product> ProductDB::getProduct(const QString &id) {
 
 QFuture<void> ProductDB::saveProduct(const Product &product) { return DB::products().put(product.id, product.toMap()); }
 
+QFuture<void> ProductDB::saveProducts(const std::vector<Product> &products) {
+    std::vector<std::pair<kevra::Key, Value>> entries;
+    entries.reserve(products.size());
+    for (const Product &p : products) entries.emplace_back(kevra::Key(p.id), p.toMap());
+    return DB::products().putAll(entries);
+}
+
 QFuture<void> ProductDB::deleteProduct(const QString &id) { return DB::products().deleteKey(id); }
 
 std::vector<Product> ProductDB::getProductsByCategory(const QString &categoryId) {

@@ -26,6 +26,8 @@ public:
     static std::optional<Product> getProduct(const QString &id);
     // Adds or replaces; completes when written.
     static QFuture<void> saveProduct(const Product &product);
+    // Adds or replaces many in one write, in list order; completes when written (all or none).
+    static QFuture<void> saveProducts(const std::vector<Product> &products);
     static QFuture<void> deleteProduct(const QString &id);
     // Key order kept.
     static std::vector<Product> getProductsByCategory(const QString &categoryId);

@@ -12,6 +12,7 @@
 #include "screens/customers/customers_index.h"
 #include "screens/main/index_page.h"
 #include "screens/more/more_index.h"
+#include "screens/products/products.h"
 #include "screens/settings/settings_page.h"
 #include "screens/tables/table_management.h"
 #include "screens/main/placeholder_page.h"
@@ -37,6 +38,7 @@ QString shownTitle(const IndexPage *page) {
     if (qobject_cast<SalesReports *>(page->currentPage())) return QStringLiteral("Reports");
     if (qobject_cast<CreditsPage *>(page->currentPage())) return QStringLiteral("Credits");
     if (qobject_cast<TableManagement *>(page->currentPage())) return QStringLiteral("Tables");
+    if (qobject_cast<Products *>(page->currentPage())) return QStringLiteral("Products");
     auto *placeholder = qobject_cast<PlaceholderPage *>(page->currentPage());
     return placeholder ? placeholder->title() : QString();
 }

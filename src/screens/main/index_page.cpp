@@ -4,6 +4,7 @@
 #include "screens/credits/credits_page.h"
 #include "screens/customers/customers_index.h"
 #include "screens/more/more_index.h"
+#include "screens/products/products.h"
 #include "screens/reports/sales_reports.h"
 #include "screens/sales/sales_index.h"
 #include "screens/settings/settings_page.h"
@@ -209,6 +210,7 @@ QWidget *IndexPage::createPage(NavTab tab) {
     if (tab == NavTab::credits) return new CreditsPage(this);
     if (tab == NavTab::tables)
         return new TableManagement([](const TableOrder &order) { loadOrderIntoCounter(order); }, this);
+    if (tab == NavTab::products) return new Products(this);
     if (tab == NavTab::billing)
         return new Billing(pendingOrder_, [self = QPointer<IndexPage>(this)] {
             if (self) self->clearPendingTableOrder();

@@ -1,0 +1,202 @@
+// products_bench: the Products tab over a catalogue of 50,000 products, and the spreadsheet import.
+//  - enter: from building the tab to its first painted grid (target under 300 ms);
+//  - search: one keystroke in the search to the repainted grid (target under 16 ms);
+//  - import: a 10,000-row, 11-column workbook written by openpyxl, read, mapped and stored, against
+//    openpyxl only reading it (load_workbook(read_only=True), every row) in the same run
+//    (target: ours at least 2x faster).
+// Plain steady_clock timing; prints median and worst.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QMainWindow>
+#include <QProcess>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "controllers/app_context.h"
+#include "controllers/product_catalogue.h"
+#include "controllers/product_import.h"
+#include "db/dbs.h"
+#include "db/open_boxes.h"
+#include "db/product_db.h"
+#include "kevra/box/kevra_impl.h"
+#include "kevra/future.h"
+#include "models/product.h"
+#include "screens/products/products.h"
+
+using namespace tillora;
+using Clock_ = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kProducts = 50000;
+constexpr int kImportRows = 10000;
+
+double ms(Clock_::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// Notes a paint of one widget.
+class PaintWatch : public QObject {
+public:
+    QWidget *target = nullptr;
+    bool painted = false;
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint && watched == target) painted = true;
+        return false;
+    }
+};
+
+void waitForPaint(PaintWatch &watch) {
+    const auto deadline = Clock_::now() + std::chrono::seconds(5);
+    while (!watch.painted && Clock_::now() < deadline) QCoreApplication::processEvents();
+}
+
+void report(const char *what, std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    std::printf("%-48s median %8.2f ms   worst %8.2f ms   (%zu runs)\n", what, v[v.size() / 2], v.back(), v.size());
+}
+
+double runPython(const QString &script, const QStringList &args) {
+    QProcess python;
+    const auto t0 = Clock_::now();
+    python.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
+    python.waitForFinished(600000);
+    const double took = ms(Clock_::now() - t0);
+    if (python.exitCode() != 0) std::fprintf(stderr, "python: %s\n", python.readAllStandardError().constData());
+    const QByteArray out = python.readAllStandardOutput().trimmed();
+    return out.isEmpty() ? took : out.toDouble();
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    kevra::KevraImpl engine;
+    engine.init(dir.path());
+    DB::setEngine(&engine);
+    kevra::await(openAllBoxes(engine));
+
+    {
+        std::vector<std::pair<kevra::Key, kevra::Value>> entries;
+        entries.reserve(kProducts);
+        for (int i = 0; i < kProducts; ++i) {
+            Product p = Product::create(QStringLiteral("Product %1 %2").arg(i).arg(i % 7 ? "rice" : "milk"),
+                                        QStringLiteral("4%1").arg(i, 11, 10, QLatin1Char('0')), 1.0 + i % 50, 0.5,
+                                        QStringLiteral("c%1").arg(i % 40), 10, QString());
+            p.createdAt = p.createdAt.addSecs(-i);
+            entries.emplace_back(kevra::Key(p.id), p.toMap());
+        }
+        kevra::await(DB::products().putAll(entries));
+    }
+    // As at a start of the application: the catalogue comes from the file, not from the writes.
+    for (const BoxSlot &slot : boxSlots()) kevra::await(slot.variable->get().close());
+    DB::resetForTesting();
+    kevra::await(openAllBoxes(engine));
+
+    QMainWindow window;
+    auto *stack = new QStackedWidget(&window);
+    window.setCentralWidget(stack);
+    auto *navigator = new RootNavigator(stack, &window);
+    AppContext::instance().setMainWindow(&window, navigator);
+    window.resize(1280, 800);
+    window.show();
+    (void)QTest::qWaitForWindowExposed(&window);
+
+    PaintWatch watch;
+    app.installEventFilter(&watch);
+
+    // The application starts this read while the sign-in screen is up; time it on its own.
+    {
+        const auto t0 = Clock_::now();
+        ProductCatalogue::shared().start();
+        (void)ProductCatalogue::shared().snapshot();
+        std::printf("%-48s %8.2f ms\n", "catalogue read from the file (at sign-in)", ms(Clock_::now() - t0));
+    }
+
+    std::vector<double> enters;
+    Products *page = nullptr;
+    for (int run = 0; run < 7; ++run) {
+        const auto t0 = Clock_::now();
+        page = new Products;
+        watch.target = page->grid()->viewport();
+        watch.painted = false;
+        navigator->replaceAll(page);
+        waitForPaint(watch);
+        enters.push_back(ms(Clock_::now() - t0));
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    }
+    report("enter: tab built to first painted grid", enters);
+
+    QLineEdit *search = page->searchField();
+    std::vector<double> keys;
+    const char *queries[] = {"milk", "product 4999", "rice 12", "400000049", "zzz"};
+    for (int round = 0; round < 3; ++round)
+        for (const char *q : queries) {
+            search->clear();
+            for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+            for (const char *c = q; *c; ++c) {
+                watch.target = page->grid()->viewport();
+                watch.painted = false;
+                const auto t0 = Clock_::now();
+                QTest::keyClick(search, *c);
+                waitForPaint(watch);
+                keys.push_back(ms(Clock_::now() - t0));
+            }
+        }
+    report("search: keystroke to repainted grid", keys);
+    navigator->replaceAll(new QWidget);
+    QCoreApplication::processEvents();
+
+    // ---- import ----
+    const QString workbook = dir.filePath(QStringLiteral("import.xlsx"));
+    runPython(QStringLiteral("import sys\nfrom openpyxl import Workbook\nwb = Workbook()\nws = wb.active\n"
+                             "ws.append(['Name','Price','Barcode','Cost','Category','Brand','Stock','Min Stock','Weight','Unit','Image'])\n"
+                             "for i in range(%1):\n"
+                             "    ws.append(['Item %d' % i, 1.5 + i % 90, str(6291041500000 + i), 0.75, 'Cat %d' % (i % 25),"
+                             " 'Brand', i % 300, 5, 0.5, 'pc', 'https://img.test/%d.png' % i])\n"
+                             "wb.save(sys.argv[1])\n")
+                  .arg(kImportRows),
+              {workbook});
+    std::vector<double> peers;
+    std::vector<double> ours;
+    for (int run = 0; run < 3; ++run) {
+        peers.push_back(runPython(QStringLiteral("import sys, time\nfrom openpyxl import load_workbook\nt = time.perf_counter()\n"
+                                                 "wb = load_workbook(sys.argv[1], read_only=True)\nn = 0\n"
+                                                 "for ws in wb.worksheets:\n    for row in ws.iter_rows(values_only=True):\n"
+                                                 "        n += len(row)\nprint((time.perf_counter() - t) * 1000)\n"),
+                                  {workbook}));
+        const size_t before = ProductDB::getAllProducts().size();
+        bool done = false;
+        const auto t0 = Clock_::now();
+        ProductImportRun::start(workbook, [&done] { done = true; });
+        while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ours.push_back(ms(Clock_::now() - t0));
+        if (ProductDB::getAllProducts().size() - before != size_t(kImportRows)) std::fprintf(stderr, "import stored the wrong count\n");
+    }
+    report("import: ours (read, map, store 10,000 rows)", ours);
+    {
+        std::vector<double> reads;
+        for (int run = 0; run < 3; ++run) {
+            const auto t0 = Clock_::now();
+            (void)xlsx::readWorkbookFile(workbook);
+            reads.push_back(ms(Clock_::now() - t0));
+        }
+        report("import: of which reading the workbook", reads);
+    }
+    report("import: openpyxl read_only, every row (peer)", peers);
+    std::sort(ours.begin(), ours.end());
+    std::sort(peers.begin(), peers.end());
+    std::printf("import: openpyxl read / our whole import = %.2fx\n", peers[peers.size() / 2] / ours[ours.size() / 2]);
+
+    AppContext::instance().reset();
+    DB::setEngine(nullptr);
+    return 0;
+}

@@ -1,0 +1,32 @@
+#include "components/common/file_picker.h"
+
+#include <QFileDialog>
+
+#include "controllers/app_context.h"
+
+namespace tillora {
+
+namespace {
+
+class SystemFilePicker : public FilePicker {
+public:
+    std::optional<QString> openFile(const QString &title, const QString &extension) override {
+        const QString path = QFileDialog::getOpenFileName(AppContext::instance().mainWindow(), title, QString(),
+                                                          QStringLiteral("*.%1").arg(extension));
+        if (path.isEmpty()) return std::nullopt;
+        return path;
+    }
+};
+
+FilePicker *current = nullptr;
+
+} // namespace
+
+FilePicker &filePicker() {
+    static SystemFilePicker system;
+    return current ? *current : system;
+}
+
+void setFilePicker(FilePicker *picker) { current = picker; }
+
+} // namespace tillora

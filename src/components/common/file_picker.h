@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+namespace tillora {
+
+// The native open dialog for one file, behind a seam so tests can answer it.
+class FilePicker {
+public:
+    virtual ~FilePicker() = default;
+    // The chosen path, or none when the user cancels. extension is without the dot ("xlsx").
+    virtual std::optional<QString> openFile(const QString &title, const QString &extension) = 0;
+};
+
+// The picker in use: the system's, unless a test has set its own.
+FilePicker &filePicker();
+// Replaces the picker (tests); null restores the system's. The caller keeps ownership.
+void setFilePicker(FilePicker *picker);
+
+} // namespace tillora

@@ -1,0 +1,264 @@
+#include "controllers/product_import.h"
+
+#include <cmath>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QPromise>
+#include <QRegularExpression>
+#include <QThreadPool>
+#include <QTimer>
+
+#include "controllers/async.h"
+#include "db/category_db.h"
+#include "db/product_db.h"
+#include "utils/future_failure.h"
+#include "utils/number_text.h"
+#include "utils/ulid.h"
+
+namespace tillora {
+
+const std::vector<ImportColumn> &importColumns() {
+    static const std::vector<ImportColumn> columns{
+        {QStringLiteral("Name"), {"name", "product", "item"}, 0},
+        {QStringLiteral("Price"), {"price", "selling price"}, 1},
+        {QStringLiteral("Barcode"), {"barcode", "code"}, 2},
+        {QStringLiteral("Cost Price"), {"cost", "cost price", "purchase price"}, 3},
+        {QStringLiteral("Category"), {"category", "cat"}, 4},
+        {QStringLiteral("Brand"), {"brand"}, 5},
+        {QStringLiteral("Stock"), {"stock", "quantity", "qty"}, 6},
+        {QStringLiteral("Min Stock"), {"min stock", "alert"}, 7},
+        {QStringLiteral("Weight"), {"weight"}, 8},
+        {QStringLiteral("Unit"), {"unit"}, 9},
+        {QStringLiteral("Image"), {"image", "img", "photo", "url", "picture"}, 10},
+    };
+    return columns;
+}
+
+namespace {
+enum Column { kName, kPrice, kBarcode, kCost, kCategory, kBrand, kStock, kMinStock, kWeight, kUnit, kImage };
+} // namespace
+
+QFuture<xlsx::Workbook> readWorkbookInBackground(const QString &path) {
+    auto promise = std::make_shared<QPromise<xlsx::Workbook>>();
+    QFuture<xlsx::Workbook> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, path] {
+        try {
+            promise->addResult(xlsx::readWorkbookFile(path));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
+QStringList foundColumns(const xlsx::Workbook &workbook) {
+    QStringList found;
+    for (const xlsx::Sheet &sheet : workbook.sheets) {
+        const auto first = std::find_if(sheet.rows.begin(), sheet.rows.end(), [](const auto &r) { return !r.empty(); });
+        if (first == sheet.rows.end()) continue;
+        for (const QString &cell : *first) {
+            const QString header = cell.trimmed().toLower();
+            if (header.isEmpty()) continue;
+            for (const ImportColumn &column : importColumns())
+                if (column.aliases.contains(header)) {
+                    if (!found.contains(column.name)) found.append(column.name);
+                    break;
+                }
+        }
+        break;
+    }
+    return found;
+}
+
+QString cellName(const std::vector<QString> &row, int position) {
+    if (position < 0 || size_t(position) >= row.size()) return {};
+    return row[size_t(position)].trimmed();
+}
+
+double cellDouble(const std::vector<QString> &row, int position) {
+    const QString text = cellName(row, position);
+    if (text.isEmpty()) return 0.0;
+    const std::optional<double> value = parseDouble(text);
+    return value && std::isfinite(*value) ? *value : 0.0;
+}
+
+qint64 cellInt(const std::vector<QString> &row, int position) {
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    const QString text = cellName(row, position);
+    if (!whole.match(text).hasMatch()) return 0;
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    return ok ? value : 0;
+}
+
+QString ImportOutcome::status() const {
+    if (readError) return QStringLiteral("Error reading file: ") + *readError;
+    return QStringLiteral("Imported %1 products successfully (%2 images). Failed: %3").arg(imported).arg(images).arg(failed);
+}
+
+ProductImportRun::ProductImportRun(std::function<void()> onDone)
+    : QObject(QCoreApplication::instance()), onDone_(std::move(onDone)) {}
+
+ProductImportRun *ProductImportRun::start(const QString &path, std::function<void()> onDone) {
+    auto *run = new ProductImportRun(std::move(onDone));
+    // Begun on the next turn of the event loop: a read that fails at once may be answered inside
+    // then(), before the caller has connected to the run's signals.
+    QMetaObject::invokeMethod(run, [run, path] {
+        whenDone(run, readWorkbookInBackground(path), [run](QFuture<xlsx::Workbook> read) {
+            if (const auto reason = failureOf(read)) {
+                run->outcome_.readError = *reason;
+                emit run->finished(run->outcome_, run->errors_);
+                run->deleteLater();
+                return;
+            }
+            run->begin(read.takeResult());
+        });
+    }, Qt::QueuedConnection);
+    return run;
+}
+
+void ProductImportRun::begin(xlsx::Workbook workbook) {
+    try {
+        categories_ = CategoryDB::getAllCategories();
+    } catch (const std::exception &e) {
+        outcome_.readError = QStringLiteral("the categories could not be read: ") + QString::fromUtf8(e.what());
+        emit finished(outcome_, errors_);
+        deleteLater();
+        return;
+    }
+    workbook_ = std::move(workbook);
+    nextRow();
+}
+
+int ProductImportRun::positionOf(const ImportColumn &column) const {
+    for (const QString &alias : column.aliases) {
+        const auto it = headers_.constFind(alias);
+        if (it != headers_.constEnd()) return *it;
+    }
+    return column.fallback;
+}
+
+void ProductImportRun::rowFailed(const QString &line) {
+    ++outcome_.failed;
+    errors_.append(line);
+    emit errorLine(line);
+}
+
+void ProductImportRun::nextRow() {
+    // Header rows and rows without cells need no store; walk past them here, not through the loop.
+    for (;;) {
+        if (sheet_ >= workbook_.sheets.size()) {
+            flush();
+            issued_ = true;
+            if (pending_ == 0) finish();
+            return;
+        }
+        const auto &rows = workbook_.sheets[sheet_].rows;
+        if (row_ >= rows.size()) {
+            ++sheet_;
+            row_ = 0;
+            continue;
+        }
+        const size_t index = row_++;
+        const std::vector<QString> &cells = rows[index];
+        if (index == 0) {
+            // One header map for the whole workbook: a later equal header moves the column.
+            for (size_t j = 0; j < cells.size(); ++j) {
+                const QString header = cells[j].trimmed().toLower();
+                if (!header.isEmpty()) headers_.insert(header, int(j));
+            }
+            continue;
+        }
+        if (cells.empty()) continue;
+        const auto &columns = importColumns();
+        const QString name = cellName(cells, positionOf(columns[kName]));
+        if (name.isEmpty()) {
+            rowFailed(QStringLiteral("Row skipped: Name is missing"));
+            continue;
+        }
+        Product product = Product::create(name, cellName(cells, positionOf(columns[kBarcode])),
+                                          cellDouble(cells, positionOf(columns[kPrice])),
+                                          cellDouble(cells, positionOf(columns[kCost])), QString(),
+                                          cellInt(cells, positionOf(columns[kStock])),
+                                          cellName(cells, positionOf(columns[kImage])));
+        product.brand = cellName(cells, positionOf(columns[kBrand]));
+        product.weight = cellDouble(cells, positionOf(columns[kWeight]));
+        const qint64 minStock = cellInt(cells, positionOf(columns[kMinStock]));
+        product.minStockAlert = minStock == 0 ? 5 : minStock;
+        const QString unit = cellName(cells, positionOf(columns[kUnit]));
+        product.weightUnit = unit.isEmpty() ? QStringLiteral("kg") : unit;
+        if (!product.imageUrl.isEmpty()) ++outcome_.images;
+        const QString categoryName = cellName(cells, positionOf(columns[kCategory]));
+
+        QFuture<QString> category = categoryIdByName(categoryName);
+        if (!category.isFinished()) {
+            // A new category: its write completes before this row's product is written.
+            flush();
+            whenDone(this, category, [this, product](QFuture<QString> done) mutable {
+                if (const auto reason = failureOf(done)) rowFailed(QStringLiteral("Error parsing row: ") + *reason);
+                else store(std::move(product), done.result());
+                nextRow();
+            });
+            return;
+        }
+        if (const auto reason = failureOf(category)) {
+            rowFailed(QStringLiteral("Error parsing row: ") + *reason);
+            continue;
+        }
+        store(std::move(product), category.result());
+        if (++sinceYield_ >= kRowsPerTurn) {
+            sinceYield_ = 0;
+            flush();
+            QTimer::singleShot(0, this, &ProductImportRun::nextRow);
+            return;
+        }
+    }
+}
+
+void ProductImportRun::store(Product product, const QString &categoryId) {
+    product.category = categoryId;
+    batch_.push_back(std::move(product));
+}
+
+void ProductImportRun::flush() {
+    if (batch_.empty()) return;
+    std::vector<Product> batch;
+    batch.swap(batch_);
+    const int rows = int(batch.size());
+    ++pending_;
+    whenDone(this, attempt([&] { return ProductDB::saveProducts(batch); }), [this, rows](QFuture<void> saved) {
+        --pending_;
+        if (const auto reason = failureOf(saved)) {
+            for (int i = 0; i < rows; ++i) rowFailed(QStringLiteral("Error parsing row: ") + *reason);
+        } else {
+            outcome_.imported += rows;
+        }
+        if (issued_ && pending_ == 0) finish();
+    });
+}
+
+QFuture<QString> ProductImportRun::categoryIdByName(const QString &name) {
+    const QString wanted = name.trimmed().isEmpty() ? QStringLiteral("General") : name.trimmed();
+    const QString lower = wanted.toLower();
+    for (const Category &c : categories_)
+        if (c.name.toLower() == lower) return QtFuture::makeReadyFuture(c.id);
+    const Category created = Category::create(wanted);
+    return attempt([&] { return CategoryDB::saveCategory(created); })
+        .then(this, [this, created] {
+            categories_.push_back(created);
+            return created.id;
+        });
+}
+
+void ProductImportRun::finish() {
+    if (finished_) return;
+    finished_ = true;
+    emit finished(outcome_, errors_);
+    if (onDone_) onDone_();
+    deleteLater();
+}
+
+} // namespace tillora

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "models/category.h"
+#include "models/product.h"
+#include "services/xlsx_reader.h"
+
+namespace tillora {
+
+// A known import column: its name, the header texts that name it (lower case, whole texts, in order
+// of preference) and the column it is read from when no header names it (0 = A).
+struct ImportColumn {
+    QString name;
+    QStringList aliases;
+    int fallback;
+};
+
+// The eleven known columns, in table order: Name, Price, Barcode, Cost Price, Category, Brand, Stock,
+// Min Stock, Weight, Unit, Image.
+const std::vector<ImportColumn> &importColumns();
+
+// The workbook of a file, read and decoded on a worker thread so a large file does not hold the
+// window; fails with the reader's XlsxError.
+QFuture<xlsx::Workbook> readWorkbookInBackground(const QString &path);
+
+// The canonical names found in the first row of the first sheet that has rows, in row order
+// without repeats.
+QStringList foundColumns(const xlsx::Workbook &workbook);
+
+// The cell readers of an import: trimmed text ("" beyond the row), a decimal (0 when not one), a
+// whole number (0 when not one, so "5.0" gives 0).
+QString cellName(const std::vector<QString> &row, int position);
+double cellDouble(const std::vector<QString> &row, int position);
+qint64 cellInt(const std::vector<QString> &row, int position);
+
+struct ImportOutcome {
+    int imported = 0;
+    int images = 0;
+    int failed = 0;
+    // Set when the file could not be read: nothing was stored.
+    std::optional<QString> readError;
+
+    // The status line the dialog shows.
+    QString status() const;
+};
+
+// One import run over a workbook file. It belongs to the application, not to the dialog that
+// started it: closing the dialog neither stops nor breaks it, and what it stored stays. Products
+// are written in sheet and row order, up to 10,000 rows in one write per turn of the event loop (a
+// write is in the store's index at once and appends follow in call order), so the window stays
+// responsive and 10,000 rows do not cost 10,000 appends; a failed write fails the rows it held.
+// A row that creates a category waits for that write first. The run deletes itself once every
+// write has completed.
+class ProductImportRun : public QObject {
+    Q_OBJECT
+public:
+    // Starts reading path at once. onDone runs after a run that read the file (failed rows or not),
+    // never after a file that could not be read.
+    static ProductImportRun *start(const QString &path, std::function<void()> onDone);
+
+    const ImportOutcome &outcome() const { return outcome_; }
+    const QStringList &errorLines() const { return errors_; }
+
+signals:
+    void errorLine(const QString &line);
+    void finished(const tillora::ImportOutcome &outcome, const QStringList &errorLines);
+
+private:
+    ProductImportRun(std::function<void()> onDone);
+    void begin(xlsx::Workbook workbook);
+    void nextRow();
+    void rowFailed(const QString &line);
+    void store(Product product, const QString &categoryId);
+    void flush();
+    void finish();
+    int positionOf(const ImportColumn &column) const;
+    // The id of the category named so (case ignored), created and stored on first use.
+    QFuture<QString> categoryIdByName(const QString &name);
+
+    std::function<void()> onDone_;
+    xlsx::Workbook workbook_;
+    std::vector<Category> categories_;
+    QHash<QString, int> headers_;
+    size_t sheet_ = 0;
+    size_t row_ = 0;
+    static constexpr int kRowsPerTurn = 10000;
+    int sinceYield_ = 0;
+    int pending_ = 0;
+    bool issued_ = false;
+    bool finished_ = false;
+    std::vector<Product> batch_;
+    ImportOutcome outcome_;
+    QStringList errors_;
+};
+
+} // namespace tillora

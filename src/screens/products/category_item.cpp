@@ -1,0 +1,131 @@
+#include "screens/products/category_item.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "components/common/network_image.h"
+#include "components/common/text.h"
+#include "components/common/theme.h"
+
+namespace tillora::products {
+
+namespace {
+const QColor kGrey100 = QColor::fromRgba(0xFFF5F5F5);
+const QColor kGrey200 = QColor::fromRgba(0xFFEEEEEE);
+const QColor kGrey600 = QColor::fromRgba(0xFF757575);
+constexpr int kBadge = 30;
+} // namespace
+
+CategoryItem::CategoryItem(const QIcon &icon, const QString &label, int count, bool selected, std::function<void()> onTap,
+                           std::function<void()> onLongPress, const QString &imageUrl, QWidget *parent)
+    : QFrame(parent), label_(label), count_(count), selected_(selected), imageUrl_(imageUrl), icon_(icon),
+      onTap_(std::move(onTap)), onLongPress_(std::move(onLongPress)) {
+    setObjectName(QStringLiteral("categoryItem"));
+    setCursor(Qt::PointingHandCursor);
+    setFixedHeight(48);
+    const QColor brand = theme::brand();
+    QColor tint = brand;
+    tint.setAlpha(26);
+    setStyleSheet(QStringLiteral("#categoryItem { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                      .arg(selected ? QStringLiteral("rgba(%1,%2,%3,%4)").arg(tint.red()).arg(tint.green()).arg(tint.blue()).arg(tint.alpha())
+                                    : theme::css(kGrey100),
+                           theme::css(selected ? brand : kGrey200)));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 0, 10, 0);
+    row->setSpacing(10);
+
+    badge_ = new QLabel(this);
+    badge_->setObjectName(QStringLiteral("categoryBadge"));
+    badge_->setFixedSize(kBadge, kBadge);
+    badge_->setAlignment(Qt::AlignCenter);
+    badge_->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 15px; }").arg(theme::css(kGrey200)));
+    setPicture({});
+    row->addWidget(badge_);
+    if (!imageUrl_.isEmpty()) {
+        connect(&NetworkImage::shared(), &NetworkImage::finished, this, [this](const QString &url) {
+            if (url == imageUrl_) showImage();
+        });
+        showImage();
+    }
+
+    QLabel *name = text(label, {.color = selected ? brand : theme::textDark(), .fontWeight = selected ? 700 : 500,
+                                .overflow = TextOverflow::ellipsis, .size = 14},
+                        this);
+    name->setObjectName(QStringLiteral("categoryLabel"));
+    row->addWidget(name, 1);
+
+    countLabel_ = text(QString::number(count), {.color = selected ? brand : kGrey600, .fontWeight = 700, .size = 12}, this);
+    countLabel_->setObjectName(QStringLiteral("categoryCount"));
+    countLabel_->setAlignment(Qt::AlignCenter);
+    countLabel_->setMinimumWidth(28);
+    countLabel_->setStyleSheet(countLabel_->styleSheet() +
+                               QStringLiteral("QLabel { background: %1; border-radius: 9px; padding: 1px 7px; }")
+                                   .arg(selected ? QStringLiteral("#ffffff") : theme::css(kGrey100)));
+    row->addWidget(countLabel_);
+
+    hold_.setSingleShot(true);
+    hold_.setInterval(kLongPressMs);
+    connect(&hold_, &QTimer::timeout, this, [this] {
+        longPressed_ = true;
+        if (onLongPress_) onLongPress_();
+    });
+}
+
+void CategoryItem::showImage() {
+    NetworkImage &images = NetworkImage::shared();
+    switch (images.state(imageUrl_)) {
+    case NetworkImage::State::loaded:
+        setPicture(images.pixmap(imageUrl_));
+        break;
+    case NetworkImage::State::loading:
+        badge_->clear(); // nothing while it loads
+        break;
+    case NetworkImage::State::failed:
+        setPicture({});
+        break;
+    }
+}
+
+void CategoryItem::setPicture(const QPixmap &picture) {
+    if (picture.isNull()) {
+        badge_->setPixmap(icon_.pixmap(QSize(18, 18), devicePixelRatioF()));
+        return;
+    }
+    // Cropped to fill the circle.
+    const qreal dpr = devicePixelRatioF();
+    QPixmap round(QSize(kBadge, kBadge) * dpr);
+    round.setDevicePixelRatio(dpr);
+    round.fill(Qt::transparent);
+    QPainter painter(&round);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath circle;
+    circle.addEllipse(QRectF(0, 0, kBadge, kBadge));
+    painter.setClipPath(circle);
+    const QSizeF scaled = QSizeF(picture.size()).scaled(QSizeF(kBadge, kBadge), Qt::KeepAspectRatioByExpanding);
+    painter.drawPixmap(QRectF((kBadge - scaled.width()) / 2, (kBadge - scaled.height()) / 2, scaled.width(), scaled.height()),
+                       picture, QRectF(picture.rect()));
+    painter.end();
+    badge_->setPixmap(round);
+}
+
+void CategoryItem::mousePressEvent(QMouseEvent *event) {
+    if (event->button() != Qt::LeftButton) return QFrame::mousePressEvent(event);
+    longPressed_ = false;
+    if (onLongPress_) hold_.start();
+    event->accept();
+}
+
+void CategoryItem::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() != Qt::LeftButton) return QFrame::mouseReleaseEvent(event);
+    const bool wasLong = longPressed_;
+    hold_.stop();
+    event->accept();
+    if (wasLong || !rect().contains(event->position().toPoint())) return;
+    if (onTap_) onTap_();
+}
+
+} // namespace tillora::products

@@ -1,0 +1,78 @@
+#include "screens/products/product_form_style.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "components/common/text.h"
+#include "components/common/theme.h"
+
+namespace tillora {
+
+QString productFormSheet() {
+    return QStringLiteral("QLineEdit, QComboBox { border: 1px solid %1; border-radius: 10px; background: #ffffff;"
+                          " padding: 0 10px; color: %3; }"
+                          "QLineEdit:focus, QComboBox:focus { border: 2px solid %2; }"
+                          "QLineEdit:disabled { background: %5; color: %6; }"
+                          "QLineEdit[invalid=\"true\"], QComboBox[invalid=\"true\"] { border: 2px solid %4; }"
+                          "QComboBox::drop-down { border: none; width: 28px; }")
+        .arg(theme::css(theme::border()), theme::css(theme::brand()), theme::css(theme::textDark()),
+             theme::css(theme::failure()), theme::css(theme::disabledFill()), theme::css(theme::textGrey()));
+}
+
+QLineEdit *formLine(const QString &objectName) {
+    auto *field = new QLineEdit;
+    field->setObjectName(objectName);
+    field->setFixedHeight(42);
+    QFont font = field->font();
+    font.setPixelSize(15);
+    field->setFont(font);
+    return field;
+}
+
+QComboBox *formCombo(const QString &objectName, const QString &hint) {
+    auto *combo = new QComboBox;
+    combo->setObjectName(objectName);
+    combo->setFixedHeight(42);
+    combo->setPlaceholderText(hint);
+    QFont font = combo->font();
+    font.setPixelSize(15);
+    combo->setFont(font);
+    // A styled combo box draws its popup with the style sheet's item colours.
+    combo->setView(new QListView(combo));
+    return combo;
+}
+
+QLabel *fieldMessage(QWidget *parent) {
+    QLabel *message = text(QString(), {.color = theme::failure(), .size = 12}, parent);
+    message->setObjectName(QStringLiteral("fieldMessage"));
+    message->hide();
+    return message;
+}
+
+void showFieldMessage(QWidget *field, QLabel *message, const QString &text) {
+    message->setText(text);
+    message->setVisible(!text.isEmpty());
+    field->setProperty("invalid", !text.isEmpty());
+    field->style()->unpolish(field);
+    field->style()->polish(field);
+}
+
+QWidget *labelledField(const QString &caption, QWidget *field, QLabel *message) {
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(text(caption, {.color = theme::textGrey(), .fontWeight = 600, .size = 13}, box));
+    column->addWidget(field);
+    if (message) {
+        message->setParent(box);
+        column->addWidget(message);
+    }
+    return box;
+}
+
+} // namespace tillora

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <vector>
+
+#include <QAbstractListModel>
+
+#include "models/product.h"
+
+namespace tillora {
+
+// The products grid: row 0 is the add card, row i the (i - 1)th product of the shown list. The
+// list is handed in already filtered and ordered; the model only points at it.
+class ProductGridModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { IsAddCardRole = Qt::UserRole + 1 };
+
+    explicit ProductGridModel(QObject *parent = nullptr);
+
+    void setProducts(std::vector<const Product *> shown);
+    // The product of a row; null for the add card or a row outside the list.
+    const Product *productAt(int row) const;
+    int productCount() const { return int(shown_.size()); }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+private:
+    std::vector<const Product *> shown_;
+};
+
+} // namespace tillora

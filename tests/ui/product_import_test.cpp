@@ -1,0 +1,226 @@
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "components/common/file_picker.h"
+#include "components/common/overlay_dialog.h"
+#include "components/common/submit_button.h"
+#include "components/common/theme.h"
+#include "db/category_db.h"
+#include "db/product_db.h"
+#include "screens/products/import_products_dialog.h"
+#include "support/workbook_writers.h"
+#include "ui_test_support.h"
+
+using namespace tillora;
+using test::TestCell;
+using test::TestRow;
+using test::TestSheet;
+
+namespace {
+
+QString s(const char *t) { return QString::fromUtf8(t); }
+
+// Answers the open dialog with a chosen path, or cancels.
+class AnsweringPicker : public FilePicker {
+public:
+    std::optional<QString> answer;
+    std::optional<QString> openFile(const QString &, const QString &extension) override {
+        lastExtension = extension;
+        return answer;
+    }
+    QString lastExtension;
+};
+
+// What an imported product holds that does not change from run to run (no id, no times).
+QString summary(const Product &p) {
+    QString category = "?";
+    for (const Category &c : CategoryDB::getAllCategories())
+        if (c.id == p.category) category = c.name;
+    return QStringList{p.name, QString::number(p.price), p.barcode, QString::number(p.costPrice), category, p.brand,
+                       QString::number(p.stock), QString::number(p.minStockAlert), QString::number(p.weight),
+                       p.weightUnit, p.imageUrl}
+        .join('|');
+}
+
+} // namespace
+
+class ProductImportTest : public test::UiTest {
+protected:
+    void SetUp() override {
+        test::UiTest::SetUp();
+        setFilePicker(&picker);
+    }
+    void TearDown() override {
+        setFilePicker(nullptr);
+        test::UiTest::TearDown();
+    }
+    ImportProductsDialog *openDialog() {
+        dialog = showImportProductsDialog([this] { ++doneCalls; });
+        settle();
+        return qobject_cast<ImportProductsDialog *>(dialog->content());
+    }
+    // Picks path through the file button and waits for the preview.
+    void pick(ImportProductsDialog *d, const QString &path) {
+        picker.answer = path;
+        QSignalSpy analyzed(d, &ImportProductsDialog::analyzed);
+        QTest::mouseClick(d->fileButton(), Qt::LeftButton);
+        // A file that fails at once may have been answered while the click was delivered.
+        if (analyzed.isEmpty()) {
+            ASSERT_TRUE(analyzed.wait(20000));
+        }
+    }
+    void runImport(ImportProductsDialog *d) {
+        QSignalSpy finished(d, &ImportProductsDialog::importFinished);
+        QTest::mouseClick(d->importButton(), Qt::LeftButton);
+        if (finished.isEmpty()) {
+            ASSERT_TRUE(finished.wait(60000));
+        }
+        settle();
+    }
+    QStringList importedSummaries() {
+        QStringList out;
+        for (const Product &p : ProductDB::getAllProducts()) out << summary(p);
+        out.sort();
+        return out;
+    }
+    QString file(const QString &name) const { return dir.filePath(name); }
+
+    AnsweringPicker picker;
+    OverlayDialog *dialog = nullptr;
+    int doneCalls = 0;
+};
+
+TEST_F(ProductImportTest, MapsHeadersByAliasOrPositionAcrossSheetsWithBothWriters) {
+    const std::vector<TestSheet> sheets{
+        // "item" in A loses to "name" in C; "code" repeated: the later column wins.
+        {"Stock list", {{s("Item"), s("Selling Price"), s("NAME"), s("code"), s("Cat"), s("code"), s("QTY"),
+                         s("alert"), s("weight"), s("unit"), s("photo")},
+                        {s("ignored"), 4.5, s("Fresh milk"), s("x"), s("drinks"), qint64(6291041500213), qint64(1000000),
+                         qint64(0), 1.5, TestCell{}, s("https://img.test/milk.png")},
+                        {},
+                        {s("ignored"), 2.0, s("Tea"), TestCell{}, s("Snacks"), s("00123"), 5.0, qint64(3), TestCell{},
+                         s("pc"), TestCell{}}}},
+        // No header of its own: the first row is taken as one, the rest use the first sheet's positions.
+        {"More", {{s("Header?"), TestCell{}, s("Juice")},
+                  {s("x"), 3.25, s("Cola"), TestCell{}, s("SNACKS"), s("55"), s("7.5")}}},
+    };
+    QStringList first;
+    for (const auto &[writer, name] : {std::pair{&test::writeWithOpenpyxl, "openpyxl.xlsx"},
+                                       std::pair{&test::writeWithXlsxwriter, "xlsxwriter.xlsx"}}) {
+        SCOPED_TRACE(name);
+        for (const Product &p : ProductDB::getAllProducts()) wait(ProductDB::deleteProduct(p.id));
+        for (const Category &c : CategoryDB::getAllCategories()) wait(CategoryDB::deleteCategory(c.id));
+        wait(CategoryDB::saveCategory(Category::create("Drinks")));
+        writer(file(name), sheets);
+
+        ImportProductsDialog *d = openDialog();
+        EXPECT_EQ(d->fileButton()->text(), "Select File");
+        pick(d, file(name));
+        EXPECT_EQ(picker.lastExtension, "xlsx");
+        EXPECT_EQ(d->fileButton()->text(), name);
+        EXPECT_EQ(d->found(), (QStringList{"Name", "Price", "Barcode", "Category", "Stock", "Min Stock", "Weight", "Unit", "Image"}));
+        EXPECT_TRUE(d->foundPanel()->isVisible());
+        runImport(d);
+
+        EXPECT_EQ(d->statusMessage(), "Imported 3 products successfully (1 images). Failed: 1");
+        EXPECT_TRUE(d->statusLabel()->styleSheet().contains(theme::css(QColor::fromRgba(0xFF2E7D32))));
+        EXPECT_EQ(d->errorLines(), QStringList{"Row skipped: Name is missing"});
+        EXPECT_EQ(d->errorBox()->toPlainText(), "Row skipped: Name is missing");
+        EXPECT_EQ(d->fileButton()->text(), "Select File");
+        EXPECT_FALSE(d->foundPanel()->isVisible());
+        EXPECT_EQ(doneCalls, 1);
+        const QStringList got = importedSummaries();
+        // Brand has no header here, so it falls back to column F, the first "code" column.
+        EXPECT_EQ(got, (QStringList{"Cola|3.25|55|0|Snacks|55|0|5|0|kg|",
+                                    "Fresh milk|4.5|6291041500213|0|Drinks|6291041500213|1000000|5|1.5|kg|https://img.test/milk.png",
+                                    "Tea|2|00123|0|Snacks|00123|5|3|0|pc|"}));
+        // Matched without regard to case; "Snacks" created once for two rows and "SNACKS".
+        QStringList names;
+        for (const Category &c : CategoryDB::getAllCategories()) names << c.name;
+        names.sort();
+        EXPECT_EQ(names, (QStringList{"Drinks", "Snacks"}));
+        if (first.isEmpty()) first = got;
+        else EXPECT_EQ(got, first) << "both writers give the same products";
+        dialog->reject();
+        settle();
+        doneCalls = 0;
+    }
+}
+
+TEST_F(ProductImportTest, FallsBackToFixedPositionsWhenHeadersMatchNoAlias) {
+    // "product", "selling price" and "qty" in A to C: Barcode falls back to C and reads the quantity.
+    test::writeWithOpenpyxl(file("short.xlsx"), {{"S", {{s("Product"), s("selling price"), s("qty")},
+                                                        {s("Soap"), 1.5, qint64(12)}}},
+                                                 {"T", {{s("Product Name"), s("x")}, {s("Brush"), s("2")}}}});
+    ImportProductsDialog *d = openDialog();
+    pick(d, file("short.xlsx"));
+    runImport(d);
+    // The second sheet's first row is its header: "Product Name" is not an alias and is not imported.
+    EXPECT_EQ(importedSummaries(), (QStringList{"Brush|2||0|General||0|5|0|kg|", "Soap|1.5|12|0|General||12|5|0|kg|"}));
+}
+
+TEST_F(ProductImportTest, AFileThatDoesNotReadStoresNothingAndSaysWhyInRed) {
+    QFile text(file("notes.xlsx"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("Name,Price\nMilk,5\n");
+    text.close();
+    test::writeWithOpenpyxl(file("good.xlsx"), {{"S", {{s("Name"), s("Price")}, {s("Milk"), 5.0}}}});
+    QFile good(file("good.xlsx"));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    QFile cut(file("truncated.xlsx"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(good.readAll().chopped(200));
+    cut.close();
+    test::writeZip(file("bomb.xlsx"), {{"[Content_Types].xml", "<Types/>"},
+                                       {"xl/workbook.xml", "<workbook><sheets><sheet name='S' r:id='rId1' xmlns:r='urn:r'/></sheets></workbook>"},
+                                       {"xl/_rels/workbook.xml.rels", "<Relationships><Relationship Id='rId1' Type='x/worksheet' Target='worksheets/sheet1.xml'/></Relationships>"},
+                                       {"xl/worksheets/sheet1.xml", QByteArray(110 * 1024 * 1024, ' ')}});
+    for (const char *name : {"notes.xlsx", "truncated.xlsx", "bomb.xlsx"}) {
+        SCOPED_TRACE(name);
+        ImportProductsDialog *d = openDialog();
+        pick(d, file(name));
+        EXPECT_TRUE(d->found().isEmpty());
+        runImport(d);
+        EXPECT_TRUE(d->statusMessage().startsWith("Error reading file: ")) << d->statusMessage().toStdString();
+        EXPECT_TRUE(d->statusLabel()->styleSheet().contains(theme::css(theme::failure())));
+        EXPECT_TRUE(ProductDB::getAllProducts().empty());
+        EXPECT_TRUE(CategoryDB::getAllCategories().empty());
+        EXPECT_EQ(doneCalls, 0);
+        dialog->reject();
+        settle();
+    }
+}
+
+TEST_F(ProductImportTest, CancellingThePickerChangesNothingAndImportNeedsAFile) {
+    ImportProductsDialog *d = openDialog();
+    picker.answer.reset();
+    QTest::mouseClick(d->fileButton(), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(d->pickedFile());
+    QTest::mouseClick(d->importButton(), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(d->isImporting());
+    EXPECT_EQ(d->statusMessage(), "");
+    EXPECT_FALSE(d->statusLabel()->isVisible());
+}
+
+TEST_F(ProductImportTest, ClosingTheDialogMidRunLetsTheRunFinish) {
+    std::vector<TestRow> rows{{s("Name"), s("Price")}};
+    for (int i = 0; i < 400; ++i) rows.push_back({QString("P%1").arg(i), double(i)});
+    test::writeWithXlsxwriter(file("many.xlsx"), {{"S", rows}});
+    ImportProductsDialog *d = openDialog();
+    pick(d, file("many.xlsx"));
+    QTest::mouseClick(d->importButton(), Qt::LeftButton);
+    EXPECT_TRUE(d->isImporting());
+    // A click outside the card closes the dialog.
+    QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
+    settle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return doneCalls == 1; }, 60000));
+    settle();
+    EXPECT_EQ(ProductDB::getAllProducts().size(), 400u);
+    EXPECT_EQ(CategoryDB::getAllCategories().size(), 1u); // "General", made once
+}

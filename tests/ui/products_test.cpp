@@ -1,0 +1,256 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "components/common/overlay_dialog.h"
+#include "components/common/snack_messenger.h"
+#include "components/common/submit_button.h"
+#include "db/category_db.h"
+#include "db/product_db.h"
+#include "screens/products/category_form.h"
+#include "screens/products/category_item.h"
+#include "screens/products/import_products_dialog.h"
+#include "screens/products/product_card.h"
+#include "screens/products/product_form.h"
+#include "screens/products/product_grid_model.h"
+#include "screens/products/products.h"
+#include "ui_test_support.h"
+
+using namespace tillora;
+using products::CategoryItem;
+
+class ProductsTest : public test::UiTest {
+protected:
+    // Ids in creation order, so the sidebar's store order is the order made here.
+    Category category(const QString &name) {
+        Category c = Category::create(name);
+        c.id = QString("C%1").arg(++categories_, 3, 10, QChar('0'));
+        wait(CategoryDB::saveCategory(c));
+        return c;
+    }
+    Product product(const QString &name, const std::optional<QString> &categoryId, int minute,
+                    const std::function<void(Product &)> &change = {}) {
+        Product p = Product::create(name, "629" + QString::number(minute), 3.5, 2, categoryId, 10, QString());
+        p.createdAt = QDateTime(QDate(2024, 6, 1), QTime(10, minute));
+        if (change) change(p);
+        wait(ProductDB::saveProduct(p));
+        return p;
+    }
+    Products *showPage() {
+        auto *page = new Products;
+        navigator->replaceAll(page);
+        settle();
+        return page;
+    }
+    static QStringList shownNames(const Products *page) {
+        QStringList names;
+        for (const Product *p : page->shownProducts()) names << p->name;
+        return names;
+    }
+    static QStringList sidebar(const Products *page) {
+        QStringList rows;
+        for (CategoryItem *item : page->categoryItems()) rows << item->label() + ' ' + QString::number(item->count());
+        return rows;
+    }
+    static CategoryItem *row(const Products *page, const QString &label) {
+        for (CategoryItem *item : page->categoryItems())
+            if (item->label() == label) return item;
+        return nullptr;
+    }
+    void clickCell(Products *page, int cell) {
+        const QRect r = page->grid()->visualRect(page->gridModel()->index(cell));
+        QTest::mouseClick(page->grid()->viewport(), Qt::LeftButton, {}, r.center());
+        settle();
+    }
+    template <typename Form>
+    Form *shownForm() {
+        for (Form *form : window->findChildren<Form *>())
+            if (form->isVisible()) return form;
+        return nullptr;
+    }
+    QString message() { return SnackMessenger::of(window.get())->currentMessage(); }
+    int categories_ = 0;
+};
+
+TEST_F(ProductsTest, AnEmptyCatalogueShowsTheAllRowAndTheAddCardOnly) {
+    Products *page = showPage();
+    EXPECT_EQ(sidebar(page), QStringList{"All Products 0"});
+    EXPECT_EQ(page->headerTitle()->text(), "All Products");
+    EXPECT_EQ(page->headerCount()->text(), "(0)");
+    EXPECT_EQ(page->gridModel()->rowCount(), 1);
+    EXPECT_EQ(page->searchField()->placeholderText(), "Search Products...");
+    EXPECT_EQ(page->importButton()->toolTip(), "Import Products");
+    EXPECT_TRUE(page->grid()->isVisible());
+    EXPECT_FALSE(page->stockLinesHidden());
+}
+
+TEST_F(ProductsTest, SidebarCountsTheWholeListAndAnOrphanOnlyUnderAll) {
+    const Category drinks = category("Drinks");
+    const Category snacks = category("Snacks");
+    product("Cola", drinks.id, 1);
+    product("Juice", drinks.id, 2);
+    product("Lost", QString("GONE"), 3);
+    Products *page = showPage();
+    EXPECT_EQ(sidebar(page), (QStringList{"All Products 3", "Drinks 2", "Snacks 0"}));
+    EXPECT_TRUE(row(page, "All Products")->isSelected());
+
+    QTest::mouseClick(row(page, "Drinks"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(page->headerTitle()->text(), "Drinks");
+    EXPECT_EQ(page->headerCount()->text(), "(2)");
+    EXPECT_EQ(shownNames(page), (QStringList{"Juice", "Cola"}));
+    EXPECT_TRUE(row(page, "Drinks")->isSelected());
+    EXPECT_EQ(sidebar(page), (QStringList{"All Products 3", "Drinks 2", "Snacks 0"})) << "counts ignore the filter";
+    QTest::mouseClick(row(page, "All Products"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(shownNames(page), (QStringList{"Lost", "Juice", "Cola"}));
+}
+
+TEST_F(ProductsTest, SearchMatchesNamesInAnyCaseAndNeverBarcodes) {
+    product("Fresh milk", std::nullopt, 1, [](Product &p) { p.barcode = "MILK-1"; });
+    product("Bread", std::nullopt, 2, [](Product &p) { p.barcode = "629milk"; });
+    Products *page = showPage();
+    QTest::keyClicks(page->searchField(), "MILK");
+    EXPECT_EQ(shownNames(page), QStringList{"Fresh milk"});
+    EXPECT_EQ(page->headerCount()->text(), "(1)");
+    EXPECT_EQ(page->gridModel()->rowCount(), 2);
+    page->searchField()->clear();
+    QTest::keyClicks(page->searchField(), "629");
+    EXPECT_TRUE(shownNames(page).isEmpty());
+}
+
+TEST_F(ProductsTest, NewestFirstAndTiesKeepOneOrderById) {
+    const QDateTime same(QDate(2024, 6, 1), QTime(9, 0));
+    for (const char *id : {"01B", "01C", "01A"})
+        product(QString("Same %1").arg(id), std::nullopt, 0, [&](Product &p) {
+            p.id = id;
+            p.createdAt = same;
+        });
+    product("Newest", std::nullopt, 30);
+    Products *page = showPage();
+    EXPECT_EQ(shownNames(page), (QStringList{"Newest", "Same 01A", "Same 01B", "Same 01C"}));
+}
+
+TEST_F(ProductsTest, StockLineTurnsRedAtTheAlertLevel) {
+    Product low = Product::create("Low", "", 1, 1, std::nullopt, 5, QString());
+    Product high = low;
+    high.stock = 6;
+    EXPECT_EQ(products::ProductCard::stockColor(low), QColor::fromRgba(0xFFF44336));
+    EXPECT_EQ(products::ProductCard::stockColor(high), QColor::fromRgba(0xFF757575));
+}
+
+TEST_F(ProductsTest, ColumnsFollowTheWidthBetweenTwoAndEight) {
+    EXPECT_EQ(Products::columnsFor(100), 2);
+    EXPECT_EQ(Products::columnsFor(959), 5);
+    EXPECT_EQ(Products::columnsFor(5000), 8);
+    for (int i = 0; i < 20; ++i) product(QString("P%1").arg(i), std::nullopt, i);
+    Products *page = showPage();
+    const struct {
+        int windowWidth;
+        int columns;
+    } cases[] = {{1200, 5}, {3200, 8}};
+    for (const auto &c : cases) {
+        window->resize(c.windowWidth, 800);
+        settle();
+        EXPECT_EQ(page->columnCount(), c.columns) << c.windowWidth;
+        // The cells of the first row sit side by side, the next row starts under the first.
+        const int y0 = page->grid()->visualRect(page->gridModel()->index(0)).top();
+        EXPECT_EQ(page->grid()->visualRect(page->gridModel()->index(c.columns - 1)).top(), y0);
+        EXPECT_GT(page->grid()->visualRect(page->gridModel()->index(c.columns)).top(), y0);
+    }
+}
+
+TEST_F(ProductsTest, AddCardAndCardsOpenTheFormsAndTheGridFollowsTheirChanges) {
+    const Category drinks = category("Drinks");
+    product("Cola", drinks.id, 1);
+    Products *page = showPage();
+    QTest::mouseClick(row(page, "Drinks"), Qt::LeftButton);
+    settle();
+    clickCell(page, 0);
+    ProductForm *form = shownForm<ProductForm>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->isEditMode());
+    EXPECT_EQ(form->categoryField()->currentText(), "Drinks");
+    QTest::keyClicks(form->nameField(), "Lemonade");
+    QTest::keyClicks(form->priceField(), "2.5");
+    QTest::mouseClick(form->submitButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(shownNames(page), (QStringList{"Lemonade", "Cola"})) << "the newest is the first card";
+    EXPECT_EQ(row(page, "Drinks")->count(), 2);
+
+    clickCell(page, 2);
+    form = shownForm<ProductForm>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->nameField()->text(), "Cola");
+    QTest::mouseClick(form->deleteButton(), Qt::LeftButton);
+    settle();
+    QWidget *confirmation = window->findChild<QWidget *>("deleteConfirmation");
+    ASSERT_NE(confirmation, nullptr);
+    QTest::mouseClick(confirmation->findChild<QPushButton *>("deleteButton"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(shownNames(page), QStringList{"Lemonade"});
+    // Queued behind "Product Added".
+    EXPECT_TRUE(QTest::qWaitFor([&] { return message() == "Product Deleted"; }, 4000)) << message().toStdString();
+}
+
+TEST_F(ProductsTest, LongPressEditsACategoryAndDeletingItUnassignsItsProducts) {
+    const Category drinks = category("Drinks");
+    product("Cola", drinks.id, 1);
+    Products *page = showPage();
+    QTest::mouseClick(row(page, "Drinks"), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(page->selectedCategory(), drinks.id);
+    // A short press selects; only a press held for about half a second edits.
+    EXPECT_EQ(shownForm<CategoryForm>(), nullptr);
+    CategoryItem *item = row(page, "Drinks");
+    QTest::mousePress(item, Qt::LeftButton);
+    QTest::qWait(CategoryItem::kLongPressMs + 150);
+    QTest::mouseRelease(item, Qt::LeftButton);
+    settle();
+    CategoryForm *form = shownForm<CategoryForm>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->isEditMode());
+    QTest::mouseClick(form->deleteButton(), Qt::LeftButton);
+    settle();
+    QTest::mouseClick(window->findChild<QWidget *>("deleteConfirmation")->findChild<QPushButton *>("deleteButton"),
+                      Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CategoryDB::getAllCategories().empty(); }, 2000));
+    settle();
+    EXPECT_EQ(sidebar(page), QStringList{"All Products 1"});
+    EXPECT_FALSE(page->selectedCategory());
+    EXPECT_EQ(page->headerTitle()->text(), "All Products");
+    EXPECT_EQ(shownNames(page), QStringList{"Cola"});
+    EXPECT_EQ(message(), "Category deleted");
+}
+
+TEST_F(ProductsTest, AddNewCategoryAddsARowAndImportOpensTheDialog) {
+    Products *page = showPage();
+    QTest::mouseClick(page->addCategoryButton(), Qt::LeftButton);
+    settle();
+    CategoryForm *form = shownForm<CategoryForm>();
+    ASSERT_NE(form, nullptr);
+    QTest::keyClicks(form->nameField(), "Bakery");
+    QTest::mouseClick(form->submitButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(sidebar(page), (QStringList{"All Products 0", "Bakery 0"}));
+    QTest::mouseClick(page->importButton(), Qt::LeftButton);
+    settle();
+    EXPECT_NE(shownForm<ImportProductsDialog>(), nullptr);
+}
+
+TEST_F(ProductsTest, AnEateryCallsThemDishesAndHidesTheStockLine) {
+    wait(DB::main().put("licenseShopType", kevra::Value(QStringLiteral("cafe"))));
+    Products *page = showPage();
+    EXPECT_EQ(sidebar(page), QStringList{"All Dishes 0"});
+    EXPECT_EQ(page->headerTitle()->text(), "All Dishes");
+    EXPECT_EQ(page->searchField()->placeholderText(), "Search Dishes...");
+    EXPECT_EQ(page->importButton()->toolTip(), "Import Dishes");
+    EXPECT_EQ(Products::noun(), "Dish");
+    EXPECT_TRUE(page->stockLinesHidden());
+    wait(DB::main().put("licenseShopType", kevra::Value(QStringLiteral("grocery"))));
+    EXPECT_EQ(Products::noun(), "Product");
+}
