@@ -1,5 +1,7 @@
 #include "screens/export/xlsx_workbook.h"
 
+#include <dlfcn.h>
+
 #include <filesystem>
 #include <stdexcept>
 
@@ -15,24 +17,68 @@ namespace {
 
 [[noreturn]] void fail(const QString &text) { throw std::runtime_error(text.toStdString()); }
 
+// libxlsxwriter writes its zip through minizip, and QuaZip (the import's reader) exports the same
+// function names from its own changed copy. Linked into one process, libxlsxwriter's calls land in
+// QuaZip's copy and crash. So the writer is loaded on its own, with its calls bound to its own
+// minizip first (RTLD_DEEPBIND), and reached through these pointers.
+struct XlsxWriterApi {
+    decltype(&workbook_new_opt) workbookNewOpt = nullptr;
+    decltype(&workbook_add_worksheet) workbookAddWorksheet = nullptr;
+    decltype(&workbook_close) workbookClose = nullptr;
+    decltype(&worksheet_write_string) worksheetWriteString = nullptr;
+    decltype(&worksheet_write_number) worksheetWriteNumber = nullptr;
+    decltype(&lxw_strerror) strerror = nullptr;
+    QString loadError;
+
+    XlsxWriterApi() {
+        void *library = nullptr;
+        for (const char *name : {"libxlsxwriter.so.4", "libxlsxwriter.so"}) {
+            library = dlopen(name, RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+            if (library) break;
+        }
+        if (!library) {
+            loadError = QStringLiteral("libxlsxwriter could not be loaded: ") + QString::fromLocal8Bit(dlerror());
+            return;
+        }
+        auto symbol = [&](auto &pointer, const char *name) {
+            pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(dlsym(library, name));
+            if (!pointer && loadError.isEmpty()) loadError = QStringLiteral("libxlsxwriter has no ") + QString::fromLatin1(name);
+        };
+        symbol(workbookNewOpt, "workbook_new_opt");
+        symbol(workbookAddWorksheet, "workbook_add_worksheet");
+        symbol(workbookClose, "workbook_close");
+        symbol(worksheetWriteString, "worksheet_write_string");
+        symbol(worksheetWriteNumber, "worksheet_write_number");
+        symbol(strerror, "lxw_strerror");
+    }
+
+    // Loaded once, on the first export; throws when the library is missing.
+    static const XlsxWriterApi &get() {
+        static const XlsxWriterApi api;
+        if (!api.loadError.isEmpty()) fail(api.loadError);
+        return api;
+    }
+};
+
 void check(lxw_error error, const QString &what) {
-    if (error != LXW_NO_ERROR) fail(what + QStringLiteral(": ") + QString::fromUtf8(lxw_strerror(error)));
+    if (error != LXW_NO_ERROR) fail(what + QStringLiteral(": ") + QString::fromUtf8(XlsxWriterApi::get().strerror(error)));
 }
 
 // Owns the libxlsxwriter workbook until it is closed.
 struct LxwWorkbook {
     lxw_workbook *book = nullptr;
     ~LxwWorkbook() {
-        if (book) workbook_close(book); // an abandoned write; its error no longer matters
+        if (book) XlsxWriterApi::get().workbookClose(book); // an abandoned write; its error no longer matters
     }
     lxw_error close() {
         lxw_workbook *b = book;
         book = nullptr;
-        return workbook_close(b);
+        return XlsxWriterApi::get().workbookClose(b);
     }
 };
 
 void writeSheet(lxw_worksheet *sheet, const std::vector<XlsxWorkbook::Row> &rows) {
+    const XlsxWriterApi &api = XlsxWriterApi::get();
     for (size_t r = 0; r < rows.size(); ++r) {
         const auto row = lxw_row_t(r);
         for (size_t c = 0; c < rows[r].size(); ++c) {
@@ -41,11 +87,11 @@ void writeSheet(lxw_worksheet *sheet, const std::vector<XlsxWorkbook::Row> &rows
             lxw_error error = LXW_NO_ERROR;
             if (const QString *s = std::get_if<QString>(&cell)) {
                 if (s->isEmpty()) continue; // an empty text is an empty cell
-                error = worksheet_write_string(sheet, row, col, s->toUtf8().constData(), nullptr);
+                error = api.worksheetWriteString(sheet, row, col, s->toUtf8().constData(), nullptr);
             } else if (const double *d = std::get_if<double>(&cell)) {
-                error = worksheet_write_number(sheet, row, col, *d, nullptr);
+                error = api.worksheetWriteNumber(sheet, row, col, *d, nullptr);
             } else {
-                error = worksheet_write_number(sheet, row, col, double(std::get<qint64>(cell)), nullptr);
+                error = api.worksheetWriteNumber(sheet, row, col, double(std::get<qint64>(cell)), nullptr);
             }
             check(error, QStringLiteral("Cannot write row %1").arg(r + 1));
         }
@@ -105,13 +151,14 @@ void XlsxWorkbook::save(const QString &path) const {
     const QByteArray partPath = QFile::encodeName(part.fileName());
 
     // Rows go out in order, so each sheet streams to disk instead of being held in memory.
+    const XlsxWriterApi &api = XlsxWriterApi::get();
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     LxwWorkbook book;
-    book.book = workbook_new_opt(partPath.constData(), &options);
+    book.book = api.workbookNewOpt(partPath.constData(), &options);
     if (!book.book) fail(QStringLiteral("Cannot create the workbook ") + path);
     for (const Sheet &s : sheets_) {
-        lxw_worksheet *sheet = workbook_add_worksheet(book.book, s.name.toUtf8().constData());
+        lxw_worksheet *sheet = api.workbookAddWorksheet(book.book, s.name.toUtf8().constData());
         if (!sheet) fail(QStringLiteral("Cannot add the sheet ") + s.name);
         writeSheet(sheet, s.rows);
     }
