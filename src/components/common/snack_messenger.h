@@ -28,6 +28,8 @@ public:
     // The pill on screen, or null.
     QFrame *currentPill() const { return pill_; }
     QString currentMessage() const;
+    // The colour of the pill on screen (its severity), invalid when none.
+    QColor currentColor() const { return pill_ ? currentColor_ : QColor(); }
     int pendingCount() const { return int(queue_.size()); }
 
 signals:
@@ -52,6 +54,7 @@ private:
     std::deque<Message> queue_;
     QPointer<QFrame> pill_;
     QPointer<QLabel> label_;
+    QColor currentColor_;
     QTimer timer_;
 };
 

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "components/common/icons.h"
+#include "components/common/load_state.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "components/dataselect/picker_icons.h"
@@ -20,6 +21,7 @@
 #include "db/customer_db.h"
 #include "db/dbs.h"
 #include "screens/customers/customer_forms.h"
+#include "utils/read_result.h"
 
 namespace tillora {
 
@@ -181,6 +183,10 @@ SelectCustomer::SelectCustomer(std::function<void(const CustomerModel &)> onSele
     list_->setItemDelegate(new CustomerRowDelegate(selectedId_, list_));
     list_->setFixedHeight(halfWindowHeight());
     column->addWidget(list_);
+    loadState_ = new LoadStateView(this);
+    loadState_->setFixedHeight(halfWindowHeight());
+    loadState_->hide();
+    column->addWidget(loadState_);
 
     connect(search_, &QLineEdit::textChanged, this,
             [this](const QString &text) { model_->setQuery(picker_style::searchQuery(text)); });
@@ -193,13 +199,14 @@ SelectCustomer::SelectCustomer(std::function<void(const CustomerModel &)> onSele
 }
 
 void SelectCustomer::reload() {
-    std::vector<CustomerModel> customers;
-    try {
-        customers = CustomerDB(DB::customers()).getAllCustomers();
-    } catch (const std::exception &e) {
-        qDebug() << "Customers unreadable:" << e.what();
+    ReadResult<std::vector<CustomerModel>> read = readOrError([] { return CustomerDB(DB::customers()).getAllCustomers(); });
+    if (!read.ok()) {
+        qDebug() << "Customers unreadable:" << read.error;
+        loadState_->showReadFailure(QStringLiteral("customers"), read.error);
     }
-    model_->setCustomers(std::move(customers));
+    loadState_->setVisible(!read.ok());
+    list_->setVisible(read.ok());
+    model_->setCustomers(read.ok() ? std::move(*read.value) : std::vector<CustomerModel>{});
     model_->setQuery(picker_style::searchQuery(search_->text()));
 }
 

@@ -12,12 +12,14 @@
 
 #include "app/currency_glyphs.h"
 #include "components/common/currency.h"
+#include "components/common/load_state.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "components/dataselect/picker_style.h"
 #include "configs/main_db.h"
 #include "controllers/app_context.h"
 #include "db/product_db.h"
+#include "utils/read_result.h"
 
 namespace tillora {
 
@@ -189,14 +191,18 @@ SelectProduct::SelectProduct(std::function<void(const Product &)> onSelect, QWid
     list_->setItemDelegate(new ProductRowDelegate(list_));
     list_->setFixedHeight(halfWindowHeight());
     column->addWidget(list_);
+    loadState_ = new LoadStateView(this);
+    loadState_->setFixedHeight(halfWindowHeight());
+    column->addWidget(loadState_);
 
-    std::vector<Product> products;
-    try {
-        products = ProductDB::getAllProducts();
-    } catch (const std::exception &e) {
-        qDebug() << "Products unreadable:" << e.what();
+    ReadResult<std::vector<Product>> read = readOrError([] { return ProductDB::getAllProducts(); });
+    if (!read.ok()) {
+        qDebug() << "Products unreadable:" << read.error;
+        loadState_->showReadFailure(QStringLiteral("products"), read.error);
     }
-    model_->setProducts(std::move(products));
+    loadState_->setVisible(!read.ok());
+    list_->setVisible(read.ok());
+    model_->setProducts(read.ok() ? std::move(*read.value) : std::vector<Product>{});
 
     connect(search_, &QLineEdit::textChanged, this,
             [this](const QString &text) { model_->setQuery(picker_style::searchQuery(text)); });

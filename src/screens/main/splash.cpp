@@ -11,10 +11,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "components/common/messages.h"
 #include "components/common/icons.h"
 #include "components/common/numeric_keypad.h"
 #include "components/common/overlay_dialog.h"
-#include "components/common/snack.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "configs/main_db.h"
@@ -157,10 +157,7 @@ PinDialog::PinDialog(const AppUser &user, QWidget *parent) : QWidget(parent), us
 
 void PinDialog::submit() {
     if (field_->text() != user_.pin) {
-        SnackOptions options;
-        options.color = theme::failure();
-        options.icon = icons::errorCircle();
-        snack(QStringLiteral("Incorrect PIN"), options);
+        showFailure(QStringLiteral("Incorrect PIN"));
         field_->clear();
         return;
     }

@@ -137,9 +137,12 @@ private:
     QString pageSize_;
     std::vector<PrinterDevice> found_;
     std::unique_ptr<PrinterService> scanService_;
-    // Bumped whenever a scan ends or the page is left, so late answers of an older scan, a
-    // Bluetooth check or a stop are dropped.
-    int scanGeneration_ = 0;
+    // The guard of the running scan, Bluetooth check or stop: replaced whenever a scan ends or the
+    // page is left, so late answers of an older one are dropped (whenDone runs nothing for them).
+    QObject *scanSession();
+    QObject *newScanSession();
+    void endScanSession();
+    QPointer<QObject> scanSession_;
     bool busy_ = false;  // a Bluetooth check or a stop is under way
     bool stale_ = false; // the page was left; showing it again starts afresh
 

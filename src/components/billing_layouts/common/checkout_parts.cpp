@@ -11,7 +11,6 @@
 #include "components/common/icons.h"
 #include "components/common/overlay_dialog.h"
 #include "components/common/theme.h"
-#include "kevra/future.h"
 #include "utils/decimal.h"
 #include "utils/number_text.h"
 
@@ -163,14 +162,6 @@ OverlayDialog *enclosingDialog(const QWidget *widget) {
     for (QObject *o = widget ? widget->parent() : nullptr; o; o = o->parent())
         if (auto *dialog = qobject_cast<OverlayDialog *>(o)) return dialog;
     return nullptr;
-}
-
-QFuture<void> attemptWrite(const std::function<QFuture<void>()> &write) {
-    try {
-        return write();
-    } catch (...) {
-        return kevra::failedFuture<void>(std::current_exception());
-    }
 }
 
 double amountOrZero(const QString &text) {

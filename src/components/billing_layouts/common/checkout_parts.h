@@ -15,6 +15,7 @@
 #include "controllers/sale_operations.h"
 #include "models/bill_item_model.h"
 #include "utils/error_text.h"
+#include "utils/future_failure.h"
 
 class QLabel;
 
@@ -72,8 +73,8 @@ private:
 OverlayDialog *enclosingDialog(const QWidget *widget);
 
 
-// A write whose start may throw, as a future that fails instead.
-QFuture<void> attemptWrite(const std::function<QFuture<void>()> &write);
+// The delivery screens' name for attempt() (utils/future_failure.h); new code calls attempt.
+inline QFuture<void> attemptWrite(const std::function<QFuture<void>()> &write) { return attempt(write); }
 
 
 // A typed amount: the text as a number, 0 when it is none (or not finite).
