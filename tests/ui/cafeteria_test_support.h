@@ -12,7 +12,7 @@
 #include "db/addons_db.h"
 #include "db/product_db.h"
 #include "ui_test_support.h"
-#include "utils/bill_calculation.h"
+#include "calculations/bill_calculation.h"
 
 namespace tillora::test {
 

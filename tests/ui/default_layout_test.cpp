@@ -22,7 +22,7 @@
 #include "db/product_db.h"
 #include "db/table_order_db.h"
 #include "screens/billing/billing.h"
-#include "utils/bill_calculation.h"
+#include "calculations/bill_calculation.h"
 
 #include <QRegularExpression>
 

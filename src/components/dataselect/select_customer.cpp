@@ -18,9 +18,9 @@
 #include "components/dataselect/picker_icons.h"
 #include "components/dataselect/picker_style.h"
 #include "controllers/app_context.h"
+#include "controllers/screen_factories.h"
 #include "db/customer_db.h"
 #include "db/dbs.h"
-#include "screens/customers/customer_forms.h"
 #include "utils/read_result.h"
 
 namespace tillora {
@@ -212,7 +212,10 @@ void SelectCustomer::reload() {
 
 void SelectCustomer::openAddDialog() {
     QPointer<SelectCustomer> self(this);
-    showAddCustomerDialog([self, onSelect = onSelect_](const CustomerModel &added) {
+    // The form belongs to the customers screen, which registers its opener.
+    const ScreenFactories *factories = AppContext::instance().find<ScreenFactories>();
+    if (!factories || !factories->showAddCustomer) return;
+    factories->showAddCustomer([self, onSelect = onSelect_](const CustomerModel &added) {
         if (onSelect) onSelect(added);
         // The action may have kept the picker open: list the new customer there too.
         if (self) self->reload();

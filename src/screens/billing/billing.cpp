@@ -16,7 +16,7 @@
 #include "configs/shop_kind.h"
 #include "db/product_db.h"
 #include "db/table_db.h"
-#include "utils/bill_calculation.h"
+#include "calculations/bill_calculation.h"
 #include "utils/number_text.h"
 #include "utils/read_result.h"
 

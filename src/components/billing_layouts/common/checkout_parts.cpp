@@ -169,16 +169,4 @@ double amountOrZero(const QString &text) {
     return v && std::isfinite(*v) ? *v : 0.0;
 }
 
-SaleFigures saleFigures(const std::vector<BillItemModel> &items, double discountAmount) {
-    SaleFigures f;
-    for (const BillItemModel &line : items) {
-        f.subtotal += line.subtotal();
-        f.tax += (Decimal::fromDoubleOrZero(line.unitTax) * Decimal::fromDoubleOrZero(line.quantity)).toDouble();
-    }
-    const double gross = f.subtotal + f.tax;
-    f.discount = discountAmount > gross ? gross : discountAmount;
-    f.total = gross - f.discount;
-    return f;
-}
-
 } // namespace tillora
