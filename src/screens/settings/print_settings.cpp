@@ -20,6 +20,7 @@
 #include "components/common/primary_button.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
+#include "configs/settings_changes.h"
 #include "controllers/async.h"
 #include "db/dbs.h"
 #include "kevra/box/box_listenable.h"
@@ -354,13 +355,13 @@ PrintSettings::PrintSettings(QWidget *parent) : QWidget(parent) {
     column->addWidget(printersBox_);
     column->addStretch(1);
 
-    printerChanges_ = DB::main().listenable(std::vector<kevra::Key>{kevra::Key("defaultPrinter")});
-    connect(printerChanges_.get(), &kevra::BoxListenable::changed, this, [this] {
+    printerChanges_ = new SettingsChanges({setting_keys::defaultPrinter}, this);
+    connect(printerChanges_, &SettingsChanges::changed, this, [this] {
         rebuildCard();
         rebuildPrinters();
     });
-    drawerChanges_ = DB::main().listenable(std::vector<kevra::Key>{kevra::Key("openDrawerAfterPrint")});
-    connect(drawerChanges_.get(), &kevra::BoxListenable::changed, this, &PrintSettings::rebuildDrawerSwitch);
+    drawerChanges_ = new SettingsChanges({setting_keys::openDrawerAfterPrint}, this);
+    connect(drawerChanges_, &SettingsChanges::changed, this, &PrintSettings::rebuildDrawerSwitch);
 
     rebuildCard();
     rebuildDrawerSwitch();

@@ -28,6 +28,8 @@ class BoxListenable;
 
 namespace tillora {
 
+class SettingsChanges;
+
 class PrinterService;
 class ToggleSwitch;
 
@@ -146,8 +148,8 @@ private:
     bool busy_ = false;  // a Bluetooth check or a stop is under way
     bool stale_ = false; // the page was left; showing it again starts afresh
 
-    std::unique_ptr<kevra::BoxListenable> printerChanges_;
-    std::unique_ptr<kevra::BoxListenable> drawerChanges_;
+    SettingsChanges *printerChanges_ = nullptr;
+    SettingsChanges *drawerChanges_ = nullptr;
 
     QFrame *card_ = nullptr;
     QVBoxLayout *cardLayout_ = nullptr;
