@@ -87,4 +87,11 @@ TEST_F(CustomersGallery, DISABLED_Grab) {
     }
     selectTable([](const std::optional<RestaurantTable> &) {});
     shot("table_picker");
+    for (OverlayDialog *d : window->findChildren<OverlayDialog *>()) d->reject();
+    settle();
+
+    // A damaged record: the page says so instead of "No customers found".
+    wait(DB::customers().put("damaged", kevra::Value(int64_t(7))));
+    navigator->replaceAll(new CustomersIndex);
+    shot("customers_unreadable");
 }

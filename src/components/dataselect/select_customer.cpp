@@ -199,14 +199,8 @@ SelectCustomer::SelectCustomer(std::function<void(const CustomerModel &)> onSele
 }
 
 void SelectCustomer::reload() {
-    ReadResult<std::vector<CustomerModel>> read = readOrError([] { return CustomerDB(DB::customers()).getAllCustomers(); });
-    if (!read.ok()) {
-        qDebug() << "Customers unreadable:" << read.error;
-        loadState_->showReadFailure(QStringLiteral("customers"), read.error);
-    }
-    loadState_->setVisible(!read.ok());
-    list_->setVisible(read.ok());
-    model_->setCustomers(read.ok() ? std::move(*read.value) : std::vector<CustomerModel>{});
+    model_->setCustomers(loadState_->takeOrShowFailure(
+        readOrError([] { return CustomerDB(DB::customers()).getAllCustomers(); }), QStringLiteral("customers"), list_));
     model_->setQuery(picker_style::searchQuery(search_->text()));
 }
 

@@ -195,14 +195,8 @@ SelectProduct::SelectProduct(std::function<void(const Product &)> onSelect, QWid
     loadState_->setFixedHeight(halfWindowHeight());
     column->addWidget(loadState_);
 
-    ReadResult<std::vector<Product>> read = readOrError([] { return ProductDB::getAllProducts(); });
-    if (!read.ok()) {
-        qDebug() << "Products unreadable:" << read.error;
-        loadState_->showReadFailure(QStringLiteral("products"), read.error);
-    }
-    loadState_->setVisible(!read.ok());
-    list_->setVisible(read.ok());
-    model_->setProducts(read.ok() ? std::move(*read.value) : std::vector<Product>{});
+    model_->setProducts(loadState_->takeOrShowFailure(readOrError([] { return ProductDB::getAllProducts(); }),
+                                                      QStringLiteral("products"), list_));
 
     connect(search_, &QLineEdit::textChanged, this,
             [this](const QString &text) { model_->setQuery(picker_style::searchQuery(text)); });
