@@ -12,9 +12,9 @@
 #include "db/customer_db.h"
 #include "db/product_db.h"
 #include "db/table_db.h"
+#include "gallery_support.h"
 #include "screens/customers/customer_forms.h"
 #include "screens/customers/customers_index.h"
-#include "gallery_support.h"
 #include "ui_test_support.h"
 
 using namespace tillora;

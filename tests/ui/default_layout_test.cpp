@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "calculations/bill_calculation.h"
 #include "checkout_test_support.h"
 #include "components/billing_layouts/common/checkout_widget.h"
 #include "components/billing_layouts/common/delivery_checkout_dialog.h"
@@ -22,7 +23,6 @@
 #include "db/product_db.h"
 #include "db/table_order_db.h"
 #include "screens/billing/billing.h"
-#include "calculations/bill_calculation.h"
 
 #include <QRegularExpression>
 

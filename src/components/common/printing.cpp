@@ -6,8 +6,8 @@
 
 #include "controllers/async.h"
 #include "receipts/receipt_configs.h"
-#include "utils/future_failure.h"
 #include "services/printer_service.h"
+#include "utils/future_failure.h"
 
 namespace tillora {
 

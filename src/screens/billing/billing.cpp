@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "calculations/bill_calculation.h"
 #include "components/billing_layouts/common/checkout.h"
 #include "components/common/messages.h"
 #include "components/widgets/barcode_listener.h"
@@ -16,7 +17,6 @@
 #include "configs/shop_kind.h"
 #include "db/product_db.h"
 #include "db/table_db.h"
-#include "calculations/bill_calculation.h"
 #include "utils/number_text.h"
 #include "utils/read_result.h"
 

@@ -8,16 +8,16 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "components/common/messages.h"
 #include "components/common/form_item.h"
+#include "components/common/messages.h"
 #include "components/common/overlay_dialog.h"
 #include "components/common/submit_button.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "controllers/app_context.h"
+#include "controllers/async.h"
 #include "db/customer_db.h"
 #include "db/dbs.h"
-#include "controllers/async.h"
 #include "utils/future_failure.h"
 
 namespace tillora {

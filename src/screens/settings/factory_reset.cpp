@@ -13,16 +13,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "components/common/messages.h"
 #include "components/common/icons.h"
+#include "components/common/messages.h"
 #include "components/common/overlay_dialog.h"
 #include "components/common/primary_button.h"
-#include "controllers/async.h"
-#include "utils/future_failure.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
+#include "controllers/async.h"
 #include "db/data_reset.h"
 #include "screens/settings/settings_icons.h"
+#include "utils/future_failure.h"
 
 namespace tillora {
 
