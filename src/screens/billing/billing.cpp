@@ -34,6 +34,7 @@ Billing::Billing(std::optional<TableOrder> tableOrder, std::function<void()> onO
         eatery = isEatery();
     } catch (const std::exception &e) {
         qDebug() << "Shop kind unreadable:" << e.what();
+        showFailure(readFailureText(QStringLiteral("the shop kind"), QString::fromUtf8(e.what())));
     }
     catalogue_ = new CounterCatalogue(this);
     layout_ = eatery ? createCafeteriaLayout(makeActions(), this) : createDefaultLayout(makeActions(), this);

@@ -27,6 +27,7 @@
 #include "screens/main/index_page.h"
 #include "screens/main/shell_style.h"
 #include "services/entry_initialization.h"
+#include "utils/read_result.h"
 
 namespace tillora {
 
@@ -202,6 +203,8 @@ void Splash::build() {
         users = AppUserDB().getPosUsers();
     } catch (const std::exception &e) {
         qDebug() << "Staff list unreadable:" << e.what();
+        // The empty layout alone would say that no staff exist.
+        showFailure(readFailureText(QStringLiteral("staff"), QString::fromUtf8(e.what())));
     }
     // The layout follows the list too, so staff provisioned while the screen is shown get their cards.
     if (content_) {
@@ -234,6 +237,7 @@ QWidget *Splash::buildCardsLayout(const std::vector<AppUser> &users) {
         address = MainDB::storeAddress();
     } catch (const std::exception &e) {
         qDebug() << "Store profile unreadable:" << e.what();
+        showFailure(readFailureText(QStringLiteral("the store profile"), QString::fromUtf8(e.what())));
     }
     // A one-character profile value is no name.
     if (name && name->size() > 1) {
