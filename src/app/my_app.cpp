@@ -7,6 +7,7 @@
 #include "app/assets.h"
 #include "app/brand_theme.h"
 #include "controllers/app_context.h"
+#include "screens/main/screen_factories.h"
 #include "screens/main/splash.h"
 
 namespace tillora {
@@ -21,6 +22,7 @@ MyApp::MyApp(QWidget *parent) : QMainWindow(parent) {
     setCentralWidget(stack_);
     navigator_ = new RootNavigator(stack_, this);
     AppContext::instance().setMainWindow(this, navigator_);
+    registerScreenFactories();
     navigator_->replaceAll(new Splash(stack_));
 }
 

@@ -2,8 +2,6 @@
 
 #include <memory>
 
-#include <QEventLoop>
-#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -141,7 +139,7 @@ void MonthPickerDialog::refresh() {
     }
 }
 
-QFuture<std::optional<QDateTime>> openMonthPicker(QWidget *context, const QDateTime &firstDate,
+QFuture<std::optional<QDateTime>> showMonthPicker(QWidget *context, const QDateTime &firstDate,
                                                   const QDateTime &initialDate, const QDateTime &lastDate) {
     auto promise = std::make_shared<QPromise<std::optional<QDateTime>>>();
     promise->start();
@@ -168,19 +166,6 @@ QFuture<std::optional<QDateTime>> openMonthPicker(QWidget *context, const QDateT
     QObject::connect(dialog, &QObject::destroyed, settle);
     dialog->open();
     return future;
-}
-
-std::optional<QDateTime> showMonthPicker(QWidget *context, const QDateTime &firstDate, const QDateTime &initialDate,
-                                         const QDateTime &lastDate) {
-    QFuture<std::optional<QDateTime>> future = openMonthPicker(context, firstDate, initialDate, lastDate);
-    if (!future.isFinished()) {
-        QEventLoop loop;
-        QFutureWatcher<std::optional<QDateTime>> watcher;
-        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-        watcher.setFuture(future);
-        if (!future.isFinished()) loop.exec();
-    }
-    return future.resultCount() > 0 ? future.result() : std::nullopt;
 }
 
 } // namespace tillora

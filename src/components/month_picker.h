@@ -53,11 +53,8 @@ private:
 
 // Opens the picker over the main window (or context's window) and answers without blocking: the
 // first day of the chosen month at 00:00 local time, or none when it is closed without a choice.
-QFuture<std::optional<QDateTime>> openMonthPicker(QWidget *context, const QDateTime &firstDate,
+// Continue with whenDone; nothing waits in a local event loop.
+QFuture<std::optional<QDateTime>> showMonthPicker(QWidget *context, const QDateTime &firstDate,
                                                   const QDateTime &initialDate, const QDateTime &lastDate);
-
-// openMonthPicker, waited for in a local event loop.
-std::optional<QDateTime> showMonthPicker(QWidget *context, const QDateTime &firstDate, const QDateTime &initialDate,
-                                         const QDateTime &lastDate);
 
 } // namespace tillora

@@ -22,6 +22,8 @@ std::optional<QString> optString(const char *key) {
 
 QString stringOr(const char *key, const QString &fallback) { return optString(key).value_or(fallback); }
 
+QString stringOr(const SettingKey &key) { return stringOr(key.stored, QString::fromUtf8(key.fallback)); }
+
 bool boolOr(const char *key, bool fallback) {
     const Value v = read(key);
     return v.isNull() ? fallback : record::asBool(v, key);
@@ -37,28 +39,28 @@ std::optional<int64_t> optInt(const char *key) {
 
 using namespace settings;
 
-QString MainDB::shopType() { return stringOr("licenseShopType", "grocery"); }
-QString MainDB::currency() { return stringOr("branchCurrency", "AED"); }
-std::optional<QString> MainDB::storeName() { return optString("branchName"); }
-std::optional<QString> MainDB::storeAddress() { return optString("branchAddress"); }
-std::optional<QString> MainDB::address2() { return optString("branchAddress2"); }
-std::optional<QString> MainDB::storePhone() { return optString("branchPhone1"); }
-std::optional<QString> MainDB::storeEmail() { return optString("branchEmail"); }
-std::optional<QString> MainDB::storeLogo() { return optString("branchLogo"); }
-QString MainDB::storeOpeningTime() { return stringOr("branchOpeningTime", "09:00"); }
-QString MainDB::storeClosingTime() { return stringOr("branchClosingTime", "21:00"); }
-bool MainDB::showSecondaryLangInReceipt() { return boolOr("showSecLangInReceipt", false); }
-QString MainDB::systemSecondaryLanguage() { return stringOr("systemSecondaryLanguage", "ar"); }
-bool MainDB::printBarcode() { return boolOr("licenseShowBarcode", false); }
-QString MainDB::posNumber() { return padNumber(optInt("licenseId").value_or(0)); }
-std::optional<QString> MainDB::deviceSecret() { return optString("licenseSecret"); }
-std::optional<QString> MainDB::currentUserId() { return optString("licenseStaffs"); }
-QFuture<void> MainDB::setCurrentUserId(const QString &id) { return DB::main().put("licenseStaffs", Value(id)); }
+QString MainDB::shopType() { return stringOr(setting_keys::shopType); }
+QString MainDB::currency() { return stringOr(setting_keys::currency); }
+std::optional<QString> MainDB::storeName() { return optString(setting_keys::storeName.stored); }
+std::optional<QString> MainDB::storeAddress() { return optString(setting_keys::storeAddress.stored); }
+std::optional<QString> MainDB::address2() { return optString(setting_keys::address2.stored); }
+std::optional<QString> MainDB::storePhone() { return optString(setting_keys::storePhone.stored); }
+std::optional<QString> MainDB::storeEmail() { return optString(setting_keys::storeEmail.stored); }
+std::optional<QString> MainDB::storeLogo() { return optString(setting_keys::storeLogo.stored); }
+QString MainDB::storeOpeningTime() { return stringOr(setting_keys::openingTime); }
+QString MainDB::storeClosingTime() { return stringOr(setting_keys::closingTime); }
+bool MainDB::showSecondaryLangInReceipt() { return boolOr(setting_keys::secondaryLanguageOnReceipt.stored, false); }
+QString MainDB::systemSecondaryLanguage() { return stringOr(setting_keys::secondaryLanguage); }
+bool MainDB::printBarcode() { return boolOr(setting_keys::printBarcode.stored, false); }
+QString MainDB::posNumber() { return padNumber(optInt(setting_keys::posNumber.stored).value_or(0)); }
+std::optional<QString> MainDB::deviceSecret() { return optString(setting_keys::deviceSecret.stored); }
+std::optional<QString> MainDB::currentUserId() { return optString(setting_keys::signedInStaff.stored); }
+QFuture<void> MainDB::setCurrentUserId(const QString &id) { return DB::main().put(setting_keys::signedInStaff.stored, Value(id)); }
 
-bool TaxConfigs::taxEnabled() { return boolOr("branchEnableTax", false); }
+bool TaxConfigs::taxEnabled() { return boolOr(setting_keys::taxEnabled.stored, false); }
 
 double TaxConfigs::defaultTaxRate() {
-    const Value v = DB::main().get("branchTaxRate");
+    const Value v = DB::main().get(setting_keys::taxRate.stored);
     if (v.isNull()) return 5.0;
     QString text;
     if (v.isInt())
@@ -74,17 +76,17 @@ double TaxConfigs::defaultTaxRate() {
     return *rate;
 }
 
-QString TaxConfigs::taxCalculationMethod() { return stringOr("branchTaxMethod", "inclusive"); }
-QString TaxConfigs::taxLabel() { return stringOr("branchTaxName", "VAT"); }
-QString TaxConfigs::taxNumberLabel() { return stringOr("branchTaxNumberLabel", "TRN"); }
-QString TaxConfigs::businessTaxNumber() { return stringOr("branchTaxNumber", ""); }
+QString TaxConfigs::taxCalculationMethod() { return stringOr(setting_keys::taxMethod); }
+QString TaxConfigs::taxLabel() { return stringOr(setting_keys::taxName); }
+QString TaxConfigs::taxNumberLabel() { return stringOr(setting_keys::taxNumberLabel); }
+QString TaxConfigs::businessTaxNumber() { return stringOr(setting_keys::taxNumber); }
 bool TaxConfigs::hasTaxNumber() { return !businessTaxNumber().isEmpty(); }
 
-QString StoreConfigs::storeName() { return stringOr("branchName", ""); }
-QString StoreConfigs::storeAddress() { return stringOr("branchAddress", ""); }
-QString StoreConfigs::address2() { return stringOr("branchAddress2", ""); }
+QString StoreConfigs::storeName() { return stringOr(setting_keys::storeName); }
+QString StoreConfigs::storeAddress() { return stringOr(setting_keys::storeAddress); }
+QString StoreConfigs::address2() { return stringOr(setting_keys::address2); }
 
-bool InvoiceConfigs::showPaymentMethod() { return boolOr("licenseShowPayMethod", false); }
-std::optional<QString> InvoiceConfigs::invoiceFooterText() { return optString("licenseFooterText"); }
+bool InvoiceConfigs::showPaymentMethod() { return boolOr(setting_keys::showPaymentMethod.stored, false); }
+std::optional<QString> InvoiceConfigs::invoiceFooterText() { return optString(setting_keys::footerText.stored); }
 
 } // namespace tillora

@@ -6,6 +6,8 @@
 #include <QFuture>
 #include <QString>
 
+#include "configs/setting_keys.h"
+
 namespace tillora {
 
 // Settings of the main box. Every getter reads the box anew; a stored value of the wrong kind fails.
@@ -81,6 +83,8 @@ public:
 namespace settings {
 std::optional<QString> optString(const char *key);
 QString stringOr(const char *key, const QString &fallback);
+// The setting's text, its table default when absent.
+QString stringOr(const SettingKey &key);
 bool boolOr(const char *key, bool fallback);
 std::optional<int64_t> optInt(const char *key);
 } // namespace settings

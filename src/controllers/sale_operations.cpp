@@ -14,6 +14,7 @@
 #include "db/table_order_db.h"
 #include "kevra/future.h"
 #include "receipts/receipt_controller.h"
+#include "utils/clock.h"
 #include "utils/future_failure.h"
 #include "utils/millis_id.h"
 
@@ -77,7 +78,8 @@ QFuture<void> settle(const SaleRequest &request) {
 
 TableOrder orderFromCart(const CartOrder &cart) {
     TableOrder order;
-    const qint64 now = nextMillisId();
+    // Only a new key must be unique; a loaded order keeps its id and starts now.
+    const qint64 now = cart.id ? Clock::now().toMSecsSinceEpoch() : nextMillisId();
     order.id = cart.id.value_or(QString::number(now));
     order.tableId = cart.tableId;
     order.startTime = now;
@@ -92,6 +94,14 @@ TableOrder orderFromCart(const CartOrder &cart) {
     order.notes = cart.notes;
     order.isSettled = false;
     return order;
+}
+
+void keepLoadedCustomer(CartOrder &cart) {
+    if (!cart.id || cart.customer) return;
+    const std::optional<TableOrder> stored = TableOrderDB::getOrder(*cart.id);
+    if (!stored) return;
+    cart.keptCustomerName = stored->customerName.value_or(QString());
+    cart.keptCustomerPhone = stored->customerPhone.value_or(QString());
 }
 
 QFuture<void> storeOrder(const TableOrder &order, const std::optional<QString> &tableId) {

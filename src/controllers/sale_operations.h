@@ -21,24 +21,29 @@ namespace tillora {
 
 // An order as a counter hands it over from its cart.
 struct CartOrder {
-    std::optional<QString> id;           // a loaded order is saved over itself; a new id otherwise
-    QString tableId;                     // a table's id, or "delivery" / "pickup" for orders without one
-    std::vector<BillItemModel> items;
-    std::optional<CustomerModel> customer;
+    std::optional<QString> id{};           // a loaded order is saved over itself; a new id otherwise
+    QString tableId{};                     // a table's id, or "delivery" / "pickup" for orders without one
+    std::vector<BillItemModel> items{};
+    std::optional<CustomerModel> customer{};
     // The loaded order's customer, kept when no other customer was chosen (saving over an order must
     // not erase its customer).
-    QString keptCustomerName;
-    QString keptCustomerPhone;
+    QString keptCustomerName{};
+    QString keptCustomerPhone{};
     OrderType orderType = OrderType::dineIn;
     TableOrderStatus status = TableOrderStatus::active;
-    std::optional<QString> deliveryPersonId;
+    std::optional<QString> deliveryPersonId{};
     double totalAmount = 0.0;
     double discountAmount = 0.0;
-    QString notes;
+    QString notes{};
 };
 
 // The record of a cart order; its id and start time come from the one millisecond-id source.
 TableOrder orderFromCart(const CartOrder &cart);
+
+// A loaded order saved again keeps its customer when no other was chosen: the stored order's name and
+// phone become the cart's kept fields. Nothing changes for a new order or a chosen customer. Throws
+// when the stored order cannot be read (saving then would erase its customer).
+void keepLoadedCustomer(CartOrder &cart);
 
 // Stores the order, then lists it at its table when tableId names one. The second write's failure
 // is the result, after the order itself is stored.
@@ -56,19 +61,19 @@ enum class Settlement {
 };
 
 struct SaleRequest {
-    BillModel bill;                        // built, its number drawn
+    BillModel bill{};                        // built, its number drawn
     Settlement settlement = Settlement::none;
-    std::optional<QString> orderId;        // closeOrder
-    std::optional<RestaurantTable> table;  // tableHistory
-    std::optional<CustomerModel> customer; // tableHistory: the customer kept with the table history
-    std::optional<TableOrder> order;       // completeOrder
+    std::optional<QString> orderId{};        // closeOrder
+    std::optional<RestaurantTable> table{};  // tableHistory
+    std::optional<CustomerModel> customer{}; // tableHistory: the customer kept with the table history
+    std::optional<TableOrder> order{};       // completeOrder
     double total = 0.0;                    // tableHistory: the order's total
 };
 
 struct StoredSale {
-    BillModel bill;
+    BillModel bill{};
     // The bill is stored; set when only the settling of its order failed, which the cashier should know.
-    std::optional<QString> settleError;
+    std::optional<QString> settleError{};
 };
 
 // Stores the bill, then settles its order. The future fails only when the bill was not stored; a
@@ -78,19 +83,19 @@ QFuture<StoredSale> storeSale(const SaleRequest &request);
 
 // What the customer receipt of a sale or saved order shows.
 struct ReceiptRequest {
-    std::optional<QString> cashierName;   // "N/A" when none
-    std::optional<QString> customerName;
-    std::optional<QString> deliveryBy;
-    std::vector<BillItemModel> items;
+    std::optional<QString> cashierName{};   // "N/A" when none
+    std::optional<QString> customerName{};
+    std::optional<QString> deliveryBy{};
+    std::vector<BillItemModel> items{};
     OrderType orderType = OrderType::dineIn;
     double subtotal = 0.0;
     double total = 0.0;
     double tax = 0.0;
     double discount = 0.0;
-    QString billNo;                        // or the order id for a saved order
+    QString billNo{};                        // or the order id for a saved order
     bool duplicate = false;
-    std::optional<QString> paymentMethod;  // stored name
-    std::optional<bool> openDrawer;        // the stored "open drawer after print" when none
+    std::optional<QString> paymentMethod{};  // stored name
+    std::optional<bool> openDrawer{};        // the stored "open drawer after print" when none
 };
 
 // The receipt bytes for the request; a read that fails gives a failed future.

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "configs/setting_keys.h"
 #include "constants/addons.h"
 #include "db/dbs.h"
 #include "kevra/future.h"
@@ -10,7 +11,7 @@
 namespace tillora {
 
 namespace {
-constexpr const char *kKey = "activeAddons";
+constexpr const char *kKey = setting_keys::activeAddons.stored;
 
 QFuture<void> store(const Map &active) { return DB::main().put(kKey, active); }
 } // namespace

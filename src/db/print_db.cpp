@@ -7,9 +7,9 @@
 namespace tillora {
 
 namespace {
-constexpr const char *kDefaultPrinter = "defaultPrinter";
-constexpr const char *kPaperSize = "paperSize";
-constexpr const char *kOpenDrawer = "openDrawerAfterPrint";
+constexpr const char *kDefaultPrinter = setting_keys::defaultPrinter.stored;
+constexpr const char *kPaperSize = setting_keys::paperSize.stored;
+constexpr const char *kOpenDrawer = setting_keys::openDrawerAfterPrint.stored;
 
 // An absent entry of the stored printer map reads as a null text, so screens can tell it from "".
 QString textOrNull(const kevra::Map &m, const char *key) {
@@ -30,7 +30,7 @@ QFuture<void> PrintDB::saveDefaultPrinter(const QString &name, const QString &co
     return DB::main().put(kDefaultPrinter, Value(m));
 }
 
-QString PrintDB::getPaperSize() { return settings::stringOr(kPaperSize, QStringLiteral("72mm")); }
+QString PrintDB::getPaperSize() { return settings::stringOr(setting_keys::paperSize); }
 
 QFuture<void> PrintDB::savePaperSize(const QString &size) { return DB::main().put(kPaperSize, Value(size)); }
 
@@ -39,9 +39,13 @@ bool PrintDB::getOpenDrawerAfterPrint() { return settings::boolOr(kOpenDrawer, f
 QFuture<void> PrintDB::saveOpenDrawerAfterPrint(bool open) { return DB::main().put(kOpenDrawer, Value(open)); }
 
 QString PrintConfigs::paperSize() {
-    // The screen shows what the receipts print at, so both fall back to the same size.
-    const Value stored = DB::main().get(kPaperSize);
-    return stored.isString() ? stored.toString() : QStringLiteral("72mm");
+    // The screen shows what the receipts print at, so both read the one accessor; a stored value
+    // of the wrong kind shows as the default here rather than hiding the page.
+    try {
+        return PrintDB::getPaperSize();
+    } catch (const std::exception &) {
+        return QString::fromUtf8(setting_keys::paperSize.fallback);
+    }
 }
 
 } // namespace tillora

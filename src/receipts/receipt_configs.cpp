@@ -12,7 +12,7 @@ PaperSize ReceiptConfigs::paperSizeFromText(const QString &stored) {
 }
 
 PaperSize ReceiptConfigs::getPaperSize() {
-    return paperSizeFromText(settings::stringOr("paperSize", QStringLiteral("72mm")));
+    return paperSizeFromText(PrintDB::getPaperSize());
 }
 
 EscPosBuilder ReceiptConfigs::getGenerator() { return EscPosBuilder(getPaperSize()); }

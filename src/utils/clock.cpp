@@ -16,6 +16,11 @@ std::optional<QDateTime> &fixedTime()
     static std::optional<QDateTime> time;
     return time;
 }
+quint64 &changeCount()
+{
+    static quint64 count = 0;
+    return count;
+}
 } // namespace
 
 QDateTime Clock::now()
@@ -27,11 +32,18 @@ QDateTime Clock::now()
 void Clock::setFixed(const QDateTime &time)
 {
     fixedTime() = time.toLocalTime();
+    ++changeCount();
 }
 
 void Clock::reset()
 {
     fixedTime().reset();
+    ++changeCount();
+}
+
+quint64 Clock::changes()
+{
+    return changeCount();
 }
 
 bool Clock::isFixed()

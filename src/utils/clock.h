@@ -14,6 +14,9 @@ public:
     // Back to the system clock.
     static void reset();
     static bool isFixed();
+    // Counts the calls of setFixed and reset, so that what was derived from one fixed time (the last
+    // millisecond id issued) can start afresh under the next.
+    static quint64 changes();
 };
 
 // With TZ unset the C library looks at the zone file again on every local-time conversion, which

@@ -1,8 +1,8 @@
 #include <optional>
 
+#include "calculations/bill_calculation.h"
 #include "configs/main_db.h"
 #include "core_test_support.h"
-#include "utils/bill_calculation.h"
 
 using namespace tillora;
 using namespace tillora::test;

@@ -162,6 +162,38 @@ TEST_F(CafeteriaSaveTest, LoadedOrderSavedAgainKeepsItsIdAndItsOrderType) {
     EXPECT_EQ(messages, QStringList{"Order saved to Terrace 4"});
 }
 
+TEST_F(CafeteriaSaveTest, LoadedOrderSavedAgainKeepsItsCustomerUnlessAnotherIsChosen) {
+    activate(addon_ids::tables);
+    struct Case {
+        const char *what;
+        std::optional<CustomerModel> chosen;
+        QString name, phone;
+    };
+    const std::vector<Case> cases = {
+        {"no customer chosen", std::nullopt, "Rana Aziz", "0507654"},
+        {"another customer chosen", guest(), "Mira Holt", "0501234"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TableOrder loaded;
+        loaded.id = "1600000000000";
+        loaded.tableId = table.id;
+        loaded.customerName = "Rana Aziz";
+        loaded.customerPhone = "0507654";
+        loaded.items = {line("Tea", 3.0, 0.0, 1.0)};
+        wait(TableOrderDB::saveOrder(loaded));
+        makeLayout();
+        if (c.chosen) layout->setCustomer(c.chosen);
+        test::CafeteriaTest::setCart({line("Tea", 3.0, 0.0, 2.0)}, *TableDB::getTable(table.id), loaded.id);
+        wait(layout->checkoutArea()->processSave(std::nullopt));
+        settle();
+        const std::optional<TableOrder> saved = TableOrderDB::getOrder(loaded.id);
+        ASSERT_TRUE(saved.has_value());
+        EXPECT_EQ(saved->customerName, c.name);
+        EXPECT_EQ(saved->customerPhone, c.phone);
+    }
+}
+
 TEST_F(CafeteriaSaveTest, ATableThatCannotTakeTheOrderStillClearsTheStoredSale) {
     activate(addon_ids::tables);
     makeLayout();

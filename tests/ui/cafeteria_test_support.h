@@ -7,12 +7,12 @@
 #include <QElapsedTimer>
 #include <QStringList>
 
+#include "calculations/bill_calculation.h"
 #include "components/billing_layouts/cafeteria/cafeteria_layout.h"
 #include "components/common/snack_messenger.h"
 #include "db/addons_db.h"
 #include "db/product_db.h"
 #include "ui_test_support.h"
-#include "utils/bill_calculation.h"
 
 namespace tillora::test {
 

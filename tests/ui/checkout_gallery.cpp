@@ -44,6 +44,11 @@ TEST_F(CheckoutGallery, DISABLED_Grab) {
     w->receivedField()->setText("120");
     w->paidAmountField()->setText("60");
     shot("checkout_partial_keypad.png");
+    // A partial payment as large as the bill is refused with the reason.
+    w->paidAmountField()->setText("4006381333931");
+    click(w->button("Pay"));
+    settle();
+    shot("checkout_partial_refused.png");
     click(w->button("Cancel"));
 
     wait(DB::staffs().put("d1", staffMap("d1", "karim", "delivery_person")));

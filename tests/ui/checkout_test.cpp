@@ -147,7 +147,6 @@ TEST_F(CheckoutTest, PaidAmountFollowsThePaymentStatus) {
         {"Paid", "50", "", 21.0, 50.0},
         {"Unpaid", "30", "", 0.0, 30.0},
         {"Partial", "21", "7.5", 7.5, 21.0},
-        {"Partial", "21", "", 0.0, 21.0},
         {"Paid", "not a number", "", 21.0, 0.0},
     };
     for (const Case &c : cases) {
@@ -162,6 +161,49 @@ TEST_F(CheckoutTest, PaidAmountFollowsThePaymentStatus) {
         ASSERT_EQ(bills().size(), 1u);
         EXPECT_EQ(bills()[0].paidAmount, c.paid);
         EXPECT_EQ(bills()[0].tenderAmount, c.tender);
+    }
+}
+
+TEST_F(CheckoutTest, PartialPaymentOutsideTheBillIsRefusedWithTheReason) {
+    struct Case {
+        const char *paidField;
+        const char *reason; // empty: stored
+    };
+    // The bill's total is 21.
+    const std::vector<Case> cases = {
+        {"", "more than 0"},
+        {"0", "more than 0"},
+        {"-3", "more than 0"},
+        {"not a number", "more than 0"},
+        {"21", "less than the total of 21.00"},
+        {"4006381333931", "less than the total of 21.00"}, // a scan landing in the field
+        {"20.99", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.paidField);
+        wait(DB::bills().clear());
+        clears = 0;
+        CheckoutWidget *w = open({cartLine("tea", 10.0, 0.5, 2)});
+        click(w->button("Partial"));
+        w->paidAmountField()->setText(QString::fromLatin1(c.paidField));
+        for (const char *button : {"Pay", "Print"}) {
+            if (!dialogOpen(w)) break;
+            pressAndSettle(w, QString::fromLatin1(button));
+            if (*c.reason == 0) break;
+            EXPECT_TRUE(dialogOpen(w)) << button;
+            EXPECT_TRUE(w->errorLabel()->isVisibleTo(w)) << button;
+            EXPECT_TRUE(w->errorLabel()->text().contains(QString::fromLatin1(c.reason)))
+                << w->errorLabel()->text().toStdString();
+            EXPECT_TRUE(bills().empty()) << button;
+            EXPECT_EQ(clears, 0) << button;
+        }
+        if (*c.reason == 0) {
+            ASSERT_EQ(bills().size(), 1u);
+            EXPECT_EQ(bills()[0].paidAmount, 20.99);
+        } else {
+            click(w->button("Cancel"));
+            settle();
+        }
     }
 }
 
@@ -349,6 +391,36 @@ TEST_F(CheckoutTest, HoldStoresAnActiveOrder) {
     EXPECT_EQ(TableDB::getTable("T3")->activeOrderIds, QStringList{loaded.id});
     EXPECT_EQ(TableDB::getTable("T3")->status, TableStatus::onDine);
     EXPECT_TRUE(bills().empty());
+}
+
+TEST_F(CheckoutTest, HoldingALoadedOrderKeepsItsCustomerUnlessAnotherIsChosen) {
+    TableOrder loaded;
+    loaded.id = "1700000000000";
+    loaded.customerName = "Rana Aziz";
+    loaded.customerPhone = "0507654";
+    CustomerModel other;
+    other.id = "C2";
+    other.fullName = "Omar";
+    other.phone = "0509";
+    struct Case {
+        const char *what;
+        std::optional<CustomerModel> chosen;
+        QString name, phone;
+    };
+    const std::vector<Case> cases = {
+        {"no customer chosen", std::nullopt, "Rana Aziz", "0507654"},
+        {"another customer chosen", other, "Omar", "0509"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        wait(TableOrderDB::saveOrder(loaded));
+        CheckoutWidget *w = open({cartLine("tea", 10.0, 0.5)}, {.orderId = loaded.id, .selectedCustomer = c.chosen});
+        pressAndSettle(w, "Hold");
+        const std::optional<TableOrder> held = TableOrderDB::getOrder(loaded.id);
+        ASSERT_TRUE(held.has_value());
+        EXPECT_EQ(held->customerName, c.name);
+        EXPECT_EQ(held->customerPhone, c.phone);
+    }
 }
 
 TEST_F(CheckoutTest, FailedHoldKeepsTheDialog) {

@@ -127,7 +127,7 @@ TEST_F(ComponentsGallery, DISABLED_Grab) {
     dialog->reject();
     settle();
 
-    auto future = openMonthPicker(window.get(), QDateTime(QDate(2020, 1, 1), QTime()),
+    auto future = showMonthPicker(window.get(), QDateTime(QDate(2020, 1, 1), QTime()),
                                   QDateTime(QDate(2025, 3, 17), QTime()), QDateTime(QDate(2025, 5, 20), QTime()));
     QTest::qWait(50);
     window->grab().save(out + "/month_picker.png");

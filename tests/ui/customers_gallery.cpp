@@ -12,9 +12,9 @@
 #include "db/customer_db.h"
 #include "db/product_db.h"
 #include "db/table_db.h"
+#include "gallery_support.h"
 #include "screens/customers/customer_forms.h"
 #include "screens/customers/customers_index.h"
-#include "gallery_support.h"
 #include "ui_test_support.h"
 
 using namespace tillora;
@@ -87,4 +87,11 @@ TEST_F(CustomersGallery, DISABLED_Grab) {
     }
     selectTable([](const std::optional<RestaurantTable> &) {});
     shot("table_picker");
+    for (OverlayDialog *d : window->findChildren<OverlayDialog *>()) d->reject();
+    settle();
+
+    // A damaged record: the page says so instead of "No customers found".
+    wait(DB::customers().put("damaged", kevra::Value(int64_t(7))));
+    navigator->replaceAll(new CustomersIndex);
+    shot("customers_unreadable");
 }

@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "calculations/bill_calculation.h"
 #include "checkout_test_support.h"
 #include "components/billing_layouts/common/checkout_widget.h"
 #include "components/billing_layouts/common/delivery_checkout_dialog.h"
@@ -12,6 +13,8 @@
 #include "components/billing_layouts/default/default_layout.h"
 #include "components/common/currency.h"
 #include "components/common/elided_label.h"
+#include "components/common/snack_messenger.h"
+#include "components/common/theme.h"
 #include "components/widgets/barcode_listener.h"
 #include "constants/addons.h"
 #include "db/addons_db.h"
@@ -20,7 +23,6 @@
 #include "db/product_db.h"
 #include "db/table_order_db.h"
 #include "screens/billing/billing.h"
-#include "utils/bill_calculation.h"
 
 #include <QRegularExpression>
 
@@ -267,6 +269,44 @@ TEST_F(DefaultLayoutTest, LoadedOrderIsSavedOverItself) {
     EXPECT_EQ(orders[0].items[0].quantity, 2.0);
 }
 
+TEST_F(DefaultLayoutTest, LoadedOrderSavedAgainKeepsItsCustomerUnlessAnotherIsChosen) {
+    const Product p = stored("1", 10.0, 0.0);
+    struct Case {
+        const char *what;
+        std::optional<CustomerModel> chosen;
+        QString name, phone;
+    };
+    const CustomerModel other = CustomerModel::create("Mina Doe", "0501", "", "", "", CustomerType::individual,
+                                                      CustomerStatus::active);
+    const std::vector<Case> cases = {
+        {"no customer chosen", std::nullopt, "Rana Aziz", "0507654"},
+        {"another customer chosen", other, "Mina Doe", "0501"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TableOrder held;
+        held.id = "1700000000000";
+        held.tableId = "pickup";
+        held.orderType = OrderType::takeaway;
+        held.customerName = "Rana Aziz";
+        held.customerPhone = "0507654";
+        held.items = calculateBill({}, p, CartChange{});
+        wait(TableOrderDB::saveOrder(held));
+        billing = new Billing(held, {});
+        navigator->push(billing);
+        layout = qobject_cast<DefaultLayout *>(billing->billingLayout());
+        ASSERT_NE(layout, nullptr);
+        settle();
+        if (c.chosen) layout->setCustomer(c.chosen);
+        click(summary()->saveOrderButton());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return billing->items().empty(); }, 2000));
+        const std::optional<TableOrder> saved = TableOrderDB::getOrder(held.id);
+        ASSERT_TRUE(saved.has_value());
+        EXPECT_EQ(saved->customerName, c.name);
+        EXPECT_EQ(saved->customerPhone, c.phone);
+    }
+}
+
 TEST_F(DefaultLayoutTest, CheckoutRecordsWhatTheScreenShows) {
     stored("1", 10.0, 5.0);
     open();
@@ -291,33 +331,43 @@ TEST_F(DefaultLayoutTest, CheckoutRecordsWhatTheScreenShows) {
     EXPECT_EQ(layout->discount(), 0.0);
 }
 
-TEST_F(DefaultLayoutTest, ScanWhileCheckoutIsOpenLeavesItAsOpened) {
+TEST_F(DefaultLayoutTest, ScanWhileCheckoutIsOpenAddsNothingAndSaysSo) {
     Product p = stored("1", 10.0, 5.0);
     open();
     billing->onProductSelected(p);
     click(summary()->checkoutButton());
     auto *dialog = openDialog<CheckoutWidget>();
-    if (!dialog) GTEST_SKIP() << "checkout not built yet";
-    const QStringList shown = visibleTexts(dialog);
-    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
+    ASSERT_NE(dialog, nullptr);
     // Keys 20 ms apart on the listeners' clock, however loaded the machine is.
     qint64 clockMs = 0;
     BarcodeListener::setDefaultClock([&] { return clockMs; });
-    for (QChar c : QStringLiteral("8801")) {
-        QTest::keyClick(target, c.toLatin1());
-        clockMs += 20;
-        QCoreApplication::processEvents();
-    }
-    QTest::keyClick(target, Qt::Key_Return);
-    BarcodeListener::setDefaultClock({});
-    settle();
-    EXPECT_EQ(billing->items()[0].quantity, 2.0); // the cart behind the dialog took the scan
+    auto scan = [&] {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+        for (QChar c : QStringLiteral("8801")) {
+            QTest::keyClick(target, c.toLatin1());
+            clockMs += 20;
+            QCoreApplication::processEvents();
+        }
+        QTest::keyClick(target, Qt::Key_Return);
+        clockMs += 200;
+        settle();
+    };
+    scan();
+    ASSERT_EQ(billing->items().size(), 1u);
+    EXPECT_EQ(billing->items()[0].quantity, 1.0) << "the cart behind the dialog takes nothing";
+    EXPECT_EQ(currentSnack(window.get()), "Finish or cancel the checkout first");
+    EXPECT_EQ(SnackMessenger::of(window.get())->currentColor(), theme::notice());
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_TRUE(BillDB(DB::bills()).getAllBillsAsMap().values().empty());
     EXPECT_EQ(dialog->figures().total, 10.5);
-    // The totals and lines it shows stay those it was opened with (typed digits may land in a field).
-    QStringList after = visibleTexts(dialog);
-    for (const QString &t : shown) EXPECT_TRUE(after.contains(t) || t.contains(QRegularExpression("^[0-9.]+$"))) << t.toStdString();
+
+    // Once the dialog is closed, scans reach the cart again.
+    QPointer<CheckoutWidget> guard(dialog);
+    dialog->cancel();
+    settle();
+    scan();
+    BarcodeListener::setDefaultClock({});
+    EXPECT_EQ(billing->items()[0].quantity, 2.0);
+    EXPECT_TRUE(BillDB(DB::bills()).getAllBillsAsMap().values().empty());
 }
 
 TEST_F(DefaultLayoutTest, ActionBarFollowsTheDeliveryAddon) {

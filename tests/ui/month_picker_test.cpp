@@ -21,7 +21,7 @@ protected:
     QFuture<std::optional<QDateTime>> open(const QDateTime &first = at(2020, 1, 15, 9),
                                            const QDateTime &initial = at(2025, 3, 17, 15, 30),
                                            const QDateTime &last = at(2025, 5, 20, 18)) {
-        auto future = openMonthPicker(window.get(), first, initial, last);
+        auto future = showMonthPicker(window.get(), first, initial, last);
         picker = window->findChild<MonthPickerDialog *>();
         return future;
     }
@@ -168,10 +168,10 @@ TEST_F(MonthPickerTest, ModalWrapperReturnsTheChoice) {
         ASSERT_NE(shown, nullptr);
         QTest::mouseClick(shown->monthButton(2), Qt::LeftButton);
     });
-    EXPECT_EQ(showMonthPicker(window.get(), at(2020, 1, 1), at(2025, 3, 9), at(2025, 5, 1)), at(2025, 2, 1));
+    EXPECT_EQ(wait(showMonthPicker(window.get(), at(2020, 1, 1), at(2025, 3, 9), at(2025, 5, 1))), at(2025, 2, 1));
 
     QTimer::singleShot(0, [this] { window->findChild<MonthPickerDialog *>()->cancelButton()->click(); });
-    EXPECT_EQ(showMonthPicker(window.get(), at(2020, 1, 1), at(2025, 3, 9), at(2025, 5, 1)), std::nullopt);
+    EXPECT_EQ(wait(showMonthPicker(window.get(), at(2020, 1, 1), at(2025, 3, 9), at(2025, 5, 1))), std::nullopt);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "db/open_boxes.h"
+#include "screens/main/screen_factories.h"
 
 namespace tillora::test {
 
@@ -20,6 +21,7 @@ void UiTest::SetUp() {
     navigator = new RootNavigator(stack, window.get());
     AppContext::instance().reset();
     AppContext::instance().setMainWindow(window.get(), navigator);
+    registerScreenFactories();
     window->resize(1280, 800);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));

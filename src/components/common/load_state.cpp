@@ -1,5 +1,6 @@
 #include "components/common/load_state.h"
 
+#include <QDebug>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -35,7 +36,8 @@ void LoadStateView::showEmpty(const QString &message, const QIcon &icon) {
     message_->setText(message);
 }
 
-void LoadStateView::showReadFailure(const QString &what, const QString &reason) {
+void LoadStateView::showReadFailure(const QString &what, const QString &reason, bool log) {
+    if (log) qDebug().noquote() << readFailureText(what, reason);
     failure_ = true;
     icon_->setVisible(true);
     icon_->setPixmap(icons::errorCircle(theme::failure()).pixmap(56, 56));

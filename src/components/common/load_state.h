@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "utils/read_result.h"
+
 class QLabel;
 
 namespace tillora {
@@ -20,10 +22,21 @@ public:
     // "Nothing stored" with the screen's own icon and words.
     void showEmpty(const QString &message, const QIcon &icon = {});
     // A read failure.
-    void showReadFailure(const QString &what, const QString &reason);
+    void showReadFailure(const QString &what, const QString &reason, bool log = false);
 
     QString message() const;
     bool isFailure() const { return failure_; }
+
+    // A list read for a picker: on success the list shows and the value is returned; on a failure
+    // this view takes the list's place with "Could not read <what>: ..." (and the debug line) and
+    // nothing is returned to list.
+    template <typename T>
+    T takeOrShowFailure(ReadResult<T> read, const QString &what, QWidget *list) {
+        if (!read.ok()) showReadFailure(what, read.error, /*log=*/true);
+        setVisible(!read.ok());
+        list->setVisible(read.ok());
+        return read.ok() ? std::move(*read.value) : T{};
+    }
 
 private:
     QLabel *icon_;

@@ -1,19 +1,19 @@
+#include "components/common/messages.h"
 #include "components/common/printing.h"
 
 #include <QCoreApplication>
 #include <QPromise>
 
-#include "components/common/snack.h"
+#include "controllers/async.h"
 #include "receipts/receipt_configs.h"
-#include "utils/future_failure.h"
 #include "services/printer_service.h"
+#include "utils/future_failure.h"
 
 namespace tillora {
 
 namespace {
 
-void failure(const QString &message) { snack(message, {theme::failure(), {}}); }
-void notConfigured() { snack(QStringLiteral("No printer configured"), {theme::notice(), {}}); }
+void notConfigured() { showNotice(QStringLiteral("No printer configured")); }
 
 // The stored default printer; a stored map of the wrong shape is reported like a failed print.
 std::optional<PrinterDevice> defaultPrinter(bool *failed) {
@@ -22,7 +22,7 @@ std::optional<PrinterDevice> defaultPrinter(bool *failed) {
         return ReceiptConfigs::getDefaultPrinterDevice();
     } catch (const std::exception &e) {
         *failed = true;
-        failure(QStringLiteral("Could not print: %1").arg(QString::fromUtf8(e.what())));
+        showFailure(QStringLiteral("Could not print: %1").arg(QString::fromUtf8(e.what())));
         return std::nullopt;
     }
 }
@@ -31,8 +31,8 @@ std::optional<PrinterDevice> defaultPrinter(bool *failed) {
 void send(const Bytes &bytes, const PrinterDevice &device, const QString &failurePrefix,
           std::shared_ptr<QPromise<void>> done) {
     auto service = std::make_shared<PrinterService>();
-    service->printUSB(bytes, device).then(QCoreApplication::instance(), [service, done, failurePrefix](QFuture<void> sent) {
-        if (const auto error = failureOf(sent)) failure(failurePrefix + *error);
+    onUiThread(service->printUSB(bytes, device), [service, done, failurePrefix](QFuture<void> sent) {
+        if (const auto error = failureOf(sent)) showFailure(failurePrefix + *error);
         done->finish();
     });
 }
@@ -47,16 +47,16 @@ std::shared_ptr<QPromise<void>> startedPromise() {
 
 QFuture<void> printOnDefaultPrinter(QFuture<Bytes> bytes, MissingPrinterNotice notice) {
     auto done = startedPromise();
-    bytes.then(QCoreApplication::instance(), [done, notice](QFuture<Bytes> built) {
+    onUiThread(bytes, [done, notice](QFuture<Bytes> built) {
         if (const auto error = failureOf(built)) {
-            failure(QStringLiteral("Could not print: %1").arg(*error));
+            showFailure(QStringLiteral("Could not print: %1").arg(*error));
             done->finish();
             return;
         }
         bool failed = false;
         const std::optional<PrinterDevice> device = defaultPrinter(&failed);
         if (!device) {
-            if (!failed && notice == MissingPrinterNotice::notFound) failure(QStringLiteral("No printer found"));
+            if (!failed && notice == MissingPrinterNotice::notFound) showFailure(QStringLiteral("No printer found"));
             if (!failed && notice == MissingPrinterNotice::notConfigured) notConfigured();
             done->finish();
             return;
@@ -79,7 +79,7 @@ QFuture<void> openDrawer() {
     try {
         pulse = ReceiptConfigs::getGenerator().drawerPulse();
     } catch (const std::exception &e) {
-        failure(QStringLiteral("Could not open the drawer: %1").arg(QString::fromUtf8(e.what())));
+        showFailure(QStringLiteral("Could not open the drawer: %1").arg(QString::fromUtf8(e.what())));
         done->finish();
         return done->future();
     }

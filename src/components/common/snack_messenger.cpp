@@ -66,6 +66,7 @@ void SnackMessenger::showNext() {
 
     pill_ = pill;
     label_ = label;
+    currentColor_ = message.color;
     place();
     pill->show();
     pill->raise();

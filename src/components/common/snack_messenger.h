@@ -28,6 +28,8 @@ public:
     // The pill on screen, or null.
     QFrame *currentPill() const { return pill_; }
     QString currentMessage() const;
+    // The colour of the pill on screen (its severity), invalid when none.
+    QColor currentColor() const { return pill_ ? currentColor_ : QColor(); }
     int pendingCount() const { return int(queue_.size()); }
     // How long the pill on screen stays.
     int currentDurationMs() const { return timer_.interval(); }
@@ -57,6 +59,7 @@ private:
     std::deque<Message> queue_;
     QPointer<QFrame> pill_;
     QPointer<QLabel> label_;
+    QColor currentColor_;
     QTimer timer_;
 };
 

@@ -12,14 +12,16 @@
 #include <QVBoxLayout>
 
 #include "components/common/icons.h"
+#include "components/common/load_state.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "components/dataselect/picker_icons.h"
 #include "components/dataselect/picker_style.h"
 #include "controllers/app_context.h"
+#include "controllers/screen_factories.h"
 #include "db/customer_db.h"
 #include "db/dbs.h"
-#include "screens/customers/customer_forms.h"
+#include "utils/read_result.h"
 
 namespace tillora {
 
@@ -181,6 +183,10 @@ SelectCustomer::SelectCustomer(std::function<void(const CustomerModel &)> onSele
     list_->setItemDelegate(new CustomerRowDelegate(selectedId_, list_));
     list_->setFixedHeight(halfWindowHeight());
     column->addWidget(list_);
+    loadState_ = new LoadStateView(this);
+    loadState_->setFixedHeight(halfWindowHeight());
+    loadState_->hide();
+    column->addWidget(loadState_);
 
     connect(search_, &QLineEdit::textChanged, this,
             [this](const QString &text) { model_->setQuery(picker_style::searchQuery(text)); });
@@ -193,19 +199,17 @@ SelectCustomer::SelectCustomer(std::function<void(const CustomerModel &)> onSele
 }
 
 void SelectCustomer::reload() {
-    std::vector<CustomerModel> customers;
-    try {
-        customers = CustomerDB(DB::customers()).getAllCustomers();
-    } catch (const std::exception &e) {
-        qDebug() << "Customers unreadable:" << e.what();
-    }
-    model_->setCustomers(std::move(customers));
+    model_->setCustomers(loadState_->takeOrShowFailure(
+        readOrError([] { return CustomerDB(DB::customers()).getAllCustomers(); }), QStringLiteral("customers"), list_));
     model_->setQuery(picker_style::searchQuery(search_->text()));
 }
 
 void SelectCustomer::openAddDialog() {
     QPointer<SelectCustomer> self(this);
-    showAddCustomerDialog([self, onSelect = onSelect_](const CustomerModel &added) {
+    // The form belongs to the customers screen, which registers its opener.
+    const ScreenFactories *factories = AppContext::instance().find<ScreenFactories>();
+    if (!factories || !factories->showAddCustomer) return;
+    factories->showAddCustomer([self, onSelect = onSelect_](const CustomerModel &added) {
         if (onSelect) onSelect(added);
         // The action may have kept the picker open: list the new customer there too.
         if (self) self->reload();

@@ -16,6 +16,8 @@ class QPushButton;
 
 namespace tillora {
 
+class LoadStateView;
+
 // The customers of one read and the rows a query leaves of them, in read order.
 class CustomerListModel : public QAbstractListModel {
     Q_OBJECT
@@ -55,6 +57,8 @@ public:
     QLineEdit *searchField() const { return search_; }
     QPushButton *addButton() const { return add_; }
     QListView *list() const { return list_; }
+    // Shown in place of the list when the customers cannot be read.
+    LoadStateView *loadState() const { return loadState_; }
     CustomerListModel *model() const { return model_; }
     std::vector<CustomerModel> shownCustomers() const { return model_->shownCustomers(); }
 
@@ -69,6 +73,7 @@ private:
     QLineEdit *search_;
     QPushButton *add_;
     QListView *list_;
+    LoadStateView *loadState_;
     CustomerListModel *model_;
 };
 

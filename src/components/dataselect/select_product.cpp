@@ -12,12 +12,14 @@
 
 #include "app/currency_glyphs.h"
 #include "components/common/currency.h"
+#include "components/common/load_state.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "components/dataselect/picker_style.h"
 #include "configs/main_db.h"
 #include "controllers/app_context.h"
 #include "controllers/product_catalogue.h"
+#include "utils/read_result.h"
 
 namespace tillora {
 
@@ -189,16 +191,24 @@ SelectProduct::SelectProduct(std::function<void(const Product &)> onSelect, QWid
     list_->setItemDelegate(new ProductRowDelegate(list_));
     list_->setFixedHeight(halfWindowHeight());
     column->addWidget(list_);
+    loadState_ = new LoadStateView(this);
+    loadState_->setFixedHeight(halfWindowHeight());
+    column->addWidget(loadState_);
 
     // The run's catalogue in store order, not a read of its own (which would decode the box again).
     ProductCatalogue &catalogue = ProductCatalogue::shared();
     const std::shared_ptr<const CatalogueSnapshot> snapshot = catalogue.snapshot();
-    if (catalogue.readFailure()) qDebug() << "Products unreadable:" << *catalogue.readFailure();
-    std::vector<Product> products;
-    const std::vector<int> rows = snapshot->rows({.storeOrder = true});
-    products.reserve(rows.size());
-    for (int row : rows) products.push_back(snapshot->at(row));
-    model_->setProducts(std::move(products));
+    ReadResult<std::vector<Product>> read;
+    if (const auto failure = catalogue.readFailure()) {
+        read.error = *failure;
+    } else {
+        std::vector<Product> products;
+        const std::vector<int> rows = snapshot->rows({.storeOrder = true});
+        products.reserve(rows.size());
+        for (int row : rows) products.push_back(snapshot->at(row));
+        read.value = std::move(products);
+    }
+    model_->setProducts(loadState_->takeOrShowFailure(std::move(read), QStringLiteral("products"), list_));
 
     connect(search_, &QLineEdit::textChanged, this,
             [this](const QString &text) { model_->setQuery(picker_style::searchQuery(text)); });

@@ -14,6 +14,8 @@ class QListView;
 
 namespace tillora {
 
+class LoadStateView;
+
 // The products of one read and the rows a query leaves of them, in store order. The lower-case
 // texts are made once per read, so a keystroke over a large catalogue is one pass of substring tests.
 class ProductListModel : public QAbstractListModel {
@@ -52,6 +54,8 @@ public:
 
     QLineEdit *searchField() const { return search_; }
     QListView *list() const { return list_; }
+    // Shown in place of the list when the products cannot be read.
+    LoadStateView *loadState() const { return loadState_; }
     ProductListModel *model() const { return model_; }
     std::vector<Product> shownProducts() const { return model_->shownProducts(); }
 
@@ -59,6 +63,7 @@ private:
     std::function<void(const Product &)> onSelect_;
     QLineEdit *search_;
     QListView *list_;
+    LoadStateView *loadState_;
     ProductListModel *model_;
 };
 

@@ -16,6 +16,7 @@
 #include "components/dataselect/picker_style.h"
 #include "components/dataselect/pickers.h"
 #include "db/table_db.h"
+#include "utils/read_result.h"
 
 namespace tillora {
 
@@ -80,10 +81,12 @@ void TableTile::paintEvent(QPaintEvent *) {
 TableSelect::TableSelect(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("tableSelect"));
     setFixedSize(600, 500);
-    try {
-        sections_ = TableDB::getAllSections();
-    } catch (const std::exception &e) {
-        qDebug() << "Sections unreadable:" << e.what();
+    ReadResult<std::vector<Section>> read = readOrError([] { return TableDB::getAllSections(); });
+    if (read.ok()) {
+        sections_ = std::move(*read.value);
+    } else {
+        qDebug() << "Sections unreadable:" << read.error;
+        sectionsError_ = read.error;
     }
     build();
 }
@@ -93,8 +96,12 @@ void TableSelect::build() {
     column_->setContentsMargins(20, 16, 20, 20);
     column_->setSpacing(12);
     if (sections_.empty()) {
-        notice_ = text(QStringLiteral("No sections/tables found. Please add them in Table Management."),
-                       {.color = theme::textGrey(), .size = 16, .textAlign = Qt::AlignCenter}, this);
+        // An unreadable sections box is not an empty one.
+        notice_ = sectionsError_
+                      ? text(readFailureText(QStringLiteral("sections"), *sectionsError_),
+                             {.color = theme::failure(), .size = 16, .textAlign = Qt::AlignCenter}, this)
+                      : text(QStringLiteral("No sections/tables found. Please add them in Table Management."),
+                             {.color = theme::textGrey(), .size = 16, .textAlign = Qt::AlignCenter}, this);
         notice_->setObjectName(QStringLiteral("tableNotice"));
         notice_->setWordWrap(true);
         column_->addWidget(notice_, 1);
@@ -196,15 +203,15 @@ void TableSelect::rebuildBody() {
         notice_ = nullptr;
     }
 
-    std::vector<RestaurantTable> tables;
-    try {
-        tables = TableDB::getTablesBySection(*selectedSection_);
-    } catch (const std::exception &e) {
-        qDebug() << "Tables unreadable:" << e.what();
-    }
+    const QString sectionId = *selectedSection_;
+    ReadResult<std::vector<RestaurantTable>> read = readOrError([&] { return TableDB::getTablesBySection(sectionId); });
+    if (!read.ok()) qDebug() << "Tables unreadable:" << read.error;
+    const std::vector<RestaurantTable> tables = read.ok() ? std::move(*read.value) : std::vector<RestaurantTable>{};
     if (tables.empty()) {
-        notice_ = text(QStringLiteral("No tables in this section"),
-                       {.color = theme::textGrey(), .size = 16, .textAlign = Qt::AlignCenter}, gridHolder_);
+        notice_ = read.ok() ? text(QStringLiteral("No tables in this section"),
+                                   {.color = theme::textGrey(), .size = 16, .textAlign = Qt::AlignCenter}, gridHolder_)
+                            : text(readFailureText(QStringLiteral("tables"), read.error),
+                                   {.color = theme::failure(), .size = 16, .textAlign = Qt::AlignCenter}, gridHolder_);
         notice_->setObjectName(QStringLiteral("tableNotice"));
         notice_->setMinimumHeight(200);
         grid_->addWidget(notice_, 0, 0, 1, kColumns);

@@ -70,6 +70,7 @@ private:
     void finish(const std::optional<RestaurantTable> &table);
 
     std::vector<Section> sections_;
+    std::optional<QString> sectionsError_;
     std::optional<QString> selectedSection_;
     std::optional<std::optional<RestaurantTable>> choice_;
     QVBoxLayout *column_ = nullptr;

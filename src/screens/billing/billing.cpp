@@ -7,25 +7,19 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "components/common/snack.h"
+#include "calculations/bill_calculation.h"
+#include "components/billing_layouts/common/checkout.h"
+#include "components/common/messages.h"
 #include "components/widgets/barcode_listener.h"
 #include "configs/main_db.h"
 #include "configs/shop_kind.h"
 #include "controllers/product_catalogue.h"
 #include "db/product_db.h"
 #include "db/table_db.h"
-#include "utils/bill_calculation.h"
 #include "utils/number_text.h"
+#include "utils/read_result.h"
 
 namespace tillora {
-
-namespace {
-void failure(const QString &message) {
-    SnackOptions options;
-    options.color = theme::failure();
-    snack(message, options);
-}
-} // namespace
 
 Billing::Billing(std::optional<TableOrder> tableOrder, std::function<void()> onOrderLoaded, QWidget *parent)
     : QWidget(parent), onOrderLoaded_(std::move(onOrderLoaded)) {
@@ -39,6 +33,7 @@ Billing::Billing(std::optional<TableOrder> tableOrder, std::function<void()> onO
         eatery = isEatery();
     } catch (const std::exception &e) {
         qDebug() << "Shop kind unreadable:" << e.what();
+        showFailure(readFailureText(QStringLiteral("the shop kind"), QString::fromUtf8(e.what())));
     }
     layout_ = eatery ? createCafeteriaLayout(makeActions(), this) : createDefaultLayout(makeActions(), this);
     if (layout_) root->addWidget(layout_, 1);
@@ -78,7 +73,7 @@ void Billing::onProductSelected(const Product &product, bool isIncrement) {
     try {
         setItems(calculateBill(state_.items, product, CartChange{.isIncrement = isIncrement}));
     } catch (const std::exception &e) {
-        failure(QString::fromUtf8(e.what()));
+        showFailure(QString::fromUtf8(e.what()));
         return;
     }
     // The usage count only orders the "Most Ordered" lists: nobody waits for it.
@@ -89,12 +84,12 @@ void Billing::onUpdateQuantity(const QString &productId, double quantity) {
     try {
         const std::optional<Product> product = ProductDB::getProduct(productId);
         if (!product) {
-            failure(QStringLiteral("Product not found"));
+            showFailure(QStringLiteral("Product not found"));
             return;
         }
         setItems(calculateBill(state_.items, *product, CartChange{.quantity = quantity}));
     } catch (const std::exception &e) {
-        failure(QString::fromUtf8(e.what()));
+        showFailure(QString::fromUtf8(e.what()));
     }
 }
 
@@ -121,7 +116,7 @@ void Billing::onUpdatePrice(const QString &lineId, double price) {
             }
         }
     } catch (const std::exception &e) {
-        failure(QString::fromUtf8(e.what()));
+        showFailure(QString::fromUtf8(e.what()));
         return;
     }
     std::vector<BillItemModel> items = state_.items;
@@ -159,13 +154,19 @@ void Billing::onSelectTable(const std::optional<RestaurantTable> &table) {
 
 void Billing::onBarcodeScanned(const QString &code) {
     qDebug().noquote() << "Scanned: " + code;
+    // The open dialog bills the lines it was opened with and "Pay" clears the cart: an item added
+    // behind it would never be billed.
+    if (isCheckoutOpen()) {
+        showNotice(QStringLiteral("Finish or cancel the checkout first"));
+        return;
+    }
     try {
         if (const std::optional<Product> product = findByBarcode(code))
             onProductSelected(*product, true);
         else
-            failure(QStringLiteral("Product not found"));
+            showFailure(QStringLiteral("Product not found"));
     } catch (const std::exception &e) {
-        failure(QString::fromUtf8(e.what()));
+        showFailure(QString::fromUtf8(e.what()));
     }
 }
 
@@ -205,6 +206,7 @@ void Billing::loadOrder(const TableOrder &order) {
                 }
             } catch (const std::exception &e) {
                 qDebug() << "Table of the loaded order unreadable:" << e.what();
+                showFailure(readFailureText(QStringLiteral("the table of the loaded order"), QString::fromUtf8(e.what())));
             }
         }
         if (onOrderLoaded_) onOrderLoaded_();

@@ -10,14 +10,16 @@
 
 #include "components/common/form_fields.h"
 #include "components/common/form_item.h"
+#include "components/common/messages.h"
 #include "components/common/overlay_dialog.h"
-#include "components/common/snack.h"
 #include "components/common/submit_button.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "controllers/app_context.h"
+#include "controllers/async.h"
 #include "db/customer_db.h"
 #include "db/dbs.h"
+#include "utils/future_failure.h"
 
 namespace tillora {
 
@@ -101,23 +103,15 @@ void CustomerFormWidget::store(const std::function<QFuture<void>()> &write, std:
     try {
         written = write();
     } catch (const std::exception &) {
-        snack(kFailed, {.color = theme::failure(), .icon = {}});
+        showFailure(kFailed);
         return;
     }
     saving_ = true;
-    QPointer<CustomerFormWidget> self(this);
-    written
-        .then(this,
-              [self, done = std::move(done)] {
-                  if (!self) return;
-                  self->saving_ = false;
-                  done();
-              })
-        .onFailed(this, [self](const std::exception &e) {
-            if (!self) return;
-            self->saving_ = false;
-            snack(kFailed + QStringLiteral(": ") + QString::fromUtf8(e.what()), {.color = theme::failure(), .icon = {}});
-        });
+    whenDone(this, written, [this, done = std::move(done)](QFuture<void> finished) {
+        saving_ = false;
+        if (const std::optional<QString> error = failureOf(finished)) showFailure(kFailed, *error);
+        else done();
+    });
 }
 
 void CustomerFormWidget::closeOwnDialog() {

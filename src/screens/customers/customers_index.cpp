@@ -9,13 +9,14 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "components/common/flow_layout.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "components/dataselect/picker_icons.h"
 #include "db/customer_db.h"
 #include "db/dbs.h"
 #include "screens/customers/customer_forms.h"
-#include "components/common/flow_layout.h"
+#include "utils/read_result.h"
 
 namespace tillora {
 
@@ -88,10 +89,12 @@ CustomerCard *singleCustomer(const CustomerModel &customer, std::function<void(c
 
 CustomersIndex::CustomersIndex(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("customersIndex"));
-    try {
-        customers_ = CustomerDB(DB::customers()).getAllCustomers();
-    } catch (const std::exception &e) {
-        qDebug() << "Customers unreadable:" << e.what();
+    ReadResult<std::vector<CustomerModel>> read = readOrError([] { return CustomerDB(DB::customers()).getAllCustomers(); });
+    if (read.ok()) {
+        customers_ = std::move(*read.value);
+    } else {
+        qDebug() << "Customers unreadable:" << read.error;
+        readError_ = read.error;
     }
 
     auto *column = new QVBoxLayout(this);
@@ -141,14 +144,24 @@ QPushButton *CustomersIndex::makeAddButton(QWidget *parent) {
 void CustomersIndex::rebuild() {
     cards_.clear();
     emptyBox_ = nullptr;
+    loadState_ = nullptr;
     if (QWidget *old = scroll_->takeWidget()) old->deleteLater();
 
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("customersBody"));
     body->setStyleSheet(QStringLiteral("#customersBody { background: transparent; }"));
-    headerSlot_->setVisible(!customers_.empty());
+    headerSlot_->setVisible(!customers_.empty() || readError_);
 
-    if (customers_.empty()) {
+    if (readError_) {
+        // Not "No customers found": the customers may all be there, only unreadable.
+        auto *column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        loadState_ = new LoadStateView(body);
+        loadState_->showReadFailure(QStringLiteral("customers"), *readError_);
+        column->addWidget(loadState_);
+        column->addStretch(1);
+        addButton_ = headerAdd_;
+    } else if (customers_.empty()) {
         auto *column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
         emptyBox_ = new QFrame(body);
@@ -193,6 +206,7 @@ void CustomersIndex::openAdd() {
     QPointer<CustomersIndex> self(this);
     showAddCustomerDialog([self](const CustomerModel &added) {
         if (!self) return;
+        if (self->readError_) return; // the list cannot be shown; the added record is stored all the same
         self->customers_.insert(self->customers_.begin(), added);
         self->rebuild();
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <QAbstractButton>
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "components/common/load_state.h"
 #include "models/customer_model.h"
 
 class QLabel;
@@ -57,6 +59,8 @@ public:
     QPushButton *addButton() const { return addButton_; }
     // The empty-list box, or null while customers are listed.
     QFrame *emptyBox() const { return emptyBox_; }
+    // The read-failure state, or null while the customers could be read.
+    LoadStateView *loadState() const { return loadState_; }
 
 private:
     void rebuild();
@@ -70,6 +74,8 @@ private:
     QPointer<QPushButton> addButton_;
     QPointer<QPushButton> headerAdd_;
     QPointer<QFrame> emptyBox_;
+    QPointer<LoadStateView> loadState_;
+    std::optional<QString> readError_;
     std::vector<QPointer<CustomerCard>> cards_;
 };
 

@@ -25,6 +25,7 @@
 #include "components/common/snack.h"
 #include "components/common/theme.h"
 #include "constants/addons.h"
+#include "configs/settings_changes.h"
 #include "db/addons_db.h"
 #include "db/app_user_db.h"
 #include "db/dbs.h"
@@ -114,8 +115,8 @@ IndexPage::IndexPage(QWidget *parent) : QWidget(parent) {
     root_->addWidget(bar);
 
     // A switch changed on the More page shows in the bar at once; the page is left as it is.
-    addonChanges_ = DB::main().listenable(std::vector<kevra::Key>{kevra::Key("activeAddons")});
-    connect(addonChanges_.get(), &kevra::BoxListenable::changed, this, &IndexPage::rebuild);
+    addonChanges_ = new SettingsChanges({setting_keys::activeAddons}, this);
+    connect(addonChanges_, &SettingsChanges::changed, this, &IndexPage::rebuild);
 
     rebuild();
     // The logo and the receipt sections; already done at sign-in, so usually found cached.

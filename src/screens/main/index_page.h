@@ -20,6 +20,8 @@ class BoxListenable;
 
 namespace tillora {
 
+class SettingsChanges;
+
 class LabelledIconButton;
 
 // The sections of the main navigation, in bar order.
@@ -72,7 +74,7 @@ private:
     NavTab selected_ = NavTab::billing;
     std::optional<NavTab> pageTab_;
     std::optional<TableOrder> pendingOrder_;
-    std::unique_ptr<kevra::BoxListenable> addonChanges_;
+    SettingsChanges *addonChanges_ = nullptr;
     QVBoxLayout *root_ = nullptr;
     QHBoxLayout *tabRow_ = nullptr;
     QPushButton *sync_ = nullptr;

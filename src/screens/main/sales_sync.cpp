@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "components/common/snack.h"
+#include "components/common/messages.h"
 #include "services/back_office_config.h"
 #include "services/sync_service.h"
 
@@ -12,7 +12,7 @@ QFuture<bool> runSalesSync() {
     const SyncService sync{TilloraHttpService(BackOfficeConfig::fromBuild())};
     // The application as context: the message is shown even when the screen has gone meanwhile.
     return sync.syncSalesData().then(QCoreApplication::instance(), [](bool confirmed) {
-        if (confirmed) snack(QStringLiteral("Synced successfully"));
+        if (confirmed) showSuccess(QStringLiteral("Synced successfully"));
         return confirmed;
     });
 }

@@ -12,10 +12,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "components/common/messages.h"
 #include "components/common/icons.h"
 #include "components/common/numeric_keypad.h"
 #include "components/common/overlay_dialog.h"
-#include "components/common/snack.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "configs/main_db.h"
@@ -29,6 +29,7 @@
 #include "screens/main/index_page.h"
 #include "screens/main/shell_style.h"
 #include "services/entry_initialization.h"
+#include "utils/read_result.h"
 
 namespace tillora {
 
@@ -159,10 +160,7 @@ PinDialog::PinDialog(const AppUser &user, QWidget *parent) : QWidget(parent), us
 
 void PinDialog::submit() {
     if (field_->text() != user_.pin) {
-        SnackOptions options;
-        options.color = theme::failure();
-        options.icon = icons::errorCircle();
-        snack(QStringLiteral("Incorrect PIN"), options);
+        showFailure(QStringLiteral("Incorrect PIN"));
         field_->clear();
         return;
     }
@@ -210,6 +208,8 @@ void Splash::build() {
         users = AppUserDB().getPosUsers();
     } catch (const std::exception &e) {
         qDebug() << "Staff list unreadable:" << e.what();
+        // The empty layout alone would say that no staff exist.
+        showFailure(readFailureText(QStringLiteral("staff"), QString::fromUtf8(e.what())));
     }
     // The layout follows the list too, so staff provisioned while the screen is shown get their cards.
     if (content_) {
@@ -242,6 +242,7 @@ QWidget *Splash::buildCardsLayout(const std::vector<AppUser> &users) {
         address = MainDB::storeAddress();
     } catch (const std::exception &e) {
         qDebug() << "Store profile unreadable:" << e.what();
+        showFailure(readFailureText(QStringLiteral("the store profile"), QString::fromUtf8(e.what())));
     }
     // A one-character profile value is no name.
     if (name && name->size() > 1) {

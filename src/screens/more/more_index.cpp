@@ -10,6 +10,7 @@
 #include "components/common/icons.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
+#include "configs/settings_changes.h"
 #include "constants/addons.h"
 #include "db/addons_db.h"
 #include "db/dbs.h"
@@ -120,8 +121,8 @@ MoreIndex::MoreIndex(QWidget *parent) : QWidget(parent) {
     panelLayout_->setContentsMargins(0, 0, 0, 0);
     row->addWidget(panel_, 1, Qt::AlignTop);
 
-    changes_ = DB::main().listenable(std::vector<kevra::Key>{kevra::Key("activeAddons")});
-    connect(changes_.get(), &kevra::BoxListenable::changed, this, &MoreIndex::rebuild);
+    changes_ = new SettingsChanges({setting_keys::activeAddons}, this);
+    connect(changes_, &SettingsChanges::changed, this, &MoreIndex::rebuild);
     rebuild();
 }
 

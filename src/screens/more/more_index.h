@@ -19,6 +19,8 @@ class BoxListenable;
 
 namespace tillora {
 
+class SettingsChanges;
+
 // A tile of the More menu: icon and name, brand-filled when selected.
 class MoreMenuTile : public QAbstractButton {
     Q_OBJECT
@@ -73,7 +75,7 @@ protected:
 private:
     void fitPanel();
 
-    std::unique_ptr<kevra::BoxListenable> changes_;
+    SettingsChanges *changes_ = nullptr;
     QStringList ids_;
     int selected_ = 0;
     QString shownId_;

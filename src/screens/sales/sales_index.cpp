@@ -244,7 +244,7 @@ void SalesIndex::showPage() {
 
 void SalesIndex::chooseMonth() {
     const QDateTime now = Clock::now();
-    whenDone(this, openMonthPicker(this, QDateTime(QDate(2020, 1, 1), QTime(0, 0)), selectedMonth_, now),
+    whenDone(this, showMonthPicker(this, QDateTime(QDate(2020, 1, 1), QTime(0, 0)), selectedMonth_, now),
              [this](QFuture<std::optional<QDateTime>> done) {
                  if (failureOf(done) || done.resultCount() == 0) return;
                  if (const std::optional<QDateTime> month = done.result()) setSelectedMonth(*month);

@@ -14,13 +14,15 @@
 #include <QVBoxLayout>
 
 #include "components/common/icons.h"
+#include "components/common/messages.h"
 #include "components/common/overlay_dialog.h"
 #include "components/common/primary_button.h"
-#include "components/common/snack.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
+#include "controllers/async.h"
 #include "db/data_reset.h"
 #include "screens/settings/settings_icons.h"
+#include "utils/future_failure.h"
 
 namespace tillora {
 
@@ -41,15 +43,6 @@ QString rgba(const QColor &c) {
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
-QString failureText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromStdString(e.what());
-    } catch (...) {
-        return QStringLiteral("Reset failed");
-    }
-}
 
 QLabel *passThrough(QLabel *label) {
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -269,14 +262,10 @@ OverlayDialog *FactoryReset::showConfirmation(const QString &titleText, const QS
 void FactoryReset::runReset(QFuture<void> (*reset)(), const QString &doneMessage) {
     setBusy(true);
     const QPointer<FactoryReset> self(this);
-    // The application is the context so the outcome is told even when the page was left meanwhile.
-    reset().then(QCoreApplication::instance(), [self, doneMessage](QFuture<void> done) {
-        try {
-            done.waitForFinished();
-            snack(doneMessage);
-        } catch (...) {
-            snack(failureText(std::current_exception()), {.color = theme::failure(), .icon = icons::errorCircle()});
-        }
+    // Told even when the page was left meanwhile.
+    onUiThread(reset(), [self, doneMessage](QFuture<void> done) {
+        if (const std::optional<QString> error = failureOf(done)) showFailure(*error);
+        else showSuccess(doneMessage);
         if (self) self->setBusy(false);
     });
 }

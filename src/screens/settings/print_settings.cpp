@@ -16,10 +16,12 @@
 #include <QVBoxLayout>
 
 #include "components/common/icons.h"
+#include "components/common/messages.h"
 #include "components/common/primary_button.h"
-#include "components/common/snack.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
+#include "configs/settings_changes.h"
+#include "controllers/async.h"
 #include "db/dbs.h"
 #include "kevra/box/box_listenable.h"
 #include "kevra/future.h"
@@ -28,6 +30,7 @@
 #include "screens/settings/settings_icons.h"
 #include "services/printer_service.h"
 #include "utils/error_text.h"
+#include "utils/future_failure.h"
 
 namespace tillora {
 
@@ -45,20 +48,10 @@ QString rgba(const QColor &c) {
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
-void failureSnack(const QString &message) {
-    snack(message, {.color = theme::failure(), .icon = icons::errorCircle()});
-}
-
-void noticeSnack(const QString &message) { snack(message, {.color = theme::notice(), .icon = icons::infoCircle()}); }
-
 // A failed settings write is told; a good one needs no message (the page already shows it).
 void reportFailure(QFuture<void> write) {
-    write.then(QCoreApplication::instance(), [](QFuture<void> done) {
-        try {
-            done.waitForFinished();
-        } catch (...) {
-            failureSnack(errorText(std::current_exception()));
-        }
+    onUiThread(write, [](QFuture<void> done) {
+        if (const std::optional<QString> error = failureOf(done)) showFailure(*error);
     });
 }
 
@@ -75,14 +68,8 @@ void retire(std::shared_ptr<PrinterService> service) {
         qDebug().noquote() << "Error stopping scan:" << errorText(std::current_exception());
         return;
     }
-    if (QCoreApplication *app = QCoreApplication::instance())
-        stopped.then(app, [service](QFuture<void> done) {
-            try {
-                done.waitForFinished();
-            } catch (...) {
-                // The service logs its own stop failures.
-            }
-        });
+    // The service logs its own stop failures.
+    onUiThread(stopped, [service](QFuture<void>) {});
 }
 
 // Takes a widget out of its layout at once and deletes it once its own signal (a tap that led
@@ -368,13 +355,13 @@ PrintSettings::PrintSettings(QWidget *parent) : QWidget(parent) {
     column->addWidget(printersBox_);
     column->addStretch(1);
 
-    printerChanges_ = DB::main().listenable(std::vector<kevra::Key>{kevra::Key("defaultPrinter")});
-    connect(printerChanges_.get(), &kevra::BoxListenable::changed, this, [this] {
+    printerChanges_ = new SettingsChanges({setting_keys::defaultPrinter}, this);
+    connect(printerChanges_, &SettingsChanges::changed, this, [this] {
         rebuildCard();
         rebuildPrinters();
     });
-    drawerChanges_ = DB::main().listenable(std::vector<kevra::Key>{kevra::Key("openDrawerAfterPrint")});
-    connect(drawerChanges_.get(), &kevra::BoxListenable::changed, this, &PrintSettings::rebuildDrawerSwitch);
+    drawerChanges_ = new SettingsChanges({setting_keys::openDrawerAfterPrint}, this);
+    connect(drawerChanges_, &SettingsChanges::changed, this, &PrintSettings::rebuildDrawerSwitch);
 
     rebuildCard();
     rebuildDrawerSwitch();
@@ -416,9 +403,21 @@ void PrintSettings::resetState() {
     rebuildPrinters();
 }
 
+QObject *PrintSettings::scanSession() {
+    if (!scanSession_) scanSession_ = new QObject(this);
+    return scanSession_;
+}
+
+QObject *PrintSettings::newScanSession() {
+    endScanSession();
+    return scanSession();
+}
+
+void PrintSettings::endScanSession() { delete scanSession_.data(); }
+
 void PrintSettings::leave() {
     stale_ = true;
-    ++scanGeneration_;
+    endScanSession();
     busy_ = false;
     scanning_ = false;
     if (scanService_) retire(std::shared_ptr<PrinterService>(std::move(scanService_)));
@@ -587,7 +586,7 @@ void PrintSettings::choosePageSize(const QString &size) {
     try {
         reportFailure(PrintDB::savePaperSize(size));
     } catch (...) {
-        failureSnack(errorText(std::current_exception()));
+        showFailure(errorText(std::current_exception()));
     }
 }
 
@@ -595,7 +594,7 @@ void PrintSettings::setDrawerFlag(bool open) {
     try {
         reportFailure(PrintDB::saveOpenDrawerAfterPrint(open));
     } catch (...) {
-        failureSnack(errorText(std::current_exception()));
+        showFailure(errorText(std::current_exception()));
     }
     // The switch shows the stored flag: moved by the box's change, or back when the write failed.
     rebuildDrawerSwitch();
@@ -608,7 +607,7 @@ void PrintSettings::onScanPressed() {
         return;
     }
     if (printerType_ == kInkjet) {
-        snack(QStringLiteral("Inkjet print option coming soon"));
+        showSuccess(QStringLiteral("Inkjet print option coming soon"));
         return;
     }
     const PrinterConnectionType type = connectionType_;
@@ -617,16 +616,10 @@ void PrintSettings::onScanPressed() {
         return;
     }
     busy_ = true;
-    const int generation = scanGeneration_;
     auto bluetooth = std::make_shared<BluetoothService>();
-    QFuture<BluetoothCheckResult> check;
-    try {
-        check = bluetooth->checkBluetoothAvailability();
-    } catch (...) {
-        check = kevra::failedFuture<BluetoothCheckResult>(std::current_exception());
-    }
-    check.then(this, [this, generation, bluetooth](QFuture<BluetoothCheckResult> done) {
-        if (generation != scanGeneration_) return; // the page was left meanwhile
+    QFuture<BluetoothCheckResult> check = attempt([&] { return bluetooth->checkBluetoothAvailability(); });
+    // Dropped when the page was left meanwhile.
+    whenDone(scanSession(), check, [this, bluetooth](QFuture<BluetoothCheckResult> done) {
         busy_ = false;
         BluetoothCheckResult result{false, BluetoothIssueType::unknown};
         try {
@@ -635,8 +628,8 @@ void PrintSettings::onScanPressed() {
             qDebug().noquote() << "Error checking Bluetooth availability:" << errorText(std::current_exception());
         }
         if (!result.isAvailable) {
-            failureSnack(QStringLiteral("Bluetooth is not available"));
-            if (result.issue) noticeSnack(bluetoothIssueText(*result.issue));
+            showFailure(QStringLiteral("Bluetooth is not available"));
+            if (result.issue) showNotice(bluetoothIssueText(*result.issue));
             return;
         }
         startScan(PrinterConnectionType::BLE);
@@ -646,62 +639,53 @@ void PrintSettings::onScanPressed() {
 void PrintSettings::startScan(PrinterConnectionType type) {
     scanning_ = true;
     qDebug().noquote() << QStringLiteral("Scanning for printers (%1)").arg(enumText(type));
-    const int generation = ++scanGeneration_;
+    // The session is a child of the page: alive means both the page and this scan still are.
+    const QPointer<QObject> session(newScanSession());
     scanService_ = std::make_unique<PrinterService>();
     rebuildScanButton();
-    const QPointer<PrintSettings> self(this);
     PrinterService *service = scanService_.get();
     try {
         service->startScan(
-            [self, generation](const QString &error) {
-                if (self && generation == self->scanGeneration_) self->onScanError(error);
+            [this, session](const QString &error) {
+                if (session) onScanError(error);
             },
-            [self, generation](const std::vector<PrinterDevice> &devices) {
-                if (!self || generation != self->scanGeneration_) return;
-                self->found_ = devices;
-                self->rebuildPrinters();
+            [this, session](const std::vector<PrinterDevice> &devices) {
+                if (!session) return;
+                found_ = devices;
+                rebuildPrinters();
             },
             {type});
     } catch (...) {
-        if (self && generation == scanGeneration_) onScanError(errorText(std::current_exception()));
+        if (session) onScanError(errorText(std::current_exception()));
     }
 }
 
 void PrintSettings::stopScan() {
     if (!scanService_) {
         scanning_ = false;
-        ++scanGeneration_;
+        endScanSession();
         rebuildScanButton();
         return;
     }
     busy_ = true;
-    const int generation = scanGeneration_;
     std::shared_ptr<PrinterService> service(std::move(scanService_));
-    QFuture<void> stopped;
-    try {
-        stopped = service->stopScan();
-    } catch (...) {
-        stopped = kevra::failedFuture<void>(std::current_exception());
-    }
-    stopped.then(this, [this, service, generation](QFuture<void> done) {
-        try {
-            done.waitForFinished();
-        } catch (...) {
-            qDebug().noquote() << "Error stopping scan:" << errorText(std::current_exception());
-        }
-        if (generation != scanGeneration_) return;
+    QFuture<void> stopped = attempt([&] { return service->stopScan(); });
+    onUiThread(stopped, [service](QFuture<void> done) {
+        if (const std::optional<QString> error = failureOf(done)) qDebug().noquote() << "Error stopping scan:" << *error;
+    });
+    whenDone(scanSession(), stopped, [this](QFuture<void>) {
         busy_ = false;
         scanning_ = false;
-        ++scanGeneration_;
+        endScanSession();
         rebuildScanButton();
     });
 }
 
 void PrintSettings::onScanError(const QString &error) {
     scanning_ = false;
-    ++scanGeneration_;
+    endScanSession();
     rebuildScanButton();
-    failureSnack(QStringLiteral("Error scanning for printers: ") + error);
+    showFailure(QStringLiteral("Error scanning for printers: ") + error);
     // A failed scan keeps no subscription, so the next scan does not add a second one. The stop
     // waits a turn: the error may come from inside the service's own start.
     if (scanService_) {
@@ -714,24 +698,20 @@ void PrintSettings::choosePrinter(const PrinterDevice &device) {
     const QString name = device.name.value_or(QString());
     const QString address = device.address.value_or(QString());
     if (name.isEmpty() || address.isEmpty()) {
-        failureSnack(QStringLiteral("Unknown printer"));
+        showFailure(QStringLiteral("Unknown printer"));
         return;
     }
     QFuture<void> saved;
     try {
         saved = PrintDB::saveDefaultPrinter(name, connectionTypeText(device.connectionType), address);
     } catch (...) {
-        failureSnack(errorText(std::current_exception()));
+        showFailure(errorText(std::current_exception()));
         return;
     }
     // Told once the write is done, so a failed save is not reported as saved.
-    saved.then(QCoreApplication::instance(), [](QFuture<void> done) {
-        try {
-            done.waitForFinished();
-            snack(QStringLiteral("Printer saved"));
-        } catch (...) {
-            failureSnack(errorText(std::current_exception()));
-        }
+    onUiThread(saved, [](QFuture<void> done) {
+        if (const std::optional<QString> error = failureOf(done)) showFailure(*error);
+        else showSuccess(QStringLiteral("Printer saved"));
     });
 }
 

@@ -28,6 +28,8 @@ class BoxListenable;
 
 namespace tillora {
 
+class SettingsChanges;
+
 class PrinterService;
 class ToggleSwitch;
 
@@ -137,14 +139,17 @@ private:
     QString pageSize_;
     std::vector<PrinterDevice> found_;
     std::unique_ptr<PrinterService> scanService_;
-    // Bumped whenever a scan ends or the page is left, so late answers of an older scan, a
-    // Bluetooth check or a stop are dropped.
-    int scanGeneration_ = 0;
+    // The guard of the running scan, Bluetooth check or stop: replaced whenever a scan ends or the
+    // page is left, so late answers of an older one are dropped (whenDone runs nothing for them).
+    QObject *scanSession();
+    QObject *newScanSession();
+    void endScanSession();
+    QPointer<QObject> scanSession_;
     bool busy_ = false;  // a Bluetooth check or a stop is under way
     bool stale_ = false; // the page was left; showing it again starts afresh
 
-    std::unique_ptr<kevra::BoxListenable> printerChanges_;
-    std::unique_ptr<kevra::BoxListenable> drawerChanges_;
+    SettingsChanges *printerChanges_ = nullptr;
+    SettingsChanges *drawerChanges_ = nullptr;
 
     QFrame *card_ = nullptr;
     QVBoxLayout *cardLayout_ = nullptr;

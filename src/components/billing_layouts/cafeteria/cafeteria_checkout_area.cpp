@@ -15,20 +15,19 @@
 #include "components/common/activity_spinner.h"
 #include "components/common/currency.h"
 #include "components/common/icons.h"
+#include "components/common/messages.h"
 #include "components/common/printing.h"
-#include "components/common/snack.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
-#include "configs/main_db.h"
 #include "constants/addons.h"
+#include "controllers/async.h"
+#include "controllers/sale_operations.h"
 #include "db/addons_db.h"
-#include "db/app_user_db.h"
-#include "db/print_db.h"
 #include "db/table_db.h"
 #include "db/table_order_db.h"
 #include "kevra/future.h"
-#include "receipts/receipt_controller.h"
-#include "utils/clock.h"
+#include "utils/future_failure.h"
+#include "utils/read_result.h"
 
 namespace tillora {
 
@@ -37,29 +36,6 @@ namespace {
 const QColor kSaveGreen = QColor::fromRgba(0xFF2E7D32);
 const QColor kChipRed = QColor::fromRgba(0xFFB71C1C);
 const QColor kChipGrey = QColor::fromRgba(0xFFEEEEEE);
-
-std::optional<QString> failureText(const QFuture<void> &future) {
-    try {
-        QFuture<void> copy = future;
-        copy.waitForFinished();
-        return std::nullopt;
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-template <typename F>
-QFuture<void> attempt(F &&write) {
-    try {
-        return write();
-    } catch (const std::exception &e) {
-        return kevra::failedFuture<void>(std::runtime_error(e.what()));
-    }
-}
-
-void fail(const QString &message) { snack(message, {.color = theme::failure(), .icon = icons::errorCircle()}); }
 
 QPushButton *bigButton(const QIcon &icon, const QString &label, const QColor &fill) {
     auto *button = new QPushButton(icons::tinted(icon, Qt::white), label);
@@ -99,21 +75,20 @@ void replaceAmount(QHBoxLayout *row, QWidget *&current, QWidget *next) {
 // is shown by the print path itself.
 QFuture<void> printSavedOrder(const TableOrder &order, const CafeteriaTotals &totals,
                               const std::optional<CustomerModel> &customer, const std::optional<AppUser> &driver) {
-    try {
-        const bool drawer = PrintDB::getOpenDrawerAfterPrint();
-        const std::optional<AppUser> cashier = AppUserDB().get(MainDB::currentUserId());
-        auto controller = std::make_shared<ReceiptController>();
-        QFuture<Bytes> bytes = controller->generateReceiptBytes(
-            cashier ? cashier->username : QStringLiteral("N/A"),
-            customer ? std::optional<QString>(customer->fullName) : std::nullopt,
-            driver ? std::optional<QString>(driver->username) : std::nullopt, order.items, order.orderType,
-            totals.subtotal, totals.payable, totals.tax, order.id, {.discount = 0.0, .duplicate = false, .openDrawer = drawer, .paymentMethod = std::nullopt});
-        return printOnDefaultPrinter(bytes, MissingPrinterNotice::notConfigured)
-            .then(qApp, [controller](QFuture<void>) {});
-    } catch (const std::exception &e) {
-        fail(QStringLiteral("Failed to print order: ") + QString::fromUtf8(e.what()));
-        return kevra::readyFuture();
-    }
+    ReceiptRequest receipt;
+    receipt.customerName = customer ? std::optional<QString>(customer->fullName) : std::nullopt;
+    receipt.deliveryBy = driver ? std::optional<QString>(driver->username) : std::nullopt;
+    receipt.items = order.items;
+    receipt.orderType = order.orderType;
+    receipt.subtotal = totals.subtotal;
+    receipt.total = totals.payable;
+    receipt.tax = totals.tax;
+    receipt.billNo = order.id;
+    QFuture<Bytes> bytes = attempt([&] {
+        receipt.cashierName = currentCashierName();
+        return receiptBytes(receipt);
+    });
+    return printOnDefaultPrinter(bytes, MissingPrinterNotice::notConfigured);
 }
 
 } // namespace
@@ -219,7 +194,8 @@ void CafeteriaCheckoutArea::setState(const CheckoutAreaState &state) {
         std::optional<TableOrder> loaded;
         try {
             loaded = TableOrderDB::getOrder(*state_.orderId);
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
+            showFailure(readFailureText(QStringLiteral("the loaded order"), QString::fromUtf8(e.what())));
         }
         if (loaded && loaded->orderType != state_.orderType && actions_.onOrderType) actions_.onOrderType(loaded->orderType);
     }
@@ -285,22 +261,18 @@ void CafeteriaCheckoutArea::saveOrder() {
 
 TableOrder CafeteriaCheckoutArea::buildOrder(const std::optional<AppUser> &driver) const {
     const bool delivery = state_.orderType == OrderType::delivery;
-    TableOrder order;
-    order.id = state_.orderId ? *state_.orderId : QString::number(Clock::now().toMSecsSinceEpoch());
+    CartOrder cart;
+    cart.id = state_.orderId;
     // A delivery is completed by the delivery screens, which never touch tables: it must not hold one.
-    order.tableId = !delivery && state_.selectedTable ? state_.selectedTable->id : QStringLiteral("delivery");
-    order.startTime = Clock::now().toMSecsSinceEpoch();
-    order.status = TableOrderStatus::active;
-    order.items = state_.items;
-    order.customerName = state_.customer ? state_.customer->fullName : QString();
-    order.customerPhone = state_.customer ? state_.customer->phone : QString();
-    order.orderType = state_.orderType;
-    if (driver) order.deliveryPersonId = driver->id;
-    order.totalAmount = CafeteriaTotals::of(state_.items).payable;
-    order.discountAmount = 0.0;
-    order.notes = state_.notes;
-    order.isSettled = false;
-    return order;
+    cart.tableId = !delivery && state_.selectedTable ? state_.selectedTable->id : QStringLiteral("delivery");
+    cart.items = state_.items;
+    cart.customer = state_.customer;
+    cart.orderType = state_.orderType;
+    if (driver) cart.deliveryPersonId = driver->id;
+    cart.totalAmount = CafeteriaTotals::of(state_.items).payable;
+    cart.notes = state_.notes;
+    keepLoadedCustomer(cart);
+    return orderFromCart(cart);
 }
 
 QFuture<void> CafeteriaCheckoutArea::processSave(const std::optional<AppUser> &driver, bool print) {
@@ -323,7 +295,7 @@ QFuture<void> CafeteriaCheckoutArea::processSave(const std::optional<AppUser> &d
     TableOrder order;
     QFuture<void> stored = attempt([&] {
         order = buildOrder(driver);
-        return TableOrderDB::saveOrder(order);
+        return storeOrder(order);
     });
     const CafeteriaTotals totals = CafeteriaTotals::of(state_.items);
     const std::optional<CustomerModel> customer = state_.customer;
@@ -331,25 +303,25 @@ QFuture<void> CafeteriaCheckoutArea::processSave(const std::optional<AppUser> &d
         state_.orderType == OrderType::delivery ? std::nullopt : state_.selectedTable;
 
     // Continued on the application: the messages must show even when the counter went away.
-    stored.then(qApp, [=](QFuture<void> storeDone) {
-        if (const auto error = failureText(storeDone)) {
-            fail(QStringLiteral("Failed to save order: ") + *error);
+    onUiThread(stored, [=](QFuture<void> storeDone) {
+        if (const auto error = failureOf(storeDone)) {
+            showFailure(QStringLiteral("Failed to save order"), *error);
             finish();
             return;
         }
         // From here the order is stored: later failures are reported each on its own and the cart is
         // still cleared, or a retry would store the same sale again under a new id.
         QFuture<void> printed = print ? printSavedOrder(order, totals, customer, driver) : kevra::readyFuture();
-        printed.then(qApp, [=](QFuture<void>) {
+        onUiThread(printed, [=](QFuture<void>) {
             QFuture<void> registered =
                 table ? attempt([&] { return TableDB::addOrderToTable(table->id, order.id); }) : kevra::readyFuture();
-            registered.then(qApp, [=](QFuture<void> registerDone) {
+            onUiThread(registered, [=](QFuture<void> registerDone) {
                 if (!table) {
-                    snack(QStringLiteral("Order saved successfully"));
-                } else if (const auto error = failureText(registerDone)) {
-                    fail(QStringLiteral("Order saved, but not added to ") + table->name + QStringLiteral(": ") + *error);
+                    showSuccess(QStringLiteral("Order saved successfully"));
+                } else if (const auto error = failureOf(registerDone)) {
+                    showFailure(QStringLiteral("Order saved, but not added to ") + table->name, *error);
                 } else {
-                    snack(QStringLiteral("Order saved to ") + table->name);
+                    showSuccess(QStringLiteral("Order saved to ") + table->name);
                 }
                 if (self && self->actions_.onClear) self->actions_.onClear();
                 finish();

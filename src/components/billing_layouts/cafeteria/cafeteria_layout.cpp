@@ -1,3 +1,4 @@
+#include "components/common/messages.h"
 #include "components/billing_layouts/cafeteria/cafeteria_layout.h"
 
 #include <QFrame>
@@ -88,7 +89,7 @@ void CafeteriaLayout::pushState() {
 
 void CafeteriaLayout::startCheckout() {
     if (cart_.items.empty()) {
-        snack(QStringLiteral("No items in order"), {.color = theme::notice(), .icon = icons::infoCircle()});
+        showNotice(QStringLiteral("No items in order"));
         return;
     }
     QPointer<CafeteriaLayout> self(this);
@@ -126,7 +127,7 @@ void CafeteriaLayout::applyKotNotes(const KotNotesResult &result) {
         double added = 0.0;
         for (const auto &[label, price] : options) added += price;
         if (actions().onReplaceItem) actions().onReplaceItem(last.id, replaced);
-        if (added > 0) snack(QStringLiteral("KOT options added: +") + aedAmount(added), {.color = theme::success(), .icon = icons::checkCircle()});
+        if (added > 0) showSuccess(QStringLiteral("KOT options added: +") + aedAmount(added));
     }
     if (!result.notes.isEmpty()) {
         notes_ = result.notes;

@@ -29,6 +29,9 @@ struct CheckoutOptions {
 CheckoutWidget *checkout(std::function<void()> onClear, const std::vector<BillItemModel> &items,
                          const CheckoutOptions &options = {});
 
+// Whether the checkout dialog is on screen (opened and not yet closed).
+bool isCheckoutOpen();
+
 // The bill discount dialog; apply gets the new discount.
 void showDiscountDialog(std::function<void(double)> apply, double currentDiscount, double baseAmount);
 // The quantity dialog of a cart line; update gets the new quantity.

@@ -11,7 +11,6 @@
 #include "components/common/icons.h"
 #include "components/common/overlay_dialog.h"
 #include "components/common/theme.h"
-#include "kevra/future.h"
 #include "utils/decimal.h"
 #include "utils/number_text.h"
 
@@ -165,29 +164,9 @@ OverlayDialog *enclosingDialog(const QWidget *widget) {
     return nullptr;
 }
 
-QFuture<void> attemptWrite(const std::function<QFuture<void>()> &write) {
-    try {
-        return write();
-    } catch (...) {
-        return kevra::failedFuture<void>(std::current_exception());
-    }
-}
-
 double amountOrZero(const QString &text) {
     const std::optional<double> v = parseDouble(text);
     return v && std::isfinite(*v) ? *v : 0.0;
-}
-
-SaleFigures saleFigures(const std::vector<BillItemModel> &items, double discountAmount) {
-    SaleFigures f;
-    for (const BillItemModel &line : items) {
-        f.subtotal += line.subtotal();
-        f.tax += (Decimal::fromDoubleOrZero(line.unitTax) * Decimal::fromDoubleOrZero(line.quantity)).toDouble();
-    }
-    const double gross = f.subtotal + f.tax;
-    f.discount = discountAmount > gross ? gross : discountAmount;
-    f.total = gross - f.discount;
-    return f;
 }
 
 } // namespace tillora

@@ -12,9 +12,11 @@
 #include <QPushButton>
 #include <QString>
 
+#include "calculations/sale_figures.h"
 #include "controllers/sale_operations.h"
 #include "models/bill_item_model.h"
 #include "utils/error_text.h"
+#include "utils/future_failure.h"
 
 class QLabel;
 
@@ -72,20 +74,10 @@ private:
 OverlayDialog *enclosingDialog(const QWidget *widget);
 
 
-// A write whose start may throw, as a future that fails instead.
-QFuture<void> attemptWrite(const std::function<QFuture<void>()> &write);
 
 
 // A typed amount: the text as a number, 0 when it is none (or not finite).
 double amountOrZero(const QString &text);
 
-// The figures of a sale, in doubles over the lines in list order.
-struct SaleFigures {
-    double subtotal = 0.0; // sum of (price + options) x quantity
-    double tax = 0.0;      // sum of the exact products unitTax x quantity, each turned into a double
-    double discount = 0.0; // the discount asked for, cut to subtotal + tax
-    double total = 0.0;    // subtotal + tax - discount
-};
-SaleFigures saleFigures(const std::vector<BillItemModel> &items, double discountAmount);
 
 } // namespace tillora

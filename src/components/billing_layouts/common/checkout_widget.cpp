@@ -1,7 +1,6 @@
 #include "components/billing_layouts/common/checkout_widget.h"
 
 #include <cmath>
-#include <memory>
 
 #include <QApplication>
 #include <QEvent>
@@ -10,31 +9,26 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPromise>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/currency_glyphs.h"
 #include "components/common/currency.h"
 #include "components/common/icons.h"
+#include "components/common/messages.h"
 #include "components/common/numeric_keypad.h"
 #include "components/common/overlay_dialog.h"
 #include "components/common/printing.h"
-#include "components/common/snack.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "configs/main_db.h"
 #include "constants/addons.h"
+#include "controllers/async.h"
+#include "controllers/sale_operations.h"
 #include "db/addons_db.h"
 #include "db/app_user_db.h"
-#include "db/bill_db.h"
-#include "db/dbs.h"
-#include "db/print_db.h"
-#include "db/table_db.h"
-#include "db/table_order_db.h"
 #include "kevra/future.h"
-#include "receipts/receipt_controller.h"
-#include "utils/clock.h"
+#include "utils/future_failure.h"
 #include "utils/number_text.h"
 
 namespace tillora {
@@ -74,45 +68,6 @@ DeliveryType deliveryTypeFor(const std::optional<OrderType> &type) {
     case OrderType::delivery: return DeliveryType::delivery;
     }
     return DeliveryType::inShop;
-}
-
-qint64 nowMs() { return Clock::now().toMSecsSinceEpoch(); }
-
-// What a stored bill does to the order it came from: a loaded order is closed (and leaves its table),
-// a sale at a table without an order is kept as that table's history.
-QFuture<void> settleOrderOf(const std::optional<QString> &orderId, const std::optional<RestaurantTable> &table,
-                            const std::vector<BillItemModel> &items, const std::optional<CustomerModel> &customer,
-                            double total) {
-    if (orderId) {
-        std::optional<TableOrder> order;
-        try {
-            order = TableOrderDB::getOrder(*orderId);
-        } catch (...) {
-            // An unreadable record is closed like a missing one: the bill is what counts.
-        }
-        const QString id = *orderId;
-        QFuture<void> leaveTable = kevra::readyFuture();
-        if (order && order->tableId && !order->tableId->isEmpty()) {
-            const QString tableId = *order->tableId;
-            leaveTable = attemptWrite([&] { return TableDB::removeOrderFromTable(tableId, id); });
-        }
-        return thenWrite(leaveTable, [id] { return TableOrderDB::closeOrder(id); });
-    }
-    if (table) {
-        TableOrder history;
-        history.id = QString::number(nowMs());
-        history.startTime = nowMs();
-        history.tableId = table->id;
-        history.status = TableOrderStatus::completed;
-        history.items = items;
-        history.customerName = customer ? customer->fullName : QString();
-        history.customerPhone = customer ? customer->phone : QString();
-        history.orderType = OrderType::dineIn;
-        history.totalAmount = total;
-        history.discountAmount = 0.0;
-        return attemptWrite([&] { return TableOrderDB::saveOrder(history); });
-    }
-    return kevra::readyFuture();
 }
 
 QLabel *currencySign(const QColor &color, double size, QWidget *parent) {
@@ -429,61 +384,54 @@ BillModel CheckoutWidget::buildBill() const {
 }
 
 QFuture<BillModel> CheckoutWidget::saveBill() {
-    BillModel bill;
-    QFuture<void> write;
-    try {
-        bill = buildBill();
-        write = BillDB(DB::bills()).saveBill(bill);
-    } catch (...) {
-        return kevra::failedFuture<BillModel>(std::current_exception());
-    }
-    auto promise = std::make_shared<QPromise<BillModel>>();
-    promise->start();
-    const std::optional<QString> orderId = options_.orderId;
-    const std::optional<RestaurantTable> table = options_.selectedTable;
-    const std::optional<CustomerModel> customer = options_.selectedCustomer;
-    const std::vector<BillItemModel> items = items_;
-    const double total = figures_.total;
-    write.then(qApp, [promise, bill, orderId, table, customer, items, total](QFuture<void> done) {
-        try {
-            done.waitForFinished();
-        } catch (...) {
-            promise->setException(std::current_exception());
-            promise->finish();
-            return;
+    QFuture<StoredSale> stored = attempt([&] {
+        SaleRequest request;
+        request.bill = buildBill();
+        if (options_.orderId) {
+            request.settlement = Settlement::closeOrder;
+            request.orderId = options_.orderId;
+        } else if (options_.selectedTable) {
+            request.settlement = Settlement::tableHistory;
+            request.table = options_.selectedTable;
+            request.customer = options_.selectedCustomer;
+            request.total = figures_.total;
         }
-        settleOrderOf(orderId, table, items, customer, total).then(qApp, [promise, bill](QFuture<void> settled) {
-            try {
-                settled.waitForFinished();
-            } catch (...) {
-                // The sale is stored; only its order is left open, which the cashier should know.
-                snack(QStringLiteral("Bill saved, but its order could not be closed: ") + errorText(std::current_exception()),
-                      {.color = theme::failure(), .icon = icons::errorCircle()});
-            }
-            promise->addResult(bill);
-            promise->finish();
-        });
+        return storeSale(request);
     });
-    return promise->future();
+    return stored.then(QCoreApplication::instance(), [](QFuture<StoredSale> done) {
+        StoredSale sale = done.result(); // rethrows when the bill was not stored
+        // The sale is stored; only its order is left open, which the cashier should know.
+        if (sale.settleError) showFailure(QStringLiteral("Bill saved, but its order could not be closed"), *sale.settleError);
+        return sale.bill;
+    });
 }
 
 QFuture<void> CheckoutWidget::holdOrder() {
-    TableOrder order;
-    order.id = options_.orderId.value_or(QString::number(nowMs()));
-    order.tableId = options_.selectedTable ? options_.selectedTable->id : QString();
-    order.startTime = nowMs();
-    order.status = TableOrderStatus::active;
-    order.items = items_;
-    order.customerName = options_.selectedCustomer ? options_.selectedCustomer->fullName : QString();
-    order.customerPhone = options_.selectedCustomer ? options_.selectedCustomer->phone : QString();
-    order.orderType = OrderType::dineIn;
-    order.totalAmount = figures_.total;
-    order.discountAmount = 0.0;
-    QFuture<void> stored = attemptWrite([&] { return TableOrderDB::saveOrder(order); });
-    if (!options_.selectedTable) return stored;
-    const QString tableId = options_.selectedTable->id;
-    const QString id = order.id;
-    return thenWrite(stored, [tableId, id] { return TableDB::addOrderToTable(tableId, id); });
+    CartOrder cart;
+    // A loaded order is overwritten.
+    cart.id = options_.orderId;
+    cart.tableId = options_.selectedTable ? options_.selectedTable->id : QString();
+    cart.items = items_;
+    cart.customer = options_.selectedCustomer;
+    cart.orderType = OrderType::dineIn;
+    cart.totalAmount = figures_.total;
+    const std::optional<QString> tableId =
+        options_.selectedTable ? std::optional<QString>(options_.selectedTable->id) : std::nullopt;
+    return attempt([&] {
+        keepLoadedCustomer(cart);
+        return storeOrder(orderFromCart(cart), tableId);
+    });
+}
+
+std::optional<QString> CheckoutWidget::paymentProblem() const {
+    if (status_ != Status::partial) return std::nullopt;
+    // A partial payment is neither nothing nor the whole bill (a scan landing in the field must not
+    // be stored as a payment).
+    const double paid = amountOrZero(paidAmount_->text());
+    if (paid <= 0.0) return QStringLiteral("A partial payment must be more than 0");
+    if (paid >= figures_.total)
+        return QStringLiteral("A partial payment must be less than the total of ") + toFixed(figures_.total, 2);
+    return std::nullopt;
 }
 
 void CheckoutWidget::pay() { completeSale(false); }
@@ -492,16 +440,18 @@ void CheckoutWidget::print() { completeSale(true); }
 
 void CheckoutWidget::completeSale(bool print) {
     if (busy_) return;
+    if (const std::optional<QString> problem = paymentProblem()) {
+        showError(*problem);
+        return;
+    }
     setBusy(true);
-    QPointer<CheckoutWidget> self(this);
-    saveBill().then(qApp, [self, print](QFuture<BillModel> done) {
-        if (!self) return;
-        try {
-            self->finishSale(print, done.result());
-        } catch (...) {
-            self->setBusy(false);
-            self->showError(QStringLiteral("Failed to save bill: ") + errorText(std::current_exception()));
+    whenDone(this, saveBill(), [this, print](QFuture<BillModel> done) {
+        if (const std::optional<QString> error = failureOf(done)) {
+            setBusy(false);
+            showError(QStringLiteral("Failed to save bill: ") + *error);
+            return;
         }
+        finishSale(print, done.result());
     });
 }
 
@@ -509,32 +459,28 @@ void CheckoutWidget::finishSale(bool print, const BillModel &bill) {
     const auto onClear = onClear_;
     closeDialog();
     if (onClear) onClear();
-    snack(QStringLiteral("Checkout completed successfully"));
+    showSuccess(QStringLiteral("Checkout completed successfully"));
     // The dialog is deleted later, so its lines and figures are still here; printer messages follow
     // the confirmation.
     if (print) printReceipt(bill);
 }
 
 void CheckoutWidget::printReceipt(const BillModel &bill) const {
-    QFuture<Bytes> bytes;
-    try {
-        const bool openDrawer = PrintDB::getOpenDrawerAfterPrint();
-        const std::optional<AppUser> cashier = AppUserDB().get(bill.cashierId);
-        const std::optional<QString> customerName =
-            options_.selectedCustomer ? std::optional<QString>(options_.selectedCustomer->fullName) : std::nullopt;
-        ReceiptOptions receipt;
-        receipt.discount = figures_.discount;
-        receipt.duplicate = false;
-        receipt.openDrawer = openDrawer;
-        receipt.paymentMethod = valueName(method_);
-        bytes = ReceiptController().generateReceiptBytes(cashier ? cashier->username : QStringLiteral("N/A"), customerName,
-                                                         std::nullopt, items_,
-                                                         options_.selectedOrderType.value_or(OrderType::dineIn),
-                                                         figures_.subtotal, figures_.total, figures_.tax, bill.billNo,
-                                                         receipt);
-    } catch (...) {
-        bytes = kevra::failedFuture<Bytes>(std::current_exception());
-    }
+    ReceiptRequest receipt;
+    receipt.customerName =
+        options_.selectedCustomer ? std::optional<QString>(options_.selectedCustomer->fullName) : std::nullopt;
+    receipt.items = items_;
+    receipt.orderType = options_.selectedOrderType.value_or(OrderType::dineIn);
+    receipt.subtotal = figures_.subtotal;
+    receipt.total = figures_.total;
+    receipt.tax = figures_.tax;
+    receipt.discount = figures_.discount;
+    receipt.billNo = bill.billNo;
+    receipt.paymentMethod = valueName(method_);
+    QFuture<Bytes> bytes = attempt([&] {
+        if (const std::optional<AppUser> cashier = AppUserDB().get(bill.cashierId)) receipt.cashierName = cashier->username;
+        return receiptBytes(receipt);
+    });
     // Reports its own failures; the sale is complete either way.
     printOnDefaultPrinter(bytes, MissingPrinterNotice::notFound);
 }
@@ -542,20 +488,16 @@ void CheckoutWidget::printReceipt(const BillModel &bill) const {
 void CheckoutWidget::hold() {
     if (busy_) return;
     setBusy(true);
-    QPointer<CheckoutWidget> self(this);
-    holdOrder().then(qApp, [self](QFuture<void> done) {
-        if (!self) return;
-        try {
-            done.waitForFinished();
-        } catch (...) {
-            self->setBusy(false);
-            self->showError(QStringLiteral("Failed to save order: ") + errorText(std::current_exception()));
+    whenDone(this, holdOrder(), [this](QFuture<void> done) {
+        if (const std::optional<QString> error = failureOf(done)) {
+            setBusy(false);
+            showError(QStringLiteral("Failed to save order: ") + *error);
             return;
         }
-        const auto onClear = self->onClear_;
-        self->closeDialog();
+        const auto onClear = onClear_;
+        closeDialog();
         if (onClear) onClear();
-        snack(QStringLiteral("Order saved as Active"));
+        showSuccess(QStringLiteral("Order saved as Active"));
     });
 }
 
@@ -593,12 +535,26 @@ void CheckoutWidget::closeDialog() {
     else hide();
 }
 
+namespace {
+// The checkout dialog on screen, if any: the counter refuses scans while it is open.
+QPointer<OverlayDialog> &openCheckoutDialog() {
+    static QPointer<OverlayDialog> dialog;
+    return dialog;
+}
+} // namespace
+
 CheckoutWidget *checkout(std::function<void()> onClear, const std::vector<BillItemModel> &items,
                          const CheckoutOptions &options) {
     auto *content = new CheckoutWidget(std::move(onClear), items, options);
     auto *dialog = new OverlayDialog(content, true);
+    openCheckoutDialog() = dialog;
     dialog->open();
     return content;
+}
+
+bool isCheckoutOpen() {
+    const QPointer<OverlayDialog> &dialog = openCheckoutDialog();
+    return dialog && !dialog->isFinished();
 }
 
 } // namespace tillora

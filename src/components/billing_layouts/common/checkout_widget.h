@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <QFuture>
@@ -78,6 +79,8 @@ private:
     // Stores the bill, then ends the sale (and prints its receipt when asked).
     void completeSale(bool print);
     void finishSale(bool print, const BillModel &bill);
+    // Why the chosen payment cannot be stored, or none.
+    std::optional<QString> paymentProblem() const;
     void printReceipt(const BillModel &bill) const;
     void setBusy(bool busy);
     void showError(const QString &message);

@@ -1,4 +1,3 @@
-#include "components/common/icons.h"
 #include "components/billing_layouts/common/delivery_orders.h"
 
 #include <QHBoxLayout>
@@ -7,11 +6,12 @@
 
 #include "components/billing_layouts/common/checkout_parts.h"
 #include "components/billing_layouts/common/delivery_dialogs.h"
+#include "components/common/icons.h"
 #include "components/common/overlay_dialog.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "controllers/app_context.h"
-#include "screens/delivery/active_orders_tab.h"
+#include "controllers/screen_factories.h"
 
 namespace tillora {
 
@@ -43,8 +43,15 @@ DeliveryOrdersDialog::DeliveryOrdersDialog(QWidget *parent) : QWidget(parent) {
     close->setMinimumHeight(40);
     row->addWidget(close);
     root->addWidget(header);
-    tab_ = new ActiveOrdersTab(this);
-    root->addWidget(tab_, 1);
+    // The list belongs to the delivery screens, which register its factory.
+    if (const ScreenFactories *factories = AppContext::instance().find<ScreenFactories>();
+        factories && factories->activeOrdersTab) {
+        const ScreenFactories::ActiveOrders orders = factories->activeOrdersTab(this);
+        tab_ = orders.tab;
+        root->addWidget(orders.widget, 1);
+    } else {
+        root->addStretch(1);
+    }
     connect(close, &QPushButton::clicked, this, [this] {
         if (OverlayDialog *d = enclosingDialog(this)) d->accept();
     });

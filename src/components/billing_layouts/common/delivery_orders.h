@@ -14,7 +14,7 @@ public:
     ActiveOrdersTab *tab() const { return tab_; }
 
 private:
-    ActiveOrdersTab *tab_;
+    ActiveOrdersTab *tab_ = nullptr; // none when no factory is registered
 };
 
 } // namespace tillora

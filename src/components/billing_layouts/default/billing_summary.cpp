@@ -69,18 +69,6 @@ void setAmount(Currency *c, double value) {
 
 } // namespace
 
-SummaryFigures summaryFigures(const std::vector<BillItemModel> &items, double discount) {
-    SummaryFigures f;
-    for (const BillItemModel &line : items) {
-        f.subtotal += (line.price + line.kotOptionsTotal()) * line.quantity;
-        f.tax += line.unitTax * line.quantity;
-    }
-    const double bill = f.subtotal + f.tax;
-    f.cappedDiscount = discount > bill ? bill : discount;
-    f.total = f.subtotal + f.tax - f.cappedDiscount;
-    return f;
-}
-
 DefaultBillActionBar::DefaultBillActionBar(QWidget *parent) : QWidget(parent) {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "calculations/sale_figures.h"
 #include "models/bill_item_model.h"
 #include "models/customer_model.h"
 #include "models/table_order.h"
@@ -18,14 +19,6 @@ namespace tillora {
 
 class Currency;
 
-// The figures of the summary, in doubles, adding the lines in list order.
-struct SummaryFigures {
-    double subtotal = 0.0;       // (price + options) x quantity
-    double tax = 0.0;            // unitTax x quantity
-    double cappedDiscount = 0.0; // never more than subtotal + tax
-    double total = 0.0;          // subtotal + tax - capped discount, never negative
-};
-SummaryFigures summaryFigures(const std::vector<BillItemModel> &items, double discount);
 
 // "Saved Orders" (the active orders dialog) while the delivery add-on is active; else empty.
 class DefaultBillActionBar : public QWidget {

@@ -3,7 +3,7 @@
 #include <exception>
 #include <memory>
 
-#include <QCoreApplication>
+#include <QPromise>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -15,26 +15,19 @@
 #include "components/billing_layouts/default/bill_items.h"
 #include "components/billing_layouts/default/billing_products.h"
 #include "components/common/icons.h"
+#include "components/common/messages.h"
 #include "components/common/printing.h"
-#include "components/common/snack.h"
+#include "components/common/theme.h"
 #include "components/dataselect/pickers.h"
 #include "components/dataselect/select_customer.h"
-#include "configs/main_db.h"
-#include "db/app_user_db.h"
-#include "db/print_db.h"
+#include "controllers/async.h"
+#include "controllers/sale_operations.h"
 #include "db/table_order_db.h"
 #include "kevra/future.h"
-#include "receipts/receipt_controller.h"
-#include "utils/clock.h"
-#include "utils/error_text.h"
+#include "utils/future_failure.h"
+#include "utils/read_result.h"
 
 namespace tillora {
-
-namespace {
-
-qint64 nowMs() { return Clock::now().toMSecsSinceEpoch(); }
-
-} // namespace
 
 DefaultLayout::DefaultLayout(CartActions actions, QWidget *parent) : BillingLayout(std::move(actions), parent) {
     setObjectName(QStringLiteral("defaultLayout"));
@@ -95,6 +88,7 @@ void DefaultLayout::setCart(const CartState &state) {
                 }
             } catch (const std::exception &e) {
                 qDebug() << "Loaded order unreadable:" << e.what();
+                showFailure(readFailureText(QStringLiteral("the loaded order"), QString::fromUtf8(e.what())));
             }
         }
     }
@@ -185,66 +179,65 @@ void DefaultLayout::saveOrder() {
 QFuture<void> DefaultLayout::processSave(const std::optional<AppUser> &driver, bool print) {
     if (items_.empty() || saving_) return kevra::readyFuture();
     const SummaryFigures f = figures();
-    TableOrder order;
+    CartOrder cart;
     // A loaded order is saved over itself, not stored a second time.
-    order.id = orderId_.value_or(QString::number(nowMs()));
-    order.tableId = orderType_ == OrderType::delivery ? QStringLiteral("delivery") : QStringLiteral("pickup");
-    order.startTime = nowMs();
-    order.status = TableOrderStatus::active;
-    order.items = items_;
-    order.customerName = customer_ ? customer_->fullName : QString();
-    order.customerPhone = customer_ ? customer_->phone : QString();
-    order.orderType = orderType_;
-    order.deliveryPersonId = driver ? std::optional<QString>(driver->id) : std::nullopt;
-    order.totalAmount = f.total;
-    order.discountAmount = f.cappedDiscount;
-    order.notes = QString();
-    order.isSettled = false;
+    cart.id = orderId_;
+    cart.tableId = orderType_ == OrderType::delivery ? QStringLiteral("delivery") : QStringLiteral("pickup");
+    cart.items = items_;
+    cart.customer = customer_;
+    cart.orderType = orderType_;
+    cart.deliveryPersonId = driver ? std::optional<QString>(driver->id) : std::nullopt;
+    cart.totalAmount = f.total;
+    cart.discountAmount = f.cappedDiscount;
 
-    QFuture<void> stored;
-    try {
-        stored = TableOrderDB::saveOrder(order);
-    } catch (...) {
-        stored = kevra::failedFuture<void>(std::current_exception());
-    }
+    TableOrder order;
+    QFuture<void> stored = attempt([&] {
+        keepLoadedCustomer(cart);
+        order = orderFromCart(cart);
+        return storeOrder(order);
+    });
     saving_ = true;
     refresh();
 
-    const std::optional<CustomerModel> customer = customer_;
+    ReceiptRequest receipt;
+    if (print) {
+        receipt.customerName = customer_ ? std::optional<QString>(customer_->fullName) : std::nullopt;
+        receipt.deliveryBy = driver ? std::optional<QString>(driver->username) : std::nullopt;
+        receipt.items = items_;
+        receipt.orderType = orderType_;
+        receipt.subtotal = f.subtotal;
+        receipt.total = f.total;
+        receipt.tax = f.tax;
+        receipt.discount = f.cappedDiscount;
+    }
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
     QPointer<DefaultLayout> self(this);
-    return stored.then(qApp, [self, order, f, driver, customer, print](QFuture<void> done) {
+    // Continued on the application: the messages must show even when the counter went away.
+    onUiThread(stored, [self, order, receipt, print, promise](QFuture<void> done) mutable {
         if (self) {
             self->saving_ = false;
             self->refresh();
         }
-        try {
-            done.waitForFinished();
-        } catch (...) {
-            snack(QStringLiteral("Failed to save order: ") + errorText(std::current_exception()),
-                  {.color = theme::failure(), .icon = icons::errorCircle()});
+        if (const std::optional<QString> error = failureOf(done)) {
+            showFailure(QStringLiteral("Failed to save order"), *error);
+            promise->finish();
             return;
         }
         if (print) {
             // The order is stored: a receipt that fails says so on its own and keeps nothing back.
-            try {
-                const std::optional<AppUser> cashier = AppUserDB().get(MainDB::currentUserId());
-                ReceiptOptions options;
-                options.discount = f.cappedDiscount;
-                options.openDrawer = PrintDB::getOpenDrawerAfterPrint();
-                QFuture<Bytes> bytes = ReceiptController().generateReceiptBytes(
-                    cashier ? cashier->username : QStringLiteral("N/A"),
-                    customer ? std::optional<QString>(customer->fullName) : std::nullopt,
-                    driver ? std::optional<QString>(driver->username) : std::nullopt, order.items, order.orderType,
-                    f.subtotal, f.total, f.tax, order.id, options);
-                printOnDefaultPrinter(bytes, MissingPrinterNotice::notConfigured);
-            } catch (...) {
-                snack(QStringLiteral("Failed to print receipt: ") + errorText(std::current_exception()),
-                      {.color = theme::failure(), .icon = icons::errorCircle()});
-            }
+            receipt.billNo = order.id;
+            QFuture<Bytes> bytes = attempt([&] {
+                receipt.cashierName = currentCashierName();
+                return receiptBytes(receipt);
+            });
+            printOnDefaultPrinter(bytes, MissingPrinterNotice::notConfigured);
         }
-        snack(QStringLiteral("Order saved successfully"));
+        showSuccess(QStringLiteral("Order saved successfully"));
         if (self) self->finishSale();
+        promise->finish();
     });
+    return promise->future();
 }
 
 BillingLayout *createDefaultLayout(CartActions actions, QWidget *parent) {

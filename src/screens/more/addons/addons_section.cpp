@@ -16,16 +16,19 @@
 #include <QVBoxLayout>
 
 #include "components/common/icons.h"
+#include "components/common/messages.h"
 #include "components/common/overlay_dialog.h"
 #include "components/common/primary_button.h"
 #include "components/common/snack.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "configs/shop_kind.h"
+#include "controllers/async.h"
 #include "db/addons_db.h"
 #include "kevra/future.h"
 #include "screens/more/addon_icons.h"
 #include "screens/more/addons/toggle_switch.h"
+#include "utils/future_failure.h"
 
 namespace tillora {
 
@@ -55,31 +58,6 @@ bool storedShowInMenu(const QString &id) {
     }
 }
 
-// The error of a finished future, empty when it succeeded.
-QString failureOf(const QFuture<void> &future) {
-    try {
-        QFuture<void>(future).waitForFinished();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-    return {};
-}
-
-// An unreadable switch map throws before the write starts; the screens see it as a failed write.
-template <typename Write>
-QFuture<void> attempt(Write write) {
-    try {
-        return write();
-    } catch (...) {
-        return kevra::failedFuture<void>(std::current_exception());
-    }
-}
-
-void snackFailure(const QString &message) {
-    snack(message, {.color = theme::failure(), .icon = icons::errorCircle()});
-}
 
 // As many columns as fit at most kCardMaxWidth wide, every card of the same width-to-height ratio.
 class CardGridLayout : public QLayout {
@@ -305,9 +283,10 @@ void AddonDetails::requestShowInMenu(bool value) {
     const QString name = entry_.name;
     const QString id = entry_.id;
     auto write = attempt([&] { return AddonsDB::toggleShowInMenu(id, value); });
-    write.then(qApp, [guard, value, name](QFuture<void> done) {
-        if (const QString error = failureOf(done); !error.isEmpty()) {
-            snackFailure(QStringLiteral("Could not change %1: %2").arg(name, error));
+    // The failure is told even when the dialog was closed meanwhile.
+    onUiThread(write, [guard, name, value](QFuture<void> done) {
+        if (const std::optional<QString> error = failureOf(done)) {
+            showFailure(QStringLiteral("Could not change %1").arg(name), *error);
             return;
         }
         if (guard) guard->setOn(value);
@@ -327,16 +306,16 @@ void AddonDetails::toggleAddon() {
     // the message still show.
     const QString id = entry_.id;
     auto write = attempt([&] { return AddonsDB::setAddonActive(id, activate); });
-    write.then(qApp, [self, store, dialog, activate, name](QFuture<void> done) {
-        if (const QString error = failureOf(done); !error.isEmpty()) {
+    onUiThread(write, [self, store, dialog, activate, name](QFuture<void> done) {
+        if (const std::optional<QString> error = failureOf(done)) {
             if (self) self->busy_ = false;
-            snackFailure(QStringLiteral("Could not change %1: %2").arg(name, error));
+            showFailure(QStringLiteral("Could not change %1").arg(name), *error);
             return;
         }
         if (store) store->reloadActive();
         if (dialog) dialog->accept();
         if (activate)
-            snack(name + QStringLiteral(" Activated"), {.color = theme::success(), .icon = icons::checkCircle()});
+            showSuccess(name + QStringLiteral(" Activated"));
         else
             snack(name + QStringLiteral(" Deactivated"), {.color = theme::failure(), .icon = cancelCircleIcon()});
     });
