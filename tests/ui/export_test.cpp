@@ -17,6 +17,7 @@
 #include "screens/export/export_data_addon.h"
 #include "screens/export/export_logic.h"
 #include "screens/export/save_file_chooser.h"
+#include "services/xlsx_reader.h"
 #include "utils/clock.h"
 
 using namespace tillora;
@@ -296,4 +297,26 @@ TEST_F(ExportTest, TheExportingDialogClosesWhenThePageHasGone) {
     EXPECT_FALSE(progress);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
     EXPECT_TRUE(QFile::exists(out + "/c.xlsx"));
+}
+
+// The export's writer and the import's reader live in one process; each zip library must keep to
+// its own calls (they share function names), or the second one used crashes.
+TEST_F(ExportTest, AnExportReadsBackThroughTheImportReaderInTheSameProcess) {
+    Product tea = Product::create("Tea", "00042", 12.5, 7.25, QString(), 30, "");
+    wait(ProductDB::saveProduct(tea));
+    // The reader first: it loads its zip library before the writer does.
+    EXPECT_THROW(xlsx::readWorkbook(QByteArray("not a zip")), xlsx::XlsxError);
+    dialog.answer = out + "/products.xlsx";
+    ASSERT_EQ(run(ExportLogic::exportProducts()), std::nullopt);
+    const xlsx::Workbook book = xlsx::readWorkbookFile(out + "/products.xlsx");
+    ASSERT_EQ(book.sheets.size(), 1u);
+    EXPECT_EQ(book.sheets[0].name, "Products");
+    ASSERT_EQ(book.sheets[0].rows.size(), 2u);
+    EXPECT_EQ(book.sheets[0].rows[1][0], "Tea");
+    EXPECT_EQ(book.sheets[0].rows[1][1], "00042");
+    EXPECT_EQ(book.sheets[0].rows[1][2], "12.5");
+    // And a second export after the reader ran.
+    dialog.answer = out + "/again.xlsx";
+    EXPECT_EQ(run(ExportLogic::exportProducts()), std::nullopt);
+    EXPECT_EQ(xlsx::readWorkbookFile(out + "/again.xlsx").sheets[0].rows.size(), 2u);
 }
