@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QPromise>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
@@ -14,6 +13,7 @@
 
 #include "components/common/icons.h"
 #include "components/common/overlay_dialog.h"
+#include "components/common/picker_dialog.h"
 #include "components/common/primary_button.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
@@ -141,31 +141,8 @@ void MonthPickerDialog::refresh() {
 
 QFuture<std::optional<QDateTime>> showMonthPicker(QWidget *context, const QDateTime &firstDate,
                                                   const QDateTime &initialDate, const QDateTime &lastDate) {
-    auto promise = std::make_shared<QPromise<std::optional<QDateTime>>>();
-    promise->start();
-    QFuture<std::optional<QDateTime>> future = promise->future();
-
     auto *picker = new MonthPickerDialog(firstDate.date(), initialDate.date(), lastDate.date());
-    QWidget *host = AppContext::instance().mainWindow() ? nullptr : context;
-    auto *dialog = new OverlayDialog(picker, true, host);
-
-    auto answer = std::make_shared<std::optional<QDateTime>>();
-    QPointer<OverlayDialog> guard(dialog);
-    QObject::connect(picker, &MonthPickerDialog::chosen, dialog, [guard, answer](const QDateTime &month) {
-        *answer = month;
-        if (guard) guard->accept();
-    });
-    QObject::connect(picker, &MonthPickerDialog::cancelled, dialog, &OverlayDialog::reject);
-    // Answers once, also when the window goes away with the dialog still open.
-    auto settle = [promise, answer] {
-        if (promise->future().isFinished()) return;
-        promise->addResult(*answer);
-        promise->finish();
-    };
-    QObject::connect(dialog, &OverlayDialog::finished, dialog, settle);
-    QObject::connect(dialog, &QObject::destroyed, settle);
-    dialog->open();
-    return future;
+    return openPickerDialog<QDateTime>(context, picker, &MonthPickerDialog::chosen);
 }
 
 } // namespace tillora

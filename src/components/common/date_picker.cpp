@@ -4,14 +4,13 @@
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
-#include <QPointer>
-#include <QPromise>
 #include <QPushButton>
 #include <QTextCharFormat>
 #include <QVBoxLayout>
 
 #include "components/common/icons.h"
 #include "components/common/overlay_dialog.h"
+#include "components/common/picker_dialog.h"
 #include "components/common/primary_button.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
@@ -63,30 +62,7 @@ void DatePickerDialog::choose(const QDate &day) {
 }
 
 QFuture<std::optional<QDate>> openDatePicker(QWidget *context, const QDate &first, const QDate &initial, const QDate &last) {
-    auto promise = std::make_shared<QPromise<std::optional<QDate>>>();
-    promise->start();
-    QFuture<std::optional<QDate>> future = promise->future();
-
-    auto *picker = new DatePickerDialog(first, initial, last);
-    QWidget *host = AppContext::instance().mainWindow() ? nullptr : context;
-    auto *dialog = new OverlayDialog(picker, true, host);
-    auto answer = std::make_shared<std::optional<QDate>>();
-    QPointer<OverlayDialog> guard(dialog);
-    QObject::connect(picker, &DatePickerDialog::chosen, dialog, [guard, answer](const QDate &day) {
-        *answer = day;
-        if (guard) guard->accept();
-    });
-    QObject::connect(picker, &DatePickerDialog::cancelled, dialog, &OverlayDialog::reject);
-    // Answers once, also when the window goes away with the dialog still open.
-    auto settle = [promise, answer] {
-        if (promise->future().isFinished()) return;
-        promise->addResult(*answer);
-        promise->finish();
-    };
-    QObject::connect(dialog, &OverlayDialog::finished, dialog, settle);
-    QObject::connect(dialog, &QObject::destroyed, settle);
-    dialog->open();
-    return future;
+    return openPickerDialog<QDate>(context, new DatePickerDialog(first, initial, last), &DatePickerDialog::chosen);
 }
 
 QFuture<std::optional<QDate>> CalendarDateChooser::chooseDate(QWidget *context, const QDate &first, const QDate &initial,

@@ -14,16 +14,17 @@ QString fieldSheet() {
     return QStringLiteral("QLineEdit, QComboBox { border: 1px solid %1; border-radius: 10px; background: #ffffff;"
                           " padding: 0 10px; color: %3; }"
                           "QLineEdit:focus, QComboBox:focus { border: 2px solid %2; }"
-                          "QLineEdit[invalid=\"true\"] { border: 2px solid %4; }"
+                          "QLineEdit:disabled { background: %5; color: %6; }"
+                          "QLineEdit[invalid=\"true\"], QComboBox[invalid=\"true\"] { border: 2px solid %4; }"
                           "QComboBox::drop-down { border: none; width: 28px; }")
         .arg(theme::css(theme::border()), theme::css(theme::brand()), theme::css(theme::textDark()),
-             theme::css(theme::failure()));
+             theme::css(theme::failure()), theme::css(theme::disabledFill()), theme::css(theme::textGrey()));
 }
 
-QLineEdit *lineField(const QString &objectName) {
+QLineEdit *lineField(const QString &objectName, int height) {
     auto *field = new QLineEdit;
     field->setObjectName(objectName);
-    field->setFixedHeight(40);
+    field->setFixedHeight(height);
     QFont font = field->font();
     font.setPixelSize(15);
     field->setFont(font);

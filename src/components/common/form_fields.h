@@ -8,12 +8,12 @@ class QWidget;
 
 namespace tillora {
 
-// The style sheet of form fields: rounded line edits and drop-downs, a brand border on focus and a
-// red one on a field whose "invalid" property is true.
+// The style sheet of form fields: rounded line edits and drop-downs, a brand border on focus, a
+// grey fill when disabled and a red border on a field whose "invalid" property is true.
 QString fieldSheet();
 
-// A 40-high line edit at 15 px.
-QLineEdit *lineField(const QString &objectName);
+// A line edit at 15 px, 40 high unless told otherwise.
+QLineEdit *lineField(const QString &objectName, int height = 40);
 
 // A caption above the field, and the field's message (when given) below it, as one form row 30
 // percent as wide as the window (formItem).

@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "components/common/form_fields.h"
 #include "components/common/form_item.h"
 #include "components/common/icons.h"
 #include "components/common/messages.h"
@@ -35,7 +36,7 @@ CategoryForm::CategoryForm(std::function<void(const Category &)> onSaved, std::f
                            std::optional<Category> category, QWidget *parent)
     : QWidget(parent), onSaved_(std::move(onSaved)), onDeleted_(std::move(onDeleted)), category_(std::move(category)) {
     setObjectName(category_ ? QStringLiteral("editCategoryForm") : QStringLiteral("addCategoryForm"));
-    setStyleSheet(productFormSheet());
+    setStyleSheet(fieldSheet());
     setFixedWidth(400);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 22, 24, 22);
@@ -61,9 +62,9 @@ CategoryForm::CategoryForm(std::function<void(const Category &)> onSaved, std::f
     column->addLayout(titleRow);
     column->addWidget(br(18, this));
 
-    name_ = formLine(QStringLiteral("categoryName"));
+    name_ = lineField(QStringLiteral("categoryName"), 42);
     name_->setPlaceholderText(QStringLiteral("Category Name"));
-    image_ = formLine(QStringLiteral("categoryImage"));
+    image_ = lineField(QStringLiteral("categoryImage"), 42);
     image_->setPlaceholderText(QStringLiteral("https://example.com/image.jpg"));
     if (category_) {
         name_->setText(category_->name);

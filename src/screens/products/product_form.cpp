@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "components/common/form_fields.h"
 #include "components/common/decimal_input_formatter.h"
 #include "components/common/messages.h"
 #include "components/common/overlay_dialog.h"
@@ -60,7 +61,7 @@ ProductForm::ProductForm(const std::vector<Category> &categories, std::optional<
                          QWidget *parent)
     : QWidget(parent), categories_(categories), editing_(std::move(editing)), actions_(std::move(actions)) {
     setObjectName(editing_ ? QStringLiteral("editProductForm") : QStringLiteral("addProductForm"));
-    setStyleSheet(productFormSheet());
+    setStyleSheet(fieldSheet());
     QWidget *window = AppContext::instance().mainWindow();
     const int windowWidth = window ? window->width() : 1280;
     const int windowHeight = window ? window->height() : 800;
@@ -80,18 +81,18 @@ ProductForm::ProductForm(const std::vector<Category> &categories, std::optional<
     grid->setHorizontalSpacing(14);
     grid->setVerticalSpacing(10);
 
-    name_ = formLine(QStringLiteral("productName"));
-    price_ = formLine(QStringLiteral("productPrice"));
+    name_ = lineField(QStringLiteral("productName"), 42);
+    price_ = lineField(QStringLiteral("productPrice"), 42);
     price_->setValidator(priceFormatter());
-    cost_ = formLine(QStringLiteral("productCost"));
+    cost_ = lineField(QStringLiteral("productCost"), 42);
     cost_->setValidator(priceFormatter());
     unit_ = formCombo(QStringLiteral("productUnit"), QStringLiteral("Select Unit"));
     for (const MeasureUnit &u : measureUnits()) unit_->addItem(u.name, u.symbol);
     unit_->setCurrentIndex(unit_->findData(QStringLiteral("pc")));
-    stock_ = formLine(QStringLiteral("productStock"));
+    stock_ = lineField(QStringLiteral("productStock"), 42);
     // Whole numbers only: a typed "7.5" would otherwise be stored as 0.
     stock_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), stock_));
-    barcode_ = formLine(QStringLiteral("productBarcode"));
+    barcode_ = lineField(QStringLiteral("productBarcode"), 42);
     category_ = formCombo(QStringLiteral("productCategory"), QStringLiteral("Select Category"));
     for (const Category &c : categories_) category_->addItem(c.name, c.id);
     category_->setCurrentIndex(-1);
@@ -100,10 +101,10 @@ ProductForm::ProductForm(const std::vector<Category> &categories, std::optional<
     taxType_->addItem(QStringLiteral("No Tax"), kNoTax);
     taxType_->addItem(QStringLiteral("Custom Tax"), kCustomTax);
     taxType_->setCurrentIndex(0);
-    taxRate_ = formLine(QStringLiteral("productTaxRate"));
+    taxRate_ = lineField(QStringLiteral("productTaxRate"), 42);
     taxRate_->setValidator(priceFormatter());
     taxRate_->setEnabled(false);
-    image_ = formLine(QStringLiteral("productImage"));
+    image_ = lineField(QStringLiteral("productImage"), 42);
 
     nameError_ = fieldMessage(fields);
     priceError_ = fieldMessage(fields);

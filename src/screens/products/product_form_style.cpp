@@ -1,5 +1,7 @@
 #include "screens/products/product_form_style.h"
 
+#include "components/common/form_fields.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,27 +13,6 @@
 #include "components/common/theme.h"
 
 namespace tillora {
-
-QString productFormSheet() {
-    return QStringLiteral("QLineEdit, QComboBox { border: 1px solid %1; border-radius: 10px; background: #ffffff;"
-                          " padding: 0 10px; color: %3; }"
-                          "QLineEdit:focus, QComboBox:focus { border: 2px solid %2; }"
-                          "QLineEdit:disabled { background: %5; color: %6; }"
-                          "QLineEdit[invalid=\"true\"], QComboBox[invalid=\"true\"] { border: 2px solid %4; }"
-                          "QComboBox::drop-down { border: none; width: 28px; }")
-        .arg(theme::css(theme::border()), theme::css(theme::brand()), theme::css(theme::textDark()),
-             theme::css(theme::failure()), theme::css(theme::disabledFill()), theme::css(theme::textGrey()));
-}
-
-QLineEdit *formLine(const QString &objectName) {
-    auto *field = new QLineEdit;
-    field->setObjectName(objectName);
-    field->setFixedHeight(42);
-    QFont font = field->font();
-    font.setPixelSize(15);
-    field->setFont(font);
-    return field;
-}
 
 QComboBox *formCombo(const QString &objectName, const QString &hint) {
     auto *combo = new QComboBox;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "components/common/form_fields.h"
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -9,9 +11,8 @@ class QWidget;
 
 namespace tillora {
 
-// The outlined fields of the product and category forms.
-QString productFormSheet();
-QLineEdit *formLine(const QString &objectName);
+// The drop-down of the product and category forms (their line fields and style sheet are the
+// shared form fields).
 QComboBox *formCombo(const QString &objectName, const QString &hint);
 // A red message under a field; hidden while it has no text.
 QLabel *fieldMessage(QWidget *parent);

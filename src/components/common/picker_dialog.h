@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QFuture>
+#include <QPointer>
+#include <QPromise>
+
+#include "components/common/overlay_dialog.h"
+#include "controllers/app_context.h"
+
+namespace tillora {
+
+// Opens a picker card (a widget with the signals chosen(T) and cancelled()) as a dialog over the
+// main window, or context's window when there is none, and answers without blocking: the chosen
+// value, or none when it is closed without a choice. It answers once, also when the window goes
+// away with the dialog still open.
+template <typename T, typename Picker, typename ChosenSignal>
+QFuture<std::optional<T>> openPickerDialog(QWidget *context, Picker *picker, ChosenSignal chosen) {
+    auto promise = std::make_shared<QPromise<std::optional<T>>>();
+    promise->start();
+    QFuture<std::optional<T>> future = promise->future();
+    QWidget *host = AppContext::instance().mainWindow() ? nullptr : context;
+    auto *dialog = new OverlayDialog(picker, true, host);
+    auto answer = std::make_shared<std::optional<T>>();
+    QPointer<OverlayDialog> guard(dialog);
+    QObject::connect(picker, chosen, dialog, [guard, answer](const T &value) {
+        *answer = value;
+        if (guard) guard->accept();
+    });
+    QObject::connect(picker, &Picker::cancelled, dialog, &OverlayDialog::reject);
+    auto settle = [promise, answer] {
+        if (promise->future().isFinished()) return;
+        promise->addResult(*answer);
+        promise->finish();
+    };
+    QObject::connect(dialog, &OverlayDialog::finished, dialog, settle);
+    QObject::connect(dialog, &QObject::destroyed, settle);
+    dialog->open();
+    return future;
+}
+
+} // namespace tillora
