@@ -25,8 +25,8 @@ namespace {
 // Answers the date picker with whatever the test put in next.
 class FakeChooser : public DateChooser {
 public:
-    QFuture<std::optional<QDate>> chooseDate(QWidget *, const QDate &first, const QDate &initial, const QDate &last) override {
-        asked = {first, initial, last};
+    QFuture<std::optional<QDate>> chooseDate(QWidget *, const DateRequest &request) override {
+        asked = {request.first, request.initial, request.last};
         return kevra::readyFuture(next);
     }
     std::optional<QDate> next;

@@ -7,7 +7,7 @@
 #include "db/purchase_db.h"
 #include "db/sales_archiver.h"
 #include "purchase_test_support.h"
-#include "screens/vat_report/date_picker.h"
+#include "components/common/date_picker.h"
 #include "screens/vat_report/vat_report_index.h"
 #include "utils/clock.h"
 
@@ -17,14 +17,14 @@ using namespace tillora::test;
 namespace {
 
 // Answers the date picker as a person would, and remembers what it was asked.
-class FakeDatePicker : public DatePicker {
+class FakeDatePicker : public DateChooser {
 public:
-    void pick(const Request &request, Answer answer) override {
+    QFuture<std::optional<QDate>> chooseDate(QWidget *, const DateRequest &request) override {
         asked.push_back(request);
-        answer(reply);
+        return kevra::readyFuture(reply);
     }
     std::optional<QDate> reply;
-    std::vector<Request> asked;
+    std::vector<DateRequest> asked;
 };
 
 BillItemModel line(double price, double unitTax, double quantity) {
@@ -44,10 +44,10 @@ class VatReportTest : public PurchaseUiTest {
 protected:
     void SetUp() override {
         PurchaseUiTest::SetUp();
-        DatePicker::install(&picker);
+        DateChooser::install(&picker);
     }
     void TearDown() override {
-        DatePicker::install(nullptr);
+        DateChooser::install(nullptr);
         PurchaseUiTest::TearDown();
     }
     VatReportIndex *showPage() {

@@ -1,11 +1,12 @@
 #include "components/common/date_picker.h"
 
-#include <memory>
+#include <algorithm>
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
+#include <QListWidget>
 #include <QPushButton>
-#include <QTextCharFormat>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "components/common/icons.h"
@@ -14,33 +15,54 @@
 #include "components/common/primary_button.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
-#include "controllers/app_context.h"
 
 namespace tillora {
 
-DatePickerDialog::DatePickerDialog(const QDate &first, const QDate &initial, const QDate &last, QWidget *parent)
-    : QFrame(parent) {
+DatePickerDialog::DatePickerDialog(const DateRequest &request, QWidget *parent) : QFrame(parent) {
     setObjectName(QStringLiteral("datePicker"));
     setFixedWidth(400);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 16);
     column->setSpacing(12);
     column->addWidget(title(QStringLiteral("Select Date"), {.color = theme::brand(), .size = 20}, this));
-    calendar_ = new QCalendarWidget(this);
+
+    pages_ = new QStackedWidget(this);
+    pages_->setFixedHeight(280);
+    calendar_ = new QCalendarWidget(pages_);
     calendar_->setObjectName(QStringLiteral("datePickerCalendar"));
-    calendar_->setDateRange(first, last);
-    calendar_->setSelectedDate(initial);
+    calendar_->setDateRange(request.first, request.last);
+    calendar_->setSelectedDate(request.initial);
     calendar_->setGridVisible(false);
     calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar_->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     calendar_->setFirstDayOfWeek(Qt::Monday);
-    calendar_->setMinimumHeight(260);
     calendar_->setStyleSheet(
         QStringLiteral("QCalendarWidget QWidget#qt_calendar_navigationbar { background: %1; }"
                        "QCalendarWidget QToolButton { color: white; font-weight: 600; background: transparent; }"
                        "QCalendarWidget QAbstractItemView { selection-background-color: %1; selection-color: white; }")
             .arg(theme::css(theme::brand())));
-    column->addWidget(calendar_);
+    if (request.yearMode) {
+        years_ = new QListWidget(pages_);
+        years_->setObjectName(QStringLiteral("yearList"));
+        years_->setFont(theme::displayFont(17, 500));
+        years_->setStyleSheet(QStringLiteral("QListWidget { border: none; } QListWidget::item { padding: 8px; }"
+                                             "QListWidget::item:selected { background: %1; color: #ffffff;"
+                                             " border-radius: 16px; }")
+                                  .arg(theme::css(theme::brand())));
+        for (int y = request.first.year(); y <= request.last.year(); ++y) {
+            auto *item = new QListWidgetItem(QString::number(y), years_);
+            item->setTextAlignment(Qt::AlignCenter);
+            item->setData(Qt::UserRole, y);
+            if (y == request.initial.year()) years_->setCurrentItem(item);
+        }
+        pages_->addWidget(years_);
+        connect(years_, &QListWidget::itemClicked, this,
+                [this](QListWidgetItem *item) { chooseYear(item->data(Qt::UserRole).toInt()); });
+    }
+    pages_->addWidget(calendar_);
+    pages_->setCurrentWidget(years_ ? static_cast<QWidget *>(years_) : calendar_);
+    if (years_ && years_->currentItem()) years_->scrollToItem(years_->currentItem(), QAbstractItemView::PositionAtCenter);
+    column->addWidget(pages_);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -61,13 +83,30 @@ void DatePickerDialog::choose(const QDate &day) {
     ok_->click();
 }
 
-QFuture<std::optional<QDate>> openDatePicker(QWidget *context, const QDate &first, const QDate &initial, const QDate &last) {
-    return openPickerDialog<QDate>(context, new DatePickerDialog(first, initial, last), &DatePickerDialog::chosen);
+void DatePickerDialog::chooseYear(int year) {
+    const QDate shown = calendar_->selectedDate();
+    QDate moved(year, shown.month(), std::min(shown.day(), QDate(year, shown.month(), 1).daysInMonth()));
+    calendar_->setSelectedDate(std::clamp(moved, calendar_->minimumDate(), calendar_->maximumDate()));
+    pages_->setCurrentWidget(calendar_);
 }
 
-QFuture<std::optional<QDate>> CalendarDateChooser::chooseDate(QWidget *context, const QDate &first, const QDate &initial,
-                                                              const QDate &last) {
-    return openDatePicker(context, first, initial, last);
+QFuture<std::optional<QDate>> openDatePicker(QWidget *context, const DateRequest &request) {
+    return openPickerDialog<QDate>(context, new DatePickerDialog(request), &DatePickerDialog::chosen);
+}
+
+namespace {
+DateChooser *installed = nullptr;
+}
+
+DateChooser &DateChooser::current() {
+    static CalendarDateChooser dialog;
+    return installed ? *installed : dialog;
+}
+
+void DateChooser::install(DateChooser *chooser) { installed = chooser; }
+
+QFuture<std::optional<QDate>> CalendarDateChooser::chooseDate(QWidget *context, const DateRequest &request) {
+    return openDatePicker(context, request);
 }
 
 } // namespace tillora

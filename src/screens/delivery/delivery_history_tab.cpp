@@ -115,7 +115,7 @@ void DeliveryHistoryTab::setSelectedDay(const QDateTime &day) {
 
 void DeliveryHistoryTab::changeDate() {
     const QDate last = Clock::now().date();
-    whenDone(this, openDatePicker(this, QDate(2023, 1, 1), selected_.date(), last),
+    whenDone(this, openDatePicker(this, {.first = QDate(2023, 1, 1), .initial = selected_.date(), .last = last}),
              [this](QFuture<std::optional<QDate>> picked) {
                  if (picked.resultCount() == 0 || !picked.result()) return;
                  setSelectedDay(QDateTime(*picked.result(), QTime(0, 0)));

@@ -170,7 +170,7 @@ void SalesReports::setSelectedDate(const QDateTime &date) {
 
 void SalesReports::selectDate() {
     const QDate first(2020, 1, 1);
-    whenDone(this, sources_.chooser->chooseDate(this, first, selectedDate_.date(), Clock::now().date()),
+    whenDone(this, sources_.chooser->chooseDate(this, {.first = first, .initial = selectedDate_.date(), .last = Clock::now().date()}),
              [this](QFuture<std::optional<QDate>> done) {
                  if (failureOf(done) || done.resultCount() == 0 || !done.result()) return;
                  const QDate picked = *done.result();

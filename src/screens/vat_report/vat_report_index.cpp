@@ -19,7 +19,7 @@
 #include "configs/main_db.h"
 #include "controllers/async.h"
 #include "db/sales_archiver.h"
-#include "screens/vat_report/date_picker.h"
+#include "components/common/date_picker.h"
 #include "utils/clock.h"
 #include "utils/date_pattern.h"
 #include "utils/error_text.h"
@@ -128,12 +128,12 @@ bool VatReportIndex::isLoading() const { return pages_->currentWidget() == spinn
 
 void VatReportIndex::selectMonth() {
     const QDateTime now = Clock::now();
-    QPointer<VatReportIndex> self(this);
-    DatePicker::current().pick({.first = QDate(2020, 1, 1), .initial = selectedMonth_.date(), .last = now.date(),
-                                .yearMode = true},
-                               [self](std::optional<QDate> picked) {
-                                   if (self && picked) self->setSelectedMonth(picked->startOfDay());
-                               });
+    whenDone(this,
+             DateChooser::current().chooseDate(
+                 this, {.first = QDate(2020, 1, 1), .initial = selectedMonth_.date(), .last = now.date(), .yearMode = true}),
+             [this](QFuture<std::optional<QDate>> picked) {
+                 if (picked.resultCount() > 0 && picked.result()) setSelectedMonth(picked.result()->startOfDay());
+             });
 }
 
 void VatReportIndex::setSelectedMonth(const QDateTime &month) {
