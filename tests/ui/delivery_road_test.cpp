@@ -22,6 +22,8 @@
 #include "screens/delivery/delivery_index.h"
 #include "screens/kot/add_edit_kot.h"
 #include "screens/kot/kot_addon.h"
+#include "screens/sales/bill_data_source.h"
+#include "screens/sales/sales_index.h"
 
 using namespace tillora;
 using namespace tillora::test;
@@ -88,6 +90,17 @@ TEST_F(DeliveryRoad, CounterOrderToOneSaleAndAKitchenOption) {
     ASSERT_EQ(bills.size(), 1u) << "exactly one sale for the order";
     EXPECT_EQ(bills[0].deliveryPersonId, "d2");
     EXPECT_EQ(bills[0].paidAmount, TableOrderDB::getAllOrders()[0].totalAmount);
+
+    // The sale is on the Sales tab, paid.
+    auto *sales = new SalesIndex;
+    navigator->replaceAll(sales);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sales->isLoading(); }, 3000));
+    settle();
+    ASSERT_EQ(sales->model()->rowCount(), 1);
+    EXPECT_EQ(sales->model()->index(0, BillDataSource::paymentStatus).data(Qt::DisplayRole).toString(), "Paid");
+    index = new DeliveryIndex;
+    navigator->replaceAll(index);
+    settle();
 
     click(index->tabButton(DeliveryIndex::Tab::history));
     settle();
