@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "components/common/confirmation_dialog.h"
 #include "components/common/icons.h"
 #include "components/common/messages.h"
 #include "components/common/overlay_dialog.h"
@@ -216,47 +217,7 @@ ResetCard *FactoryReset::card(const QString &titleText) const {
 
 OverlayDialog *FactoryReset::showConfirmation(const QString &titleText, const QString &message, bool isDangerous,
                                               std::function<void()> onConfirm) {
-    auto *body = new QWidget;
-    body->setObjectName(QStringLiteral("confirmationDialog"));
-    body->setFixedWidth(440);
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(28, 26, 28, 22);
-    column->setSpacing(0);
-    const QColor accent = isDangerous ? red() : blue();
-    QLabel *heading = title(titleText, {.color = accent, .size = 22, .textAlign = Qt::AlignCenter});
-    heading->setObjectName(QStringLiteral("dialogTitle"));
-    heading->setWordWrap(true);
-    column->addWidget(heading);
-    column->addWidget(br(14));
-    QLabel *messageLabel = text(message, {.color = theme::textDark(), .height = 1.35, .size = 15, .textAlign = Qt::AlignCenter});
-    messageLabel->setObjectName(QStringLiteral("dialogMessage"));
-    messageLabel->setWordWrap(true);
-    column->addWidget(messageLabel);
-    column->addWidget(br(22));
-
-    auto *dialog = new OverlayDialog(body, true);
-    auto *row = new QHBoxLayout;
-    row->setSpacing(10);
-    row->addStretch();
-    QPushButton *cancel = textButton(QStringLiteral("Cancel"));
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    row->addWidget(cancel);
-    QPointer<OverlayDialog> guard(dialog);
-    QPushButton *confirm = primaryButton(QIcon(), QStringLiteral("Confirm"), [guard, onConfirm] {
-        if (!guard || guard->isFinished()) return;
-        guard->accept();
-        if (onConfirm) onConfirm();
-    }, {.backgroundColor = accent});
-    confirm->setObjectName(QStringLiteral("confirmButton"));
-    QFont bold = confirm->font();
-    bold.setWeight(QFont::Bold);
-    confirm->setFont(bold);
-    row->addWidget(confirm);
-    row->addStretch();
-    column->addLayout(row);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &OverlayDialog::reject);
-    dialog->open();
-    return dialog;
+    return tillora::showConfirmation(titleText, message, std::move(onConfirm), {.accent = isDangerous ? red() : blue()});
 }
 
 void FactoryReset::runReset(QFuture<void> (*reset)(), const QString &doneMessage) {
