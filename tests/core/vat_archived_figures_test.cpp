@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstring>
 
 #include <QDir>
@@ -20,7 +21,8 @@ BillModel awkwardBill(const QDateTime &created, int n) {
     ScopedFixedClock clock(created);
     std::vector<BillItemModel> lines;
     for (int i = 0; i < 1 + n % 3; ++i)
-        lines.push_back(receiptLine("Item" + QString::number(i), 0.1 * (n % 17) + 0.07 * i + 0.3, 0.013 * (n % 11) + 0.01,
+        lines.push_back(receiptLine("Item" + QString::number(i), 0.1 * std::pow(7.0, n % 9) + 0.07 * i + 0.3,
+                                    0.013 * std::pow(3.0, n % 7) + 0.01,
                                     1.0 + (n + i) % 4, (n % 5 == 0) ? 0.11 : 0.0));
     return BillModel::create({.billNo = "10000" + QString::number(20000 + n),
                               .cashierId = std::nullopt,
