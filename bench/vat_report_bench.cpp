@@ -1,21 +1,25 @@
-// Times the VAT report of last month after the monthly archive moved it.
+// Times the VAT report of last month after the monthly archive moved it and kept its figures.
 //
 //   vat_report_bench [--runs R]
 //
 // The archive holds 100,000 bills over ten months, 10,000 of them last month; the bills box holds
 // 10,000 bills of this month; 1,000 purchases were made last month. Timed: loadMonthlyVATReport
 // for last month with the archive closed (its opening and closing included) and with the archive
-// already open, as the report page holds it (median of R, default 3).
+// already open, as the report page holds it, and with the figures stale so the archive is read
+// (median of R, default 3).
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "bench_bills.h"
 #include "calculations/vat_calculations.h"
+#include "db/archived_figures.h"
 #include "db/dbs.h"
 #include "db/open_boxes.h"
 #include "db/purchase_db.h"
@@ -46,7 +50,11 @@ int main(int argc, char **argv) {
         kevra::BoxPtr archive = kevra::await(SalesArchiver::acquireArchive());
         fill(*archive, 90000, thisMonth.addMonths(-10), lastMonth, 10000);
         fill(*archive, 10000, lastMonth, thisMonth, 100000);
+        // The monthly run keeps each month's figures beside the archive, stamped once it is closed.
+        const ArchivedFigures::Formed formed = ArchivedFigures::form(*archive, std::nullopt);
+        archive.reset();
         kevra::await(SalesArchiver::releaseArchive());
+        ArchivedFigures::current().write(formed);
     }
     {
         kevra::Map chunk;
@@ -78,12 +86,22 @@ int main(int argc, char **argv) {
     }
     held.reset();
     kevra::await(SalesArchiver::releaseArchive());
+    // Figures that no longer match: the report reads the archive itself.
+    QFile::remove(QDir(ArchivedFigures::current().folder()).filePath("stamp"));
+    std::vector<double> stale;
+    for (int r = 0; r < runs; ++r) {
+        const auto start = Steady::now();
+        check += kevra::await(VATCalculations::loadMonthlyVATReport(2025, 2)).netVat;
+        stale.push_back(msSince(start));
+    }
     std::printf("VAT report of an archived month (10,000 of 100,000 archived bills, 1,000 purchases):\n"
                 "  archive closed (opened and closed by the report): %.1f ms median of %d (min %.1f)\n"
                 "  archive held open, as the page holds it:           %.1f ms median of %d (min %.1f)  target < 150 ms\n"
+                "  figures stale, archive read instead:               %.1f ms median of %d (min %.1f)\n"
                 "  (check %.2f)\n",
                 median(times), runs, *std::min_element(times.begin(), times.end()), median(picked), runs,
-                *std::min_element(picked.begin(), picked.end()), check);
+                *std::min_element(picked.begin(), picked.end()), median(stale), runs,
+                *std::min_element(stale.begin(), stale.end()), check);
     Clock::reset();
     DB::setEngine(nullptr);
     return 0;

@@ -13,6 +13,7 @@
 #include "db/dbs.h"
 #include "db/sales_archiver.h"
 #include "kevra/parallel.h"
+#include "models/bill_vat.h"
 #include "models/purchase.h"
 #include "models/record.h"
 #include "utils/clock.h"
@@ -68,7 +69,8 @@ VATCalculations::Window VATCalculations::monthWindow(int year, int month) {
 }
 
 VatAmounts VATCalculations::_calculateMonthlySales(const Window &window,
-                                                   const std::vector<const kevra::Box *> &billBoxes) {
+                                                   const std::vector<const kevra::Box *> &billBoxes,
+                                                   const std::vector<ArchivedSale> &archived) {
     const qint64 start = window.start.toMSecsSinceEpoch();
     const qint64 end = window.end.toMSecsSinceEpoch();
     std::vector<Value> stored;
@@ -87,14 +89,16 @@ VatAmounts VATCalculations::_calculateMonthlySales(const Window &window,
         const qint64 created = bill.createdAt.toMSecsSinceEpoch();
         if (created < start || created >= end) continue;
         if (!counted.insert(bill.id).second) continue;
-        double billVat = 0.0, billGross = 0.0;
-        for (const BillItemModel &line : bill.items) {
-            const double lineVat = line.unitTax * line.quantity;
-            billVat += lineVat;
-            billGross += line.totalAfterDiscount() + lineVat;
-        }
-        vat += billVat;
-        amount += billGross - billVat;
+        const BillVat b = billVatOf(bill);
+        vat += b.vat;
+        amount += b.gross - b.vat;
+    }
+    for (const ArchivedSale &sale : archived) {
+        const qint64 created = sale.createdAt.toMSecsSinceEpoch();
+        if (created < start || created >= end) continue;
+        if (!counted.insert(sale.id).second) continue;
+        vat += sale.vat;
+        amount += sale.gross - sale.vat;
     }
     return {amount, vat, amount + vat};
 }
@@ -120,14 +124,31 @@ VATReportData VATCalculations::getMonthlyVATReport(int year, int month, const ke
     return combine(sales, purchases);
 }
 
+VATReportData VATCalculations::getMonthlyVATReport(int year, int month, const ArchivedFigures &figures) {
+    const Window window = monthWindow(year, month);
+    const std::vector<ArchivedSale> archived = figures.salesOfMonths(window.start.date(), window.start.date());
+    const VatAmounts sales = _calculateMonthlySales(window, {&DB::bills()}, archived);
+    const VatAmounts purchases = _calculateMonthlyPurchases(window);
+    return combine(sales, purchases);
+}
+
 QFuture<VATReportData> VATCalculations::loadMonthlyVATReport(int year, int month) {
     auto promise = std::make_shared<QPromise<VATReportData>>();
     promise->start();
     const QDate thisMonth = Clock::now().date();
     const bool archived = QDate(year, month, 1) < QDate(thisMonth.year(), thisMonth.month(), 1);
-    if (!archived) {
+    const ArchivedFigures figures = ArchivedFigures::current();
+    // Figures that do not read send the report to the archive like figures that do not match.
+    std::optional<VATReportData> fromFigures;
+    if (archived && figures.isCurrent()) {
         try {
-            promise->addResult(getMonthlyVATReport(year, month));
+            fromFigures = getMonthlyVATReport(year, month, figures);
+        } catch (...) {
+        }
+    }
+    if (!archived || fromFigures) {
+        try {
+            promise->addResult(fromFigures ? *fromFigures : getMonthlyVATReport(year, month));
         } catch (...) {
             promise->setException(std::current_exception());
         }

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFuture>
 
+#include "db/archived_figures.h"
 #include "kevra/box/box.h"
 
 namespace tillora {
@@ -47,14 +48,21 @@ public:
     // From the bills box and the purchases box, and from the archive when one is given (a bill in
     // both boxes counts once). Throws when a stored bill or purchase does not decode.
     static VATReportData getMonthlyVATReport(int year, int month, const kevra::Box *archive = nullptr);
+    // The same from the bills box and the month figures beside the archive, which name the month's
+    // archived bills in the archive's order: the same sums to the bit, without opening the archive.
+    // Call only while figures.isCurrent(); throws when a month file does not read.
+    static VATReportData getMonthlyVATReport(int year, int month, const ArchivedFigures &figures);
 
     // What the page shows: a month before the current one has been archived at start-up, so its
-    // sales are read from the archive box as well as from the bills box. Fails when a record
-    // does not decode or the archive cannot be opened.
+    // sales are read from the month figures beside the archive while they match it, else from the
+    // archive box, as well as from the bills box. Fails when a record does not decode or the
+    // archive cannot be opened.
     static QFuture<VATReportData> loadMonthlyVATReport(int year, int month);
 
-    // Each box in turn, in key order; a bill id already counted is skipped.
-    static VatAmounts _calculateMonthlySales(const Window &window, const std::vector<const kevra::Box *> &billBoxes);
+    // Each box in turn, in key order, then the archived bills given; a bill id already counted is
+    // skipped.
+    static VatAmounts _calculateMonthlySales(const Window &window, const std::vector<const kevra::Box *> &billBoxes,
+                                             const std::vector<ArchivedSale> &archived = {});
     // Received purchases created in the window.
     static VatAmounts _calculateMonthlyPurchases(const Window &window);
 };

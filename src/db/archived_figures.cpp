@@ -11,12 +11,15 @@
 #include "db/bill_db.h"
 #include "db/dbs.h"
 #include "db/sales_archiver.h"
+#include "models/bill_vat.h"
 
 namespace tillora {
 
 namespace {
 
-constexpr quint32 kMagic = 0x54464731; // "TFG1"
+constexpr quint32 kMagic = 0x54464732; // "TFG2"
+// Part of the stamp, so figures of an older layout never match and the archive is read instead.
+constexpr char kLayout[] = "2";
 QDate firstOf(const QDate &d) { return QDate(d.year(), d.month(), 1); }
 
 // The creation month of a stored bill from its "createdAt" text, or none when it is not in that form.
@@ -57,7 +60,7 @@ QString ArchivedFigures::monthPath(const QDate &month) const {
 QString ArchivedFigures::stampNow() const {
     const QFileInfo info(archivePath());
     if (!info.exists()) return QStringLiteral("none");
-    return QStringLiteral("%1 %2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
+    return QStringLiteral("%1 %2 %3").arg(QLatin1String(kLayout)).arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
 }
 
 bool ArchivedFigures::isCurrent() const {
@@ -80,7 +83,7 @@ std::vector<ArchivedSale> ArchivedFigures::salesOfMonths(const QDate &from, cons
         for (quint32 i = 0; i < count; ++i) {
             ArchivedSale s;
             qint64 ms = 0;
-            in >> s.id >> ms >> s.total;
+            in >> s.id >> ms >> s.total >> s.vat >> s.gross;
             s.createdAt = QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();
             out.push_back(std::move(s));
         }
@@ -98,17 +101,20 @@ ArchivedFigures::Formed ArchivedFigures::form(kevra::Box &archive, const std::op
     if (onlyMonths) {
         for (const QDate &m : *onlyMonths) months[firstOf(m)];
         values = archive.valuesWhere("createdAt", [&](const std::optional<Value> &created) {
+            // A text with a zone can fall in a neighbouring local month; the exact pick follows.
             const auto m = monthOfText(created);
-            return !m || months.count(*m) != 0;
+            return !m || months.count(*m) || months.count(m->addMonths(1)) || months.count(m->addMonths(-1));
         });
     } else {
         values = archive.values();
     }
     for (const Value &v : values) {
         const BillModel b = BillDB::readBill(v);
-        const QDate m = firstOf(b.createdAt.date());
+        // The month of the local day, as readers' month windows are.
+        const QDate m = firstOf(b.createdAt.toLocalTime().date());
         if (onlyMonths && !months.count(m)) continue;
-        months[m].push_back({b.id, b.createdAt, b.subtotal() + b.totalTax() - b.totalDiscount()});
+        const BillVat vat = billVatOf(b);
+        months[m].push_back({b.id, b.createdAt, b.subtotal() + b.totalTax() - b.totalDiscount(), vat.vat, vat.gross});
     }
     for (auto &[m, sales] : months) formed.months.emplace_back(m, std::move(sales));
     return formed;
@@ -123,7 +129,7 @@ void ArchivedFigures::write(const Formed &formed) const {
         QByteArray bytes;
         QDataStream out(&bytes, QIODevice::WriteOnly);
         out << kMagic << quint32(sales.size());
-        for (const ArchivedSale &s : sales) out << s.id << qint64(s.createdAt.toMSecsSinceEpoch()) << s.total;
+        for (const ArchivedSale &s : sales) out << s.id << qint64(s.createdAt.toMSecsSinceEpoch()) << s.total << s.vat << s.gross;
         if (!writeFile(monthPath(month), bytes)) throw std::runtime_error("archived figures not written");
     }
     if (!writeFile(QDir(folder()).filePath(QStringLiteral("stamp")), stampNow().toLatin1()))

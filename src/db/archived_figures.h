@@ -11,11 +11,13 @@
 
 namespace tillora {
 
-// What the sales figures need of one archived bill.
+// What the sales figures and the VAT report need of one archived bill.
 struct ArchivedSale {
     QString id;
     QDateTime createdAt;
     double total = 0.0;
+    double vat = 0.0;   // billVatOf(bill).vat
+    double gross = 0.0; // billVatOf(bill).gross
 };
 
 // The figures of each archived month, kept in files beside the archive box so that the sales
@@ -33,8 +35,9 @@ public:
     // also match: nothing is archived.
     bool isCurrent() const;
 
-    // The archived bills created in the months of [from, to] (every day of those months), from the
-    // month files. Call only while isCurrent().
+    // The archived bills created in the months of [from, to] (every day of those months, local
+    // time), from the month files; within a month in the archive's key order. Call only while
+    // isCurrent().
     std::vector<ArchivedSale> salesOfMonths(const QDate &from, const QDate &to) const;
 
     // Forms the month figures from the open archive box (before it is closed): of the given months

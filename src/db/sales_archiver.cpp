@@ -253,7 +253,10 @@ QFuture<void> SalesArchiver::archiveOldSales() {
         std::optional<std::vector<QDate>> months;
         if (ArchivedFigures::current().isCurrent()) {
             std::set<QDate> touched;
-            for (const Candidate &c : *candidates) touched.insert(QDate(c.bill.createdAt.date().year(), c.bill.createdAt.date().month(), 1));
+            for (const Candidate &c : *candidates) {
+                const QDate d = c.bill.createdAt.toLocalTime().date();
+                touched.insert(QDate(d.year(), d.month(), 1));
+            }
             months = std::vector<QDate>(touched.begin(), touched.end());
         }
         whenFinished(acquireArchive(), [candidates, done, writeMonth, months](QFuture<kevra::BoxPtr> opened) {
