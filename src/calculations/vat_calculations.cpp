@@ -17,21 +17,11 @@
 #include "models/purchase.h"
 #include "models/record.h"
 #include "utils/clock.h"
+#include "utils/date_text.h"
 
 namespace tillora {
 
 namespace {
-
-// The calendar day of a stored creation time, "2025-03-07", or none when the text does not start
-// with one (such a value is decoded and judged by its full time).
-std::optional<std::string_view> storedDay(const std::optional<Value> &created) {
-    if (!created || !created->isString()) return std::nullopt;
-    const std::string_view text = created->utf8();
-    if (text.size() < 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
-    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-        if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    return text.substr(0, 10);
-}
 
 // The values of a box whose creation day may fall in the window. A text with a zone designator
 // can name a neighbouring day in local time, hence the day of slack on both sides; the exact
@@ -40,7 +30,7 @@ std::vector<Value> candidates(const kevra::Box &box, const VATCalculations::Wind
     const std::string lo = window.start.date().addDays(-1).toString(Qt::ISODate).toStdString();
     const std::string hi = window.end.date().toString(Qt::ISODate).toStdString();
     std::vector<Value> values = box.valuesWhere("createdAt", [&](const std::optional<Value> &created) {
-        const auto day = storedDay(created);
+        const auto day = storedCalendarDay(created);
         return !day || (*day >= lo && *day <= hi);
     });
     std::erase_if(values, [](const Value &v) { return v.isNull(); });

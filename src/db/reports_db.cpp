@@ -13,6 +13,7 @@
 #include "kevra/future.h"
 #include "models/record.h"
 #include "utils/clock.h"
+#include "utils/date_text.h"
 #include "utils/decimal.h"
 
 namespace tillora {
@@ -26,17 +27,6 @@ int bucketOf(const QDate &d) { return std::min(3, (d.day() - 1) / 7); }
 
 // The 1st of the current calendar month: the archive holds nothing from then on.
 QDate archiveEnd() { return firstOfMonth(Clock::now().date()); }
-
-// The "yyyy-MM-dd" part of a stored bill's creation text, or none when it is not in that form
-// (the bill is then decoded, and fails there if it is broken).
-std::optional<std::string_view> createdDay(const std::optional<Value> &created) {
-    if (!created || !created->isString()) return std::nullopt;
-    const std::string_view text = created->utf8();
-    if (text.size() < 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
-    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-        if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    return text.substr(0, 10);
-}
 
 // Totals pass through their shortest decimal text; one that has none counts as zero.
 Decimal exact(double total) { return Decimal::fromDoubleOrZero(total); }
@@ -117,7 +107,7 @@ std::vector<ReportsDB::Entry> ReportsDB::archived(const QDate &from, const std::
         if (archive_) {
             std::vector<BillModel> bills;
             const auto maybeInRange = [&](const std::optional<Value> &created) {
-                const auto day = createdDay(created);
+                const auto day = storedCalendarDay(created);
                 return !day || (*day >= lo && *day <= hi);
             };
             for (const Value &v : archive_->valuesWhere("createdAt", maybeInRange)) {

@@ -157,4 +157,13 @@ QDateTime dateTimeFromText(const QString &text)
     return parseDateTimeText(text).time;
 }
 
+std::optional<std::string_view> storedCalendarDay(const std::optional<kevra::Value> &created) {
+    if (!created || !created->isString()) return std::nullopt;
+    const std::string_view text = created->utf8();
+    if (text.size() < 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    return text.substr(0, 10);
+}
+
 } // namespace tillora

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 #include <QDateTime>
 #include <QString>
+
+#include "kevra/value.h"
 
 namespace tillora {
 
@@ -24,5 +29,10 @@ ParsedDateTime parseDateTimeText(const QString &text);
 
 // parseDateTimeText without the microseconds.
 QDateTime dateTimeFromText(const QString &text);
+
+// The calendar day of a stored creation time, read from its bytes without decoding: "2025-03-07",
+// or none when the value is not a text that starts with one (such a value is decoded and judged by
+// its full time, and fails there if it is broken). The view points into the stored value.
+std::optional<std::string_view> storedCalendarDay(const std::optional<kevra::Value> &created);
 
 } // namespace tillora
