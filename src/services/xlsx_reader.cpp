@@ -304,7 +304,7 @@ Sheet readSheet(Package &package, const QString &name, const QString &part, cons
             col = refCol >= 0 ? refCol : col + 1;
             if (row < 0) row = 0;
             if (col >= kMaxColumns) fail(QStringLiteral("%1 has a cell outside the sheet").arg(part));
-            const QString type = a.value(QLatin1String("t")).toString();
+            const QStringView type = a.value(QLatin1String("t"));
             const int style = a.hasAttribute(QLatin1String("s")) ? a.value(QLatin1String("s")).toInt() : -1;
             QString value;
             bool hasValue = false;
@@ -326,8 +326,7 @@ Sheet readSheet(Package &package, const QString &name, const QString &part, cons
                 }
             }
             if (!hasValue) continue;
-            QString text = cellText(type.isEmpty() ? QStringView(u"n") : QStringView(type),
-                                    value, style, ctx, part);
+            QString text = cellText(type.isEmpty() ? QStringView(u"n") : type, value, style, ctx, part);
             if (size_t(row) >= rows.size()) rows.resize(size_t(row) + 1);
             auto &cells = rows[size_t(row)];
             if (size_t(col) >= cells.size()) cells.resize(size_t(col) + 1);
