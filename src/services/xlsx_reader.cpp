@@ -134,19 +134,23 @@ void eachStart(QXmlStreamReader &xml, F &&f) {
 QString richText(QXmlStreamReader &xml) {
     QString out;
     int phonetic = 0;
-    const QStringView root = xml.name();
-    const QString rootName = root.toString();
+    // Open elements inside the root; the root's own end element ends the text.
+    int depth = 0;
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
-            if (xml.name() == u"rPh") ++phonetic;
-            else if (xml.name() == u"t") {
+            if (xml.name() == u"t") {
+                // readElementText consumes the t element's end as well.
                 const QString t = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-                if (phonetic == 0) out += t;
+                if (phonetic == 0) out = out.isEmpty() ? t : out + t;
+                continue;
             }
+            ++depth;
+            if (xml.name() == u"rPh") ++phonetic;
         } else if (token == QXmlStreamReader::EndElement) {
+            if (depth == 0) break;
+            --depth;
             if (xml.name() == u"rPh") --phonetic;
-            else if (xml.name() == rootName) break;
         }
     }
     return out;
