@@ -30,6 +30,7 @@
 #include "kevra/future.h"
 #include "models/product.h"
 #include "screens/products/products.h"
+#include "utils/clock.h"
 
 using namespace tillora;
 using Clock_ = std::chrono::steady_clock;
@@ -78,6 +79,8 @@ double runPython(const QString &script, const QStringList &args) {
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // As the application does at its start.
+    cacheLocalTimeZone();
     QTemporaryDir dir;
     kevra::KevraImpl engine;
     engine.init(dir.path());

@@ -1,11 +1,11 @@
 #include "controllers/product_import.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QPromise>
-#include <QRegularExpression>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -85,10 +85,18 @@ double cellDouble(const std::vector<QString> &row, int position) {
     return value && std::isfinite(*value) ? *value : 0.0;
 }
 
+namespace {
+// An optional sign and at least one ASCII digit, nothing else.
+bool isWholeNumber(QStringView text) {
+    if (!text.isEmpty() && (text.front() == u'+' || text.front() == u'-')) text = text.mid(1);
+    if (text.isEmpty()) return false;
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+} // namespace
+
 qint64 cellInt(const std::vector<QString> &row, int position) {
-    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
     const QString text = cellName(row, position);
-    if (!whole.match(text).hasMatch()) return 0;
+    if (!isWholeNumber(text)) return 0;
     bool ok = false;
     const qint64 value = text.toLongLong(&ok);
     return ok ? value : 0;
@@ -122,7 +130,8 @@ ProductImportRun *ProductImportRun::start(const QString &path, std::function<voi
 
 void ProductImportRun::begin(xlsx::Workbook workbook) {
     try {
-        categories_ = CategoryDB::getAllCategories();
+        for (const Category &c : CategoryDB::getAllCategories())
+            if (!categoryIds_.contains(c.name.toLower())) categoryIds_.insert(c.name.toLower(), c.id);
     } catch (const std::exception &e) {
         outcome_.readError = QStringLiteral("the categories could not be read: ") + QString::fromUtf8(e.what());
         emit finished(outcome_, errors_);
@@ -170,28 +179,33 @@ void ProductImportRun::nextRow() {
                 const QString header = cells[j].trimmed().toLower();
                 if (!header.isEmpty()) headers_.insert(header, int(j));
             }
+            positions_.clear();
             continue;
         }
         if (cells.empty()) continue;
         const auto &columns = importColumns();
-        const QString name = cellName(cells, positionOf(columns[kName]));
+        // The header map changes only at a sheet's first row; the columns are looked up once per map.
+        if (positions_.empty())
+            for (const ImportColumn &column : columns) positions_.push_back(positionOf(column));
+        const auto at = [this](Column column) { return positions_[size_t(column)]; };
+        const QString name = cellName(cells, at(kName));
         if (name.isEmpty()) {
             rowFailed(QStringLiteral("Row skipped: Name is missing"));
             continue;
         }
-        Product product = Product::create(name, cellName(cells, positionOf(columns[kBarcode])),
-                                          cellDouble(cells, positionOf(columns[kPrice])),
-                                          cellDouble(cells, positionOf(columns[kCost])), QString(),
-                                          cellInt(cells, positionOf(columns[kStock])),
-                                          cellName(cells, positionOf(columns[kImage])));
-        product.brand = cellName(cells, positionOf(columns[kBrand]));
-        product.weight = cellDouble(cells, positionOf(columns[kWeight]));
-        const qint64 minStock = cellInt(cells, positionOf(columns[kMinStock]));
+        Product product = Product::create(name, cellName(cells, at(kBarcode)),
+                                          cellDouble(cells, at(kPrice)),
+                                          cellDouble(cells, at(kCost)), QString(),
+                                          cellInt(cells, at(kStock)),
+                                          cellName(cells, at(kImage)));
+        product.brand = cellName(cells, at(kBrand));
+        product.weight = cellDouble(cells, at(kWeight));
+        const qint64 minStock = cellInt(cells, at(kMinStock));
         product.minStockAlert = minStock == 0 ? 5 : minStock;
-        const QString unit = cellName(cells, positionOf(columns[kUnit]));
+        const QString unit = cellName(cells, at(kUnit));
         product.weightUnit = unit.isEmpty() ? QStringLiteral("kg") : unit;
         if (!product.imageUrl.isEmpty()) ++outcome_.images;
-        const QString categoryName = cellName(cells, positionOf(columns[kCategory]));
+        const QString categoryName = cellName(cells, at(kCategory));
 
         QFuture<QString> category = categoryIdByName(categoryName);
         if (!category.isFinished()) {
@@ -243,12 +257,12 @@ void ProductImportRun::flush() {
 QFuture<QString> ProductImportRun::categoryIdByName(const QString &name) {
     const QString wanted = name.trimmed().isEmpty() ? QStringLiteral("General") : name.trimmed();
     const QString lower = wanted.toLower();
-    for (const Category &c : categories_)
-        if (c.name.toLower() == lower) return QtFuture::makeReadyFuture(c.id);
+    const auto known = categoryIds_.constFind(lower);
+    if (known != categoryIds_.constEnd()) return QtFuture::makeReadyFuture(*known);
     const Category created = Category::create(wanted);
     return attempt([&] { return CategoryDB::saveCategory(created); })
-        .then(this, [this, created] {
-            categories_.push_back(created);
+        .then(this, [this, created, lower] {
+            categoryIds_.insert(lower, created.id);
             return created.id;
         });
 }

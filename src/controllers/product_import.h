@@ -87,8 +87,11 @@ private:
 
     std::function<void()> onDone_;
     xlsx::Workbook workbook_;
-    std::vector<Category> categories_;
+    // Lower-case category name to id, the first of equal names winning.
+    QHash<QString, QString> categoryIds_;
     QHash<QString, int> headers_;
+    // positionOf() of every known column under headers_, in importColumns() order; empty when stale.
+    std::vector<int> positions_;
     size_t sheet_ = 0;
     size_t row_ = 0;
     static constexpr int kRowsPerTurn = 10000;

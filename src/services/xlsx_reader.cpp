@@ -134,19 +134,23 @@ void eachStart(QXmlStreamReader &xml, F &&f) {
 QString richText(QXmlStreamReader &xml) {
     QString out;
     int phonetic = 0;
-    const QStringView root = xml.name();
-    const QString rootName = root.toString();
+    // Open elements inside the root; the root's own end element ends the text.
+    int depth = 0;
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
-            if (xml.name() == u"rPh") ++phonetic;
-            else if (xml.name() == u"t") {
+            if (xml.name() == u"t") {
+                // readElementText consumes the t element's end as well.
                 const QString t = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-                if (phonetic == 0) out += t;
+                if (phonetic == 0) out = out.isEmpty() ? t : out + t;
+                continue;
             }
+            ++depth;
+            if (xml.name() == u"rPh") ++phonetic;
         } else if (token == QXmlStreamReader::EndElement) {
+            if (depth == 0) break;
+            --depth;
             if (xml.name() == u"rPh") --phonetic;
-            else if (xml.name() == rootName) break;
         }
     }
     return out;
@@ -304,7 +308,7 @@ Sheet readSheet(Package &package, const QString &name, const QString &part, cons
             col = refCol >= 0 ? refCol : col + 1;
             if (row < 0) row = 0;
             if (col >= kMaxColumns) fail(QStringLiteral("%1 has a cell outside the sheet").arg(part));
-            const QString type = a.value(QLatin1String("t")).toString();
+            const QStringView type = a.value(QLatin1String("t"));
             const int style = a.hasAttribute(QLatin1String("s")) ? a.value(QLatin1String("s")).toInt() : -1;
             QString value;
             bool hasValue = false;
@@ -326,8 +330,7 @@ Sheet readSheet(Package &package, const QString &name, const QString &part, cons
                 }
             }
             if (!hasValue) continue;
-            QString text = cellText(type.isEmpty() ? QStringView(u"n") : QStringView(type),
-                                    value, style, ctx, part);
+            QString text = cellText(type.isEmpty() ? QStringView(u"n") : type, value, style, ctx, part);
             if (size_t(row) >= rows.size()) rows.resize(size_t(row) + 1);
             auto &cells = rows[size_t(row)];
             if (size_t(col) >= cells.size()) cells.resize(size_t(col) + 1);

@@ -1,5 +1,7 @@
 #include "utils/ulid.h"
 
+#include <array>
+#include <cstring>
 #include <stdexcept>
 
 #include <QRandomGenerator>
@@ -52,10 +54,11 @@ QString ulidText(qint64 msecsSinceEpoch, const UlidRandomness &randomness)
 
 QString newUlid()
 {
+    // One draw from the system source for all ten bytes: a draw per byte costs a system call each.
+    std::array<quint32, 3> words;
+    QRandomGenerator::system()->fillRange(words.data(), qsizetype(words.size()));
     UlidRandomness randomness;
-    QRandomGenerator *source = QRandomGenerator::system();
-    for (auto &byte : randomness)
-        byte = quint8(source->bounded(256));
+    std::memcpy(randomness.data(), words.data(), randomness.size());
     return ulidText(Clock::now().toMSecsSinceEpoch(), randomness);
 }
 
