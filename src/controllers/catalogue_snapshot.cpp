@@ -30,10 +30,13 @@ CatalogueSnapshot::CatalogueSnapshot(std::vector<Product> products) {
     });
     products_.reserve(n);
     created_.reserve(n);
-    size_t nameChars = 0;
-    for (const Product &p : products) nameChars += size_t(p.name.size());
+    size_t nameChars = 0, barcodeChars = 0;
+    for (const Product &p : products) {
+        nameChars += size_t(p.name.size());
+        barcodeChars += size_t(p.barcode.size());
+    }
     lowerNames_.reserve(n, nameChars);
-    lowerBarcodes_.reserve(n, 0);
+    lowerBarcodes_.reserve(n, barcodeChars);
     for (int i : order) append(std::move(products[size_t(i)]), created[size_t(i)]);
     // Store (key) order: ids compare as the box orders its string keys.
     storeOrder_.resize(n);
@@ -56,10 +59,13 @@ CatalogueSnapshot::CatalogueSnapshot(const CatalogueSnapshot &base, const QSet<Q
     const size_t n = base.products_.size() + added.size();
     products_.reserve(n);
     created_.reserve(n);
-    size_t addedChars = 0;
-    for (const Product &p : added) addedChars += size_t(p.name.size());
-    lowerNames_.reserve(n, base.lowerNames_.chars() + addedChars);
-    lowerBarcodes_.reserve(n, base.lowerBarcodes_.chars());
+    size_t addedNames = 0, addedBarcodes = 0;
+    for (const Product &p : added) {
+        addedNames += size_t(p.name.size());
+        addedBarcodes += size_t(p.barcode.size());
+    }
+    lowerNames_.reserve(n, base.lowerNames_.chars() + addedNames);
+    lowerBarcodes_.reserve(n, base.lowerBarcodes_.chars() + addedBarcodes);
     std::vector<int> newRowOf(base.products_.size(), -1);
     std::vector<int> addedRow(added.size(), -1);
     size_t next = 0;
@@ -129,15 +135,9 @@ void CatalogueSnapshot::PackedTexts::push_back(QStringView text) {
     ends_.push_back(uint32_t(chars_.size()));
 }
 
-QStringView CatalogueSnapshot::lowerBarcode(int row) const {
-    const QStringView lowered = lowerBarcodes_.at(size_t(row));
-    return lowered.isEmpty() ? QStringView(products_[size_t(row)].barcode) : lowered;
-}
-
 void CatalogueSnapshot::append(Product product, int64_t created) {
     lowerNames_.push_back(product.name.toLower());
-    const QString barcode = product.barcode.toLower();
-    lowerBarcodes_.push_back(barcode == product.barcode ? QStringView() : QStringView(barcode));
+    lowerBarcodes_.push_back(product.barcode.toLower());
     created_.push_back(created);
     products_.push_back(std::move(product));
 }
@@ -176,7 +176,7 @@ std::vector<int> CatalogueSnapshot::rows(const Query &query, const std::vector<i
         switch (query.barcodes) {
         case Barcodes::ignored: return false;
         case Barcodes::caseSensitive: return p.barcode.contains(query.text);
-        case Barcodes::caseInsensitive: return lowerBarcode(row).contains(text);
+        case Barcodes::caseInsensitive: return lowerBarcodes_.at(size_t(row)).contains(text);
         }
         return false;
     };

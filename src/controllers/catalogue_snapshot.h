@@ -75,7 +75,6 @@ private:
         std::vector<uint32_t> ends_;
     };
 
-    QStringView lowerBarcode(int row) const;
     // The id of the first product in store order with this barcode, or null.
     const QString *idOfBarcode(const QString &code) const;
     void append(Product product, int64_t created);
@@ -85,8 +84,7 @@ private:
     std::vector<Product> products_;
     std::vector<int64_t> created_; // createdAt in ms, as sorted
     PackedTexts lowerNames_;
-    PackedTexts lowerBarcodes_; // empty where the barcode has no upper-case letter
-
+    PackedTexts lowerBarcodes_;
     std::vector<int> storeOrder_; // rows in key order, so by id
     // Ids sorted by barcode, the first in store order of each barcode only; ids, not rows, so a
     // change that keeps the barcodes shares it with the snapshot before.
