@@ -30,8 +30,13 @@ CatalogueSnapshot::CatalogueSnapshot(std::vector<Product> products) {
     });
     products_.reserve(n);
     created_.reserve(n);
-    lowerNames_.reserve(n);
-    lowerBarcodes_.reserve(n);
+    size_t nameChars = 0, barcodeChars = 0;
+    for (const Product &p : products) {
+        nameChars += size_t(p.name.size());
+        barcodeChars += size_t(p.barcode.size());
+    }
+    lowerNames_.reserve(n, nameChars);
+    lowerBarcodes_.reserve(n, barcodeChars);
     for (int i : order) append(std::move(products[size_t(i)]), created[size_t(i)]);
     // Store (key) order: ids compare as the box orders its string keys.
     storeOrder_.resize(n);
@@ -54,8 +59,13 @@ CatalogueSnapshot::CatalogueSnapshot(const CatalogueSnapshot &base, const QSet<Q
     const size_t n = base.products_.size() + added.size();
     products_.reserve(n);
     created_.reserve(n);
-    lowerNames_.reserve(n);
-    lowerBarcodes_.reserve(n);
+    size_t addedNames = 0, addedBarcodes = 0;
+    for (const Product &p : added) {
+        addedNames += size_t(p.name.size());
+        addedBarcodes += size_t(p.barcode.size());
+    }
+    lowerNames_.reserve(n, base.lowerNames_.chars() + addedNames);
+    lowerBarcodes_.reserve(n, base.lowerBarcodes_.chars() + addedBarcodes);
     std::vector<int> newRowOf(base.products_.size(), -1);
     std::vector<int> addedRow(added.size(), -1);
     size_t next = 0;
@@ -69,10 +79,7 @@ CatalogueSnapshot::CatalogueSnapshot(const CatalogueSnapshot &base, const QSet<Q
             ++next;
         }
         newRowOf[row] = size();
-        products_.push_back(p);
-        created_.push_back(base.created_[row]);
-        lowerNames_.push_back(base.lowerNames_[row]);
-        lowerBarcodes_.push_back(base.lowerBarcodes_[row]);
+        appendFrom(base, int(row));
     }
     for (; next < byTime.size(); ++next) {
         addedRow[size_t(byTime[next])] = size();
@@ -98,7 +105,7 @@ CatalogueSnapshot::CatalogueSnapshot(const CatalogueSnapshot &base, const QSet<Q
 
     // Counts and the barcode index follow the few products that changed.
     counts_ = base.counts_;
-    bool barcodesKept = base.idByBarcode_ != nullptr;
+    bool barcodesKept = base.idsByBarcode_ != nullptr;
     for (const QString &id : removed)
         if (const Product *old = base.byId(id)) {
             if (old->category && --counts_[*old->category] == 0) counts_.remove(*old->category);
@@ -109,13 +116,23 @@ CatalogueSnapshot::CatalogueSnapshot(const CatalogueSnapshot &base, const QSet<Q
         const Product &p = products_[size_t(row)];
         if (p.category) ++counts_[*p.category];
         if (!barcodesKept) continue;
-        const auto it = base.idByBarcode_->constFind(p.barcode);
-        if (it == base.idByBarcode_->constEnd() || *it > p.id) barcodesKept = false;
+        const QString *first = base.idOfBarcode(p.barcode);
+        if (!first || *first > p.id) barcodesKept = false;
     }
     if (barcodesKept)
-        idByBarcode_ = base.idByBarcode_;
+        idsByBarcode_ = base.idsByBarcode_;
     else
         countAndIndex(false);
+}
+
+void CatalogueSnapshot::PackedTexts::reserve(size_t rows, size_t chars) {
+    ends_.reserve(rows);
+    chars_.reserve(chars);
+}
+
+void CatalogueSnapshot::PackedTexts::push_back(QStringView text) {
+    chars_.insert(chars_.end(), text.utf16(), text.utf16() + text.size());
+    ends_.push_back(uint32_t(chars_.size()));
 }
 
 void CatalogueSnapshot::append(Product product, int64_t created) {
@@ -125,17 +142,28 @@ void CatalogueSnapshot::append(Product product, int64_t created) {
     products_.push_back(std::move(product));
 }
 
+void CatalogueSnapshot::appendFrom(const CatalogueSnapshot &base, int row) {
+    lowerNames_.push_back(base.lowerNames_.at(size_t(row)));
+    lowerBarcodes_.push_back(base.lowerBarcodes_.at(size_t(row)));
+    created_.push_back(base.created_[size_t(row)]);
+    products_.push_back(base.products_[size_t(row)]);
+}
+
 void CatalogueSnapshot::countAndIndex(bool count) {
     if (count)
         for (const Product &p : products_)
             if (p.category) ++counts_[*p.category];
-    auto byBarcode = std::make_shared<QHash<QString, QString>>();
-    byBarcode->reserve(qsizetype(products_.size()));
-    for (int row : storeOrder_) {
-        const Product &p = products_[size_t(row)];
-        if (!byBarcode->contains(p.barcode)) byBarcode->insert(p.barcode, p.id);
-    }
-    idByBarcode_ = std::move(byBarcode);
+    // By barcode, then store order: the first row of each barcode is the one kept.
+    std::vector<int> rows = storeOrder_;
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](int a, int b) { return products_[size_t(a)].barcode < products_[size_t(b)].barcode; });
+    auto ids = std::make_shared<std::vector<QString>>();
+    ids->reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (i == 0 || products_[size_t(rows[i])].barcode != products_[size_t(rows[i - 1])].barcode)
+            ids->push_back(products_[size_t(rows[i])].id);
+    ids->shrink_to_fit();
+    idsByBarcode_ = std::move(ids);
 }
 
 std::vector<int> CatalogueSnapshot::rows(const Query &query, const std::vector<int> *within) const {
@@ -144,11 +172,11 @@ std::vector<int> CatalogueSnapshot::rows(const Query &query, const std::vector<i
         const Product &p = products_[size_t(row)];
         if (query.category && p.category != query.category) return false;
         if (text.isEmpty()) return true;
-        if (lowerNames_[size_t(row)].contains(text)) return true;
+        if (lowerNames_.at(size_t(row)).contains(text)) return true;
         switch (query.barcodes) {
         case Barcodes::ignored: return false;
         case Barcodes::caseSensitive: return p.barcode.contains(query.text);
-        case Barcodes::caseInsensitive: return lowerBarcodes_[size_t(row)].contains(text);
+        case Barcodes::caseInsensitive: return lowerBarcodes_.at(size_t(row)).contains(text);
         }
         return false;
     };
@@ -200,10 +228,17 @@ const Product *CatalogueSnapshot::byId(const QString &id) const {
     return row < 0 ? nullptr : &products_[size_t(row)];
 }
 
+const QString *CatalogueSnapshot::idOfBarcode(const QString &code) const {
+    if (!idsByBarcode_) return nullptr;
+    // Every id of the index names a product of this snapshot with the barcode it was indexed by.
+    const auto it = std::lower_bound(idsByBarcode_->begin(), idsByBarcode_->end(), code,
+                                     [&](const QString &id, const QString &key) { return byId(id)->barcode < key; });
+    return it != idsByBarcode_->end() && byId(*it)->barcode == code ? &*it : nullptr;
+}
+
 const Product *CatalogueSnapshot::byBarcode(const QString &code) const {
-    if (!idByBarcode_) return nullptr;
-    const auto it = idByBarcode_->constFind(code);
-    return it == idByBarcode_->constEnd() ? nullptr : byId(*it);
+    const QString *id = idOfBarcode(code);
+    return id ? byId(*id) : nullptr;
 }
 
 } // namespace tillora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -7,6 +8,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringView>
 
 #include "models/product.h"
 
@@ -57,17 +59,36 @@ public:
     int rowOf(const QString &id) const;
 
 private:
+    // Texts of every row in one buffer, so 50,000 rows cost a few blocks instead of one each.
+    class PackedTexts {
+    public:
+        void reserve(size_t rows, size_t chars);
+        void push_back(QStringView text);
+        size_t chars() const { return chars_.size(); }
+        QStringView at(size_t row) const {
+            return QStringView(chars_.data() + ends_[row] - length(row), length(row));
+        }
+
+    private:
+        qsizetype length(size_t row) const { return qsizetype(ends_[row] - (row ? ends_[row - 1] : 0)); }
+        std::vector<char16_t> chars_;
+        std::vector<uint32_t> ends_;
+    };
+
+    // The id of the first product in store order with this barcode, or null.
+    const QString *idOfBarcode(const QString &code) const;
     void append(Product product, int64_t created);
+    void appendFrom(const CatalogueSnapshot &base, int row);
     void countAndIndex(bool count = true);
 
     std::vector<Product> products_;
     std::vector<int64_t> created_; // createdAt in ms, as sorted
-    std::vector<QString> lowerNames_;
-    std::vector<QString> lowerBarcodes_;
+    PackedTexts lowerNames_;
+    PackedTexts lowerBarcodes_;
     std::vector<int> storeOrder_; // rows in key order, so by id
-    // The first id in store order of each barcode; ids, not rows, so a change that keeps the
-    // barcodes shares it with the snapshot before.
-    std::shared_ptr<const QHash<QString, QString>> idByBarcode_;
+    // Ids sorted by barcode, the first in store order of each barcode only; ids, not rows, so a
+    // change that keeps the barcodes shares it with the snapshot before.
+    std::shared_ptr<const std::vector<QString>> idsByBarcode_;
     QHash<QString, int> counts_;
 };
 
