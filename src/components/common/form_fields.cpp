@@ -31,25 +31,19 @@ QLineEdit *lineField(const QString &objectName, int height) {
     return field;
 }
 
-QWidget *labelled(const QString &caption, QWidget *field, QLabel *message) {
+QWidget *captioned(const QString &caption, QWidget *field, QLabel *message, int bottomGap) {
     auto *box = new QWidget;
     auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(0, 0, 0, bottomGap);
     column->setSpacing(4);
     column->addWidget(text(caption, {.color = theme::textGrey(), .fontWeight = 600, .size = 13}, box));
     column->addWidget(field);
     if (message) column->addWidget(message);
-    return formItem(box);
+    return box;
 }
 
-QWidget *captioned(const QString &caption, QWidget *field) {
-    auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 16);
-    column->setSpacing(4);
-    column->addWidget(text(caption, {.color = theme::textGrey(), .fontWeight = 600, .size = 13}, box));
-    column->addWidget(field);
-    return box;
+QWidget *labelled(const QString &caption, QWidget *field, QLabel *message) {
+    return formItem(captioned(caption, field, message, 0));
 }
 
 } // namespace tillora

@@ -43,17 +43,7 @@ void showFieldMessage(QWidget *field, QLabel *message, const QString &text) {
 }
 
 QWidget *labelledField(const QString &caption, QWidget *field, QLabel *message) {
-    auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    column->addWidget(text(caption, {.color = theme::textGrey(), .fontWeight = 600, .size = 13}, box));
-    column->addWidget(field);
-    if (message) {
-        message->setParent(box);
-        column->addWidget(message);
-    }
-    return box;
+    return captioned(caption, field, message, 0);
 }
 
 } // namespace tillora
