@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include "bench_bills.h"
 #include "db/archived_figures.h"
 #include "db/dbs.h"
 #include "db/open_boxes.h"
@@ -28,57 +29,11 @@
 #include "utils/clock.h"
 
 using namespace tillora;
-using Steady = std::chrono::steady_clock;
+using namespace tillora::bench;
 
 namespace {
 
-double msSince(Steady::time_point start) {
-    return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
-}
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// A bill of two or three lines created at the given moment.
-BillModel billAt(const QDateTime &created, int n) {
-    ScopedFixedClock clock(created);
-    std::vector<BillItemModel> lines;
-    for (int i = 0; i < 2 + n % 2; ++i)
-        lines.push_back(BillItemModel::fromProduct({.barcode = "629100000" + QString::number(i),
-                                                    .name = "Item " + QString::number(i),
-                                                    .productId = "P" + QString::number(n % 500 + i),
-                                                    .unit = "pc",
-                                                    .price = 1.25 + (n % 37) * 0.35,
-                                                    .quantity = 1.0 + i,
-                                                    .unitTax = 0.06}));
-    return BillModel::create({.billNo = "10000" + QString::number(10000 + n),
-                              .cashierId = QString("staff-1"),
-                              .customerId = std::nullopt,
-                              .customerName = std::nullopt,
-                              .deliveryPersonId = std::nullopt,
-                              .deliveryType = DeliveryType::inShop,
-                              .discountOverall = 0.0,
-                              .items = lines,
-                              .paidAmount = 20.0,
-                              .paymentMethod = PaymentMethod::cash,
-                              .tenderAmount = 20.0});
-}
-
-// `count` bills spread evenly over [from, to).
-void fill(kevra::Box &box, int count, const QDateTime &from, const QDateTime &to, int seed) {
-    const qint64 span = from.msecsTo(to);
-    kevra::Map chunk;
-    for (int i = 0; i < count; ++i) {
-        const BillModel b = billAt(from.addMSecs(span * i / count), seed + i);
-        chunk.append(Value(b.id), Value(b.toMap()));
-        if (chunk.size() == 5000 || i + 1 == count) {
-            kevra::await(box.putAll(chunk));
-            chunk = kevra::Map();
-        }
-    }
-}
 
 } // namespace
 
@@ -105,10 +60,11 @@ int main(int argc, char **argv) {
     const QDateTime now(QDate(2025, 3, 28), QTime(15, 0));
     const QDateTime monthStart(QDate(2025, 3, 1), QTime(0, 0));
     std::printf("preparing %d bills and %d archived bills...\n", billCount, archivedCount);
-    fill(DB::bills(), billCount, monthStart, now, 0);
+    fill(DB::bills(), billCount, monthStart, now, 0, {.customers = false, .discounts = false});
     {
         kevra::BoxPtr archive = kevra::await(SalesArchiver::acquireArchive());
-        fill(*archive, archivedCount, monthStart.addMonths(-10), monthStart, billCount);
+        fill(*archive, archivedCount, monthStart.addMonths(-10), monthStart, billCount,
+             {.customers = false, .discounts = false});
         // As the archive run leaves it: each month's figures beside the archive.
         const ArchivedFigures::Formed formed = ArchivedFigures::form(*archive, std::nullopt);
         kevra::await(SalesArchiver::releaseArchive());
@@ -167,7 +123,8 @@ int main(int argc, char **argv) {
         Clock::reset();
         kevra::await(DB::bills().clear());
         const QDateTime runMonth = monthStart.addMonths(1 + r);
-        fill(DB::bills(), billCount, runMonth.addMonths(-1), runMonth, 1000000 * (r + 1));
+        fill(DB::bills(), billCount, runMonth.addMonths(-1), runMonth, 1000000 * (r + 1),
+             {.customers = false, .discounts = false});
         kevra::await(DB::main().put("lastArchivedMonth", Value("2000-1")));
         Clock::setFixed(runMonth.addSecs(9 * 3600));
         const auto start = Steady::now();

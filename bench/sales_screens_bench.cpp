@@ -25,6 +25,7 @@
 #include "db/dbs.h"
 #include "db/open_boxes.h"
 #include "db/sales_archiver.h"
+#include "bench_bills.h"
 #include "kevra/box/kevra_impl.h"
 #include "kevra/future.h"
 #include "models/bill_model.h"
@@ -34,6 +35,7 @@
 
 using namespace tillora;
 using Steady = std::chrono::steady_clock;
+using tillora::bench::fill;
 
 namespace {
 
@@ -65,43 +67,6 @@ void report(const char *what, std::vector<double> v, double target) {
                 v.size(), target);
 }
 
-BillModel billAt(const QDateTime &created, int n) {
-    ScopedFixedClock clock(created);
-    std::vector<BillItemModel> lines;
-    for (int i = 0; i < 2 + n % 2; ++i)
-        lines.push_back(BillItemModel::fromProduct({.barcode = "629100000" + QString::number(i),
-                                                    .name = "Item " + QString::number(i),
-                                                    .productId = "P" + QString::number(n % 500 + i),
-                                                    .unit = "pc",
-                                                    .price = 1.25 + (n % 37) * 0.35,
-                                                    .quantity = 1.0 + i,
-                                                    .unitTax = 0.06}));
-    return BillModel::create({.billNo = "10000" + QString::number(10000 + n),
-                              .cashierId = QString("staff-1"),
-                              .customerId = std::nullopt,
-                              .customerName = n % 3 ? std::optional<QString>("Customer " + QString::number(n % 90)) : std::nullopt,
-                              .deliveryPersonId = std::nullopt,
-                              .deliveryType = kDeliveryTypes[size_t(n % 3)],
-                              .discountOverall = 0.0,
-                              .items = lines,
-                              .paidAmount = 20.0,
-                              .paymentMethod = kPaymentMethods[size_t(n % 4)],
-                              .tenderAmount = 20.0});
-}
-
-void fill(kevra::Box &box, int count, const QDateTime &from, const QDateTime &to, int seed) {
-    const qint64 span = from.msecsTo(to);
-    kevra::Map chunk;
-    for (int i = 0; i < count; ++i) {
-        const BillModel b = billAt(from.addMSecs(span * i / count), seed + i);
-        chunk.append(Value(b.id), Value(b.toMap()));
-        if (chunk.size() == 5000 || i + 1 == count) {
-            kevra::await(box.putAll(chunk));
-            chunk = kevra::Map();
-        }
-    }
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -123,11 +88,12 @@ int main(int argc, char **argv) {
     const QDateTime now(QDate(2025, 3, 28), QTime(15, 0));
     const QDateTime monthStart(QDate(2025, 3, 1), QTime(0, 0));
     std::printf("preparing %d bills and %d archived bills...\n", billCount, archivedCount);
-    fill(DB::bills(), billCount, monthStart, now, 0);
+    fill(DB::bills(), billCount, monthStart, now, 0, {.discounts = false, .kinds = true});
     {
         // As the archive run leaves it: the archive and its month figures beside it.
         kevra::BoxPtr archive = kevra::await(SalesArchiver::acquireArchive());
-        fill(*archive, archivedCount, monthStart.addMonths(-10), monthStart, billCount);
+        fill(*archive, archivedCount, monthStart.addMonths(-10), monthStart, billCount,
+             {.discounts = false, .kinds = true});
         const ArchivedFigures::Formed formed = ArchivedFigures::form(*archive, std::nullopt);
         kevra::await(SalesArchiver::releaseArchive());
         ArchivedFigures::current().write(formed);
