@@ -1,5 +1,7 @@
 #include "components/common/primary_button.h"
 
+#include <QGraphicsDropShadowEffect>
+
 #include "components/common/icons.h"
 
 namespace tillora {
@@ -32,6 +34,34 @@ QPushButton *textButton(const QString &label, const QColor &color, QWidget *pare
                                          "QPushButton:hover { background: rgba(13, 102, 70, 20); }"
                                          "QPushButton:pressed { background: rgba(13, 102, 70, 40); }")
                               .arg(theme::css(color)));
+    return button;
+}
+
+QPushButton *headerButton(const QIcon &icon, const QString &label, HeaderButtonStyle style, int iconSize,
+                          QWidget *parent) {
+    auto *button = new QPushButton(icon, label, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedHeight(42);
+    button->setIconSize(QSize(iconSize, iconSize));
+    button->setFont(theme::displayFont(15, 600));
+    button->setAutoDefault(false);
+    const QColor brand = theme::brand();
+    if (style == HeaderButtonStyle::filled) {
+        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #ffffff; border: none; border-radius: 10px;"
+                                             " padding: 0 18px 0 14px; }"
+                                             "QPushButton:hover { background: %2; }")
+                                  .arg(theme::css(brand), theme::css(brand.darker(112))));
+        auto *raise = new QGraphicsDropShadowEffect(button);
+        raise->setBlurRadius(12);
+        raise->setOffset(0, 2);
+        raise->setColor(QColor(0, 0, 0, 50));
+        button->setGraphicsEffect(raise);
+    } else {
+        button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1.5px solid %1;"
+                                             " border-radius: 10px; padding: 0 18px 0 14px; }"
+                                             "QPushButton:hover { background: %2; }")
+                                  .arg(theme::css(brand), theme::css(QColor(brand.red(), brand.green(), brand.blue(), 24))));
+    }
     return button;
 }
 

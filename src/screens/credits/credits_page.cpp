@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -15,6 +14,7 @@
 #include "components/common/icons.h"
 #include "components/common/load_state.h"
 #include "components/common/overlay_dialog.h"
+#include "components/common/primary_button.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "components/dataselect/pickers.h"
@@ -151,22 +151,8 @@ CreditsPage::CreditsPage(QWidget *parent) : QWidget(parent) {
     titles->addWidget(heading);
     titles->addWidget(text(QStringLiteral("Overview of outstanding balances"), {.color = theme::textGrey(), .size = 13}, this));
     header->addLayout(titles, 1);
-    addCredit_ = new QPushButton(icons::plus(Qt::white), QStringLiteral("Add Credit"), this);
+    addCredit_ = headerButton(icons::plus(Qt::white), QStringLiteral("Add Credit"), HeaderButtonStyle::filled, 18, this);
     addCredit_->setObjectName(QStringLiteral("addCreditButton"));
-    addCredit_->setCursor(Qt::PointingHandCursor);
-    addCredit_->setFixedHeight(42);
-    addCredit_->setIconSize(QSize(18, 18));
-    addCredit_->setFont(theme::displayFont(15, 600));
-    addCredit_->setAutoDefault(false);
-    addCredit_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #ffffff; border: none; border-radius: 10px;"
-                                             " padding: 0 18px 0 14px; }"
-                                             "QPushButton:hover { background: %2; }")
-                                  .arg(theme::css(theme::brand()), theme::css(theme::brand().darker(112))));
-    auto *raise = new QGraphicsDropShadowEffect(addCredit_);
-    raise->setBlurRadius(12);
-    raise->setOffset(0, 2);
-    raise->setColor(QColor(0, 0, 0, 50));
-    addCredit_->setGraphicsEffect(raise);
     connect(addCredit_, &QPushButton::clicked, this, &CreditsPage::openAddCredit);
     header->addWidget(addCredit_, 0, Qt::AlignVCenter);
     column->addLayout(header);

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "components/common/flow_layout.h"
+#include "components/common/primary_button.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "components/dataselect/picker_icons.h"
@@ -124,19 +125,9 @@ CustomersIndex::CustomersIndex(QWidget *parent) : QWidget(parent) {
 }
 
 QPushButton *CustomersIndex::makeAddButton(QWidget *parent) {
-    auto *button = new QPushButton(picker_icons::personAdd(theme::brand()), QStringLiteral("Add Customer"), parent);
+    QPushButton *button = headerButton(picker_icons::personAdd(theme::brand()), QStringLiteral("Add Customer"),
+                                       HeaderButtonStyle::outlined, 20, parent);
     button->setObjectName(QStringLiteral("addCustomerButton"));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFixedHeight(42);
-    button->setIconSize(QSize(20, 20));
-    button->setFont(theme::displayFont(15, 600));
-    button->setAutoDefault(false);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1.5px solid %1;"
-                                         " border-radius: 10px; padding: 0 18px 0 14px; }"
-                                         "QPushButton:hover { background: %2; }")
-                              .arg(theme::css(theme::brand()), theme::css(QColor(theme::brand().red(),
-                                                                                 theme::brand().green(),
-                                                                                 theme::brand().blue(), 24))));
     connect(button, &QPushButton::clicked, this, &CustomersIndex::openAdd);
     return button;
 }
