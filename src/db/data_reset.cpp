@@ -6,11 +6,13 @@
 
 #include <QPromise>
 
+#include "configs/setting_keys.h"
 #include "db/dbs.h"
 #include "db/sales_archiver.h"
 #include "db/write_sequence.h"
 #include "kevra/error.h"
 #include "kevra/future.h"
+#include "utils/error_text.h"
 
 namespace tillora {
 
@@ -45,10 +47,8 @@ QString reasonOf(std::exception_ptr error) {
         return e.message();
     } catch (const kevra::FileSystemError &e) {
         return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromStdString(e.what());
     } catch (...) {
-        return QStringLiteral("Unknown error");
+        return errorText(error);
     }
 }
 
@@ -168,8 +168,9 @@ QStringList DataReset::factoryBoxes() {
 }
 
 QStringList DataReset::factorySettingKeys() {
-    return {QStringLiteral("activeAddons"), QStringLiteral("defaultPrinter"), QStringLiteral("paperSize"),
-            QStringLiteral("openDrawerAfterPrint")};
+    using namespace setting_keys;
+    return {QString::fromLatin1(activeAddons.stored), QString::fromLatin1(defaultPrinter.stored),
+            QString::fromLatin1(paperSize.stored), QString::fromLatin1(openDrawerAfterPrint.stored)};
 }
 
 QFuture<void> DataReset::resetProducts() { return clearInOrder(productBoxes()); }

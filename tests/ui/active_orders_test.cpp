@@ -33,8 +33,8 @@ TableOrder order(const QString &id, OrderType type, qint64 startTime, const QStr
 
 class ActiveOrdersTest : public UiTest {
 protected:
-    ActiveOrdersTab *showTab() {
-        auto *tab = new ActiveOrdersTab;
+    ActiveOrdersTab *showTab(ActiveOrdersTab::HeldSales held = ActiveOrdersTab::HeldSales::hidden) {
+        auto *tab = new ActiveOrdersTab(held);
         navigator->replaceAll(tab);
         settle();
         return tab;
@@ -52,32 +52,43 @@ protected:
         return ids;
     }
     std::vector<BillModel> bills() const { return BillDB(DB::bills()).getAllBillsAsMap().values(); }
+    // Open take-away and delivery orders, a held sale, a table's order and a completed one.
+    static void storeListingOrders() {
+        TableOrder completed = order("1700000000005", OrderType::takeaway, 9);
+        completed.status = TableOrderStatus::completed;
+        TableOrder named = order("1700000000123", OrderType::delivery, 5);
+        named.customerName = "Lina Haddad";
+        named.customerPhone = "0501112233";
+        for (const TableOrder &o : {order("1700000000001", OrderType::takeaway, 3), named,
+                                    order("1700000000002", OrderType::dineIn, 4),         // held without a table
+                                    order("1700000000003", OrderType::dineIn, 8, "T1"), // at a table: the tables page
+                                    completed})
+            wait(TableOrderDB::saveOrder(o));
+    }
 };
 
-TEST_F(ActiveOrdersTest, ListsOpenTakeawayDeliveryAndHeldOrdersNewestFirst) {
-    TableOrder completed = order("1700000000005", OrderType::takeaway, 9);
-    completed.status = TableOrderStatus::completed;
-    TableOrder named = order("1700000000123", OrderType::delivery, 5);
-    named.customerName = "Lina Haddad";
-    named.customerPhone = "0501112233";
-    for (const TableOrder &o : {order("1700000000001", OrderType::takeaway, 3), named,
-                                order("1700000000002", OrderType::dineIn, 4),         // held without a table
-                                order("1700000000003", OrderType::dineIn, 8, "T1"), // at a table: the tables page
-                                completed})
-        wait(TableOrderDB::saveOrder(o));
-
+// The Delivery screen lists what it can complete; a held dine-in sale is not one of them.
+TEST_F(ActiveOrdersTest, DeliveryScreenListsOpenTakeawayAndDeliveryOrdersNewestFirst) {
+    storeListingOrders();
     ActiveOrdersTab *tab = showTab();
-    EXPECT_EQ(shownIds(tab), (std::vector<QString>{"1700000000123", "1700000000002", "1700000000001"}));
+    EXPECT_EQ(shownIds(tab), (std::vector<QString>{"1700000000123", "1700000000001"}));
     EXPECT_EQ(cardText(tab, 0, "orderNumber"), "Order: #0123");
     EXPECT_EQ(cardText(tab, 0, "customerName"), "Lina Haddad");
     EXPECT_EQ(cardText(tab, 0, "customerPhone"), "0501112233");
     EXPECT_EQ(cardButton(tab, 0, "completeButton")->text(), "Mark as Delivered");
+    EXPECT_EQ(cardText(tab, 1, "orderKind"), "Takeaway Order");
+    EXPECT_EQ(cardButton(tab, 1, "completeButton")->text(), "Mark as Done");
+}
+
+// The counter's dialog also lists sales held without a table, the one place they can be loaded back.
+TEST_F(ActiveOrdersTest, CounterDialogAlsoListsHeldSales) {
+    storeListingOrders();
+    ActiveOrdersTab *tab = showTab(ActiveOrdersTab::HeldSales::listed);
+    EXPECT_EQ(shownIds(tab), (std::vector<QString>{"1700000000123", "1700000000002", "1700000000001"}));
     EXPECT_EQ(cardText(tab, 1, "customerName"), "Walk-in");
     EXPECT_EQ(cardText(tab, 1, "customerPhone"), "<none>");
     EXPECT_EQ(cardText(tab, 1, "orderKind"), "Held Sale");
     EXPECT_EQ(cardButton(tab, 1, "completeButton"), nullptr) << "a held sale is paid at the counter";
-    EXPECT_EQ(cardText(tab, 2, "orderKind"), "Takeaway Order");
-    EXPECT_EQ(cardButton(tab, 2, "completeButton")->text(), "Mark as Done");
     for (size_t i = 0; i < 3; ++i) EXPECT_NE(cardButton(tab, i, "loadButton"), nullptr) << i;
 }
 

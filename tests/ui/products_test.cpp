@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "components/common/load_state.h"
 #include "components/common/overlay_dialog.h"
 #include "components/common/snack_messenger.h"
 #include "components/common/submit_button.h"
@@ -253,4 +254,23 @@ TEST_F(ProductsTest, AnEateryCallsThemDishesAndHidesTheStockLine) {
     EXPECT_TRUE(page->stockLinesHidden());
     wait(DB::main().put("licenseShopType", kevra::Value(QStringLiteral("grocery"))));
     EXPECT_EQ(Products::noun(), "Product");
+}
+
+// A record that cannot be read must not look like an empty catalogue or an empty category list.
+TEST_F(ProductsTest, ADamagedRecordShowsTheReadFailureNotAnEmptyCatalogue) {
+    wait(DB::products().put("damaged", kevra::Value(int64_t(7))));   // not a product map
+    wait(DB::categories().put("damaged", kevra::Value(int64_t(7)))); // not a category map
+    Products *page = showPage();
+    EXPECT_TRUE(page->loadState()->isFailure());
+    EXPECT_TRUE(page->loadState()->message().startsWith("Could not read products: "))
+        << page->loadState()->message().toStdString();
+    EXPECT_TRUE(page->categoriesState()->isVisibleTo(page));
+    EXPECT_TRUE(page->categoriesState()->message().startsWith("Could not read categories: "))
+        << page->categoriesState()->message().toStdString();
+
+    wait(DB::categories().deleteKey(kevra::Key("damaged")));
+    category("Drinks");
+    page->loadCategories();
+    EXPECT_FALSE(page->categoriesState()->isVisibleTo(page));
+    EXPECT_EQ(sidebar(page), QStringList({"All Products 0", "Drinks 0"}));
 }

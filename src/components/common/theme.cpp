@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QPainter>
+#include <QPalette>
+#include <QWidget>
+
 namespace tillora::theme {
 
 QFont displayFont(double pixelSize, int weight) {
@@ -14,6 +18,23 @@ QFont displayFont(double pixelSize, int weight) {
 
 QString css(const QColor &color) {
     return color.alpha() == 255 ? color.name(QColor::HexRgb) : color.name(QColor::HexArgb);
+}
+
+void fillWithPageGround(QWidget *page) {
+    page->setAutoFillBackground(true);
+    QPalette p = page->palette();
+    p.setColor(QPalette::Window, pageGround());
+    page->setPalette(p);
+}
+
+void paintTintedCard(QWidget *card) {
+    QPainter p(card);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor fill = brand();
+    fill.setAlpha(card->underMouse() ? 40 : 24);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(card->rect()), 12, 12);
 }
 
 } // namespace tillora::theme

@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QString>
 
+class QWidget;
+
 #include "app/assets.h"
 #include "app/brand_theme.h"
 
@@ -29,5 +31,12 @@ QFont displayFont(double pixelSize, int weight = 400);
 
 // "#rrggbb" or "#aarrggbb" for style sheets.
 QString css(const QColor &color);
+
+// The light grey-green ground of a whole page (the counter, the sign-in screen).
+inline QColor pageGround() { return QColor(0xF7, 0xF8, 0xF7); }
+void fillWithPageGround(QWidget *page);
+
+// A list card's ground: the brand colour faintly, a little stronger under the mouse.
+void paintTintedCard(QWidget *card);
 
 } // namespace tillora::theme

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "components/common/primary_button.h"
+#include "components/common/scroll_area.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "components/dataselect/picker_icons.h"
@@ -24,9 +25,7 @@ namespace {
 constexpr int kColumns = 4;
 
 QScrollArea *plainScroll(QWidget *parent) {
-    auto *scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+    auto *scroll = scrollArea(parent);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") + picker_style::scrollBarSheet());
     scroll->viewport()->setAutoFillBackground(false);
     return scroll;

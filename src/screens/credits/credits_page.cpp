@@ -15,6 +15,7 @@
 #include "components/common/load_state.h"
 #include "components/common/overlay_dialog.h"
 #include "components/common/primary_button.h"
+#include "components/common/scroll_area.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "components/dataselect/pickers.h"
@@ -128,13 +129,7 @@ CreditCard::CreditCard(const CustomerModel &customer, QWidget *parent) : QAbstra
 QString CreditCard::balanceText() const { return static_cast<Currency *>(balance_)->amountLabel()->text(); }
 
 void CreditCard::paintEvent(QPaintEvent *) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor fill = theme::brand();
-    fill.setAlpha(underMouse() ? 40 : 24);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(rect()), 12, 12);
+    theme::paintTintedCard(this);
 }
 
 CreditsPage::CreditsPage(QWidget *parent) : QWidget(parent) {
@@ -163,10 +158,7 @@ CreditsPage::CreditsPage(QWidget *parent) : QWidget(parent) {
     stats->setSpacing(16);
     column->addWidget(statsRow_);
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll_ = scrollArea(this, {.transparent = true});
     column->addWidget(scroll_, 1);
 
     loadData();

@@ -11,6 +11,7 @@
 
 #include "components/common/flow_layout.h"
 #include "components/common/primary_button.h"
+#include "components/common/scroll_area.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "components/dataselect/picker_icons.h"
@@ -74,13 +75,7 @@ QString CustomerCard::phoneText() const {
 }
 
 void CustomerCard::paintEvent(QPaintEvent *) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor fill = theme::brand();
-    fill.setAlpha(underMouse() ? 40 : 24);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(rect()), 12, 12);
+    theme::paintTintedCard(this);
 }
 
 CustomerCard *singleCustomer(const CustomerModel &customer, std::function<void(const CustomerModel &)> onEdited,
@@ -116,10 +111,7 @@ CustomersIndex::CustomersIndex(QWidget *parent) : QWidget(parent) {
     header->addWidget(headerSlot_);
     column->addWidget(headerRow);
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll_ = scrollArea(this, {.transparent = true});
     column->addWidget(scroll_, 1);
     rebuild();
 }

@@ -23,6 +23,7 @@
 #include "components/common/overlay_dialog.h"
 #include "components/common/primary_button.h"
 #include "components/common/messages.h"
+#include "components/common/scroll_area.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "configs/main_db.h"
@@ -102,15 +103,11 @@ QPushButton *smallButton(const QString &label, const QColor &color, const QIcon 
 
 } // namespace
 
-ActiveOrdersTab::ActiveOrdersTab(QWidget *parent) : QWidget(parent) {
+ActiveOrdersTab::ActiveOrdersTab(HeldSales held, QWidget *parent) : QWidget(parent), held_(held) {
     setObjectName(QStringLiteral("activeOrdersTab"));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll_ = scrollArea(this, {.horizontalBar = false, .transparent = true});
     holder_ = new QWidget;
     holder_->setObjectName(QStringLiteral("activeOrdersHolder"));
     holder_->setStyleSheet(QStringLiteral("#activeOrdersHolder { background: transparent; }"));
@@ -131,17 +128,16 @@ ActiveOrdersTab::ActiveOrdersTab(QWidget *parent) : QWidget(parent) {
 
 ActiveOrdersTab::~ActiveOrdersTab() = default;
 
-bool ActiveOrdersTab::isListed(const TableOrder &order) {
+bool ActiveOrdersTab::isListed(const TableOrder &order, HeldSales held) {
     if (order.status != TableOrderStatus::active) return false;
     if (order.orderType == OrderType::takeaway || order.orderType == OrderType::delivery) return true;
-    // A sale put on hold without a table: no other screen reaches it.
-    return !present(order.tableId);
+    return held == HeldSales::listed && !present(order.tableId);
 }
 
-std::vector<TableOrder> ActiveOrdersTab::activeOrders() {
+std::vector<TableOrder> ActiveOrdersTab::activeOrders(HeldSales held) {
     std::vector<TableOrder> listed;
     for (TableOrder &order : TableOrderDB::getAllOrders())
-        if (isListed(order)) listed.push_back(std::move(order));
+        if (isListed(order, held)) listed.push_back(std::move(order));
     // Same start time: the later id first, so the order does not jump between rebuilds.
     std::stable_sort(listed.begin(), listed.end(), [](const TableOrder &a, const TableOrder &b) {
         if (a.startTime != b.startTime) return a.startTime > b.startTime;
@@ -220,7 +216,7 @@ void ActiveOrdersTab::reload() {
 
     QString failure;
     try {
-        orders_ = activeOrders();
+        orders_ = activeOrders(held_);
     } catch (...) {
         orders_.clear();
         failure = QStringLiteral("Could not read the orders: ") + errorText(std::current_exception());
@@ -440,10 +436,7 @@ OverlayDialog *ActiveOrdersTab::showOrderDetails(const TableOrder &order) {
         linesColumn->addLayout(row);
     }
     linesColumn->addStretch();
-    auto *scroll = new QScrollArea(body);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = scrollArea(body, {.horizontalBar = false});
     scroll->setWidget(lines);
     scroll->setMaximumHeight(300);
     scroll->setMinimumHeight(std::min(300, lines->sizeHint().height()));
@@ -493,10 +486,7 @@ OverlayDialog *ActiveOrdersTab::assignDriver(const TableOrder &order) {
         areaLayout->addWidget(text(QStringLiteral("No available drivers found."),
                                    {.color = theme::textGrey(), .size = 15, .textAlign = Qt::AlignCenter}, area));
     } else {
-        auto *scroll = new QScrollArea(area);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *scroll = scrollArea(area, {.horizontalBar = false});
         auto *list = new QWidget;
         auto *listLayout = new QVBoxLayout(list);
         listLayout->setContentsMargins(0, 0, 4, 0);

@@ -21,20 +21,22 @@ namespace tillora {
 
 class OverlayDialog;
 
-// The open orders the counter saved without payment: take-away and delivery orders, and sales put
-// on hold without a table. The list follows the table-orders box. Each card can load its order into
-// the counter; delivery orders get a driver, and take-away and delivery orders are completed here
-// into a paid cash bill.
+// The open orders the counter saved without payment: take-away and delivery orders and, in the
+// counter's own dialog, sales put on hold without a table (no other screen reaches those; the
+// Delivery screen lists only what it can complete). The list follows the table-orders box. Each
+// card can load its order into the counter; delivery orders get a driver, and take-away and
+// delivery orders are completed here into a paid cash bill.
 class ActiveOrdersTab : public QWidget {
     Q_OBJECT
 public:
-    explicit ActiveOrdersTab(QWidget *parent = nullptr);
+    enum class HeldSales { hidden, listed };
+    explicit ActiveOrdersTab(HeldSales held = HeldSales::hidden, QWidget *parent = nullptr);
     ~ActiveOrdersTab() override;
 
     // The orders listed, newest first.
-    static std::vector<TableOrder> activeOrders();
+    static std::vector<TableOrder> activeOrders(HeldSales held);
     // Whether an order belongs in the list.
-    static bool isListed(const TableOrder &order);
+    static bool isListed(const TableOrder &order, HeldSales held);
     // The bill that completing an order creates (numbered with billNo).
     static BillModel billForOrder(const TableOrder &order, const QString &billNo);
     // Draws the next number, stores the bill and then the order as completed.
@@ -64,6 +66,7 @@ private:
     void scheduleReload();
     void placeCards();
 
+    HeldSales held_;
     std::unique_ptr<kevra::BoxListenable> changes_;
     bool reloadPending_ = false;
     std::vector<TableOrder> orders_;

@@ -10,6 +10,7 @@
 #include "components/common/flow_layout.h"
 #include "components/common/icons.h"
 #include "components/common/load_state.h"
+#include "components/common/scroll_area.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "db/app_user_db.h"
@@ -64,10 +65,7 @@ DeliveryPersonsTab::DeliveryPersonsTab(QWidget *parent) : QWidget(parent) {
         return;
     }
     drivers_ = *read.value;
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = scrollArea(this, {.horizontalBar = false});
     auto *body = new QWidget;
     auto *flow = new FlowLayout(16, FlowLayout::Rows::left, body);
     for (const AppUser &driver : drivers_) flow->addWidget(driverCard(driver, body));

@@ -17,6 +17,7 @@
 #include "components/common/load_state.h"
 #include "components/common/messages.h"
 #include "components/common/primary_button.h"
+#include "components/common/scroll_area.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "controllers/async.h"
@@ -56,11 +57,7 @@ KotAddon::KotAddon(QWidget *parent) : QWidget(parent) {
     header->addWidget(add_);
     root->addLayout(header);
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll_ = scrollArea(this, {.horizontalBar = false, .transparent = true});
     root->addWidget(scroll_, 1);
     reload();
 }

@@ -80,10 +80,7 @@ bool signedInManager() {
 
 IndexPage::IndexPage(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("indexPage"));
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(0xF7, 0xF8, 0xF7));
-    setPalette(p);
+    theme::fillWithPageGround(this);
     root_ = new QVBoxLayout(this);
     root_->setContentsMargins(0, 0, 0, 0);
     root_->setSpacing(0);

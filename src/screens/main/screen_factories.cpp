@@ -15,7 +15,7 @@ void registerScreenFactories() {
         showAddCustomerDialog(std::move(onAdded));
     };
     factories->activeOrdersTab = [](QWidget *parent) {
-        auto *tab = new ActiveOrdersTab(parent);
+        auto *tab = new ActiveOrdersTab(ActiveOrdersTab::HeldSales::listed, parent);
         return ScreenFactories::ActiveOrders{tab, tab};
     };
     AppContext::instance().put(std::move(factories));

@@ -16,6 +16,7 @@
 #include "components/common/icons.h"
 #include "components/common/numeric_keypad.h"
 #include "components/common/overlay_dialog.h"
+#include "components/common/scroll_area.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "configs/main_db.h"
@@ -178,10 +179,7 @@ void PinDialog::submit() {
 
 Splash::Splash(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("loginUser"));
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(0xF7, 0xF8, 0xF7));
-    setPalette(p);
+    theme::fillWithPageGround(this);
     root_ = new QVBoxLayout(this);
     root_->setContentsMargins(0, 0, 0, 0);
     staffChanges_ = DB::staffs().listenable();
@@ -223,10 +221,8 @@ void Splash::build() {
 }
 
 QWidget *Splash::buildCardsLayout(const std::vector<AppUser> &users) {
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = scrollArea(this);
     scroll->setObjectName(QStringLiteral("staffScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);

@@ -35,6 +35,7 @@
 #include "screens/products/product_form.h"
 #include "screens/products/product_grid_model.h"
 #include "screens/products/product_icons.h"
+#include "utils/error_text.h"
 
 namespace tillora {
 
@@ -66,6 +67,10 @@ Products::Products(QWidget *parent) : QWidget(parent) {
     side->setContentsMargins(14, 16, 14, 14);
     side->setSpacing(12);
     side->addWidget(title(QStringLiteral("Categories"), {.size = 20}, sidebar));
+    categoriesState_ = new LoadStateView(sidebar);
+    categoriesState_->setObjectName(QStringLiteral("categoriesLoadState"));
+    categoriesState_->hide();
+    side->addWidget(categoriesState_);
     auto *scroll = new QScrollArea(sidebar);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -228,8 +233,13 @@ void Products::loadProducts() {
 void Products::loadCategories() {
     try {
         categories_ = CategoryDB::getAllCategories();
-    } catch (const std::exception &e) {
-        qDebug().noquote() << "Error loading categories: " + QString::fromUtf8(e.what());
+        categoriesState_->hide();
+    } catch (...) {
+        const QString reason = errorText(std::current_exception());
+        qDebug().noquote() << "Error loading categories: " + reason;
+        // The categories shown before stay; the sidebar says why they may be out of date or missing.
+        categoriesState_->showReadFailure(QStringLiteral("categories"), reason);
+        categoriesState_->show();
     }
     rebuildSidebar();
     rebuildHeader();

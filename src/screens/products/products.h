@@ -65,6 +65,7 @@ public:
     ProductGridModel *gridModel() const { return model_; }
     std::vector<products::CategoryItem *> categoryItems() const;
     LoadStateView *loadState() const { return loadState_; }
+    LoadStateView *categoriesState() const { return categoriesState_; }
 
 signals:
     void gridRebuilt();
@@ -103,6 +104,7 @@ private:
     QStackedWidget *gridStack_;
     ActivitySpinner *spinner_;
     LoadStateView *loadState_;
+    LoadStateView *categoriesState_;
     QListView *grid_;
     ProductGridModel *model_;
     products::ProductCardDelegate *delegate_;

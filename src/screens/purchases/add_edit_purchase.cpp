@@ -16,6 +16,7 @@
 #include "components/common/icons.h"
 #include "components/common/messages.h"
 #include "components/common/primary_button.h"
+#include "components/common/scroll_area.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "controllers/app_context.h"
@@ -97,10 +98,7 @@ AddEditPurchase::AddEditPurchase(std::optional<Purchase> purchase, std::function
 
     auto *main = new QHBoxLayout;
     main->setSpacing(20);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto *scroll = scrollArea(this, {.transparent = true});
     auto *sections = new QWidget;
     sections->setObjectName(QStringLiteral("purchaseSections"));
     sections->setStyleSheet(QStringLiteral("#purchaseSections { background: transparent; }"));

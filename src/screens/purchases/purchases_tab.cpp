@@ -9,6 +9,7 @@
 #include "components/common/icons.h"
 #include "components/common/load_state.h"
 #include "components/common/messages.h"
+#include "components/common/scroll_area.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "controllers/async.h"
@@ -150,10 +151,7 @@ PurchasesTab::PurchasesTab(QWidget *parent) : QWidget(parent) {
     });
     bar->addWidget(newPurchase_);
     column->addLayout(bar);
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll_ = scrollArea(this, {.transparent = true});
     column->addWidget(scroll_, 1);
     loadPurchases();
 }

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "components/common/overlay_dialog.h"
+#include "components/common/scroll_area.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "screens/purchases/purchase_widgets.h"
@@ -24,9 +25,7 @@ OverlayDialog *openSelectionDialog(const QString &heading, const std::vector<Sel
     QLabel *titleLabel = title(heading, {.color = theme::brand(), .size = 19}, content);
     titleLabel->setObjectName(QStringLiteral("dialogTitle"));
     column->addWidget(titleLabel);
-    auto *scroll = new QScrollArea(content);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+    auto *scroll = scrollArea(content);
     auto *list = new QWidget;
     list->setObjectName(QStringLiteral("selectionList"));
     list->setStyleSheet(QStringLiteral("#selectionList { background: #ffffff; }"));

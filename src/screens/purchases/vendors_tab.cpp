@@ -14,6 +14,7 @@
 #include "components/common/messages.h"
 #include "components/common/overlay_dialog.h"
 #include "components/common/primary_button.h"
+#include "components/common/scroll_area.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "controllers/async.h"
@@ -111,10 +112,7 @@ VendorsTab::VendorsTab(QWidget *parent) : QWidget(parent) {
     add_->setObjectName(QStringLiteral("addVendorButton"));
     bar->addWidget(add_);
     column->addLayout(bar);
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll_ = scrollArea(this, {.transparent = true});
     column->addWidget(scroll_, 1);
 
     connect(search_, &QLineEdit::textChanged, this, &VendorsTab::loadVendors);

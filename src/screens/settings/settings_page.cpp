@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "components/common/icons.h"
+#include "components/common/scroll_area.h"
 #include "components/common/theme.h"
 #include "screens/settings/factory_reset.h"
 #include "screens/settings/print_settings.h"
@@ -76,12 +77,8 @@ SettingsPage::SettingsPage(QWidget *parent) : QWidget(parent) {
         "#settingsPanel { background: #ffffff; border-radius: 16px; border: 1px solid rgba(0, 0, 0, 24); }"));
     auto *frameLayout = new QVBoxLayout(panelFrame);
     frameLayout->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(panelFrame);
+    auto *scroll = scrollArea(panelFrame, {.horizontalBar = false, .transparent = true});
     scroll->setObjectName(QStringLiteral("settingsScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("settingsContent"));
     content->setStyleSheet(QStringLiteral("#settingsContent { background: transparent; }"));

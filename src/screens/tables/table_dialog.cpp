@@ -11,6 +11,7 @@
 #include "components/common/messages.h"
 #include "components/common/overlay_dialog.h"
 #include "components/common/primary_button.h"
+#include "components/common/scroll_area.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "controllers/async.h"
@@ -127,9 +128,7 @@ TableDialog::TableDialog(const RestaurantTable &table, TableDialogActions action
         heading->setObjectName(QStringLiteral("activeOrdersHeading"));
         column->addWidget(heading);
         column->addWidget(br(8, this));
-        auto *scroll = new QScrollArea(this);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
+        auto *scroll = scrollArea(this);
         auto *list = new QWidget;
         auto *rows = new QVBoxLayout(list);
         rows->setContentsMargins(0, 0, 0, 0);

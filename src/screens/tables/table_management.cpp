@@ -13,6 +13,7 @@
 #include "components/common/icons.h"
 #include "components/common/load_state.h"
 #include "components/common/messages.h"
+#include "components/common/scroll_area.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "controllers/async.h"
@@ -85,12 +86,8 @@ TableManagement::TableManagement(OrderSelected onOrderSelected, QWidget *parent)
     auto *contentColumn = new QVBoxLayout(content_);
     contentColumn->setContentsMargins(0, 0, 0, 0);
     contentColumn->setSpacing(0);
-    auto *stripScroll = new QScrollArea(content_);
-    stripScroll->setFrameShape(QFrame::NoFrame);
+    auto *stripScroll = scrollArea(content_, {.verticalBar = false, .transparent = true});
     stripScroll->setFixedHeight(60);
-    stripScroll->setWidgetResizable(true);
-    stripScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    stripScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto *stripHolder = new QWidget;
     stripHolder->setObjectName(QStringLiteral("sectionStrip"));
     stripHolder->setStyleSheet(QStringLiteral("#sectionStrip { background: transparent; }"));
@@ -109,11 +106,7 @@ TableManagement::TableManagement(OrderSelected onOrderSelected, QWidget *parent)
                      {.color = theme::textGrey(), .fontWeight = 600, .size = 18, .textAlign = Qt::AlignCenter}, content_);
     noTables_->setObjectName(QStringLiteral("noTablesText"));
     contentColumn->addWidget(noTables_, 1);
-    gridScroll_ = new QScrollArea(content_);
-    gridScroll_->setFrameShape(QFrame::NoFrame);
-    gridScroll_->setWidgetResizable(true);
-    gridScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    gridScroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    gridScroll_ = scrollArea(content_, {.horizontalBar = false, .transparent = true});
     grid_ = new TableGrid;
     grid_->setStyleSheet(QStringLiteral("#tableGrid { background: transparent; }"));
     gridScroll_->setWidget(grid_);

@@ -13,6 +13,7 @@
 #include "components/common/icons.h"
 #include "components/common/load_state.h"
 #include "components/common/primary_button.h"
+#include "components/common/scroll_area.h"
 #include "components/common/snack_messenger.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
@@ -102,10 +103,7 @@ VatReportIndex::VatReportIndex(QWidget *parent) : QWidget(parent), selectedMonth
     auto *failureLayout = new QVBoxLayout(failurePage);
     failureLayout->addWidget(failure_);
     failureLayout->addStretch(1);
-    scroll_ = new QScrollArea(pages_);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll_ = scrollArea(pages_, {.transparent = true});
     pages_->addWidget(spinnerPage_);
     pages_->addWidget(failurePage);
     pages_->addWidget(scroll_);

@@ -17,6 +17,7 @@
 #include "components/billing_layouts/cafeteria/cafeteria_icons.h"
 #include "components/common/currency.h"
 #include "components/common/network_image.h"
+#include "components/common/scroll_area.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "configs/main_db.h"
@@ -209,10 +210,7 @@ CategorySection::CategorySection(const CategoryEntry &entry, std::shared_ptr<con
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_ = tillora::scrollArea(this, {.horizontalBar = false});
     scroll_->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll_);
 

@@ -10,6 +10,7 @@
 #include "components/common/icons.h"
 #include "components/common/overlay_dialog.h"
 #include "components/common/primary_button.h"
+#include "components/common/scroll_area.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "db/app_user_db.h"
@@ -52,10 +53,7 @@ DeliveryCheckoutDialog::DeliveryCheckoutDialog(DriverAction onSave, DriverAction
         none->setObjectName(QStringLiteral("noDrivers"));
         boxLayout->addWidget(none);
     } else {
-        auto *scroll = new QScrollArea(box);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *scroll = scrollArea(box, {.horizontalBar = false});
         auto *holder = new QWidget;
         holder->setObjectName(QStringLiteral("driversHolder"));
         holder->setStyleSheet(QStringLiteral("#driversHolder { background: #ffffff; }"));

@@ -11,6 +11,7 @@
 #include "components/billing_layouts/default/default_style.h"
 #include "components/common/currency.h"
 #include "components/common/elided_label.h"
+#include "components/common/scroll_area.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "utils/formatting.h"
@@ -165,9 +166,7 @@ BillItems::BillItems(std::function<void(const QString &, double)> onUpdateQuanti
     }
     tableLayout->addWidget(header);
 
-    scroll_ = new QScrollArea(table);
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_ = scrollArea(table);
     auto *rowsHost = new QWidget(scroll_);
     rowsHost->setObjectName(QStringLiteral("billItemsRows"));
     rowsHost->setStyleSheet(QStringLiteral("#billItemsRows { background: white; }"));

@@ -19,6 +19,7 @@
 #include "components/common/messages.h"
 #include "components/common/overlay_dialog.h"
 #include "components/common/primary_button.h"
+#include "components/common/scroll_area.h"
 #include "components/common/snack.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
@@ -325,11 +326,7 @@ AddonsSection::AddonsSection(QWidget *parent) : QWidget(parent), offered_(offere
     setObjectName(QStringLiteral("addonsSection"));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto *scroll = scrollArea(this, {.horizontalBar = false, .transparent = true});
     auto *holder = new QWidget;
     holder->setObjectName(QStringLiteral("addonsHolder"));
     holder->setStyleSheet(QStringLiteral("#addonsHolder { background: transparent; }"));
