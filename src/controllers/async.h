@@ -15,7 +15,9 @@ namespace tillora {
 // Guard rule: `then` runs on the UI thread once the future has finished, and only if `guard` is
 // still alive then; if the guard has been deleted, the continuation is not run (and captures
 // nothing that could dangle). The continuation receives the finished future; read its outcome with
-// failureOf() or result(). Nothing is waited for here: no nested event loop, no blocking.
+// failureOf() or result(), never takeResult(): a worker may still hold the future's promise, and a
+// promise let go of after its result was taken runs this continuation again, on nothing (a crash).
+// Nothing is waited for here: no nested event loop, no blocking.
 //
 // Pass the widget whose state the continuation touches as the guard. Work that must finish whatever
 // happens to the screen (a message after a stored sale) belongs below the widgets, not here.

@@ -39,13 +39,13 @@ namespace {
 enum Column { kName, kPrice, kBarcode, kCost, kCategory, kBrand, kStock, kMinStock, kWeight, kUnit, kImage };
 } // namespace
 
-QFuture<xlsx::Workbook> readWorkbookInBackground(const QString &path) {
-    auto promise = std::make_shared<QPromise<xlsx::Workbook>>();
-    QFuture<xlsx::Workbook> future = promise->future();
+QFuture<SharedWorkbook> readWorkbookInBackground(const QString &path) {
+    auto promise = std::make_shared<QPromise<SharedWorkbook>>();
+    QFuture<SharedWorkbook> future = promise->future();
     promise->start();
     QThreadPool::globalInstance()->start([promise, path] {
         try {
-            promise->addResult(xlsx::readWorkbookFile(path));
+            promise->addResult(std::make_shared<const xlsx::Workbook>(xlsx::readWorkbookFile(path)));
         } catch (...) {
             promise->setException(std::current_exception());
         }
@@ -111,24 +111,28 @@ ProductImportRun::ProductImportRun(std::function<void()> onDone)
     : QObject(QCoreApplication::instance()), onDone_(std::move(onDone)) {}
 
 ProductImportRun *ProductImportRun::start(const QString &path, std::function<void()> onDone) {
+    return start(readWorkbookInBackground(path), std::move(onDone));
+}
+
+ProductImportRun *ProductImportRun::start(QFuture<SharedWorkbook> read, std::function<void()> onDone) {
     auto *run = new ProductImportRun(std::move(onDone));
     // Begun on the next turn of the event loop: a read that fails at once may be answered inside
     // then(), before the caller has connected to the run's signals.
-    QMetaObject::invokeMethod(run, [run, path] {
-        whenDone(run, readWorkbookInBackground(path), [run](QFuture<xlsx::Workbook> read) {
-            if (const auto reason = failureOf(read)) {
+    QMetaObject::invokeMethod(run, [run, read] {
+        whenDone(run, read, [run](QFuture<SharedWorkbook> done) {
+            if (const auto reason = failureOf(done)) {
                 run->outcome_.readError = *reason;
                 emit run->finished(run->outcome_, run->errors_);
                 run->deleteLater();
                 return;
             }
-            run->begin(read.takeResult());
+            run->begin(done.result());
         });
     }, Qt::QueuedConnection);
     return run;
 }
 
-void ProductImportRun::begin(xlsx::Workbook workbook) {
+void ProductImportRun::begin(SharedWorkbook workbook) {
     try {
         for (const Category &c : CategoryDB::getAllCategories())
             if (!categoryIds_.contains(c.name.toLower())) categoryIds_.insert(c.name.toLower(), c.id);
@@ -159,13 +163,13 @@ void ProductImportRun::rowFailed(const QString &line) {
 void ProductImportRun::nextRow() {
     // Header rows and rows without cells need no store; walk past them here, not through the loop.
     for (;;) {
-        if (sheet_ >= workbook_.sheets.size()) {
+        if (sheet_ >= workbook_->sheets.size()) {
             flush();
             issued_ = true;
             if (pending_ == 0) finish();
             return;
         }
-        const auto &rows = workbook_.sheets[sheet_].rows;
+        const auto &rows = workbook_->sheets[sheet_].rows;
         if (row_ >= rows.size()) {
             ++sheet_;
             row_ = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -27,9 +28,14 @@ struct ImportColumn {
 // Min Stock, Weight, Unit, Image.
 const std::vector<ImportColumn> &importColumns();
 
+// A read workbook, shared rather than moved out of its future: taking a result out (takeResult)
+// while the worker still holds its promise makes the promise run the continuation a second time
+// when the worker lets go of it, and that second run crashes.
+using SharedWorkbook = std::shared_ptr<const xlsx::Workbook>;
+
 // The workbook of a file, read and decoded on a worker thread so a large file does not hold the
 // window; fails with the reader's XlsxError.
-QFuture<xlsx::Workbook> readWorkbookInBackground(const QString &path);
+QFuture<SharedWorkbook> readWorkbookInBackground(const QString &path);
 
 // The canonical names found in the first row of the first sheet that has rows, in row order
 // without repeats.
@@ -65,6 +71,8 @@ public:
     // Starts reading path at once. onDone runs after a run that read the file (failed rows or not),
     // never after a file that could not be read.
     static ProductImportRun *start(const QString &path, std::function<void()> onDone);
+    // The same over a read already under way.
+    static ProductImportRun *start(QFuture<SharedWorkbook> read, std::function<void()> onDone);
 
     const ImportOutcome &outcome() const { return outcome_; }
     const QStringList &errorLines() const { return errors_; }
@@ -75,7 +83,7 @@ signals:
 
 private:
     ProductImportRun(std::function<void()> onDone);
-    void begin(xlsx::Workbook workbook);
+    void begin(SharedWorkbook workbook);
     void nextRow();
     void rowFailed(const QString &line);
     void store(Product product, const QString &categoryId);
@@ -86,7 +94,7 @@ private:
     QFuture<QString> categoryIdByName(const QString &name);
 
     std::function<void()> onDone_;
-    xlsx::Workbook workbook_;
+    SharedWorkbook workbook_;
     // Lower-case category name to id, the first of equal names winning.
     QHash<QString, QString> categoryIds_;
     QHash<QString, int> headers_;

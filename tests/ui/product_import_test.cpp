@@ -1,7 +1,12 @@
+#include <memory>
+#include <thread>
+
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPromise>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -223,4 +228,29 @@ TEST_F(ProductImportTest, ClosingTheDialogMidRunLetsTheRunFinish) {
     settle();
     EXPECT_EQ(ProductDB::getAllProducts().size(), 400u);
     EXPECT_EQ(CategoryDB::getAllCategories().size(), 1u); // "General", made once
+}
+
+// On a loaded machine the worker that read the file may be held up after finishing, still holding
+// the read's promise while the run has begun. Letting go of it then must not reach the run again.
+TEST_F(ProductImportTest, AReaderLettingGoOfItsReadLateLeavesTheRunAlone) {
+    xlsx::Workbook book;
+    book.sheets.push_back({s("S"), {{s("Name"), s("Price")}, {s("Tea"), s("2.5")}}});
+    SharedWorkbook workbook = std::make_shared<const xlsx::Workbook>(std::move(book));
+    auto promise = std::make_shared<QPromise<SharedWorkbook>>();
+    promise->start();
+    ProductImportRun::start(promise->future(), [this] { ++doneCalls; });
+    QSemaphore letGo;
+    std::thread reader([&letGo, promise = std::move(promise), workbook = std::move(workbook)]() mutable {
+        promise->addResult(std::move(workbook));
+        promise->finish();
+        letGo.acquire();
+        promise.reset();
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return doneCalls == 1; }, 60000));
+    letGo.release();
+    reader.join();
+    settle();
+    EXPECT_EQ(doneCalls, 1);
+    ASSERT_EQ(ProductDB::getAllProducts().size(), 1u);
+    EXPECT_EQ(ProductDB::getAllProducts()[0].name, "Tea");
 }

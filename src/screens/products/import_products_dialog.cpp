@@ -172,11 +172,11 @@ void ImportProductsDialog::pickFile() {
 }
 
 void ImportProductsDialog::analyzeFile(const QString &path) {
-    whenDone(this, readWorkbookInBackground(path), [this](QFuture<xlsx::Workbook> read) {
+    whenDone(this, readWorkbookInBackground(path), [this](QFuture<SharedWorkbook> read) {
         if (const auto reason = failureOf(read)) {
             qDebug().noquote() << "Error analyzing file: " + *reason;
         } else {
-            found_ = foundColumns(read.result());
+            found_ = foundColumns(*read.result());
             rebuildChips();
         }
         refresh();
