@@ -863,7 +863,6 @@ Sheet scanSheet(const QByteArray &bytes, const QString &name, const QString &par
             const SheetScanner::Attribute *r = xml.attribute("r");
             const int n = r && !r->raw.empty() ? attributeInt(*r, attribute, &ok) : 0;
             grid.beginRow(n, ok);
-            if (xml.emptyElement()) continue;
         } else if (element == "c") {
             const SheetScanner::Attribute *ref = xml.attribute("r");
             int refCol = -1;
