@@ -1,3 +1,5 @@
+#include <tuple>
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -160,6 +162,89 @@ TEST_F(XlsxReaderTest, RefusesDamagedAndOversizedFilesWithAReason) {
         EXPECT_TRUE(refusal(file(c.file)).contains(QString::fromUtf8(c.reasonPart))) << refusal(file(c.file)).toStdString();
     }
     EXPECT_EQ(refusal(file("good.xlsx")), QString());
+}
+
+TEST_F(XlsxReaderTest, ReadsSheetMarkupAsAnXmlParserDoes) {
+    const struct {
+        const char *what;
+        QByteArray sheet;
+        Rows rows;
+    } cases[] = {
+        {"references in text and values",
+         "<row><c t=\"inlineStr\"><is><t>a &amp; b &lt;c&gt; &quot;d&quot; &apos;e&apos; &#65;&#x42;&#x20AC;&#128512;</t></is></c>"
+         "<c t=\"str\"><v>x&#13;y</v></c></row>",
+         {{s("a & b <c> \"d\" 'e' AB€😀"), s("x\ry")}}},
+        {"line ends made newlines", "<row><c t=\"inlineStr\"><is><t xml:space=\"preserve\">a\r\nb\rc\n</t></is></c></row>", {{s("a\nb\nc\n")}}},
+        {"CDATA taken as written", "<row><c t=\"str\"><v><![CDATA[<b>&amp;</b>]]></v></c><c><v><![CDATA[7]]></v></c></row>",
+         {{s("<b>&amp;</b>"), s("7")}}},
+        {"comments and instructions inside cells", "<!-- c --><row><c t=\"inlineStr\"><!-- note --><is><t>4<?pi x?>2</t></is></c><c><v>1<!-- x -->2</v></c></row>",
+         {{s("42"), s("12")}}},
+        {"self-closing cells, rows and runs",
+         "<row r=\"1\"><c r=\"A1\"/><c r=\"B1\" s=\"0\"/><c r=\"C1\"><v>3</v></c><c r=\"D1\" t=\"inlineStr\"><is><r><t/></r><r><rPr/><t>z</t></r></is></c></row><row r=\"2\"/>"
+         "<row r=\"3\"><c r=\"B3\"><v/></c><c t=\"inlineStr\"><is/></c></row>",
+         {{"", "", "3", "z"}, {"", "", "", ""}, {"", "", "", ""}}},
+        {"prefixes declared on the way",
+         "<q:row xmlns:q=\"urn:any\" r=\"1\"><q:c r=\"B1\" t=\"inlineStr\"><q:is><q:r><q:t>p</q:t></q:r><q:rPh><q:t>no</q:t></q:rPh></q:is></q:c></q:row>"
+         "<row r=\"2\" xmlns:w=\"urn:other\" w:x=\"1\"><c r=\"A2\"   t = 'str' ><v>single</v></c></row>",
+         {{"", "p"}, {"single", ""}}},
+        {"attribute values with references and spaces", "<row r=\"&#50;\"><c r=\"&#66;2\" t=\"&#115;tr\"><v>v</v></c></row>", {{"", ""}, {"", "v"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        test::writeZip(file("markup.xlsx"), handMade(c.sheet));
+        const Workbook wb = readWorkbookFile(file("markup.xlsx"));
+        ASSERT_EQ(wb.sheets.size(), 2u);
+        EXPECT_EQ(wb.sheets[1].rows, c.rows);
+    }
+
+    // Sheets in another encoding or with a document type of their own still read.
+    const QByteArray doctype = "<?xml version=\"1.0\"?><!DOCTYPE worksheet [<!ENTITY shop \"Corner\">]>"
+                               "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+                               "<row><c t=\"inlineStr\"><is><t>&shop; shop</t></is></c></row></sheetData></worksheet>";
+    const QString utf16Text = QString::fromUtf8(
+        "<?xml version=\"1.0\" encoding=\"UTF-16\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<sheetData><row><c t=\"inlineStr\"><is><t>Ünï ☕</t></is></c></row></sheetData></worksheet>");
+    QByteArray utf16("\xFF\xFE", 2);
+    utf16.append(reinterpret_cast<const char *>(utf16Text.utf16()), utf16Text.size() * 2);
+    for (const auto &[what, xml, text] : {std::tuple{"document type", doctype, s("Corner shop")}, std::tuple{"UTF-16", utf16, s("Ünï ☕")}}) {
+        SCOPED_TRACE(what);
+        auto parts = handMade({});
+        parts[5].second = xml;
+        test::writeZip(file("other.xlsx"), parts);
+        const Workbook wb = readWorkbookFile(file("other.xlsx"));
+        ASSERT_EQ(wb.sheets.size(), 2u);
+        EXPECT_EQ(wb.sheets[1].rows, (Rows{{text}}));
+    }
+}
+
+TEST_F(XlsxReaderTest, RefusesMalformedSheetMarkupWithTheParsersReason) {
+    const struct {
+        const char *sheet;
+        const char *reason;
+    } cases[] = {
+        {"<row><c><v>1</v></row>", "Opening and ending tag mismatch"},
+        {"<row><c t=\"inlineStr\"><is><t>a &nbsp; b</t></is></c></row>", "Entity 'nbsp' not declared"},
+        {"<row><c t=\"inlineStr\"><is><t>fish & chips</t></is></c></row>", "does not decode"},
+        {"<row><c r=\"A<1\"><v>1</v></c></row>", "does not decode"},
+        {"<row><c r=A1><v>1</v></c></row>", "does not decode"},
+        {"<row><c r=\"A1\" r=\"B1\"><v>1</v></c></row>", "Attribute 'r' redefined"},
+        {"<row><c r=\"A1\"t=\"s\"><v>1</v></c></row>", "does not decode"},
+        {"<row><x:c><v>1</v></x:c></row>", "Namespace prefix 'x' not declared"},
+        {"<row><c><v>&#0;</v></c></row>", "Invalid character reference"},
+        {"<row><c><v>\x01</v></c></row>", "does not decode"},
+        {"<row><c><v>\xFF</v></c></row>", "incorrectly encoded"},
+        {"<row><c><v>a]]>b</v></c></row>", "']]>' not allowed"},
+        {"<row><c><v>1</v></c><!-- a -- b --></row>", "does not decode"},
+        {"<row><c><v>1</v></c><?xml version=\"1.0\"?></row>", "XML declaration not at start"},
+        {"<row><c><v>1</v></c></row></sheetData></worksheet><worksheet><sheetData>", "Extra content"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sheet);
+        test::writeZip(file("bad.xlsx"), handMade(c.sheet));
+        const QString reason = refusal(file("bad.xlsx"));
+        EXPECT_TRUE(reason.startsWith(QStringLiteral("XL/Worksheets/Data.xml does not decode: "))) << reason.toStdString();
+        EXPECT_TRUE(reason.contains(QString::fromUtf8(c.reason))) << reason.toStdString();
+    }
 }
 
 TEST(XlsxNumberTextTest, WholeNumbersWithoutPointAndNoExponentInsideTwoToThe53) {

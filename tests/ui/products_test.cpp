@@ -124,6 +124,26 @@ TEST_F(ProductsTest, SearchMatchesNamesInAnyCaseAndNeverBarcodes) {
     EXPECT_TRUE(shownNames(page).isEmpty());
 }
 
+TEST_F(ProductsTest, SearchKeepsUpWhenAKeystrokeOrAStoredProductLeavesTheSameRows) {
+    product("Rice", std::nullopt, 1);
+    product("Red rice", std::nullopt, 2);
+    Products *page = showPage();
+    QTest::keyClicks(page->searchField(), "r");
+    QTest::keyClicks(page->searchField(), "i"); // the same two rows
+    EXPECT_EQ(shownNames(page), (QStringList{"Red rice", "Rice"}));
+    EXPECT_EQ(page->gridModel()->rowCount(), 3);
+    product("Wild rice", std::nullopt, 3);
+    settle();
+    EXPECT_EQ(shownNames(page), (QStringList{"Wild rice", "Red rice", "Rice"}));
+    QTest::keyClicks(page->searchField(), "c");
+    EXPECT_EQ(page->gridModel()->rowCount(), 4);
+    EXPECT_EQ(page->headerCount()->text(), "(3)");
+    for (int i = 0; i < 3; ++i) QTest::keyClick(page->searchField(), Qt::Key_Backspace);
+    QTest::keyClicks(page->searchField(), "red");
+    EXPECT_EQ(shownNames(page), QStringList{"Red rice"});
+    EXPECT_EQ(page->gridModel()->productAt(1)->name, "Red rice");
+}
+
 TEST_F(ProductsTest, NewestFirstAndTiesKeepOneOrderById) {
     const QDateTime same(QDate(2024, 6, 1), QTime(9, 0));
     for (const char *id : {"01B", "01C", "01A"})

@@ -322,23 +322,34 @@ void Products::rebuildHeader() {
 void Products::rebuildGrid() {
     const QString text = search_->text();
     std::vector<const Product *> shown;
+    bool sameRows = false;
     if (snapshot_) {
         // Names only, never barcodes; newest first, ties by id (the catalogue's order).
         const CatalogueSnapshot::Query query{.category = selected_, .text = text};
         const bool narrows = !lastText_.isEmpty() && lastCategory_ == selected_ &&
                              text.startsWith(lastText_, Qt::CaseInsensitive);
         std::vector<int> rows = snapshot_->rows(query, narrows ? &lastRows_ : nullptr);
-        shown.reserve(rows.size());
-        for (int r : rows) shown.push_back(&snapshot_->at(r));
+        // A keystroke that keeps the same products (every name holds "p", "pr", ...) needs no reset,
+        // which would lay out tens of thousands of cells again. lastRows_ is what the model shows; a
+        // new snapshot clears it.
+        sameRows = !lastRows_.empty() && rows == lastRows_ && int(rows.size()) == model_->productCount();
+        if (!sameRows) {
+            shown.reserve(rows.size());
+            for (int r : rows) shown.push_back(&snapshot_->at(r));
+        }
         lastRows_ = std::move(rows);
         lastText_ = text;
         lastCategory_ = selected_;
     }
-    shown_ = shown;
     delegate_->setHideStock(isEatery());
     delegate_->setCurrency(MainDB::currency());
     delegate_->setAddCard(noun(), selected_ ? selectedName() : QString());
-    model_->setProducts(std::move(shown));
+    if (sameRows) {
+        grid_->viewport()->update();
+    } else {
+        shown_ = shown;
+        model_->setProducts(std::move(shown));
+    }
     rebuildHeader();
     if (loading_) gridStack_->setCurrentIndex(0);
     else if (readFailed_) gridStack_->setCurrentWidget(loadState_);
