@@ -120,12 +120,16 @@ int main(int argc, char **argv) {
     const QString ours = dir.filePath("sales.xlsx");
     FixedPath chooser(ours);
     SaveFileChooser::install(&chooser);
-    std::vector<double> oursMs, peerMs, ratios;
+    std::vector<double> oursMs, saveMs, peerMs, ratios, ceilings;
     for (int r = 0; r < runs; ++r) {
         const auto start = Steady::now();
         const ExportLogic::Outcome outcome = kevra::await(ExportLogic::exportSales());
         oursMs.push_back(msSince(start));
         if (outcome) std::printf("export failed: %s\n", qPrintable(*outcome));
+        // The prepared rows saved alone: libxlsxwriter's part of our time, a floor for ours.
+        const auto saveStart = Steady::now();
+        book.save(dir.filePath("again.xlsx"));
+        saveMs.push_back(msSince(saveStart));
         QProcess python;
         python.start("/usr/bin/python3", {"-c", kOpenpyxl, json, dir.filePath("peer.xlsx")});
         python.waitForFinished(-1);
@@ -135,8 +139,9 @@ int main(int argc, char **argv) {
         }
         peerMs.push_back(python.readAllStandardOutput().trimmed().toDouble());
         ratios.push_back(peerMs.back() / oursMs.back());
-        std::printf("  run %d: ours %.1f ms, openpyxl %.1f ms, %.1fx\n", r + 1, oursMs.back(), peerMs.back(),
-                    ratios.back());
+        ceilings.push_back(peerMs.back() / saveMs.back());
+        std::printf("  run %d: ours %.1f ms, save of the rows alone %.1f ms, openpyxl %.1f ms, %.1fx (save alone %.1fx)\n",
+                    r + 1, oursMs.back(), saveMs.back(), peerMs.back(), ratios.back(), ceilings.back());
     }
     SaveFileChooser::install(nullptr);
 
@@ -156,6 +161,9 @@ int main(int argc, char **argv) {
                 worst(peerMs, false));
     std::printf("ratio: %.1fx faster median of pairs, worst pair %.1fx  (target at least 5x)\n", median(ratios),
                 worst(ratios, false));
+    std::printf("save of the prepared rows alone: %.1f ms median, %.1fx median of pairs (the most any change\n"
+                "  before the save can reach)\n",
+                median(saveMs), median(ceilings));
     DB::setEngine(nullptr);
     return 0;
 }
