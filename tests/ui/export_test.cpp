@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QTemporaryDir>
 #include <QThreadPool>
 
 #include <unistd.h>
@@ -319,4 +320,32 @@ TEST_F(ExportTest, AnExportReadsBackThroughTheImportReaderInTheSameProcess) {
     dialog.answer = out + "/again.xlsx";
     EXPECT_EQ(run(ExportLogic::exportProducts()), std::nullopt);
     EXPECT_EQ(xlsx::readWorkbookFile(out + "/again.xlsx").sheets[0].rows.size(), 2u);
+}
+
+// A sheet long enough that its texts are prepared in several shares: every cell must still land in
+// its own row and column, empty texts stay empty cells, and texts are never taken for numbers.
+TEST(XlsxWorkbookTest, ALongSheetKeepsEveryCellInItsPlace) {
+    QTemporaryDir dir;
+    XlsxWorkbook book;
+    const int count = 30001;
+    for (int r = 0; r < count; ++r) {
+        XlsxWorkbook::Row row{QStringLiteral("B-%1").arg(r), r % 7 == 0 ? QString() : QStringLiteral("Ünïcode %1").arg(r),
+                              double(r) / 4, qint64(r)};
+        if (r % 5 == 0) row.push_back(QStringLiteral("00%1").arg(r)); // a text that reads like a number
+        book.appendRow(QStringLiteral("Sheet1"), std::move(row));
+    }
+    const QString path = dir.filePath("long.xlsx");
+    book.save(path);
+
+    const xlsx::Workbook back = xlsx::readWorkbookFile(path);
+    ASSERT_EQ(back.sheets.size(), 1u);
+    const auto &rows = back.sheets[0].rows;
+    ASSERT_EQ(rows.size(), size_t(count));
+    for (int r = 0; r < count; ++r) {
+        const std::vector<QString> expected{QStringLiteral("B-%1").arg(r),
+                                            r % 7 == 0 ? QString() : QStringLiteral("Ünïcode %1").arg(r),
+                                            xlsx::numberCellText(QString::number(double(r) / 4, 'g', 17)),
+                                            QString::number(r), r % 5 == 0 ? QStringLiteral("00%1").arg(r) : QString()};
+        ASSERT_EQ(rows[size_t(r)], expected) << "row " << r;
+    }
 }
