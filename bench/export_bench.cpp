@@ -7,6 +7,7 @@
 // rows, writing the file), with the save dialog answered at once. openpyxl: the same rows, read
 // from a JSON file before its clock starts, appended to a write-only workbook and saved.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +54,22 @@ wb.save(sys.argv[2])
 print((time.perf_counter() - start) * 1000)
 )";
 
+const char *kDeflate = R"(
+import sys, time, zipfile, zlib
+xml = zipfile.ZipFile(sys.argv[1]).read("xl/worksheets/sheet1.xml")
+out = []
+for level in (6, 1):
+    best = None
+    for _ in range(3):
+        start = time.perf_counter()
+        c = zlib.compressobj(level, zlib.DEFLATED, -15)
+        size = len(c.compress(xml)) + len(c.flush())
+        ms = (time.perf_counter() - start) * 1000
+        best = ms if best is None else min(best, ms)
+    out.append("level %d %.1f ms -> %.1f MB" % (level, best, size / 1e6))
+print("sheet XML %.1f MB; deflate alone: %s" % (len(xml) / 1e6, ", ".join(out)))
+)";
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -72,18 +89,6 @@ int main(int argc, char **argv) {
     std::printf("preparing %d bills...\n", billCount);
     const QDateTime from(QDate(2025, 3, 1), QTime(0, 0));
     fill(DB::bills(), billCount, from, from.addDays(28), 0);
-
-    const QString ours = dir.filePath("sales.xlsx");
-    FixedPath chooser(ours);
-    SaveFileChooser::install(&chooser);
-    std::vector<double> oursMs;
-    for (int r = 0; r < runs; ++r) {
-        const auto start = Steady::now();
-        const ExportLogic::Outcome outcome = kevra::await(ExportLogic::exportSales());
-        oursMs.push_back(msSince(start));
-        if (outcome) std::printf("export failed: %s\n", qPrintable(*outcome));
-    }
-    SaveFileChooser::install(nullptr);
 
     // The same rows for openpyxl, and where our time goes.
     auto step = Steady::now();
@@ -110,8 +115,21 @@ int main(int argc, char **argv) {
     file.open(QIODevice::WriteOnly);
     file.write(QJsonDocument(rows).toJson(QJsonDocument::Compact));
     file.close();
-    std::vector<double> peerMs;
+
+    // Ours and openpyxl take turns, so each pair meets the same load on this machine.
+    const QString ours = dir.filePath("sales.xlsx");
+    FixedPath chooser(ours);
+    SaveFileChooser::install(&chooser);
+    std::vector<double> oursMs, saveMs, peerMs, ratios, ceilings;
     for (int r = 0; r < runs; ++r) {
+        const auto start = Steady::now();
+        const ExportLogic::Outcome outcome = kevra::await(ExportLogic::exportSales());
+        oursMs.push_back(msSince(start));
+        if (outcome) std::printf("export failed: %s\n", qPrintable(*outcome));
+        // The prepared rows saved alone: libxlsxwriter's part of our time, a floor for ours.
+        const auto saveStart = Steady::now();
+        book.save(dir.filePath("again.xlsx"));
+        saveMs.push_back(msSince(saveStart));
         QProcess python;
         python.start("/usr/bin/python3", {"-c", kOpenpyxl, json, dir.filePath("peer.xlsx")});
         python.waitForFinished(-1);
@@ -120,12 +138,32 @@ int main(int argc, char **argv) {
             return 1;
         }
         peerMs.push_back(python.readAllStandardOutput().trimmed().toDouble());
+        ratios.push_back(peerMs.back() / oursMs.back());
+        ceilings.push_back(peerMs.back() / saveMs.back());
+        std::printf("  run %d: ours %.1f ms, save of the rows alone %.1f ms, openpyxl %.1f ms, %.1fx (save alone %.1fx)\n",
+                    r + 1, oursMs.back(), saveMs.back(), peerMs.back(), ratios.back(), ceilings.back());
     }
-    const double a = median(oursMs), b = median(peerMs);
-    std::printf("export of %d bills to \"Sales\": %.1f ms median of %d (file %.1f MB)\n", billCount, a, runs,
-                QFileInfo(ours).size() / 1e6);
-    std::printf("openpyxl write-only, same rows: %.1f ms median of %d\n", b, runs);
-    std::printf("ratio: %.1fx faster  (target at least 5x)\n", b / a);
+    SaveFileChooser::install(nullptr);
+
+    // The part of our time no change on our side can remove: zlib deflating our sheet's XML at the
+    // level libxlsxwriter uses (its default, 6; the library offers no setting), and at level 1.
+    QProcess deflate;
+    deflate.start("/usr/bin/python3", {"-c", kDeflate, ours});
+    deflate.waitForFinished(-1);
+    std::printf("  %s\n", deflate.readAllStandardOutput().trimmed().constData());
+
+    const auto worst = [](const std::vector<double> &v, bool high) {
+        return high ? *std::max_element(v.begin(), v.end()) : *std::min_element(v.begin(), v.end());
+    };
+    std::printf("export of %d bills to \"Sales\": %.1f ms median of %d, worst %.1f (file %.1f MB)\n", billCount,
+                median(oursMs), runs, worst(oursMs, true), QFileInfo(ours).size() / 1e6);
+    std::printf("openpyxl write-only, same rows: %.1f ms median of %d, best %.1f\n", median(peerMs), runs,
+                worst(peerMs, false));
+    std::printf("ratio: %.1fx faster median of pairs, worst pair %.1fx  (target at least 5x)\n", median(ratios),
+                worst(ratios, false));
+    std::printf("save of the prepared rows alone: %.1f ms median, %.1fx median of pairs (the most any change\n"
+                "  before the save can reach)\n",
+                median(saveMs), median(ceilings));
     DB::setEngine(nullptr);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QTemporaryDir>
 #include <QThreadPool>
 
 #include <unistd.h>
@@ -319,4 +320,70 @@ TEST_F(ExportTest, AnExportReadsBackThroughTheImportReaderInTheSameProcess) {
     dialog.answer = out + "/again.xlsx";
     EXPECT_EQ(run(ExportLogic::exportProducts()), std::nullopt);
     EXPECT_EQ(xlsx::readWorkbookFile(out + "/again.xlsx").sheets[0].rows.size(), 2u);
+}
+
+// A sheet long enough that its texts are prepared in several shares: every cell must still land in
+// its own row and column, empty texts stay empty cells, and texts are never taken for numbers.
+TEST(XlsxWorkbookTest, ALongSheetKeepsEveryCellInItsPlace) {
+    QTemporaryDir dir;
+    XlsxWorkbook book;
+    const int count = 30001;
+    for (int r = 0; r < count; ++r) {
+        XlsxWorkbook::Row row{QStringLiteral("B-%1").arg(r), r % 7 == 0 ? QString() : QStringLiteral("Ünïcode %1").arg(r),
+                              double(r) / 4, qint64(r)};
+        if (r % 5 == 0) row.push_back(QStringLiteral("00%1").arg(r)); // a text that reads like a number
+        book.appendRow(QStringLiteral("Sheet1"), std::move(row));
+    }
+    const QString path = dir.filePath("long.xlsx");
+    book.save(path);
+
+    const xlsx::Workbook back = xlsx::readWorkbookFile(path);
+    ASSERT_EQ(back.sheets.size(), 1u);
+    const auto &rows = back.sheets[0].rows;
+    ASSERT_EQ(rows.size(), size_t(count));
+    for (int r = 0; r < count; ++r) {
+        const std::vector<QString> expected{QStringLiteral("B-%1").arg(r),
+                                            r % 7 == 0 ? QString() : QStringLiteral("Ünïcode %1").arg(r),
+                                            xlsx::numberCellText(QString::number(double(r) / 4, 'g', 17)),
+                                            QString::number(r), r % 5 == 0 ? QStringLiteral("00%1").arg(r) : QString()};
+        ASSERT_EQ(rows[size_t(r)], expected) << "row " << r;
+    }
+}
+
+// The sales sheet's date texts are made without QDateTime::toString; they must read exactly as it
+// would, also across the clock changes of the local zone (the tests run in Europe/Berlin).
+TEST(SalesWorkbookTest, DateTextsReadAsTheLocalTime) {
+    const qint64 minute = 60000, hour = 60 * minute;
+    const QList<qint64> instants{
+        QDateTime(QDate(2025, 3, 30), QTime(0, 59, 59, 999), Qt::UTC).toMSecsSinceEpoch(), // before spring forward
+        QDateTime(QDate(2025, 3, 30), QTime(1, 0), Qt::UTC).toMSecsSinceEpoch(),           // 03:00 summer time
+        QDateTime(QDate(2025, 10, 26), QTime(0, 30), Qt::UTC).toMSecsSinceEpoch(),         // 02:30 first time
+        QDateTime(QDate(2025, 10, 26), QTime(1, 30), Qt::UTC).toMSecsSinceEpoch(),         // 02:30 again
+        QDateTime(QDate(2024, 12, 31), QTime(23, 0), Qt::UTC).toMSecsSinceEpoch(),         // local new year
+        QDateTime(QDate(2024, 2, 29), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch() - 1,
+        QDateTime(QDate(1969, 12, 31), QTime(22, 59), Qt::UTC).toMSecsSinceEpoch(),        // before 1970
+        QDateTime(QDate(1900, 3, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch(),
+    };
+    std::vector<BillModel> bills;
+    for (qint64 at : instants)
+        for (qint64 step : {qint64(0), minute - 1, hour / 2}) {
+            BillModel bill;
+            bill.billNo = QString::number(bills.size());
+            bill.createdAt = QDateTime::fromMSecsSinceEpoch(at + step);
+            bills.push_back(bill);
+        }
+    BillModel utc; // a time kept in another zone keeps that zone's text
+    utc.billNo = QString::number(bills.size());
+    utc.createdAt = QDateTime(QDate(2025, 6, 1), QTime(12, 0), Qt::UTC);
+    bills.push_back(utc);
+
+    const std::vector<BillModel> given = bills;
+    const XlsxWorkbook book = ExportLogic::salesWorkbook(std::move(bills));
+    const std::vector<XlsxWorkbook::Row> &rows = book.rows(QStringLiteral("Sales"));
+    ASSERT_EQ(rows.size(), given.size() + 1);
+    for (size_t r = 1; r < rows.size(); ++r) {
+        const BillModel &bill = given[std::get<QString>(rows[r][0]).toULongLong()];
+        EXPECT_EQ(std::get<QString>(rows[r][1]), bill.createdAt.toString(QStringLiteral("yyyy-MM-dd HH:mm")))
+            << bill.createdAt.toString(Qt::ISODateWithMs).toStdString();
+    }
 }

@@ -4,12 +4,15 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
+
+#include "kevra/parallel.h"
 
 namespace tillora {
 
@@ -77,9 +80,36 @@ struct LxwWorkbook {
     }
 };
 
+// The UTF-8 of every non-empty text of a run of rows, in cell order, each ended by a NUL.
+struct EncodedTexts {
+    std::string bytes;
+    std::vector<size_t> starts;
+};
+
 void writeSheet(lxw_worksheet *sheet, const std::vector<XlsxWorkbook::Row> &rows) {
+    // The library's calls run on one thread; the texts are encoded for them on several first.
+    std::vector<EncodedTexts> shares(kevra::sharesFor(rows.size(), 4000));
+    kevra::runShares(unsigned(shares.size()), rows.size(), [&](unsigned w, size_t from, size_t to) {
+        EncodedTexts &out = shares[w];
+        for (size_t r = from; r < to; ++r)
+            for (const XlsxWorkbook::Cell &cell : rows[r])
+                if (const QString *s = std::get_if<QString>(&cell); s && !s->isEmpty()) {
+                    out.starts.push_back(out.bytes.size());
+                    const QByteArray utf8 = s->toUtf8();
+                    out.bytes.append(utf8.constData(), size_t(utf8.size()));
+                    out.bytes.push_back('\0');
+                }
+    });
+
     const XlsxWriterApi &api = XlsxWriterApi::get();
+    size_t share = 0, text = 0;
+    size_t shareEnd = shares.empty() ? 0 : rows.size() / shares.size();
     for (size_t r = 0; r < rows.size(); ++r) {
+        while (r >= shareEnd) { // the shares split the rows exactly as runShares does
+            ++share;
+            text = 0;
+            shareEnd = rows.size() * (share + 1) / shares.size();
+        }
         const auto row = lxw_row_t(r);
         for (size_t c = 0; c < rows[r].size(); ++c) {
             const auto col = lxw_col_t(c);
@@ -87,7 +117,8 @@ void writeSheet(lxw_worksheet *sheet, const std::vector<XlsxWorkbook::Row> &rows
             lxw_error error = LXW_NO_ERROR;
             if (const QString *s = std::get_if<QString>(&cell)) {
                 if (s->isEmpty()) continue; // an empty text is an empty cell
-                error = api.worksheetWriteString(sheet, row, col, s->toUtf8().constData(), nullptr);
+                const EncodedTexts &texts = shares[share];
+                error = api.worksheetWriteString(sheet, row, col, texts.bytes.data() + texts.starts[text++], nullptr);
             } else if (const double *d = std::get_if<double>(&cell)) {
                 error = api.worksheetWriteNumber(sheet, row, col, *d, nullptr);
             } else {
