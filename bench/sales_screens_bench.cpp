@@ -63,8 +63,9 @@ void waitUntil(Ready ready) {
 
 void report(const char *what, std::vector<double> v, double target) {
     std::sort(v.begin(), v.end());
-    std::printf("%-28s median %8.2f ms   worst %8.2f ms   (%zu runs, target %.0f ms)\n", what, v[v.size() / 2], v.back(),
-                v.size(), target);
+    std::printf("%-28s median %8.2f ms   worst %8.2f ms   (%zu runs", what, v[v.size() / 2], v.back(), v.size());
+    if (target > 0) std::printf(", target %.0f ms", target);
+    std::printf(")\n");
 }
 
 } // namespace
@@ -112,6 +113,9 @@ int main(int argc, char **argv) {
     PaintWatch watch;
     app.installEventFilter(&watch);
     std::vector<double> open, turn, archivedMonth, reports;
+    // Where the Reports tab's time goes: the page made (its figures refreshed on the way), its
+    // refresh shown, and painted.
+    std::vector<double> reportsMade, reportsReady;
     for (int r = 0; r < runs; ++r) {
         watch.painted = false;
         auto start = Steady::now();
@@ -137,9 +141,11 @@ int main(int argc, char **argv) {
         watch.painted = false;
         start = Steady::now();
         auto *overview = new SalesReports;
+        reportsMade.push_back(ms(Steady::now() - start));
         watch.root = overview;
         navigator->replaceAll(overview);
         waitUntil([&] { return overview->isReady(); });
+        reportsReady.push_back(ms(Steady::now() - start));
         watch.painted = false;
         waitUntil([&] { return watch.painted; });
         reports.push_back(ms(Steady::now() - start));
@@ -154,6 +160,8 @@ int main(int argc, char **argv) {
     report("page turn", turn, 16);
     report("archived month", archivedMonth, 300);
     report("Reports tab to charts", reports, 200);
+    report("  page made", reportsMade, 0);
+    report("  refresh shown", reportsReady, 0);
     Clock::reset();
     AppContext::instance().reset();
     DB::setEngine(nullptr);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include "kevra/binary/frame.h"
 #include "kevra/box/box.h"
 
 namespace tillora {
@@ -18,6 +20,27 @@ struct ArchivedSale {
     double total = 0.0;
     double vat = 0.0;   // billVatOf(bill).vat
     double gross = 0.0; // billVatOf(bill).gross
+    // Where the bill's frame lies in the archive file; offset -1 when not known (figures of an
+    // older layout, or a bill stored under another key).
+    qint64 frameOffset = -1;
+    quint32 frameLength = 0;
+};
+
+// Stored bills in the order to list them, each read when first asked for: values already read, or
+// frames of the archive file still encoded. Copies share the bills.
+class StoredBills {
+public:
+    StoredBills() = default;
+    explicit StoredBills(std::vector<kevra::Value> values);
+    explicit StoredBills(std::vector<kevra::FramePtr> frames);
+
+    size_t size() const;
+    // Decodes an encoded frame each time (the caller keeps what it reads); throws when it cannot.
+    kevra::Value value(size_t i) const;
+
+private:
+    std::shared_ptr<const std::vector<kevra::Value>> values_;
+    std::shared_ptr<const std::vector<kevra::FramePtr>> frames_;
 };
 
 // The figures of each archived month, kept in files beside the archive box so that the sales
@@ -39,9 +62,14 @@ public:
     // time), from the month files; within a month in the archive's key order. Call only while
     // isCurrent().
     std::vector<ArchivedSale> salesOfMonths(const QDate &from, const QDate &to) const;
+    // The stored bills of the sales, in the given order, read from their frames in the archive
+    // file without opening the archive box; none when a sale's place is not known or the frame
+    // found there is not an intact frame of that bill (the caller then asks the archive box). Call
+    // only while isCurrent().
+    std::optional<StoredBills> storedBillsOf(const std::vector<ArchivedSale> &sales) const;
 
-    // Forms the month figures from the open archive box (before it is closed): of the given months
-    // (firsts of months) alone, or of every month when none are given.
+    // Forms the month figures from the open archive box (before it is closed, its writes finished):
+    // of the given months (firsts of months) alone, or of every month when none are given.
     struct Formed {
         std::vector<std::pair<QDate, std::vector<ArchivedSale>>> months;
         bool everything = false;
@@ -50,6 +78,9 @@ public:
     // Writes the formed months and then, last, the stamp of the archive file as it is now (call it
     // once the archive is closed). A month left out of an `everything` set is removed.
     void write(const Formed &formed) const;
+    // Months whose file is of the older layout, without the places of the bills' frames (firsts of
+    // months); the next run forms them again.
+    std::vector<QDate> monthsWithoutPlaces() const;
 
     QString folder() const;
     QString archivePath() const;

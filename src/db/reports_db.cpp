@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "configs/main_db.h"
@@ -11,6 +13,7 @@
 #include "db/dbs.h"
 #include "db/sales_archiver.h"
 #include "kevra/future.h"
+#include "kevra/parallel.h"
 #include "models/record.h"
 #include "utils/clock.h"
 #include "utils/date_text.h"
@@ -63,10 +66,45 @@ QDate ReportsDB::businessDay(const QDateTime &t) {
 
 double ReportsDB::billTotal(const BillModel &b) { return b.subtotal() + b.totalTax() - b.totalDiscount(); }
 
-const std::vector<BillModel> &ReportsDB::decodedBills() {
+namespace {
+
+// Bills read before, by the stored value they were read from. A stored value never changes, so a
+// bill read from the very same value is the same bill; holding the value keeps its payload, and so
+// its identity, from going to another value. Only the values the bills box held at the last read
+// are kept: the current month, as the overview reads it at every opening.
+struct ReadBills {
+    std::mutex mutex;
+    std::unordered_map<const void *, std::pair<Value, std::shared_ptr<const BillModel>>> byPayload;
+};
+ReadBills &readBills() {
+    static ReadBills cache;
+    return cache;
+}
+
+} // namespace
+
+const std::vector<std::shared_ptr<const BillModel>> &ReportsDB::decodedBills() {
     if (!currentBills_) {
-        std::vector<BillModel> bills;
-        for (const Value &v : bills_.values()) bills.push_back(BillDB::readBill(v));
+        const std::vector<Value> values = bills_.values();
+        std::vector<std::shared_ptr<const BillModel>> bills(values.size());
+        ReadBills &cache = readBills();
+        std::lock_guard lock(cache.mutex);
+        std::vector<size_t> unread;
+        for (size_t i = 0; i < values.size(); ++i) {
+            const auto known = cache.byPayload.find(values[i].payloadIdentity());
+            if (values[i].payloadIdentity() && known != cache.byPayload.end())
+                bills[i] = known->second.second;
+            else
+                unread.push_back(i);
+        }
+        // A busy month is ten thousand bills: new ones are read on several threads, and the first
+        // that cannot be read fails the whole as it would one at a time.
+        kevra::runShares(kevra::sharesFor(unread.size(), 512), unread.size(), [&](unsigned, size_t begin, size_t end) {
+            for (size_t k = begin; k < end; ++k) bills[unread[k]] = std::make_shared<const BillModel>(BillDB::readBill(values[unread[k]]));
+        });
+        cache.byPayload.clear();
+        for (size_t i = 0; i < values.size(); ++i)
+            if (const void *identity = values[i].payloadIdentity()) cache.byPayload.emplace(identity, std::make_pair(values[i], bills[i]));
         currentBills_ = std::move(bills);
     }
     return *currentBills_;
@@ -74,11 +112,10 @@ const std::vector<BillModel> &ReportsDB::decodedBills() {
 
 const std::vector<ReportsDB::Entry> &ReportsDB::currentBills() {
     if (!entriesReady_) {
-        const std::vector<BillModel> &bills = decodedBills();
+        const std::vector<std::shared_ptr<const BillModel>> &bills = decodedBills();
         std::vector<Entry> entries;
         entries.reserve(bills.size());
-        for (const BillModel &b : bills)
-            entries.push_back({b.id, businessDay(b.createdAt), billTotal(b), &b});
+        for (const auto &b : bills) entries.push_back({b->id, businessDay(b->createdAt), billTotal(*b), b.get()});
         currentEntries_ = std::move(entries);
         entriesReady_ = true;
     }
@@ -293,10 +330,10 @@ kevra::Map ReportsDB::saveMonthlyWeeklySales() {
 
 std::vector<BillModel> ReportsDB::getRecentBills() {
     // Needs no business dates, so store hours that do not parse do not fail it.
-    const std::vector<BillModel> &bills = decodedBills();
+    const std::vector<std::shared_ptr<const BillModel>> &bills = decodedBills();
     std::vector<const BillModel *> order;
     order.reserve(bills.size());
-    for (const BillModel &b : bills) order.push_back(&b);
+    for (const auto &b : bills) order.push_back(b.get());
     // Newest first; of bills created at the same moment, the earlier in the box first.
     const std::vector<size_t> newest = newestFirstOrder(order);
     std::vector<BillModel> recent;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -55,8 +56,9 @@ private:
         double total;
         const BillModel *bill; // none for an entry of the archived figures
     };
-    // Every bill of the bills box, read once for this object.
-    const std::vector<BillModel> &decodedBills();
+    // Every bill of the bills box, read once for this object; a stored value read by an earlier
+    // object is not read again.
+    const std::vector<std::shared_ptr<const BillModel>> &decodedBills();
     // The same with their business dates.
     const std::vector<Entry> &currentBills();
     // Archived bills whose business date lies in [from, to) (no upper bound when to is none), none
@@ -73,7 +75,7 @@ private:
     kevra::Box *archive_;
     const ArchivedFigures *figures_;
     std::optional<StoreConfigs::WorkingHours> hours_;
-    std::optional<std::vector<BillModel>> currentBills_;
+    std::optional<std::vector<std::shared_ptr<const BillModel>>> currentBills_;
     std::vector<Entry> currentEntries_;
     bool entriesReady_ = false;
     // Archived bills with a business date in [archivedFrom_, archivedTo_), read once per range.

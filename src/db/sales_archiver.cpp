@@ -252,7 +252,9 @@ QFuture<void> SalesArchiver::archiveOldSales() {
         // they matched the archive before it.
         std::optional<std::vector<QDate>> months;
         if (ArchivedFigures::current().isCurrent()) {
-            std::set<QDate> touched;
+            // Months kept in the older layout are formed again too, with their frames' places.
+            const std::vector<QDate> older = ArchivedFigures::current().monthsWithoutPlaces();
+            std::set<QDate> touched(older.begin(), older.end());
             for (const Candidate &c : *candidates) {
                 const QDate d = c.bill.createdAt.toLocalTime().date();
                 touched.insert(QDate(d.year(), d.month(), 1));
@@ -324,7 +326,7 @@ QFuture<double> SalesArchiver::getOlderSalesForDate(const QDateTime &date) {
     });
 }
 
-QFuture<std::vector<Value>> SalesArchiver::getOlderSalesValuesForMonth(const QDateTime &month) {
+QFuture<StoredBills> SalesArchiver::getOlderSalesStoredForMonth(const QDateTime &month) {
     const QDate d = month.toLocalTime().date();
     const qint64 start = QDate(d.year(), d.month(), 1).startOfDay().toMSecsSinceEpoch();
     const qint64 end = QDate(d.year(), d.month(), 1).addMonths(1).startOfDay().toMSecsSinceEpoch();
@@ -332,33 +334,38 @@ QFuture<std::vector<Value>> SalesArchiver::getOlderSalesValuesForMonth(const QDa
     // side covers one written with a zone.
     const std::string lo = QDate(d.year(), d.month(), 1).addDays(-1).toString(Qt::ISODate).toStdString();
     const std::string hi = QDate(d.year(), d.month(), 1).addMonths(1).toString(Qt::ISODate).toStdString();
-    // While the month figures match the archive they name the month's bills and their moments, so
-    // the archive is looked up by key instead of scanned.
+    // While the month figures match the archive they name the month's bills, their moments and
+    // where their frames lie in the archive file: only those frames are read. Figures without the
+    // places look the bills up in the archive box by key instead of scanning it.
     const ArchivedFigures figures = ArchivedFigures::current();
     if (figures.isCurrent()) {
         try {
             std::vector<ArchivedSale> sales = figures.salesOfMonths(QDate(d.year(), d.month(), 1), QDate(d.year(), d.month(), 1));
-            std::vector<std::pair<qint64, QString>> keys;
+            std::vector<std::pair<qint64, ArchivedSale>> inMonth;
             for (ArchivedSale &sale : sales) {
                 const qint64 ms = sale.createdAt.toMSecsSinceEpoch();
-                if (ms >= start && ms < end) keys.emplace_back(ms, std::move(sale.id));
+                if (ms >= start && ms < end) inMonth.emplace_back(ms, std::move(sale));
             }
-            std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-            if (keys.empty()) return kevra::readyFuture(std::vector<Value>{}); // nothing to open the archive for
-            return scanArchive<std::vector<Value>>([keys = std::move(keys)](kevra::Box &archive) {
+            std::stable_sort(inMonth.begin(), inMonth.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+            if (inMonth.empty()) return kevra::readyFuture(StoredBills()); // nothing to open the archive for
+            std::vector<ArchivedSale> newest;
+            newest.reserve(inMonth.size());
+            for (auto &[ms, sale] : inMonth) newest.push_back(std::move(sale));
+            if (std::optional<StoredBills> read = figures.storedBillsOf(newest)) return kevra::readyFuture(std::move(*read));
+            return scanArchive<StoredBills>([newest = std::move(newest)](kevra::Box &archive) {
                 std::vector<Value> out;
-                out.reserve(keys.size());
-                for (const auto &[ms, id] : keys) {
-                    Value v = archive.get(kevra::Key(id));
+                out.reserve(newest.size());
+                for (const ArchivedSale &sale : newest) {
+                    Value v = archive.get(kevra::Key(sale.id));
                     if (!v.isNull()) out.push_back(std::move(v));
                 }
-                return out;
+                return StoredBills(std::move(out));
             });
         } catch (const std::exception &e) {
             qDebug().noquote() << QStringLiteral("Archived figures unreadable, scanning the archive: %1").arg(QString::fromUtf8(e.what()));
         }
     }
-    return scanArchive<std::vector<Value>>([start, end, lo, hi](kevra::Box &archive) {
+    return scanArchive<StoredBills>([start, end, lo, hi](kevra::Box &archive) {
         const auto maybeInMonth = [&](const std::optional<Value> &created) {
             if (!created || !created->isString()) return true;
             const std::string_view text = created->utf8();
@@ -382,6 +389,15 @@ QFuture<std::vector<Value>> SalesArchiver::getOlderSalesValuesForMonth(const QDa
         std::vector<Value> out;
         out.reserve(kept.size());
         for (size_t i : order) out.push_back(std::move(kept[i]));
+        return StoredBills(std::move(out));
+    });
+}
+
+QFuture<std::vector<Value>> SalesArchiver::getOlderSalesValuesForMonth(const QDateTime &month) {
+    return getOlderSalesStoredForMonth(month).then([](const StoredBills &stored) {
+        std::vector<Value> out;
+        out.reserve(stored.size());
+        for (size_t i = 0; i < stored.size(); ++i) out.push_back(stored.value(i));
         return out;
     });
 }

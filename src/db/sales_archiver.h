@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFuture>
 
+#include "db/archived_figures.h"
 #include "kevra/box/box.h"
 #include "models/bill_model.h"
 
@@ -28,6 +29,9 @@ public:
     static QFuture<std::vector<BillModel>> getOlderSalesForMonth(const QDateTime &month);
     // The same bills as stored, not yet read (a list shows a page of them at a time).
     static QFuture<std::vector<Value>> getOlderSalesValuesForMonth(const QDateTime &month);
+    // The same, each decoded only when asked for. While the month figures match the archive, the
+    // bills' frames are read from the archive file itself and the box stays closed.
+    static QFuture<StoredBills> getOlderSalesStoredForMonth(const QDateTime &month);
 
     // Shared use of the archive box: the first user opens it, the last one to release it closes it
     // (and the release completes when the close has). Every call gets a future of its own.

@@ -1,7 +1,13 @@
 #include <algorithm>
+#include <functional>
+
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
 
 #include "core_test_support.h"
 #include "db/archived_figures.h"
+#include "db/bill_db.h"
 #include "db/reports_db.h"
 #include "db/sales_archiver.h"
 #include "sales_fixtures.h"
@@ -142,4 +148,130 @@ TEST_F(ArchivedFiguresTest, AnArchivedMonthsBillsAreLookedUpByTheFiguresNewestFi
     const BillModel stray = billAt(at(2025, 2, 20, 8), 5.0);
     putArchived(stray); // the figures no longer match: the archive is scanned
     EXPECT_EQ(ids(wait(SalesArchiver::getOlderSalesForMonth(at(2025, 2, 10)))), QStringList({late.id, stray.id, mid.id, first.id}));
+}
+
+// An archived month's bills as the Sales tab lists them: read from their frames in the archive file
+// while the figures match it, and from the archive box otherwise.
+class ArchivedFramesTest : public ArchivedFiguresTest {
+protected:
+    void SetUp() override {
+        ArchivedFiguresTest::SetUp();
+        store(DB::bills(), billAt(at(2025, 1, 31, 23, 59), 1.0));
+        for (int day = 1; day <= 27; day += 2) store(DB::bills(), billAt(at(2025, 2, day, 8 + day % 5), 2.0 + day));
+        wait(DB::main().put("lastArchivedMonth", Value("2025-2")));
+        archiveRun(at(2025, 3, 2, 9));
+        ASSERT_TRUE(ArchivedFigures::current().isCurrent());
+    }
+    // The month's bills and whether they came without the archive box: a read that needs the box
+    // acquires it at once.
+    struct Listed {
+        std::vector<Value> values;
+        bool withoutArchive = false;
+    };
+    Listed listFebruary() {
+        QFuture<StoredBills> stored = SalesArchiver::getOlderSalesStoredForMonth(at(2025, 2, 10));
+        Listed out;
+        out.withoutArchive = stored.isFinished() && SalesArchiver::archiveUsers() == 0;
+        const StoredBills bills = wait(stored);
+        for (size_t i = 0; i < bills.size(); ++i) out.values.push_back(bills.value(i));
+        settle();
+        return out;
+    }
+    // What the archive box itself lists for the month, with the figures out of play.
+    std::vector<Value> listedByTheArchive() {
+        const QString stamp = QDir(ArchivedFigures::current().folder()).filePath("stamp");
+        QFile saved(stamp);
+        EXPECT_TRUE(saved.open(QIODevice::ReadOnly));
+        const QByteArray bytes = saved.readAll();
+        saved.close();
+        QFile::remove(stamp);
+        EXPECT_FALSE(ArchivedFigures::current().isCurrent());
+        const Listed listed = listFebruary();
+        EXPECT_FALSE(listed.withoutArchive);
+        QFile back(stamp);
+        EXPECT_TRUE(back.open(QIODevice::WriteOnly));
+        back.write(bytes);
+        back.close();
+        EXPECT_TRUE(ArchivedFigures::current().isCurrent());
+        return listed.values;
+    }
+    // Rewrites February's month file with the sales changed by `change`; the stamp stays current.
+    void rewriteFebruary(const std::function<void(std::vector<ArchivedSale> &)> &change) {
+        const ArchivedFigures figures = ArchivedFigures::current();
+        std::vector<ArchivedSale> sales = figures.salesOfMonths(QDate(2025, 2, 1), QDate(2025, 2, 1));
+        change(sales);
+        ArchivedFigures::Formed formed;
+        formed.months.emplace_back(QDate(2025, 2, 1), std::move(sales));
+        figures.write(formed);
+        ASSERT_TRUE(ArchivedFigures::current().isCurrent());
+    }
+};
+
+TEST_F(ArchivedFramesTest, WhileTheFiguresMatchTheMonthIsReadFromTheArchiveFileAsTheBoxWouldList) {
+    const Listed fromFrames = listFebruary();
+    EXPECT_TRUE(fromFrames.withoutArchive);
+    EXPECT_FALSE(engine.isBoxOpen(SalesArchiver::kArchiveBoxName));
+    ASSERT_EQ(fromFrames.values.size(), 14u);
+    EXPECT_EQ(fromFrames.values, listedByTheArchive());
+    // Newest first, and each one reads as a whole bill.
+    EXPECT_EQ(BillDB::readBill(fromFrames.values.front()).createdAt, at(2025, 2, 27, 10));
+    EXPECT_EQ(BillDB::readBill(fromFrames.values.back()).createdAt, at(2025, 2, 1, 9));
+
+    putArchived(billAt(at(2025, 2, 20, 8), 5.0)); // written elsewhere: the box answers again
+    const Listed afterward = listFebruary();
+    EXPECT_FALSE(afterward.withoutArchive);
+    EXPECT_EQ(afterward.values.size(), 15u);
+}
+
+TEST_F(ArchivedFramesTest, PlacesThatDoNotLeadToTheBillsFrameSendTheReadToTheArchive) {
+    const std::vector<Value> expected = listedByTheArchive();
+    const struct {
+        const char *what;
+        std::function<void(std::vector<ArchivedSale> &)> change;
+    } cases[] = {
+        {"two places swapped", [](std::vector<ArchivedSale> &s) { std::swap(s[0].frameOffset, s[1].frameOffset); }},
+        {"a length one short", [](std::vector<ArchivedSale> &s) { s[3].frameLength -= 1; }},
+        {"a place past the end of the file", [](std::vector<ArchivedSale> &s) { s.back().frameOffset += 1 << 30; }},
+        {"a place inside a frame", [](std::vector<ArchivedSale> &s) { s[2].frameOffset += 4; }},
+        {"a place not known", [](std::vector<ArchivedSale> &s) { s[5].frameOffset = -1; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<ArchivedSale> kept = ArchivedFigures::current().salesOfMonths(QDate(2025, 2, 1), QDate(2025, 2, 1));
+        rewriteFebruary(c.change);
+        const Listed listed = listFebruary();
+        EXPECT_FALSE(listed.withoutArchive);
+        EXPECT_EQ(listed.values, expected);
+        rewriteFebruary([&](std::vector<ArchivedSale> &s) { s = kept; });
+    }
+    EXPECT_TRUE(listFebruary().withoutArchive);
+}
+
+TEST_F(ArchivedFramesTest, AMonthFileOfTheOlderLayoutIsListedThroughTheArchiveUntilTheNextRunFormsItAgain) {
+    const std::vector<Value> expected = listedByTheArchive();
+    // February as figures of the older layout hold it: no frame places.
+    const ArchivedFigures figures = ArchivedFigures::current();
+    const std::vector<ArchivedSale> sales = figures.salesOfMonths(QDate(2025, 2, 1), QDate(2025, 2, 1));
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << quint32(0x54464732) << quint32(sales.size());
+    for (const ArchivedSale &s : sales) out << s.id << qint64(s.createdAt.toMSecsSinceEpoch()) << s.total << s.vat << s.gross;
+    QFile file(QDir(figures.folder()).filePath("2025-02.dat"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    ASSERT_TRUE(figures.isCurrent());
+    EXPECT_EQ(figures.monthsWithoutPlaces(), std::vector<QDate>({QDate(2025, 2, 1)}));
+    EXPECT_EQ(idsOf(figures.salesOfMonths(QDate(2025, 2, 1), QDate(2025, 2, 1))), idsOf(sales)); // figures still read
+    const Listed older = listFebruary();
+    EXPECT_FALSE(older.withoutArchive);
+    EXPECT_EQ(older.values, expected);
+
+    store(DB::bills(), billAt(at(2025, 3, 5), 4.0));
+    archiveRun(at(2025, 4, 1, 9));
+    EXPECT_TRUE(ArchivedFigures::current().monthsWithoutPlaces().empty());
+    const Listed formedAgain = listFebruary();
+    EXPECT_TRUE(formedAgain.withoutArchive);
+    EXPECT_EQ(formedAgain.values, expected);
 }

@@ -278,3 +278,28 @@ TEST_F(ReportsTest, FailuresGiveZeroResultsAndOneDebugLine) {
             EXPECT_EQ(ReportsDB::current().getRecentBills().size(), 1u);
     }
 }
+
+// Bills read for an earlier overview are not read again, so a changed or removed one must not keep
+// its old figures.
+TEST_F(ReportsTest, ABillChangedOrRemovedSinceAnEarlierOverviewCountsAsItIsNow) {
+    ScopedFixedClock clock(at(2025, 3, 12, 10));
+    store(DB::bills(), billAt(at(2025, 3, 12, 9), 5.0));
+    const BillModel changed = store(DB::bills(), billAt(at(2025, 3, 12, 9, 30), 2.0));
+    const BillModel removed = store(DB::bills(), billAt(at(2025, 3, 11, 9), 3.0));
+    const kevra::Map before = ReportsDB::current().saveCurrentMonthReport();
+    EXPECT_EQ(before.value("today").toDouble(), 7.0);
+    EXPECT_EQ(before.value("this_month").toDouble(), 10.0);
+
+    BillModel again = billAt(at(2025, 3, 12, 9, 30), 7.0);
+    again.id = changed.id;
+    store(DB::bills(), again);
+    wait(DB::bills().deleteKey(removed.id));
+    ReportsDB reports = ReportsDB::current();
+    const kevra::Map after = reports.saveCurrentMonthReport();
+    EXPECT_EQ(after.value("today").toDouble(), 12.0);
+    EXPECT_EQ(after.value("this_month").toDouble(), 12.0);
+    const std::vector<BillModel> recent = reports.getRecentBills();
+    ASSERT_EQ(recent.size(), 2u);
+    EXPECT_EQ(recent.front().id, changed.id);
+    EXPECT_EQ(ReportsDB::billTotal(recent.front()), 7.0);
+}

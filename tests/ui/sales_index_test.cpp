@@ -1,3 +1,5 @@
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -9,6 +11,7 @@
 #include "components/common/theme.h"
 #include "components/month_picker.h"
 #include "db/app_user_db.h"
+#include "db/archived_figures.h"
 #include "receipts/receipt_controller.h"
 #include "screens/sales/bill_data_source.h"
 #include "screens/sales/sales_index.h"
@@ -233,6 +236,50 @@ TEST_F(SalesIndexTest, TheCurrentMonthListsTheBillsBoxAndAnEarlierMonthOnlyItsAr
     EXPECT_EQ(page->billCount(), 0);
     EXPECT_EQ(page->model()->rowCount(), 0);
     EXPECT_TRUE(page->table()->isVisible()); // an empty month is an empty table, not a failure
+}
+
+TEST_F(SalesIndexTest, AnArchivedMonthReadBesideTheArchiveShowsTheRowsAndDetailTheArchiveGives) {
+    for (int i = 0; i < 60; ++i) {
+        BillModel b = saleAt(at(2025, 2, 1 + i % 27, 8 + i % 11, i), QString::number(1000000000 + i), 2.5 + i, 1 + i % 3, 0.5, i % 4);
+        b.customerName = i % 3 ? std::optional<QString>("Customer " + QString::number(i)) : std::nullopt;
+        b.paymentMethod = kPaymentMethods[size_t(i % 4)];
+        b.deliveryType = kDeliveryTypes[size_t(i % 3)];
+        if (i % 5 == 0) b.paidAmount = 1;
+        store(b);
+    }
+    store(saleAt(at(2025, 3, 2, 9), "1000010003", 5));
+    wait(DB::main().put("lastArchivedMonth", Value("2025-2")));
+    wait(SalesArchiver::archiveOldSales());
+    settle();
+    ASSERT_TRUE(ArchivedFigures::current().isCurrent());
+
+    SalesIndex *page = open();
+    // Every cell of every page, and the first bill's detail.
+    auto listing = [&] {
+        QStringList cells;
+        for (int p = 0; p < page->model()->pageCount(); ++p) {
+            page->model()->setPage(p);
+            for (int r = 0; r < page->model()->rowCount(); ++r)
+                for (int c = 0; c < BillDataSource::actions; ++c)
+                    cells << cell(page, r, c) + "|" + cell(page, r, c, BillPageModel::kTotalRole);
+        }
+        page->model()->setPage(0);
+        OverlayDialog *dialog = openDetail(page, 0);
+        cells << (dialog ? rowValue(dialog, "invoiceRow") + "|" + rowValue(dialog, "grandTotalRow") : "<no detail>");
+        if (dialog) dialog->findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
+        settle();
+        return cells;
+    };
+    chooseMonth(page, 2025, 2);
+    EXPECT_EQ(SalesArchiver::archiveUsers(), 0);
+    EXPECT_EQ(page->billCount(), 60);
+    const QStringList besideTheArchive = listing();
+
+    QFile::remove(QDir(ArchivedFigures::current().folder()).filePath("stamp")); // the archive box answers
+    chooseMonth(page, 2025, 1);
+    chooseMonth(page, 2025, 2);
+    EXPECT_EQ(listing(), besideTheArchive);
+    EXPECT_EQ(besideTheArchive.size(), 60 * 7 + 1);
 }
 
 TEST_F(SalesIndexTest, ABillThatCannotBeReadShowsTheReasonInsteadOfAnEmptyTable) {

@@ -55,7 +55,9 @@ BillDataSource::BillDataSource(std::vector<BillModel> bills)
     for (BillModel &b : bills) bills_->emplace_back(std::move(b));
 }
 
-BillDataSource BillDataSource::ofStored(std::vector<kevra::Value> stored) {
+BillDataSource BillDataSource::ofStored(std::vector<kevra::Value> stored) { return ofStored(StoredBills(std::move(stored))); }
+
+BillDataSource BillDataSource::ofStored(StoredBills stored) {
     BillDataSource source;
     source.bills_->resize(stored.size());
     source.stored_ = std::move(stored);
@@ -64,7 +66,7 @@ BillDataSource BillDataSource::ofStored(std::vector<kevra::Value> stored) {
 
 const BillModel &BillDataSource::bill(int index) const {
     std::optional<BillModel> &slot = bills_->at(size_t(index));
-    if (!slot) slot = BillDB::readBill(stored_.at(size_t(index)));
+    if (!slot) slot = BillDB::readBill(stored_.value(size_t(index)));
     return *slot;
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "db/archived_figures.h"
 #include "kevra/value.h"
 #include "models/bill_enums.h"
 #include "models/bill_model.h"
@@ -46,6 +47,7 @@ public:
     explicit BillDataSource(std::vector<BillModel> bills = {});
     // Stored bill values, in the order to list them; each is read as BillDB::readBill reads it.
     static BillDataSource ofStored(std::vector<kevra::Value> stored);
+    static BillDataSource ofStored(StoredBills stored);
 
     static QStringList columnHeadings();
 
@@ -58,7 +60,7 @@ public:
     void decodeRows(int from, int to) const;
 
 private:
-    std::vector<kevra::Value> stored_;
+    StoredBills stored_;
     std::shared_ptr<std::vector<std::optional<BillModel>>> bills_; // shared by copies of the source
 };
 

@@ -207,8 +207,8 @@ void SalesIndex::loadBills() {
             showFailure(read.error);
         return;
     }
-    whenDone(this, attempt([month = selectedMonth_] { return SalesArchiver::getOlderSalesValuesForMonth(month); }),
-             [this, generation](QFuture<std::vector<Value>> done) {
+    whenDone(this, attempt([month = selectedMonth_] { return SalesArchiver::getOlderSalesStoredForMonth(month); }),
+             [this, generation](QFuture<StoredBills> done) {
                  if (generation != generation_) return;
                  if (const auto error = failureOf(done)) return showFailure(*error);
                  showSource(BillDataSource::ofStored(done.result()));
