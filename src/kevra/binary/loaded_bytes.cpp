@@ -90,6 +90,7 @@ void LoadedBytes::release(Reader reader) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!buffer_) return;
     reader_ = std::move(reader);
+    everReleased_.store(true, std::memory_order_release);
     resident_.store(nullptr, std::memory_order_release);
     buffer_.reset();
 }
@@ -109,6 +110,11 @@ FrameSource::FrameSource(std::shared_ptr<const LoadedBytes> bytes, const TypeReg
 }
 
 Value FrameSource::decode(size_t offset, size_t length) const {
+    // The shared table views key strings in the buffer: not once the buffer may go.
+    if (bytes_->everReleased()) {
+        KeyStrings own;
+        return decode(offset, length, own);
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     return decode(offset, length, keyStrings_);
 }

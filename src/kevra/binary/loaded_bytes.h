@@ -54,6 +54,8 @@ public:
     // once (not per value) when released, for reads of many values.
     std::shared_ptr<const void> pin() const;
     bool released() const { return resident_.load(std::memory_order_acquire) == nullptr; }
+    // Whether the buffer was ever released: tables of map keys viewing it may then dangle.
+    bool everReleased() const { return everReleased_.load(std::memory_order_acquire); }
     // Frees the buffer; from now on the bytes come from reader. The pins taken keep theirs.
     void release(Reader reader);
     // Holds the bytes in memory again (before the file they come from is cut).
@@ -65,6 +67,7 @@ private:
     uint8_t *data_ = nullptr;
     size_t size_ = 0;
     std::atomic<const uint8_t *> resident_{nullptr}; // the buffer while not released
+    std::atomic<bool> everReleased_{false};
     mutable std::mutex mutex_; // guards the members below once released
     std::shared_ptr<const uint8_t> buffer_; // owns the buffer until released
     mutable std::weak_ptr<const uint8_t> pinned_;
