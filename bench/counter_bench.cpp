@@ -11,6 +11,10 @@
 #include <cstdio>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -73,6 +77,30 @@ double residentMb() {
     return 0;
 }
 
+// Where resident memory is: file-backed pages (libraries, fonts) against anonymous ones, and of
+// those the bytes malloc hands out and holds free.
+void memoryLine(const char *when) {
+    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
+    double anonymous = 0, file = 0;
+    if (rollup.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : rollup.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            if (parts.size() < 2) continue;
+            if (parts[0] == "Anonymous:") anonymous = parts[1].toDouble() / 1024.0;
+            if (parts[0] == "Rss:") file += parts[1].toDouble() / 1024.0;
+        }
+    file -= anonymous;
+#ifdef __GLIBC__
+    const struct mallinfo2 m = mallinfo2();
+    std::printf("  memory %-36s rss %6.1f MB: anonymous %6.1f, files %5.1f; malloc in use %6.1f MB (mmapped %5.1f), "
+                "free %5.1f MB\n",
+                when, anonymous + file, anonymous, file, double(m.uordblks + m.hblkhd) / 1048576.0,
+                double(m.hblkhd) / 1048576.0, double(m.fordblks) / 1048576.0);
+#else
+    std::printf("  memory %-36s rss %6.1f MB: anonymous %6.1f, files %5.1f\n", when, anonymous + file, anonymous, file);
+#endif
+}
+
 void report(const char *what, std::vector<double> v) {
     std::sort(v.begin(), v.end());
     std::printf("%-44s median %7.2f ms   worst %7.2f ms   (%zu runs)\n", what, v[v.size() / 2], v.back(), v.size());
@@ -131,6 +159,7 @@ int main(int argc, char **argv) {
     (void)QTest::qWaitForWindowExposed(&window);
     const double fileMb = double(QFileInfo(DB::products().path()).size()) / (1024.0 * 1024.0);
     const double beforeMb = residentMb();
+    memoryLine("before the read");
 
     // The sign-in screen starts the read; the staff pick a name and type the PIN meanwhile.
     const auto readStart = Clock_::now();
@@ -139,6 +168,7 @@ int main(int argc, char **argv) {
     while (!ProductCatalogue::shared().isLoaded()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     std::printf("%-44s %7.2f ms (UI thread busy %.2f ms of it)\n", "catalogue read, from the sign-in screen",
                 ms(Clock_::now() - readStart), ms(startReturned - readStart));
+    memoryLine("with the catalogue read");
 
     PaintWatch watch;
     app.installEventFilter(&watch);
@@ -155,6 +185,7 @@ int main(int argc, char **argv) {
     const double afterMb = residentMb();
     std::printf("%-44s %7.1f MB = %.1fx the %.1f MB products file (target < 5x; %.1f MB before the read)\n",
                 "resident memory after signing in", afterMb, afterMb / fileMb, fileMb, beforeMb);
+    memoryLine("after signing in");
 
     {
         std::vector<double> lookups;

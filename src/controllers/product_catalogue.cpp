@@ -148,6 +148,12 @@ std::shared_ptr<const CatalogueSnapshot> ProductCatalogue::snapshot() {
 
 void ProductCatalogue::install(std::vector<Product> products) {
     snapshot_ = std::make_shared<const CatalogueSnapshot>(std::move(products));
+    // The products are held decoded here: the box need not keep its copy of the file besides.
+    try {
+        DB::products().releaseLoadedBytes();
+    } catch (...) {
+        qDebug().noquote() << "Products box keeps its loaded bytes: " + errorText(std::current_exception());
+    }
 #ifdef __GLIBC__
     // The values decoded for the read are gone; their memory goes back to the system rather than
     // staying with the worker threads' heaps.

@@ -312,3 +312,71 @@ TEST_F(BoxTest, DetachedValuesAreTheEntriesWhenTakenDecodedOnAnyThread) {
     EXPECT_EQ(again->get("k00000"), Value("changed after"));
     EXPECT_EQ(again->get("k02999"), entries.back().second);
 }
+
+// Released bytes are read from the file: every kind of read gives what the box held, also once a
+// compaction replaced the file, and a clear leaves values taken before it readable.
+TEST_F(BoxTest, ValuesAreReadFromTheFileOnceTheLoadedBytesAreReleased) {
+    std::vector<std::pair<Key, Value>> entries;
+    for (int i = 0; i < 3000; ++i)
+        entries.emplace_back(Key(QString("k%1").arg(i, 5, 10, QChar('0'))),
+                             Value(Map{{Value("n"), Value(i)}, {Value("name"), Value(QString("item %1").arg(i))}}));
+    {
+        BoxPtr box = open("released");
+        await(box->putAll(entries));
+        await(box->put("k00001", Value("replaced"))); // a stale frame in the file
+        await(box->close());
+    }
+    entries[1].second = Value("replaced");
+    // A torn tail: cut at opening, so the file no longer holds all the bytes that were loaded.
+    writeFile("released.kevra", fileBytes("released.kevra") + QByteArray("\x40\x00\x00", 3));
+
+    BoxPtr box = open("released");
+    box->releaseLoadedBytes();
+    EXPECT_TRUE(impl(box).backend().loadedBytesReleasedForTesting());
+    EXPECT_EQ(box->get("k00002"), entries[2].second);
+    EXPECT_EQ(box->valuesWhere("n", [](const std::optional<Value> &n) { return n && n->toInt() % 1000 == 7; }).size(),
+              3u);
+    const std::shared_ptr<const DetachedValues> detached = box->detachedValues();
+    std::vector<Value> decoded(detached->size());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (size_t i = size_t(t); i < detached->size(); i += 4) decoded[i] = detached->value(i);
+        });
+    for (auto &t : threads) t.join();
+    for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(decoded[i], entries[i].second) << i;
+
+    // The file replaced: the values not yet decoded still come from the one they were loaded from.
+    std::vector<Key> gone;
+    for (int i = 2000; i < 2100; ++i) gone.push_back(entries[size_t(i)].first);
+    await(box->deleteAll(gone));
+    await(box->compact());
+    box->releaseLoadedBytes(); // already released: stays reading from the replaced file
+    EXPECT_EQ(box->get("k02999"), entries.back().second);
+    EXPECT_EQ(box->toMap().size(), entries.size() - gone.size());
+
+    const std::shared_ptr<const DetachedValues> beforeClear = box->detachedValues();
+    await(box->clear());
+    EXPECT_EQ(box->length(), 0u);
+    EXPECT_EQ(beforeClear->value(beforeClear->size() - 1), entries.back().second);
+}
+
+// A clear of the file the values are read from holds them in memory first.
+TEST_F(BoxTest, AClearKeepsReleasedValuesTakenBeforeItReadable) {
+    {
+        BoxPtr box = open("cleared");
+        await(box->put("a", Value("first")));
+        await(box->put("b", Value(Map{{Value("x"), Value(1.5)}})));
+        await(box->close());
+    }
+    BoxPtr box = open("cleared");
+    box->releaseLoadedBytes();
+    EXPECT_TRUE(impl(box).backend().loadedBytesReleasedForTesting());
+    // Frames held past the clear (as a write that failed would put back), none of them decoded.
+    std::vector<FramePtr> frames = impl(box).keystore().frameList();
+    await(box->clear());
+    EXPECT_EQ(fileBytes("cleared.kevra").size(), 0);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0]->value(), Value("first"));
+    EXPECT_EQ(frames[1]->value(), Value(Map{{Value("x"), Value(1.5)}}));
+}

@@ -161,9 +161,11 @@ Recovery FrameHelper::framesFromBytes(std::shared_ptr<const LoadedBytes> bytes, 
     return recoveryAt(source->bytes(), checkInParallel(source, found, keystore));
 }
 
-Recovery FrameIoHelper::framesFromFile(File &file, Keystore &keystore, const TypeRegistryImpl &registry) {
+Recovery FrameIoHelper::framesFromFile(File &file, Keystore &keystore, const TypeRegistryImpl &registry,
+                                       std::shared_ptr<LoadedBytes> *loadedBytes) {
     const auto size = static_cast<size_t>(file.length());
     auto bytes = std::make_shared<LoadedBytes>(size);
+    if (loadedBytes) *loadedBytes = bytes;
     const bool parallel = size >= kParallelLoadBytes && parallelCores() > 1;
     // Frame boundaries are found piece by piece as a large file is read: a later pass over the
     // whole buffer would wait on memory at every frame.

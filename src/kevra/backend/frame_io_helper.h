@@ -42,7 +42,9 @@ public:
 
 class FrameIoHelper : public FrameHelper {
 public:
-    static Recovery framesFromFile(File &file, Keystore &keystore, const TypeRegistryImpl &registry);
+    // With `loaded`, also hands back the bytes the frames decode from.
+    static Recovery framesFromFile(File &file, Keystore &keystore, const TypeRegistryImpl &registry,
+                                   std::shared_ptr<LoadedBytes> *loaded = nullptr);
 };
 
 } // namespace kevra

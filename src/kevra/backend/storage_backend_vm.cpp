@@ -41,8 +41,12 @@ void StorageBackendVm::initialize(const TypeRegistryImpl &registry, Keystore &ke
     registry_ = &registry;
     if (!lockHeld_) lock();
     if (!readRaf_) open();
-    recovery_ = FrameIoHelper::framesFromFile(*readRaf_, keystore, registry);
+    std::shared_ptr<LoadedBytes> loaded;
+    recovery_ = FrameIoHelper::framesFromFile(*readRaf_, keystore, registry, &loaded);
+    loaded_ = loaded;
     if (recovery_.needed()) {
+        // The bytes cut off are no frame's; the file keeps the rest where it was loaded from.
+        loaded->truncate(static_cast<size_t>(recovery_.keptBytes));
         // Support tells a torn tail (a few bytes at the end) from damage further in by these figures.
         qDebug().noquote() << QStringLiteral("Recovering corrupted box. %1: cut at byte %2, %3 bytes dropped (%4).")
                                   .arg(path_)
@@ -130,6 +134,7 @@ void StorageBackendVm::compactNow(std::vector<FramePtr> frames) {
     writeCompactionFile(frames, compactPath);
     // The handles stay open across the rename: when it fails they still are the box's.
     files_->rename(compactPath, path_);
+    loadedFileChanged_ = true;
     int64_t offset = 0;
     for (const FramePtr &f : frames) {
         if (f->offset == -1) continue;
@@ -149,10 +154,29 @@ void StorageBackendVm::clear(Done done) {
     sync_.syncReadWrite(
         [this] {
             if (!writeRaf_) open();
+            // Values read from the file it cuts are held in memory again first; frames taken
+            // before the clear may still be read.
+            if (const std::shared_ptr<LoadedBytes> loaded = loaded_.lock(); loaded && !loadedFileChanged_)
+                loaded->keepInMemory();
             writeRaf_->truncate(0);
+            loadedFileChanged_ = true;
             writeOffset_ = 0;
         },
         std::move(done));
+}
+
+void StorageBackendVm::releaseLoadedBytes() {
+    const std::shared_ptr<LoadedBytes> loaded = loaded_.lock();
+    if (!loaded || loaded->released() || closed_ || loadedFileChanged_) return;
+    // A handle of its own on the file as loaded: a later compaction replaces the box's file (and
+    // its handles), and this one keeps the replaced file readable until the last frame from it goes.
+    std::shared_ptr<File> file;
+    try {
+        file = files_->open(path_, FileSystem::Mode::Read);
+    } catch (const std::exception &) {
+        return; // the copy stays
+    }
+    loaded->release([file](void *data, size_t n, int64_t offset) { return file->readAt(data, n, offset); });
 }
 
 void StorageBackendVm::close(Done done) {

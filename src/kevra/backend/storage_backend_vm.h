@@ -36,6 +36,8 @@ public:
     void compact(std::vector<FramePtr> frames, Done done);
     void clear(Done done);
     void close(Done done);
+    // See BoxBase::releaseLoadedBytes; at once, on the box's thread.
+    void releaseLoadedBytes();
 
     const QString &path() const { return path_; }
     const QString &lockPath() const { return lockPath_; }
@@ -45,6 +47,10 @@ public:
     const Recovery &recovery() const { return recovery_; }
     ReadWriteSync &sync() { return sync_; }
     // The descriptor appends go through (-1 when the file is not an operating-system one).
+    bool loadedBytesReleasedForTesting() const {
+        const std::shared_ptr<LoadedBytes> loaded = loaded_.lock();
+        return loaded && loaded->released();
+    }
     int writeDescriptorForTesting() const { return writeRaf_ ? writeRaf_->descriptor() : -1; }
 
 private:
@@ -62,6 +68,10 @@ private:
     std::unique_ptr<File> lockRaf_;
     int64_t writeOffset_ = 0;
     Recovery recovery_;
+    // The bytes loaded at opening, and whether the file still holds them where they were loaded
+    // from (a compaction replaces it, a clear cuts it).
+    std::weak_ptr<LoadedBytes> loaded_;
+    bool loadedFileChanged_ = false;
     const TypeRegistryImpl *registry_ = nullptr;
     bool compactionScheduled_ = false;
     bool closed_ = false;

@@ -29,9 +29,8 @@ Value Frame::decodedCopy() const {
 
 std::optional<Value> Frame::field(std::string_view name) const {
     if (!source_) return mapEntry(value_, name);
-    BinaryReaderImpl reader(source_->bytes().data(), source_->bytes().size(), source_->registry());
-    reader.seek(at_);
-    reader._limitAvailableBytes(size_);
+    const LoadedBytes::View view = source_->bytes().view(at_, size_);
+    BinaryReaderImpl reader(view.data, size_, source_->registry());
     return reader.findMapEntry(name);
 }
 

@@ -53,6 +53,9 @@ struct Frame {
     // is not a map or has no such key.
     std::optional<Value> field(std::string_view name) const;
 
+    // The loaded bytes the value is decoded from, or null.
+    const FrameSource *source() const { return source_.get(); }
+
     QString toString() const;
     friend bool operator==(const Frame &a, const Frame &b) {
         return a.key == b.key && a.value() == b.value() && a.length == b.length && a.deleted == b.deleted;

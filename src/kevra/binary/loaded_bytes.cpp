@@ -8,6 +8,7 @@
 #endif
 
 #include "kevra/binary/binary_reader.h"
+#include "kevra/error.h"
 
 namespace kevra {
 
@@ -15,7 +16,7 @@ namespace {
 constexpr size_t kHugePage = size_t(2) << 20;
 } // namespace
 
-LoadedBytes::LoadedBytes(size_t size) : size_(size), owned_(true) {
+LoadedBytes::LoadedBytes(size_t size) : size_(size) {
     if (size >= kHugePage) {
         const size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
         data_ = static_cast<uint8_t *>(std::aligned_alloc(kHugePage, rounded));
@@ -31,14 +32,76 @@ LoadedBytes::LoadedBytes(size_t size) : size_(size), owned_(true) {
         data_ = static_cast<uint8_t *>(std::malloc(size == 0 ? 1 : size));
     }
     if (!data_) throw std::bad_alloc();
+    buffer_ = std::shared_ptr<const uint8_t>(data_, [](const uint8_t *p) { std::free(const_cast<uint8_t *>(p)); });
+    resident_.store(data_);
 }
 
 LoadedBytes::LoadedBytes(QByteArray bytes)
-    : array_(std::move(bytes)), data_(reinterpret_cast<uint8_t *>(const_cast<char *>(array_.constData()))),
-      size_(static_cast<size_t>(array_.size())) {}
+    : data_(reinterpret_cast<uint8_t *>(const_cast<char *>(bytes.constData()))),
+      size_(static_cast<size_t>(bytes.size())),
+      resident_(data_), buffer_(data_, [bytes](const uint8_t *) mutable { bytes = QByteArray(); }) {}
 
-LoadedBytes::~LoadedBytes() {
-    if (owned_) std::free(data_);
+LoadedBytes::~LoadedBytes() = default;
+
+LoadedBytes::View LoadedBytes::view(size_t at, size_t n) const {
+    // Not released: the buffer lives as long as this (a release waits for the box's thread).
+    if (const uint8_t *resident = resident_.load(std::memory_order_acquire)) return {nullptr, resident + at};
+    Reader reader;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (buffer_) return {buffer_, buffer_.get() + at};
+        if (std::shared_ptr<const uint8_t> pinned = pinned_.lock()) return {pinned, pinned.get() + at};
+        reader = reader_;
+    }
+    std::shared_ptr<uint8_t[]> copy(new uint8_t[n == 0 ? 1 : n]);
+    if (reader(copy.get(), n, static_cast<int64_t>(at)) != n)
+        throw KevraError(QStringLiteral("Could not read a value: the box file is shorter than when it was opened."));
+    return {copy, copy.get()};
+}
+
+std::shared_ptr<const uint8_t> LoadedBytes::readWhole(const Reader &reader) const {
+    auto *whole = static_cast<uint8_t *>(std::malloc(size_ == 0 ? 1 : size_));
+    if (!whole) throw std::bad_alloc();
+    std::shared_ptr<const uint8_t> owned(whole, [](const uint8_t *p) { std::free(const_cast<uint8_t *>(p)); });
+    if (reader(whole, size_, 0) != size_)
+        throw KevraError(QStringLiteral("Could not read a value: the box file is shorter than when it was opened."));
+    return owned;
+}
+
+std::shared_ptr<const void> LoadedBytes::pin() const {
+    Reader reader;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (buffer_) {
+            pinned_ = buffer_;
+            return buffer_;
+        }
+        if (std::shared_ptr<const uint8_t> pinned = pinned_.lock()) return pinned;
+        reader = reader_;
+    }
+    std::shared_ptr<const uint8_t> whole = readWhole(reader);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (std::shared_ptr<const uint8_t> pinned = pinned_.lock()) return pinned; // another read was quicker
+    pinned_ = whole;
+    return whole;
+}
+
+void LoadedBytes::release(Reader reader) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!buffer_) return;
+    reader_ = std::move(reader);
+    everReleased_.store(true, std::memory_order_release);
+    resident_.store(nullptr, std::memory_order_release);
+    buffer_.reset();
+}
+
+void LoadedBytes::keepInMemory() {
+    if (!released()) return;
+    std::shared_ptr<const uint8_t> whole = std::static_pointer_cast<const uint8_t>(pin());
+    std::lock_guard<std::mutex> lock(mutex_);
+    buffer_ = whole;
+    reader_ = nullptr;
+    resident_.store(whole.get(), std::memory_order_release);
 }
 
 FrameSource::FrameSource(std::shared_ptr<const LoadedBytes> bytes, const TypeRegistryImpl &registry)
@@ -47,14 +110,18 @@ FrameSource::FrameSource(std::shared_ptr<const LoadedBytes> bytes, const TypeReg
 }
 
 Value FrameSource::decode(size_t offset, size_t length) const {
+    // The shared table views key strings in the buffer: not once the buffer may go.
+    if (bytes_->everReleased()) {
+        KeyStrings own;
+        return decode(offset, length, own);
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     return decode(offset, length, keyStrings_);
 }
 
 Value FrameSource::decode(size_t offset, size_t length, KeyStrings &keyStrings) const {
-    BinaryReaderImpl reader(bytes_->data(), bytes_->size(), registry_, &keyStrings);
-    reader.seek(offset);
-    reader._limitAvailableBytes(length);
+    const LoadedBytes::View view = bytes_->view(offset, length);
+    BinaryReaderImpl reader(view.data, length, registry_, &keyStrings);
     return reader.read();
 }
 

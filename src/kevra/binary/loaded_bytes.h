@@ -1,7 +1,9 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -17,8 +19,15 @@ namespace kevra {
 
 // The bytes of a box file as it was loaded. Frames read from it keep it alive and decode their
 // values from it on first use, so opening a box costs a check of its frames, not a decoding.
+//
+// A box whose values are kept decoded elsewhere may release the buffer: the bytes are then read
+// from the file (which holds the same bytes at the same offsets) when a value is asked for. The
+// buffer is released on the box's thread only; reads on other threads go through a pin.
 class LoadedBytes {
 public:
+    // Reads up to n bytes at the offset of the loaded file; returns how many were read.
+    using Reader = std::function<size_t(void *data, size_t n, int64_t offset)>;
+
     // Room for size bytes, to be filled through data() before the bytes are shared. Large buffers
     // are laid out for huge pages: faulting in a big file page by page costs more than reading it.
     explicit LoadedBytes(size_t size);
@@ -28,17 +37,41 @@ public:
     LoadedBytes(const LoadedBytes &) = delete;
     LoadedBytes &operator=(const LoadedBytes &) = delete;
 
+    // The buffer, while it was not released (loading and checking the frames).
     const uint8_t *data() const { return data_; }
     uint8_t *data() { return data_; }
     size_t size() const { return size_; }
     // Shortens the buffer (a file that shrank while it was read).
     void truncate(size_t size) { size_ = std::min(size_, size); }
 
+    // Bytes [at, at + n), valid while `keep` lives.
+    struct View {
+        std::shared_ptr<const void> keep;
+        const uint8_t *data = nullptr;
+    };
+    View view(size_t at, size_t n) const;
+    // The whole of the bytes in memory while the returned handle lives: read again from the file
+    // once (not per value) when released, for reads of many values.
+    std::shared_ptr<const void> pin() const;
+    bool released() const { return resident_.load(std::memory_order_acquire) == nullptr; }
+    // Whether the buffer was ever released: tables of map keys viewing it may then dangle.
+    bool everReleased() const { return everReleased_.load(std::memory_order_acquire); }
+    // Frees the buffer; from now on the bytes come from reader. The pins taken keep theirs.
+    void release(Reader reader);
+    // Holds the bytes in memory again (before the file they come from is cut).
+    void keepInMemory();
+
 private:
-    QByteArray array_;
+    std::shared_ptr<const uint8_t> readWhole(const Reader &reader) const;
+
     uint8_t *data_ = nullptr;
     size_t size_ = 0;
-    bool owned_ = false;
+    std::atomic<const uint8_t *> resident_{nullptr}; // the buffer while not released
+    std::atomic<bool> everReleased_{false};
+    mutable std::mutex mutex_; // guards the members below once released
+    std::shared_ptr<const uint8_t> buffer_; // owns the buffer until released
+    mutable std::weak_ptr<const uint8_t> pinned_;
+    Reader reader_;
 };
 
 // What decoding a loaded frame's value needs later: the bytes, the type adapters as they were at

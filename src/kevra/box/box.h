@@ -52,6 +52,11 @@ public:
                                            const std::function<bool(const std::optional<Value> &)> &keep) const;
     // The entries in key order, for decoding elsewhere (see DetachedValues).
     virtual std::shared_ptr<const DetachedValues> detachedValues() const;
+    // Lets go of the copy of the file taken at opening: values not read yet are then read from the
+    // file when asked for, and reads of many values read it again for their duration. For a box
+    // whose values are kept decoded elsewhere, so their memory is not paid twice. Keeps the copy
+    // when the file cannot serve them (replaced since, not openable).
+    virtual void releaseLoadedBytes() {}
     // Works on a closed box too: the entries as they were when it closed.
     virtual Map toMap() const = 0;
 

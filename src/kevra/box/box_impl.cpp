@@ -1,5 +1,7 @@
 #include "kevra/box/box_impl.h"
 
+#include <algorithm>
+
 #include <QPromise>
 
 #include "kevra/binary/loaded_bytes.h"
@@ -58,8 +60,26 @@ std::vector<const Frame *> framesInKeyOrder(const Keystore &keystore) {
     return frames;
 }
 
+// The loaded bytes the frames decode from, held in memory while the pins live.
+template <typename Frames>
+std::vector<std::shared_ptr<const void>> pinSources(const Frames &frames) {
+    std::vector<std::shared_ptr<const void>> pins;
+    const LoadedBytes *last = nullptr;
+    std::vector<const LoadedBytes *> seen;
+    for (const auto &f : frames) {
+        const FrameSource *source = f->source();
+        if (!source || &source->bytes() == last) continue;
+        last = &source->bytes();
+        if (std::find(seen.begin(), seen.end(), last) != seen.end()) continue;
+        seen.push_back(last);
+        pins.push_back(last->pin());
+    }
+    return pins;
+}
+
 // Decodes the frames still encoded, spread over threads when there are many.
 void decodeAll(const std::vector<const Frame *> &frames) {
+    const auto pins = pinSources(frames);
     runShares(sharesFor(frames.size(), 1024), frames.size(), [&](unsigned, size_t begin, size_t end) {
         KeyStrings keyStrings;
         for (size_t i = begin; i < end; ++i) frames[i]->decode(keyStrings);
@@ -96,13 +116,15 @@ private:
 // The frames themselves: each value is decoded from the loaded bytes on request.
 class FrameValues final : public DetachedValues {
 public:
-    explicit FrameValues(std::vector<FramePtr> frames) : frames_(std::move(frames)) {}
+    // The bytes are pinned for as long as these values live: they are read on other threads.
+    explicit FrameValues(std::vector<FramePtr> frames) : frames_(std::move(frames)), pins_(pinSources(frames_)) {}
     size_t size() const override { return frames_.size(); }
     const Key &key(size_t i) const override { return frames_[i]->key; }
     Value value(size_t i) const override { return frames_[i]->decodedCopy(); }
 
 private:
     std::vector<FramePtr> frames_;
+    std::vector<std::shared_ptr<const void>> pins_;
 };
 
 } // namespace
@@ -132,6 +154,7 @@ std::vector<Value> BoxBaseImpl::valuesWhere(std::string_view field,
     checkOpen();
     // Looking into stored values and decoding the ones kept is spread over threads.
     const std::vector<const Frame *> frames = framesInKeyOrder(keystore_);
+    const auto pins = pinSources(frames);
     const unsigned workers = sharesFor(frames.size(), 4096);
     std::vector<std::vector<const Frame *>> kept(workers);
     runShares(workers, frames.size(), [&](unsigned w, size_t begin, size_t end) {
@@ -149,11 +172,17 @@ std::vector<Value> BoxBaseImpl::valuesWhere(std::string_view field,
 }
 
 Map BoxBaseImpl::toMap() const {
+    const auto pins = pinSources(framesInKeyOrder(keystore_));
     Map m;
     m.reserve(keystore_.length());
     for (auto it = keystore_.frames().begin(); it != keystore_.frames().end(); ++it)
         m.append(it.key().value(), it.frame()->value());
     return m;
+}
+
+void BoxBaseImpl::releaseLoadedBytes() {
+    checkOpen();
+    backend_->releaseLoadedBytes();
 }
 
 QFuture<void> BoxBaseImpl::put(const Key &key, const Value &value) {
