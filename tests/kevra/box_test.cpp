@@ -41,6 +41,27 @@ std::vector<int64_t> frameLengths(const QByteArray &bytes) {
     return out;
 }
 
+// Maps {"n": i, "name": "item i"} under the keys k00000, k00001, ...
+std::vector<std::pair<Key, Value>> numberedItems(int count) {
+    std::vector<std::pair<Key, Value>> entries;
+    for (int i = 0; i < count; ++i)
+        entries.emplace_back(Key(QString("k%1").arg(i, 5, 10, QChar('0'))),
+                             Value(Map{{Value("n"), Value(i)}, {Value("name"), Value(QString("item %1").arg(i))}}));
+    return entries;
+}
+
+// Every detached value, decoded by four threads taking every fourth one.
+std::vector<Value> decodeOnFourThreads(const DetachedValues &detached) {
+    std::vector<Value> decoded(detached.size());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (size_t i = size_t(t); i < detached.size(); i += 4) decoded[i] = detached.value(i);
+        });
+    for (auto &t : threads) t.join();
+    return decoded;
+}
+
 } // namespace
 
 using BoxTest = StoreTest;
@@ -286,10 +307,7 @@ TEST_F(BoxTest, AClosedBoxReadsItsLoadedValuesAfterTheEngineIsGone) {
 
 TEST_F(BoxTest, DetachedValuesAreTheEntriesWhenTakenDecodedOnAnyThread) {
     BoxPtr box = open("detached");
-    std::vector<std::pair<Key, Value>> entries;
-    for (int i = 0; i < 3000; ++i)
-        entries.emplace_back(Key(QString("k%1").arg(i, 5, 10, QChar('0'))),
-                             Value(Map{{Value("n"), Value(i)}, {Value("name"), Value(QString("item %1").arg(i))}}));
+    std::vector<std::pair<Key, Value>> entries = numberedItems(3000);
     await(box->putAll(entries));
     await(box->close());
     BoxPtr again = open("detached"); // frames loaded from the file, still encoded
@@ -297,13 +315,7 @@ TEST_F(BoxTest, DetachedValuesAreTheEntriesWhenTakenDecodedOnAnyThread) {
     const std::shared_ptr<const DetachedValues> detached = again->detachedValues();
     await(again->put("k00000", Value("changed after")));
     ASSERT_EQ(detached->size(), entries.size());
-    std::vector<Value> decoded(detached->size());
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&, t] {
-            for (size_t i = size_t(t); i < detached->size(); i += 4) decoded[i] = detached->value(i);
-        });
-    for (auto &t : threads) t.join();
+    const std::vector<Value> decoded = decodeOnFourThreads(*detached);
     for (size_t i = 0; i < entries.size(); ++i) {
         EXPECT_EQ(detached->key(i), entries[i].first);
         EXPECT_EQ(decoded[i], entries[i].second);
@@ -316,10 +328,7 @@ TEST_F(BoxTest, DetachedValuesAreTheEntriesWhenTakenDecodedOnAnyThread) {
 // Released bytes are read from the file: every kind of read gives what the box held, also once a
 // compaction replaced the file, and a clear leaves values taken before it readable.
 TEST_F(BoxTest, ValuesAreReadFromTheFileOnceTheLoadedBytesAreReleased) {
-    std::vector<std::pair<Key, Value>> entries;
-    for (int i = 0; i < 3000; ++i)
-        entries.emplace_back(Key(QString("k%1").arg(i, 5, 10, QChar('0'))),
-                             Value(Map{{Value("n"), Value(i)}, {Value("name"), Value(QString("item %1").arg(i))}}));
+    std::vector<std::pair<Key, Value>> entries = numberedItems(3000);
     {
         BoxPtr box = open("released");
         await(box->putAll(entries));
@@ -337,13 +346,7 @@ TEST_F(BoxTest, ValuesAreReadFromTheFileOnceTheLoadedBytesAreReleased) {
     EXPECT_EQ(box->valuesWhere("n", [](const std::optional<Value> &n) { return n && n->toInt() % 1000 == 7; }).size(),
               3u);
     const std::shared_ptr<const DetachedValues> detached = box->detachedValues();
-    std::vector<Value> decoded(detached->size());
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&, t] {
-            for (size_t i = size_t(t); i < detached->size(); i += 4) decoded[i] = detached->value(i);
-        });
-    for (auto &t : threads) t.join();
+    const std::vector<Value> decoded = decodeOnFourThreads(*detached);
     for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(decoded[i], entries[i].second) << i;
 
     // The file replaced: the values not yet decoded still come from the one they were loaded from.
