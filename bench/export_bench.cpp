@@ -126,7 +126,7 @@ int main(int argc, char **argv) {
         const ExportLogic::Outcome outcome = kevra::await(ExportLogic::exportSales());
         oursMs.push_back(msSince(start));
         if (outcome) std::printf("export failed: %s\n", qPrintable(*outcome));
-        // The prepared rows saved alone: libxlsxwriter's part of our time, a floor for ours.
+        // The prepared rows saved alone (forming the sheet XML and zipping it): a floor for ours.
         const auto saveStart = Steady::now();
         book.save(dir.filePath("again.xlsx"));
         saveMs.push_back(msSince(saveStart));
@@ -145,8 +145,7 @@ int main(int argc, char **argv) {
     }
     SaveFileChooser::install(nullptr);
 
-    // The part of our time no change on our side can remove: zlib deflating our sheet's XML at the
-    // level libxlsxwriter uses (its default, 6; the library offers no setting), and at level 1.
+    // What deflating our sheet's XML alone costs, at zlib's default level and at level 1 (ours).
     QProcess deflate;
     deflate.start("/usr/bin/python3", {"-c", kDeflate, ours});
     deflate.waitForFinished(-1);

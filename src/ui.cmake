@@ -9,8 +9,5 @@ add_library(tillora_ui STATIC ${TILLORA_UI_SOURCES})
 target_include_directories(tillora_ui PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(tillora_ui PUBLIC tillora_core Qt6::Widgets Qt6::Svg Qt6::Charts)
 target_link_libraries(tillora_ui PUBLIC tillora_services)
-# Export workbooks are written with libxlsxwriter, loaded at run time (see xlsx_workbook.cpp): only
-# its header is used at build time.
-pkg_check_modules(XLSXWRITER REQUIRED xlsxwriter)
-target_include_directories(tillora_ui PRIVATE ${XLSXWRITER_INCLUDE_DIRS})
-target_link_libraries(tillora_ui PUBLIC ${CMAKE_DL_LIBS})
+# Export workbooks are zipped through QuaZip, as the import reads them.
+target_link_libraries(tillora_ui PRIVATE QuaZip::QuaZip)

@@ -53,8 +53,9 @@ TEST(ExportLocaleTest, AGermanTerminalStillWritesTwelveAndAHalf) {
     std::snprintf(shown, sizeof shown, "%.1f", 12.5);
     ASSERT_STREQ(shown, "12,5"); // the locale is in force
 
-    // Without the fix the workbook is damaged; with it the number reads back.
-    EXPECT_NE(writeTwelveAndAHalf(dir.filePath("damaged.xlsx")), "12.5");
+    // The workbook's numbers never go through the C library's locale-dependent formatting; the
+    // application still switches LC_NUMERIC to "C" for everything else that might.
+    EXPECT_EQ(writeTwelveAndAHalf(dir.filePath("german.xlsx")), "12.5");
     useCNumericLocale();
     EXPECT_EQ(writeTwelveAndAHalf(dir.filePath("export.xlsx")), "12.5");
     std::snprintf(shown, sizeof shown, "%.1f", 12.5);

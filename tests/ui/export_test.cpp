@@ -327,7 +327,7 @@ TEST_F(ExportTest, AnExportReadsBackThroughTheImportReaderInTheSameProcess) {
 TEST(XlsxWorkbookTest, ALongSheetKeepsEveryCellInItsPlace) {
     QTemporaryDir dir;
     XlsxWorkbook book;
-    const int count = 30001;
+    const int count = 90001; // more than one batch of rows, each formed in several shares
     for (int r = 0; r < count; ++r) {
         XlsxWorkbook::Row row{QStringLiteral("B-%1").arg(r), r % 7 == 0 ? QString() : QStringLiteral("Ünïcode %1").arg(r),
                               double(r) / 4, qint64(r)};
@@ -348,6 +348,45 @@ TEST(XlsxWorkbookTest, ALongSheetKeepsEveryCellInItsPlace) {
                                             QString::number(r), r % 5 == 0 ? QStringLiteral("00%1").arg(r) : QString()};
         ASSERT_EQ(rows[size_t(r)], expected) << "row " << r;
     }
+}
+
+// Texts that are markup, white space or control characters, and numbers at the edges of their
+// forms, as an independent reader sees them.
+TEST(XlsxWorkbookTest, MarkupWhiteSpaceAndNumbersReadBackAsWritten) {
+    QTemporaryDir dir;
+    XlsxWorkbook book;
+    XlsxWorkbook::Row wide;
+    for (int c = 0; c < 28; ++c) wide.push_back(QStringLiteral("c%1").arg(c)); // columns up to AB
+    book.appendRow("Sheet1", {QStringLiteral("a & b < c > \"d\" 'e'"), QStringLiteral("  padded  "),
+                              QStringLiteral("tab\there"), QStringLiteral("line\nbreak"), QStringLiteral("=1+1")});
+    book.appendRow("Sheet1", {0.1, 1e21, 1e-7, -2.5, qint64(123456789012LL), qint64(-7)});
+    book.appendRow("Sheet1", std::move(wide));
+    book.addSheet(QStringLiteral("Q&A <2>"));
+    const QString path = dir.filePath("edges.xlsx");
+    book.save(path);
+
+    const ReadBack back = readBack(path);
+    EXPECT_EQ(back.sheets, QStringList({"Sheet1", "Q&A <2>"}));
+    ASSERT_EQ(back.rows.size(), 3);
+    const QStringList texts{"a & b < c > \"d\" 'e'", "  padded  ", "tab\there", "line\nbreak", "=1+1"};
+    for (int c = 0; c < texts.size(); ++c) {
+        EXPECT_EQ(back.kind(0, c), "s") << c;
+        EXPECT_EQ(back.value(0, c).toString(), texts[c]) << c;
+    }
+    const std::vector<double> numbers{0.1, 1e21, 1e-7, -2.5};
+    for (int c = 0; c < int(numbers.size()); ++c) {
+        EXPECT_EQ(back.kind(1, c), "n") << c;
+        EXPECT_EQ(back.value(1, c).toDouble(), numbers[size_t(c)]) << c;
+    }
+    EXPECT_EQ(back.value(1, 4).toInteger(), 123456789012LL);
+    EXPECT_EQ(back.value(1, 5).toInteger(), -7);
+    EXPECT_EQ(back.value(2, 27).toString(), "c27");
+    // Our own reader agrees (its rows are padded to the widest).
+    const xlsx::Workbook ours = xlsx::readWorkbookFile(path);
+    const std::vector<QString> &first = ours.sheets[0].rows[0];
+    EXPECT_EQ(std::vector<QString>(first.begin(), first.begin() + texts.size()),
+              std::vector<QString>(texts.begin(), texts.end()));
+    EXPECT_EQ(ours.sheets[0].rows[1][4], "123456789012");
 }
 
 // The sales sheet's date texts are made without QDateTime::toString; they must read exactly as it

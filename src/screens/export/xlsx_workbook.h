@@ -26,8 +26,8 @@ public:
     const std::vector<Row> &rows(const QString &sheet) const;
 
     // Writes the workbook to path, replacing a file that is there only once the new one is
-    // complete. Texts are always string cells ("=1+1" stays text). Numbers are written in the
-    // C numeric locale's form, so the process must run with LC_NUMERIC "C".
+    // complete. Texts are always string cells ("=1+1" stays text); numbers are written in their
+    // shortest form that reads back exactly, whatever the locale.
     // Throws std::runtime_error with a description when the file cannot be written.
     void save(const QString &path) const;
 
