@@ -1,9 +1,9 @@
 // products_bench: the Products tab over a catalogue of 50,000 products, and the spreadsheet import.
 //  - enter: from building the tab to its first painted grid (target under 300 ms);
 //  - search: one keystroke in the search to the repainted grid (target under 16 ms);
-//  - import: a 10,000-row, 11-column workbook written by openpyxl, read, mapped and stored, against
-//    openpyxl only reading it (load_workbook(read_only=True), every row) in the same run
-//    (target: ours at least 2x faster).
+//  - import: a 10,000-row, 11-column workbook written by openpyxl, read, mapped, stored and taken
+//    into the shared catalogue, against openpyxl only reading it (load_workbook(read_only=True),
+//    every row) in the same run (target: ours at least 2x faster).
 // Plain steady_clock timing; prints median and worst.
 
 #include <algorithm>
@@ -135,6 +135,8 @@ int main(int argc, char **argv) {
         waitForPaint(watch);
         enters.push_back(ms(Clock_::now() - t0));
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        // The page replaced goes as it would in the application's event loop, which this is not.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     report("enter: tab built to first painted grid", enters);
 
@@ -157,6 +159,7 @@ int main(int argc, char **argv) {
     report("search: keystroke to repainted grid", keys);
     navigator->replaceAll(new QWidget);
     QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     // ---- import ----
     const QString workbook = dir.filePath(QStringLiteral("import.xlsx"));
@@ -170,21 +173,25 @@ int main(int argc, char **argv) {
               {workbook});
     std::vector<double> peers;
     std::vector<double> ours;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 5; ++run) {
         peers.push_back(runPython(QStringLiteral("import sys, time\nfrom openpyxl import load_workbook\nt = time.perf_counter()\n"
                                                  "wb = load_workbook(sys.argv[1], read_only=True)\nn = 0\n"
                                                  "for ws in wb.worksheets:\n    for row in ws.iter_rows(values_only=True):\n"
                                                  "        n += len(row)\nprint((time.perf_counter() - t) * 1000)\n"),
                                   {workbook}));
         const size_t before = ProductDB::getAllProducts().size();
+        const int catalogued = ProductCatalogue::shared().snapshot()->size();
         bool done = false;
         const auto t0 = Clock_::now();
         ProductImportRun::start(workbook, [&done] { done = true; });
         while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // Done for the user once the shared catalogue, and so every screen, holds the new products.
+        while (ProductCatalogue::shared().snapshot()->size() < catalogued + kImportRows)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         ours.push_back(ms(Clock_::now() - t0));
         if (ProductDB::getAllProducts().size() - before != size_t(kImportRows)) std::fprintf(stderr, "import stored the wrong count\n");
     }
-    report("import: ours (read, map, store 10,000 rows)", ours);
+    report("import: ours (read, map, store, catalogued)", ours);
     {
         std::vector<double> reads;
         for (int run = 0; run < 3; ++run) {

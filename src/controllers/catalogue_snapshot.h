@@ -33,15 +33,15 @@ public:
     CatalogueSnapshot() = default;
     // Sorted, indexed and counted here.
     explicit CatalogueSnapshot(std::vector<Product> products);
-    // base without the products of those ids, with `added` in their places: a change costs a merge
-    // of the sorted lists, not a new sort.
+    // base without the products of those ids, with `added` (whose ids are all among them) in their
+    // places: a change costs a merge of the sorted lists, not a new sort, and shares the products
+    // of base rather than copying them.
     CatalogueSnapshot(const CatalogueSnapshot &base, const QSet<QString> &removed, std::vector<Product> added);
 
-    const std::vector<Product> &products() const { return products_; }
-    int size() const { return int(products_.size()); }
-    const Product &at(int row) const { return products_.at(size_t(row)); }
+    int size() const { return int(rows_.size()); }
+    const Product &at(int row) const { return rows_.at(size_t(row))->product; }
 
-    // Rows of products() that the query keeps, in the query's order. With `within`, only those
+    // Rows of the products that the query keeps, in the query's order. With `within`, only those
     // rows are tested (a query that extends the last one narrows its result).
     std::vector<int> rows(const Query &query, const std::vector<int> *within = nullptr) const;
     // How many products carry this category id; none: all products.
@@ -55,40 +55,33 @@ public:
     const Product *byId(const QString &id) const;
     // The first product in store order whose barcode is exactly code.
     const Product *byBarcode(const QString &code) const;
-    // The row of a product id in products(), or -1.
+    // The row of a product id, or -1.
     int rowOf(const QString &id) const;
 
 private:
-    // Texts of every row in one buffer, so 50,000 rows cost a few blocks instead of one each.
-    class PackedTexts {
-    public:
-        void reserve(size_t rows, size_t chars);
-        void push_back(QStringView text);
-        size_t chars() const { return chars_.size(); }
-        QStringView at(size_t row) const {
-            return QStringView(chars_.data() + ends_[row] - length(row), length(row));
-        }
-
-    private:
-        qsizetype length(size_t row) const { return qsizetype(ends_[row] - (row ? ends_[row - 1] : 0)); }
-        std::vector<char16_t> chars_;
-        std::vector<uint32_t> ends_;
+    // A product with what the queries compare, made once when the product enters a snapshot.
+    struct Item {
+        Product product;
+        int64_t created = 0; // createdAt in ms
+        QStringView lowerName;
+        QStringView lowerBarcode;
     };
+    // Items are kept in blocks that the snapshots made one from another share: a change copies a
+    // pointer per row, not the products. The lowered texts of a block's items are in one buffer, so
+    // 50,000 rows cost a few allocations instead of one each.
+    struct Block {
+        std::vector<char16_t> chars;
+        std::vector<Item> items;
+    };
+    static std::shared_ptr<const Block> makeBlock(std::vector<Product> products, const std::vector<int64_t> &created);
+    void index(bool count);
 
-    // The id of the first product in store order with this barcode, or null.
-    const QString *idOfBarcode(const QString &code) const;
-    void append(Product product, int64_t created);
-    void appendFrom(const CatalogueSnapshot &base, int row);
-    void countAndIndex(bool count = true);
-
-    std::vector<Product> products_;
-    std::vector<int64_t> created_; // createdAt in ms, as sorted
-    PackedTexts lowerNames_;
-    PackedTexts lowerBarcodes_;
-    std::vector<int> storeOrder_; // rows in key order, so by id
-    // Ids sorted by barcode, the first in store order of each barcode only; ids, not rows, so a
-    // change that keeps the barcodes shares it with the snapshot before.
-    std::shared_ptr<const std::vector<QString>> idsByBarcode_;
+    std::vector<std::shared_ptr<const Block>> blocks_;
+    size_t heldItems_ = 0;                // items of blocks_, in rows or not
+    std::vector<const Item *> rows_;      // newest first (createdAt), ties by id
+    std::vector<int> storeOrder_;         // rows in key order, so by id
+    // The first item in store order of each barcode, sorted by barcode.
+    std::shared_ptr<const std::vector<const Item *>> byBarcode_;
     QHash<QString, int> counts_;
 };
 

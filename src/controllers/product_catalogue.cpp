@@ -15,7 +15,6 @@
 #include "controllers/app_context.h"
 #include "controllers/async.h"
 #include "db/dbs.h"
-#include "db/product_db.h"
 #include "kevra/box/box.h"
 #include "kevra/parallel.h"
 #include "models/record.h"
@@ -87,7 +86,8 @@ void ProductCatalogue::follow() {
     if (subscription_.isActive()) return;
     // Followed before the read, so no change between the read and the first event is missed.
     subscription_ = DB::products().watch([this](const kevra::BoxEvent &event) {
-        changedIds_.insert(event.key.toString());
+        // A later event of the same key replaces an earlier one: the last is what the box holds.
+        changes_.insert(event.key.toString(), event.value);
         if (loaded_) applyTimer_.start();
     });
 }
@@ -141,7 +141,7 @@ std::shared_ptr<const CatalogueSnapshot> ProductCatalogue::snapshot() {
         }
     }
     // Changes already heard are applied before anyone reads.
-    if (loaded_ && !changedIds_.isEmpty()) applyChanges();
+    if (loaded_ && !changes_.isEmpty()) applyChanges();
     if (!snapshot_) snapshot_ = std::make_shared<const CatalogueSnapshot>();
     return snapshot_;
 }
@@ -162,7 +162,7 @@ void ProductCatalogue::install(std::vector<Product> products) {
     failure_.reset();
     loaded_ = true;
     emit changed();
-    if (!changedIds_.isEmpty()) applyTimer_.start();
+    if (!changes_.isEmpty()) applyTimer_.start();
 }
 
 void ProductCatalogue::fail(const QString &reason) {
@@ -170,35 +170,64 @@ void ProductCatalogue::fail(const QString &reason) {
     snapshot_ = std::make_shared<const CatalogueSnapshot>();
     failure_ = reason;
     loaded_ = true;
-    changedIds_.clear();
+    changes_.clear();
+    expected_.clear();
     emit changed();
 }
 
 void ProductCatalogue::reload() {
     pending_.reset();
     loaded_ = false;
-    changedIds_.clear();
+    changes_.clear();
+    expected_.clear();
     read(false);
 }
 
+void ProductCatalogue::expect(std::vector<kevra::Value> values, std::vector<Product> products) {
+    // Nothing is heard before the catalogue follows the box.
+    if (!subscription_.isActive() || values.size() != products.size()) return;
+    for (size_t i = 0; i < values.size(); ++i)
+        if (const void *identity = values[i].payloadIdentity())
+            expected_.insert(identity, Expected{std::move(values[i]), std::move(products[i]), applies_});
+}
+
 void ProductCatalogue::applyChanges() {
-    if (!loaded_ || changedIds_.isEmpty()) return;
+    if (!loaded_ || changes_.isEmpty()) return;
     if (failure_) {
         // A failed catalogue is read whole again: the change may have mended the record.
         reload();
         return;
     }
-    const QSet<QString> ids = std::exchange(changedIds_, {});
+    const QHash<QString, kevra::Value> changes = std::exchange(changes_, {});
+    QSet<QString> ids;
+    ids.reserve(changes.size());
+    std::vector<std::pair<QString, kevra::Value>> written;
+    for (auto it = changes.constBegin(); it != changes.constEnd(); ++it) {
+        ids.insert(it.key());
+        if (!it.value().isNull()) written.emplace_back(it.key(), it.value());
+    }
     std::vector<Product> added;
+    added.reserve(written.size());
     try {
-        // Each changed key as the box holds it now: a later event of the same key finds the same.
-        for (const QString &id : ids)
-            if (std::optional<Product> p = ProductDB::getProduct(id)) added.push_back(std::move(*p));
+        for (const auto &[id, value] : written) {
+            const auto known = expected_.find(value.payloadIdentity());
+            if (known != expected_.end() && known->product.id == id) {
+                added.push_back(std::move(known->product));
+                expected_.erase(known);
+            } else {
+                added.push_back(Product::fromMap(record::asMap(value, "product"), id));
+            }
+        }
     } catch (...) {
         fail(errorText(std::current_exception()));
         return;
     }
     snapshot_ = std::make_shared<const CatalogueSnapshot>(*snapshot_, ids, std::move(added));
+    // A write's events are all heard together, before the next application of changes at the
+    // latest: what is still expected after a second one will not come.
+    ++applies_;
+    for (auto it = expected_.begin(); it != expected_.end();)
+        it = it->since + 2 <= applies_ ? expected_.erase(it) : std::next(it);
     emit changed();
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QObject>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QTimer>
@@ -16,8 +17,8 @@
 namespace tillora {
 
 // The run's one product catalogue in memory: read once (started while the sign-in screen is up,
-// decoded on worker threads) and then kept up to date from the products box's change events, one
-// key at a time, so a change costs a lookup rather than a new read. Used by both counter layouts
+// decoded on worker threads) and then kept up to date from the products box's change events, each
+// carrying the value written, so a change costs the decoding of that value rather than a new read. Used by both counter layouts
 // and the Products screen. Widgets hold a snapshot and rebuild on changed().
 class ProductCatalogue : public QObject {
     Q_OBJECT
@@ -38,6 +39,11 @@ public:
     std::optional<QString> readFailure() const { return failure_; }
     // Reads the whole box again (after a failure, or when a screen asks for a fresh read).
     void reload();
+    // A write just issued: each product with the value stored for it, the product being what a
+    // read of that value gives. When that very value comes back in the box's event, the product is
+    // taken as it is instead of being decoded again. One not heard by the second application of
+    // changes after this call is dropped (a later write of the key came first, or the write failed).
+    void expect(std::vector<kevra::Value> values, std::vector<Product> products);
 
 signals:
     // A new snapshot is in place (first read, a change of the box, a reload).
@@ -56,7 +62,17 @@ private:
     std::optional<QString> failure_;
     bool loaded_ = false;
     kevra::Subscription subscription_;
-    QSet<QString> changedIds_;
+    // The latest value heard for each changed key (null: deleted), not yet applied.
+    QHash<QString, kevra::Value> changes_;
+    // Products expected back, by the identity of the value written for them; the value is held so
+    // that its identity is not reused while expected.
+    struct Expected {
+        kevra::Value value;
+        Product product;
+        uint64_t since; // applies_ when expected
+    };
+    QHash<const void *, Expected> expected_;
+    uint64_t applies_ = 0;
     QTimer applyTimer_;
 };
 

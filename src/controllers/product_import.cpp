@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "controllers/async.h"
+#include "controllers/product_catalogue.h"
 #include "db/category_db.h"
 #include "db/product_db.h"
 #include "utils/future_failure.h"
@@ -247,7 +248,11 @@ void ProductImportRun::flush() {
     batch.swap(batch_);
     const int rows = int(batch.size());
     ++pending_;
-    whenDone(this, attempt([&] { return ProductDB::saveProducts(batch); }), [this, rows](QFuture<void> saved) {
+    std::vector<Value> written;
+    QFuture<void> saving = attempt([&] { return ProductDB::saveProducts(batch, &written); });
+    // The shared catalogue takes these products as they are rather than decoding them again.
+    ProductCatalogue::shared().expect(std::move(written), std::move(batch));
+    whenDone(this, saving, [this, rows](QFuture<void> saved) {
         --pending_;
         if (const auto reason = failureOf(saved)) {
             for (int i = 0; i < rows; ++i) rowFailed(QStringLiteral("Error parsing row: ") + *reason);

@@ -33,10 +33,15 @@ std::optional<Product> ProductDB::getProduct(const QString &id) {
 
 QFuture<void> ProductDB::saveProduct(const Product &product) { return DB::products().put(product.id, product.toMap()); }
 
-QFuture<void> ProductDB::saveProducts(const std::vector<Product> &products) {
+QFuture<void> ProductDB::saveProducts(const std::vector<Product> &products, std::vector<Value> *written) {
     std::vector<std::pair<kevra::Key, Value>> entries;
     entries.reserve(products.size());
     for (const Product &p : products) entries.emplace_back(kevra::Key(p.id), p.toMap());
+    if (written) {
+        written->clear();
+        written->reserve(entries.size());
+        for (const auto &entry : entries) written->push_back(entry.second);
+    }
     return DB::products().putAll(entries);
 }
 

@@ -27,7 +27,8 @@ public:
     // Adds or replaces; completes when written.
     static QFuture<void> saveProduct(const Product &product);
     // Adds or replaces many in one write, in list order; completes when written (all or none).
-    static QFuture<void> saveProducts(const std::vector<Product> &products);
+    // `written`, when given, receives the value stored for each product, in list order.
+    static QFuture<void> saveProducts(const std::vector<Product> &products, std::vector<Value> *written = nullptr);
     static QFuture<void> deleteProduct(const QString &id);
     // Key order kept.
     static std::vector<Product> getProductsByCategory(const QString &categoryId);

@@ -1,5 +1,6 @@
 #include "kevra/value.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -11,14 +12,17 @@
 namespace kevra {
 namespace detail {
 
-StringPayload *makeString(const char *bytes, size_t n) {
+// A payload of n bytes, the first `copied` of them from bytes; the rest is the caller's to fill.
+StringPayload *makeString(const char *bytes, size_t copied, size_t n) {
     void *mem = ::operator new(sizeof(StringPayload) + n + 1);
     auto *p = new (mem) StringPayload();
     p->size = static_cast<uint32_t>(n);
-    if (n) std::memcpy(p->data(), bytes, n);
+    if (copied) std::memcpy(p->data(), bytes, copied);
     p->data()[n] = '\0';
     return p;
 }
+
+StringPayload *makeString(const char *bytes, size_t n) { return makeString(bytes, n, n); }
 
 void destroyString(StringPayload *p) {
     p->~StringPayload();
@@ -52,8 +56,9 @@ struct CustomPayload : Payload {
     QByteArray data;
 };
 
-// Large maps get a hash index so that lookups stay fast; small ones are searched in order.
-constexpr size_t kMapIndexThreshold = 16;
+// Large maps get a hash index so that lookups stay fast; small ones are searched in order. A
+// record's map (up to some thirty fields) is searched faster than an index is built for it.
+constexpr size_t kMapIndexThreshold = 32;
 
 struct MapPayload : Payload {
     std::vector<Map::Entry> entries;
@@ -142,6 +147,15 @@ Value::Value(std::string_view utf8) : kind_(Kind::String) {
 }
 
 Value::Value(const QString &s) : kind_(Kind::String) {
+    // Most texts are plain ASCII: narrowed straight into the payload, with no UTF-8 copy between.
+    const auto *chars = reinterpret_cast<const char16_t *>(s.utf16());
+    const auto n = static_cast<size_t>(s.size());
+    if (std::all_of(chars, chars + n, [](char16_t c) { return c < 0x80; })) {
+        StringPayload *p = makeString(nullptr, 0, n);
+        std::transform(chars, chars + n, p->data(), [](char16_t c) { return static_cast<char>(c); });
+        u_.p = p;
+        return;
+    }
     const QByteArray b = s.toUtf8();
     u_.p = makeString(b.constData(), static_cast<size_t>(b.size()));
 }

@@ -52,7 +52,6 @@ Product Product::fromMap(const Map &map) { return read(map, std::nullopt); }
 Product Product::fromMap(const Map &map, const QString &fallbackId) { return read(map, fallbackId); }
 
 Product Product::read(const Map &map, const std::optional<QString> &fallbackId) {
-    const QDateTime now = Clock::now();
     Product p;
     p.id = record::optString(map, "id").value_or(fallbackId ? *fallbackId : newUlid());
     p.name = record::stringOr(map, "name", QString());
@@ -67,8 +66,15 @@ Product Product::read(const Map &map, const std::optional<QString> &fallbackId) 
     p.minStockAlert = record::intOr(map, "minStockAlert", 5);
     p.imageUrl = record::stringOr(map, "imageUrl", QString());
     p.isActive = record::boolOr(map, "isActive", true);
-    p.createdAt = epoch_ms::timeOr(map, "createdAt", now);
-    p.updatedAt = epoch_ms::timeOr(map, "updatedAt", now);
+    p.createdAt = epoch_ms::timeOr(map, "createdAt", QDateTime());
+    p.updatedAt = epoch_ms::timeOr(map, "updatedAt", QDateTime());
+    // The clock is asked only for a record without its times: asking costs a time-zone lookup,
+    // which threads decoding a whole catalogue would take turns at.
+    if (p.createdAt.isNull() || p.updatedAt.isNull()) {
+        const QDateTime now = Clock::now();
+        if (p.createdAt.isNull()) p.createdAt = now;
+        if (p.updatedAt.isNull()) p.updatedAt = now;
+    }
     p.tax = record::optDouble(map, "tax");
     p.isFavorite = record::boolOr(map, "isFavorite", false);
     p.usageCount = record::intOr(map, "usageCount", 0);
@@ -77,7 +83,7 @@ Product Product::read(const Map &map, const std::optional<QString> &fallbackId) 
 }
 
 Map Product::toMap() const {
-    return record::MapBuilder()("id", id)("name", name)("barcode", barcode)("price", price)("costPrice", costPrice)
+    return record::MapBuilder(19)("id", id)("name", name)("barcode", barcode)("price", price)("costPrice", costPrice)
         .nullable("category", category)("brand", brand)("weight", weight)("weightUnit", weightUnit)("stock", stock)(
             "minStockAlert", minStockAlert)("imageUrl", imageUrl)("isActive", isActive)(
             "createdAt", epoch_ms::fromTime(createdAt))("updatedAt", epoch_ms::fromTime(updatedAt))

@@ -88,6 +88,9 @@ int enumByIndex(const Value &v, int count, const char *key);
 // Builds maps with keys in the order they are added.
 class MapBuilder {
 public:
+    MapBuilder() = default;
+    // Room for this many fields at once, so a large record is not moved as it grows.
+    explicit MapBuilder(size_t fields) { map_.reserve(fields); }
     MapBuilder &operator()(const char *key, const Value &value) {
         map_.append(Value(key), value);
         return *this;

@@ -43,6 +43,31 @@ TEST(Value, MapKeepsInsertionOrderAndSharesOnCopy) {
     EXPECT_EQ(big.size(), 99u);
 }
 
+TEST(Value, TextsBecomeTheirUtf8WhateverTheirCharacters) {
+    const QString cases[] = {QString(), QStringLiteral("Item 42"), QStringLiteral("caf\u00e9"),
+                             QString::fromUcs4(U"tea \U0001F375"), QStringLiteral("\u0627\u0644\u0634\u0627\u064a")};
+    for (const QString &text : cases) {
+        SCOPED_TRACE(text.toStdString());
+        const Value v(text);
+        EXPECT_EQ(QByteArray(v.utf8().data(), qsizetype(v.utf8().size())), text.toUtf8());
+        EXPECT_EQ(v.toString(), text);
+        EXPECT_EQ(v, Value(std::string_view(text.toUtf8().constData(), size_t(text.toUtf8().size()))));
+    }
+}
+
+TEST(Value, MapsAroundTheIndexSizeFindEveryKey) {
+    for (int size : {31, 32, 33, 40}) {
+        SCOPED_TRACE(size);
+        Map m;
+        for (int i = 0; i < size; ++i) m.append(Value(QStringLiteral("field%1").arg(i)), Value(i));
+        m.insert(Value("field3"), Value(-3)); // replaced in place, at any size
+        ASSERT_EQ(m.size(), size_t(size));
+        for (int i = 0; i < size; ++i) EXPECT_EQ(m.value(Value(QStringLiteral("field%1").arg(i))), Value(i == 3 ? -3 : i));
+        EXPECT_EQ(m.find("field0")->toInt(), 0);
+        EXPECT_EQ(m.find("absent"), nullptr);
+    }
+}
+
 TEST(Key, OrderIsIntegersThenUtf16CodeUnits) {
     std::vector<Key> keys = {Key("b"), Key(10), Key("B"), Key("a"), Key(2)};
     std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) { return defaultKeyComparator(a, b) < 0; });

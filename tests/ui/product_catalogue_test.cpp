@@ -1,3 +1,6 @@
+#include <functional>
+#include <map>
+
 #include <QSignalSpy>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -30,7 +33,7 @@ QStringList ids(const CatalogueSnapshot &catalogue, const std::vector<int> &rows
 
 QStringList ids(const CatalogueSnapshot &catalogue) {
     QStringList out;
-    for (const Product &p : catalogue.products()) out << p.id;
+    for (int row = 0; row < catalogue.size(); ++row) out << catalogue.at(row).id;
     return out;
 }
 
@@ -167,6 +170,144 @@ TEST_F(ProductCatalogueTest, AnUnreadableRecordIsReportedNotHidden) {
     store(product("b", "Tea", 2000));
     settle();
     EXPECT_FALSE(catalogue().readFailure());
+    EXPECT_EQ(catalogue().snapshot()->size(), 2);
+}
+
+// ---- Changes against a read from scratch ----
+
+// Products by id, as the box would hold them after each change.
+using Stored = std::map<QString, Product>;
+
+// A snapshot made by a run of changes must answer as one read from scratch from the same
+// products: the same rows in both orders, the same first product of every barcode, the same
+// counts and the same name search.
+void expectSameAsFresh(const CatalogueSnapshot &changed, const Stored &stored) {
+    std::vector<Product> all;
+    for (const auto &[id, p] : stored) all.push_back(p);
+    const CatalogueSnapshot fresh(all);
+    ASSERT_EQ(changed.size(), fresh.size());
+    EXPECT_EQ(ids(changed), ids(fresh));
+    EXPECT_EQ(ids(changed, changed.rows({.storeOrder = true})), ids(fresh, fresh.rows({.storeOrder = true})));
+    EXPECT_EQ(ids(changed, changed.rows({.text = "ITEM 1"})), ids(fresh, fresh.rows({.text = "item 1"})));
+    EXPECT_EQ(changed.countsByCategory(), fresh.countsByCategory());
+    for (const auto &[id, p] : stored) {
+        const Product *byId = changed.byId(id);
+        ASSERT_NE(byId, nullptr) << id.toStdString();
+        ASSERT_EQ(byId->name, p.name) << id.toStdString();
+        const Product *first = changed.byBarcode(p.barcode);
+        ASSERT_NE(first, nullptr) << p.barcode.toStdString();
+        ASSERT_EQ(first->id, fresh.byBarcode(p.barcode)->id) << p.barcode.toStdString();
+    }
+}
+
+Product item(int n, const QString &barcode, int64_t createdMs) {
+    return product(QStringLiteral("p%1").arg(n, 6, 10, QLatin1Char('0')), QStringLiteral("Item %1").arg(n), createdMs,
+                   QStringLiteral("c%1").arg(n % 7), barcode);
+}
+
+TEST(CatalogueSnapshotTest, ChangesAnswerAsAReadFromScratch) {
+    Stored stored;
+    std::vector<Product> first;
+    // Enough for a block that is kept as it is; barcodes repeat, times tie.
+    for (int n = 0; n < 6000; ++n) first.push_back(item(n, QStringLiteral("B%1").arg(n % 4500), 1000 + n / 3));
+    for (const Product &p : first) stored[p.id] = p;
+    auto snapshot = std::make_shared<const CatalogueSnapshot>(first);
+
+    // Each step: the products written and the ids deleted.
+    struct Step {
+        const char *what;
+        std::function<std::vector<Product>()> written;
+        std::vector<QString> deleted = {};
+    };
+    const Step steps[] = {
+        {"an import: new products, some with the barcode of an older one, some without any",
+         [] {
+             std::vector<Product> out;
+             for (int n = 6000; n < 9000; ++n)
+                 out.push_back(item(n, n % 3 ? QStringLiteral("B%1").arg(n % 5000) : QString(), 4000 + n % 11));
+             // An id before every other: it becomes the first of its barcode.
+             out.push_back(product("a00000", "Early", 500, QString("c1"), "B10"));
+             return out;
+         }},
+        {"one edit keeping the barcode, in the large block",
+         [&] {
+             Product p = stored.at("p000010");
+             p.name = "Item 10 renamed";
+             p.usageCount = 3;
+             return std::vector<Product>{p};
+         }},
+        {"edits of the products just imported, moved with the small block",
+         [&] {
+             std::vector<Product> out;
+             for (int n = 6000; n < 6100; ++n) {
+                 Product p = stored.at(QStringLiteral("p%1").arg(n, 6, 10, QLatin1Char('0')));
+                 p.name += " edited";
+                 out.push_back(p);
+             }
+             return out;
+         }},
+        {"a new barcode for the first product of one",
+         [&] {
+             Product p = stored.at("a00000");
+             p.barcode = "NEW";
+             return std::vector<Product>{p};
+         }},
+        {"a deletion", [] { return std::vector<Product>{}; }, {"p000020", "p006001"}},
+        {"every product replaced, twice over: the old versions are let go",
+         [&] {
+             std::vector<Product> out;
+             for (const auto &[id, p] : stored) {
+                 Product q = p;
+                 q.name += " again";
+                 out.push_back(q);
+             }
+             return out;
+         }},
+        {"and once more", [&] {
+             std::vector<Product> out;
+             for (const auto &[id, p] : stored) out.push_back(p);
+             return out;
+         }},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::vector<Product> written = step.written();
+        QSet<QString> changed;
+        for (const Product &p : written) {
+            changed.insert(p.id);
+            stored[p.id] = p;
+        }
+        for (const QString &id : step.deleted) {
+            changed.insert(id);
+            stored.erase(id);
+        }
+        const auto before = snapshot;
+        snapshot = std::make_shared<const CatalogueSnapshot>(*before, changed, written);
+        expectSameAsFresh(*snapshot, stored);
+    }
+}
+
+TEST_F(ProductCatalogueTest, AWriteItsCallerExpectsIsTakenAsGivenUnlessALaterOneFollows) {
+    store(product("a", "Milk", 1000));
+    ASSERT_EQ(catalogue().snapshot()->size(), 1);
+
+    // The caller says what a read of the value gives; the catalogue takes its word for it.
+    std::vector<Value> written;
+    QFuture<void> saving = ProductDB::saveProducts({product("n", "Tea", 2000)}, &written);
+    ASSERT_EQ(written.size(), 1u);
+    catalogue().expect(written, {product("n", "Tea as given", 2000)});
+    wait(saving);
+    settle();
+    EXPECT_EQ(catalogue().snapshot()->byId("n")->name, "Tea as given");
+
+    // A second write of the key before the first is heard: the box's last value is what counts.
+    const QFuture<void> first = ProductDB::saveProducts({product("n", "Tea", 2000)}, &written);
+    catalogue().expect(written, {product("n", "Tea as given", 2000)});
+    const QFuture<void> second = ProductDB::saveProduct(product("n", "Green tea", 2000));
+    wait(first);
+    wait(second);
+    settle();
+    EXPECT_EQ(catalogue().snapshot()->byId("n")->name, "Green tea");
     EXPECT_EQ(catalogue().snapshot()->size(), 2);
 }
 
