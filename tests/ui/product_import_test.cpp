@@ -2,6 +2,7 @@
 #include <thread>
 
 #include <QFile>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPromise>
@@ -10,12 +11,16 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "components/billing_layouts/default/billing_products.h"
+#include "components/billing_layouts/default/default_layout.h"
 #include "components/common/file_picker.h"
 #include "components/common/overlay_dialog.h"
 #include "components/common/submit_button.h"
 #include "components/common/theme.h"
 #include "db/category_db.h"
 #include "db/product_db.h"
+#include "controllers/product_catalogue.h"
+#include "screens/billing/billing.h"
 #include "screens/products/import_products_dialog.h"
 #include "support/workbook_writers.h"
 #include "ui_test_support.h"
@@ -253,4 +258,42 @@ TEST_F(ProductImportTest, AReaderLettingGoOfItsReadLateLeavesTheRunAlone) {
     EXPECT_EQ(doneCalls, 1);
     ASSERT_EQ(ProductDB::getAllProducts().size(), 1u);
     EXPECT_EQ(ProductDB::getAllProducts()[0].name, "Tea");
+}
+
+// The counter is open while the import runs, as in a shop: what it offers afterwards is what the
+// box holds, the imported products included.
+TEST_F(ProductImportTest, ImportedProductsReachTheOpenCounterAsStored) {
+    auto *billing = new Billing(std::nullopt, {});
+    navigator->push(billing);
+    auto *layout = qobject_cast<DefaultLayout *>(billing->billingLayout());
+    ASSERT_NE(layout, nullptr);
+    settle();
+
+    std::vector<TestRow> rows{{s("Name"), s("Price"), s("Barcode"), s("Category")}};
+    for (int i = 0; i < 300; ++i)
+        rows.push_back({QString("Imported %1").arg(i), 1.5 + i, QString::number(6291041500000LL + i), s("Dairy")});
+    test::writeWithOpenpyxl(file("counter.xlsx"), {{"S", rows}});
+    ImportProductsDialog *d = openDialog();
+    pick(d, file("counter.xlsx"));
+    runImport(d);
+    ASSERT_EQ(doneCalls, 1);
+
+    QStringList shown;
+    const std::shared_ptr<const CatalogueSnapshot> catalogue = ProductCatalogue::shared().snapshot();
+    for (int row = 0; row < catalogue->size(); ++row) shown << summary(catalogue->at(row));
+    shown.sort();
+    EXPECT_EQ(shown, importedSummaries());
+    ASSERT_NE(catalogue->byBarcode("6291041500299"), nullptr);
+    EXPECT_EQ(catalogue->byBarcode("6291041500299")->name, "Imported 299");
+
+    BillingProducts *panel = layout->products();
+    panel->searchField()->setText("imported 29");
+    settle();
+    QStringList names;
+    for (int i = 0; i < panel->shownModel()->rowCount(); ++i) names << panel->shownModel()->productAt(i).name;
+    names.sort();
+    QStringList expected{"Imported 29"};
+    for (int i = 290; i < 300; ++i) expected << QString("Imported %1").arg(i);
+    expected.sort();
+    EXPECT_EQ(names, expected);
 }
