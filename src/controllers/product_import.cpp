@@ -212,22 +212,28 @@ void ProductImportRun::nextRow() {
         if (!product.imageUrl.isEmpty()) ++outcome_.images;
         const QString categoryName = cellName(cells, at(kCategory));
 
-        QFuture<QString> category = categoryIdByName(categoryName);
-        if (!category.isFinished()) {
-            // A new category: its write completes before this row's product is written.
-            flush();
-            whenDone(this, category, [this, product](QFuture<QString> done) mutable {
-                if (const auto reason = failureOf(done)) rowFailed(QStringLiteral("Error parsing row: ") + *reason);
-                else store(std::move(product), done.result());
-                nextRow();
-            });
-            return;
+        // Most rows name a category already known: looked up here, with no future to make.
+        const auto known = categoryIds_.constFind(categoryKey(categoryName));
+        if (known != categoryIds_.constEnd()) {
+            store(std::move(product), *known);
+        } else {
+            QFuture<QString> category = categoryIdByName(categoryName);
+            if (!category.isFinished()) {
+                // A new category: its write completes before this row's product is written.
+                flush();
+                whenDone(this, category, [this, product](QFuture<QString> done) mutable {
+                    if (const auto reason = failureOf(done)) rowFailed(QStringLiteral("Error parsing row: ") + *reason);
+                    else store(std::move(product), done.result());
+                    nextRow();
+                });
+                return;
+            }
+            if (const auto reason = failureOf(category)) {
+                rowFailed(QStringLiteral("Error parsing row: ") + *reason);
+                continue;
+            }
+            store(std::move(product), category.result());
         }
-        if (const auto reason = failureOf(category)) {
-            rowFailed(QStringLiteral("Error parsing row: ") + *reason);
-            continue;
-        }
-        store(std::move(product), category.result());
         if (++sinceYield_ >= kRowsPerTurn) {
             sinceYield_ = 0;
             flush();
@@ -263,8 +269,18 @@ void ProductImportRun::flush() {
     });
 }
 
+namespace {
+// The category a row names: "General" when it names none.
+QString categoryNamed(const QString &name) {
+    const QString trimmed = name.trimmed();
+    return trimmed.isEmpty() ? QStringLiteral("General") : trimmed;
+}
+} // namespace
+
+QString ProductImportRun::categoryKey(const QString &name) { return categoryNamed(name).toLower(); }
+
 QFuture<QString> ProductImportRun::categoryIdByName(const QString &name) {
-    const QString wanted = name.trimmed().isEmpty() ? QStringLiteral("General") : name.trimmed();
+    const QString wanted = categoryNamed(name);
     const QString lower = wanted.toLower();
     const auto known = categoryIds_.constFind(lower);
     if (known != categoryIds_.constEnd()) return QtFuture::makeReadyFuture(*known);

@@ -92,6 +92,8 @@ private:
     int positionOf(const ImportColumn &column) const;
     // The id of the category named so (case ignored), created and stored on first use.
     QFuture<QString> categoryIdByName(const QString &name);
+    // The key of categoryIds_ a row's category name is found under.
+    static QString categoryKey(const QString &name);
 
     std::function<void()> onDone_;
     SharedWorkbook workbook_;

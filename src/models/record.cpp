@@ -1,5 +1,8 @@
 #include "models/record.h"
 
+#include <string_view>
+#include <unordered_map>
+
 namespace tillora::record {
 
 namespace {
@@ -93,6 +96,17 @@ double doubleOr(const Map &m, const char *key, double fallback) { return optDoub
 double numOr(const Map &m, const char *key, double fallback) { return optNum(m, key).value_or(fallback); }
 int64_t intOr(const Map &m, const char *key, int64_t fallback) { return optInt(m, key).value_or(fallback); }
 bool boolOr(const Map &m, const char *key, bool fallback) { return optBool(m, key).value_or(fallback); }
+
+Value fieldKey(const char *name) {
+    // Field names are few; the bound only keeps a caller that makes up names from growing it.
+    constexpr size_t kMaxKeys = 1024;
+    thread_local std::unordered_map<std::string_view, Value> keys;
+    const std::string_view text(name);
+    if (const auto found = keys.find(text); found != keys.end()) return found->second;
+    Value key(text);
+    if (keys.size() < kMaxKeys) keys.emplace(key.utf8(), key); // the view is of the key's own bytes
+    return key;
+}
 
 Map asTextKeyedMap(const Value &v, const char *key) {
     Map m = asMap(v, key);

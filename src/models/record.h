@@ -85,6 +85,11 @@ Map asTextKeyedMap(const Value &v, const char *key);
 int enumByName(const Value &v, const QStringList &names, const char *key);
 int enumByIndex(const Value &v, int count, const char *key);
 
+// The map key for a field name. The keys of a thread's records are made once and shared by
+// every map it builds: a record's fields are the same few texts, and 10,000 products would
+// otherwise hold 190,000 copies of them.
+Value fieldKey(const char *name);
+
 // Builds maps with keys in the order they are added.
 class MapBuilder {
 public:
@@ -92,19 +97,19 @@ public:
     // Room for this many fields at once, so a large record is not moved as it grows.
     explicit MapBuilder(size_t fields) { map_.reserve(fields); }
     MapBuilder &operator()(const char *key, const Value &value) {
-        map_.append(Value(key), value);
+        map_.append(fieldKey(key), value);
         return *this;
     }
     // Writes the key only when the value is present.
     template <typename T>
     MapBuilder &optional(const char *key, const std::optional<T> &value) {
-        if (value) map_.append(Value(key), Value(*value));
+        if (value) map_.append(fieldKey(key), Value(*value));
         return *this;
     }
     // Writes the key with null when the value is absent.
     template <typename T>
     MapBuilder &nullable(const char *key, const std::optional<T> &value) {
-        map_.append(Value(key), value ? Value(*value) : Value());
+        map_.append(fieldKey(key), value ? Value(*value) : Value());
         return *this;
     }
     Map build() const { return map_; }

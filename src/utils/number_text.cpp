@@ -78,11 +78,13 @@ std::optional<double> parseDouble(const QString &text)
         if (c.unicode() > 127)
             return std::nullopt;
     }
-    const QByteArray ascii = text.toLatin1();
+    // Read from the string's own characters: an import reads three numbers a row.
     int processed = 0;
-    const double value = converter.StringToDouble(ascii.constData(), int(ascii.size()), &processed);
+    const double value = converter.StringToDouble(text.utf16(),
+                                                  int(text.size()), &processed);
+    const QStringView trimmed = QStringView(text).trimmed();
     // Junk also reads as NaN; only the text NaN itself may give one.
-    if (ascii.trimmed().isEmpty() || processed != ascii.size() || (std::isnan(value) && !ascii.trimmed().endsWith("NaN")))
+    if (trimmed.isEmpty() || processed != text.size() || (std::isnan(value) && !trimmed.endsWith(u"NaN")))
         return std::nullopt;
     return value;
 }

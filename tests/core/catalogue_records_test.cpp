@@ -1,4 +1,5 @@
 #include <functional>
+#include <thread>
 
 #include "core_test_support.h"
 #include "db/category_db.h"
@@ -71,6 +72,20 @@ TEST(CatalogueRecords, ProductRoundTripKeepsEveryFieldAndWholeDoubles) {
     EXPECT_TRUE(noTax.toMap().contains("tax"));
     // A product without a category reads back in the default one.
     EXPECT_EQ(Product::fromMap(noTax.toMap()).category, QString("General"));
+}
+
+TEST(CatalogueRecords, ProductsShareTheirFieldNamesOnEveryThread) {
+    const Map first = fullProduct().toMap();
+    Map onAnother;
+    std::thread([&] { onAnother = fullProduct().toMap(); }).join();
+    const Map second = fullProduct().toMap();
+    ASSERT_EQ(first.size(), second.size());
+    for (size_t i = 0; i < first.size(); ++i) {
+        SCOPED_TRACE(first.at(i).first.toString().toStdString());
+        EXPECT_EQ(first.at(i).first.payloadIdentity(), second.at(i).first.payloadIdentity());
+        EXPECT_EQ(onAnother.at(i).first, first.at(i).first);
+    }
+    EXPECT_EQ(Product::fromMap(onAnother), Product::fromMap(first));
 }
 
 TEST(CatalogueRecords, EmptyProductMapReadsDefaults) {

@@ -1,6 +1,7 @@
 #include "kevra/backend/storage_backend_vm.h"
 
 #include <algorithm>
+
 #include <QDebug>
 #include <QDir>
 
@@ -63,11 +64,14 @@ void StorageBackendVm::writeFrames(std::vector<FramePtr> frames, Done done) {
 }
 
 void StorageBackendVm::writeFramesNow(const std::vector<FramePtr> &frames) {
-    BinaryWriterImpl writer(*registry_, 4096);
+    constexpr size_t kMaxGuess = 64u << 20;
+    const size_t guess = std::min(kMaxGuess, frames.size() * (averageFrameBytes_ + averageFrameBytes_ / 8));
+    BinaryWriterImpl writer(*registry_, std::max<size_t>(4096, guess));
     std::vector<int64_t> lengths;
     lengths.reserve(frames.size());
     for (const FramePtr &f : frames) lengths.push_back(writer.writeFrame(*f));
     for (size_t i = 0; i < frames.size(); ++i) frames[i]->length = lengths[i];
+    if (!frames.empty()) averageFrameBytes_ = writer.size() / frames.size();
     // Handles a compaction could not reopen are tried again here, on whatever file is the box now.
     if (!writeRaf_) open();
     try {

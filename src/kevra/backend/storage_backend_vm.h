@@ -67,6 +67,9 @@ private:
     std::unique_ptr<File> writeRaf_;
     std::unique_ptr<File> lockRaf_;
     int64_t writeOffset_ = 0;
+    // What a frame of this box took on average in the last batch written: a batch's buffer is
+    // made that large at once instead of doubling its way up (each step fresh memory and a copy).
+    size_t averageFrameBytes_ = 0;
     Recovery recovery_;
     // The bytes loaded at opening, and whether the file still holds them where they were loaded
     // from (a compaction replaces it, a clear cuts it).
