@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include <QBuffer>
 #include <QDate>
@@ -809,16 +810,20 @@ int attributeInt(const SheetScanner::Attribute &a, std::string &buffer, bool *ok
     return QString::fromUtf8(buffer.data(), qsizetype(buffer.size())).toInt(ok);
 }
 
-// The text of the element just started, its children's text included.
-QString elementText(SheetScanner &xml, std::string &buffer) {
-    if (xml.emptyElement()) return {};
+// The UTF-8 text of the element just started, its children's text included, into buffer.
+void elementBytes(SheetScanner &xml, std::string &buffer) {
     buffer.clear();
+    if (xml.emptyElement()) return;
     for (int depth = 0;;) {
         const auto token = xml.next();
         if (token == SheetScanner::Token::text) xml.appendText(buffer);
         else if (token == SheetScanner::Token::start && !xml.emptyElement()) ++depth;
         else if (token == SheetScanner::Token::end && depth-- == 0) break;
     }
+}
+
+QString elementText(SheetScanner &xml, std::string &buffer) {
+    elementBytes(xml, buffer);
     return QString::fromUtf8(buffer.data(), qsizetype(buffer.size()));
 }
 
@@ -853,6 +858,19 @@ Sheet scanSheet(const QByteArray &bytes, const QString &name, const QString &par
     SheetScanner xml(bytes);
     std::string buffer;
     std::string attribute;
+    // Numbers repeat down a column (prices, quantities, units of measure): the text of each
+    // distinct one, as a date or not, is worked out once per sheet.
+    std::unordered_map<std::string, QString> numbers;
+    std::string number;
+    const auto numberText = [&](int style) {
+        const bool dated = style >= 0 && size_t(style) < ctx.dateStyles.size() && ctx.dateStyles[size_t(style)];
+        number.insert(number.begin(), dated ? 'd' : 'n');
+        if (const auto known = numbers.find(number); known != numbers.end()) return known->second;
+        const QString raw = QString::fromUtf8(number.data() + 1, qsizetype(number.size() - 1));
+        const QString text = cellText(u"n", raw, style, ctx, part);
+        if (number.size() <= 33 && numbers.size() < 8192) numbers.emplace(number, text);
+        return text;
+    };
     for (;;) {
         const auto token = xml.next();
         if (token == SheetScanner::Token::done) break;
@@ -897,15 +915,21 @@ Sheet scanSheet(const QByteArray &bytes, const QString &name, const QString &par
                 if (!ok) style = 0;
             }
             if (xml.emptyElement()) continue;
+            const bool isNumber = type == u"n";
+            bool numberRead = false; // the value is the text of a number's v, in `number`
             QString value;
             bool hasValue = false;
             for (;;) {
                 const auto child = xml.next();
                 if (child == SheetScanner::Token::start) {
-                    if (xml.name() == "v") {
+                    if (xml.name() == "v" && isNumber) {
+                        elementBytes(xml, number);
+                        hasValue = numberRead = true;
+                    } else if (xml.name() == "v") {
                         value = elementText(xml, buffer);
                         hasValue = true;
                     } else if (xml.name() == "is") {
+                        numberRead = false;
                         value = scannedRichText(xml, buffer);
                         hasValue = true;
                     } else {
@@ -916,7 +940,7 @@ Sheet scanSheet(const QByteArray &bytes, const QString &name, const QString &par
                 }
             }
             if (!hasValue) continue;
-            grid.put(cellText(type, value, style, ctx, part));
+            grid.put(numberRead ? numberText(style) : cellText(type, value, style, ctx, part));
         }
     }
     return grid.finish();

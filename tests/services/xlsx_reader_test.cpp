@@ -117,6 +117,22 @@ TEST_F(XlsxReaderTest, ReadsPartsThroughRelationshipsInBothNamespacesWithoutRefe
     }
 }
 
+TEST_F(XlsxReaderTest, ARepeatedNumberReadsByItsOwnStyleEveryTime) {
+    // The same texts down a column, once as dates and once not, in either order.
+    QByteArray sheet;
+    for (const char *style : {"0", "1", "0", "1", "2"})
+        sheet += QByteArray("<row><c s=\"") + style + "\"><v>45352</v></c><c s=\"" + style +
+                 "\"><v>0.75</v></c><c s=\"" + style + "\"><is><t>45352</t></is></c></row>";
+    const QByteArray styles = "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"4\"/></cellXfs>";
+    test::writeZip(file("repeat.xlsx"), handMade(sheet, {}, styles));
+    const Rows expected{{"45352", "0.75", "45352"},
+                        {"2024-03-01", "18:00:00", "2024-03-01"},
+                        {"45352", "0.75", "45352"},
+                        {"2024-03-01", "18:00:00", "2024-03-01"},
+                        {"45352", "0.75", "45352"}};
+    EXPECT_EQ(readWorkbookFile(file("repeat.xlsx")).sheets[1].rows, expected);
+}
+
 TEST_F(XlsxReaderTest, RefusesDamagedAndOversizedFilesWithAReason) {
     // A real workbook, then cut in half.
     test::writeWithOpenpyxl(file("good.xlsx"), {{"S", {{s("Name")}, {s("Milk")}}}});
