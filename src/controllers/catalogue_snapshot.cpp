@@ -20,11 +20,7 @@ bool before(int64_t createdA, const QString &idA, int64_t createdB, const QStrin
 // beside it, so a run of single edits (each sale counts the products it sold) keeps few blocks.
 constexpr size_t kSmallBlock = 4096;
 
-} // namespace
-
-namespace {
-
-// text in lower case at the end of out; plain ASCII without a copy in between.
+// Adds text in lower case at the end of out; plain ASCII without a copy in between.
 void appendLower(std::vector<char16_t> &out, const QString &text) {
     const auto *chars = reinterpret_cast<const char16_t *>(text.utf16());
     const auto n = size_t(text.size());
