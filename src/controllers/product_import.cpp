@@ -217,7 +217,7 @@ void ProductImportRun::nextRow() {
         if (known != categoryIds_.constEnd()) {
             store(std::move(product), *known);
         } else {
-            QFuture<QString> category = categoryIdByName(categoryName);
+            QFuture<QString> category = createCategory(categoryName);
             if (!category.isFinished()) {
                 // A new category: its write completes before this row's product is written.
                 flush();
@@ -279,11 +279,9 @@ QString categoryNamed(const QString &name) {
 
 QString ProductImportRun::categoryKey(const QString &name) { return categoryNamed(name).toLower(); }
 
-QFuture<QString> ProductImportRun::categoryIdByName(const QString &name) {
+QFuture<QString> ProductImportRun::createCategory(const QString &name) {
     const QString wanted = categoryNamed(name);
     const QString lower = wanted.toLower();
-    const auto known = categoryIds_.constFind(lower);
-    if (known != categoryIds_.constEnd()) return QtFuture::makeReadyFuture(*known);
     const Category created = Category::create(wanted);
     return attempt([&] { return CategoryDB::saveCategory(created); })
         .then(this, [this, created, lower] {

@@ -90,9 +90,9 @@ private:
     void flush();
     void finish();
     int positionOf(const ImportColumn &column) const;
-    // The id of the category named so (case ignored), created and stored on first use.
-    QFuture<QString> categoryIdByName(const QString &name);
-    // The key of categoryIds_ a row's category name is found under.
+    // Stores a category of that name (one categoryIds_ does not know yet) and gives its id.
+    QFuture<QString> createCategory(const QString &name);
+    // The key of categoryIds_ a row's category name is found under (case ignored).
     static QString categoryKey(const QString &name);
 
     std::function<void()> onDone_;

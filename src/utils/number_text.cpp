@@ -80,8 +80,7 @@ std::optional<double> parseDouble(const QString &text)
     }
     // Read from the string's own characters: an import reads three numbers a row.
     int processed = 0;
-    const double value = converter.StringToDouble(text.utf16(),
-                                                  int(text.size()), &processed);
+    const double value = converter.StringToDouble(text.utf16(), int(text.size()), &processed);
     const QStringView trimmed = QStringView(text).trimmed();
     // Junk also reads as NaN; only the text NaN itself may give one.
     if (trimmed.isEmpty() || processed != text.size() || (std::isnan(value) && !trimmed.endsWith(u"NaN")))
