@@ -30,20 +30,24 @@ int parseTimePart(const QString &part) {
 
 QString InvoiceConfigs::getInvoicePrefix() { return "1" + MainDB::posNumber(); }
 
+InvoiceConfigs::Draw InvoiceConfigs::peekNextInvoiceNumber() {
+    const kevra::BoxPtr &boxPtr = mainBox.ptr();
+    const Value stored = boxPtr->get(kCounterKey);
+    int64_t n = stored.isNull() ? 1000 : record::asInt(stored, kCounterKey);
+    const HighWater &h = highWater();
+    if (h.box.lock() == boxPtr && n <= h.last) n = h.last + 1;
+    return {getInvoicePrefix() + QString::number(n).rightJustified(4, '0'), n + 1};
+}
+
 QString InvoiceConfigs::generateNextInvoiceNumber(QFuture<void> *counterWrite) {
     const kevra::BoxPtr &boxPtr = mainBox.ptr();
-    kevra::Box &box = *boxPtr;
-    const Value stored = box.get("invoiceCurrentNumber");
-    int64_t n = stored.isNull() ? 1000 : record::asInt(stored, "invoiceCurrentNumber");
+    const Draw draw = peekNextInvoiceNumber();
+    QFuture<void> write = boxPtr->put(kCounterKey, Value(draw.counterAfter));
     HighWater &h = highWater();
-    if (h.box.lock() == boxPtr && n <= h.last) n = h.last + 1;
-    const QString prefix = getInvoicePrefix();
-    const QString counter = QString::number(n).rightJustified(4, '0');
-    QFuture<void> write = box.put("invoiceCurrentNumber", Value(n + 1));
     h.box = boxPtr;
-    h.last = n;
+    h.last = draw.counterAfter - 1;
     if (counterWrite) *counterWrite = write;
-    return prefix + counter;
+    return draw.billNo;
 }
 
 StoreConfigs::WorkingHours StoreConfigs::workingHours() {

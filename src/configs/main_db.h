@@ -77,6 +77,15 @@ public:
     // never handed out twice in a run, even when a counter write fails and rolls back; that write's
     // completion is given through counterWrite for callers that report it.
     static QString generateNextInvoiceNumber(QFuture<void> *counterWrite = nullptr);
+
+    // The number generateNextInvoiceNumber would give, and the counter value that follows it, without
+    // writing anything: for an operation that stores the counter together with its bill.
+    struct Draw {
+        QString billNo;
+        int64_t counterAfter = 0;
+    };
+    static Draw peekNextInvoiceNumber();
+    static constexpr const char *kCounterKey = "invoiceCurrentNumber";
 };
 
 // Reads of main-box settings by key, with the kind checked.

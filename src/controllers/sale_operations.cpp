@@ -31,49 +31,6 @@ OrderType orderTypeOf(DeliveryType type) {
     return OrderType::dineIn;
 }
 
-QFuture<void> settle(const SaleRequest &request) {
-    switch (request.settlement) {
-    case Settlement::none: return kevra::readyFuture();
-    case Settlement::closeOrder: {
-        if (!request.orderId) return kevra::readyFuture();
-        const QString id = *request.orderId;
-        std::optional<TableOrder> order;
-        try {
-            order = TableOrderDB::getOrder(id);
-        } catch (...) {
-            // An unreadable record is closed like a missing one: the bill is what counts.
-        }
-        QFuture<void> leaveTable = kevra::readyFuture();
-        if (order && order->tableId && !order->tableId->isEmpty()) {
-            const QString tableId = *order->tableId;
-            leaveTable = attempt([&] { return TableDB::removeOrderFromTable(tableId, id); });
-        }
-        return thenWrite(leaveTable, [id] { return TableOrderDB::closeOrder(id); });
-    }
-    case Settlement::tableHistory: {
-        if (!request.table) return kevra::readyFuture();
-        TableOrder history;
-        history.id = nextMillisIdText();
-        history.startTime = history.id.toLongLong();
-        history.tableId = request.table->id;
-        history.status = TableOrderStatus::completed;
-        history.items = request.bill.items;
-        history.customerName = request.customer ? request.customer->fullName : QString();
-        history.customerPhone = request.customer ? request.customer->phone : QString();
-        history.orderType = OrderType::dineIn;
-        history.totalAmount = request.total;
-        history.discountAmount = 0.0;
-        return attempt([&] { return TableOrderDB::saveOrder(history); });
-    }
-    case Settlement::completeOrder: {
-        if (!request.order) return kevra::readyFuture();
-        const TableOrder completed = request.order->copyWith({.status = TableOrderStatus::completed});
-        return attempt([&] { return TableOrderDB::saveOrder(completed); });
-    }
-    }
-    return kevra::readyFuture();
-}
-
 } // namespace
 
 TableOrder orderFromCart(const CartOrder &cart) {
@@ -102,56 +59,6 @@ void keepLoadedCustomer(CartOrder &cart) {
     if (!stored) return;
     cart.keptCustomerName = stored->customerName.value_or(QString());
     cart.keptCustomerPhone = stored->customerPhone.value_or(QString());
-}
-
-QFuture<void> storeOrder(const TableOrder &order, const std::optional<QString> &tableId) {
-    QFuture<void> stored = attempt([&] { return TableOrderDB::saveOrder(order); });
-    if (!tableId || tableId->isEmpty()) return stored;
-    const QString table = *tableId;
-    const QString id = order.id;
-    return thenWrite(stored, [table, id] { return TableDB::addOrderToTable(table, id); });
-}
-
-QFuture<void> thenWrite(QFuture<void> first, std::function<QFuture<void>()> next) {
-    return first
-        .then(QCoreApplication::instance(),
-              [next](QFuture<void> done) {
-                  done.waitForFinished(); // rethrows the first write's error
-                  return attempt(next);
-              })
-        .unwrap();
-}
-
-QFuture<StoredSale> storeSale(const SaleRequest &request) {
-    QFuture<void> write = attempt([&] { return BillDB(DB::bills()).saveBill(request.bill); });
-    auto promise = std::make_shared<QPromise<StoredSale>>();
-    promise->start();
-    write.then(QCoreApplication::instance(), [promise, request](QFuture<void> done) {
-        if (failureOf(done)) {
-            try {
-                done.waitForFinished();
-            } catch (...) {
-                promise->setException(std::current_exception());
-            }
-            promise->finish();
-            return;
-        }
-        settle(request).then(QCoreApplication::instance(), [promise, request](QFuture<void> settled) {
-            const std::optional<QString> error = failureOf(settled);
-            if (error && request.settlement == Settlement::completeOrder) {
-                try {
-                    settled.waitForFinished();
-                } catch (...) {
-                    promise->setException(std::current_exception());
-                }
-                promise->finish();
-                return;
-            }
-            promise->addResult(StoredSale{request.bill, error});
-            promise->finish();
-        });
-    });
-    return promise->future();
 }
 
 QFuture<Bytes> receiptBytes(const ReceiptRequest &request) {

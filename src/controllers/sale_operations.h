@@ -11,11 +11,12 @@
 #include "models/customer_model.h"
 #include "models/restaurant_table.h"
 #include "models/table_order.h"
+#include "controllers/order_lifecycle.h"
 #include "receipts/print_style.h"
 
 // The business actions of the counter and the order screens, below the widgets: an order built from
-// a cart, storing an order at its table, storing a sale and settling the order it came from, and the
-// receipt of a stored sale. A screen decides only what to show; failures come back through the
+// a cart and the receipt of a stored sale; storing orders and sales is the order lifecycle's
+// (controllers/order_lifecycle.h). A screen decides only what to show; failures come back through the
 // returned future (or as values), never as a message from here.
 namespace tillora {
 
@@ -44,42 +45,6 @@ TableOrder orderFromCart(const CartOrder &cart);
 // phone become the cart's kept fields. Nothing changes for a new order or a chosen customer. Throws
 // when the stored order cannot be read (saving then would erase its customer).
 void keepLoadedCustomer(CartOrder &cart);
-
-// Stores the order, then lists it at its table when tableId names one. The second write's failure
-// is the result, after the order itself is stored.
-QFuture<void> storeOrder(const TableOrder &order, const std::optional<QString> &tableId = std::nullopt);
-
-// Runs `next` after `first` has completed without error; the first failure is the result.
-QFuture<void> thenWrite(QFuture<void> first, std::function<QFuture<void>()> next);
-
-// What a stored sale does to the order it came from.
-enum class Settlement {
-    none,          // a plain sale
-    closeOrder,    // a loaded order: completed and removed from its table
-    tableHistory,  // a sale at a table without an order: kept as that table's completed order
-    completeOrder, // an active order completed here (delivery screens): saved as completed, as given
-};
-
-struct SaleRequest {
-    BillModel bill{};                        // built, its number drawn
-    Settlement settlement = Settlement::none;
-    std::optional<QString> orderId{};        // closeOrder
-    std::optional<RestaurantTable> table{};  // tableHistory
-    std::optional<CustomerModel> customer{}; // tableHistory: the customer kept with the table history
-    std::optional<TableOrder> order{};       // completeOrder
-    double total = 0.0;                    // tableHistory: the order's total
-};
-
-struct StoredSale {
-    BillModel bill{};
-    // The bill is stored; set when only the settling of its order failed, which the cashier should know.
-    std::optional<QString> settleError{};
-};
-
-// Stores the bill, then settles its order. The future fails only when the bill was not stored; a
-// completeOrder settlement that fails is a failure too (an order left active after its bill is
-// stored would be billed twice).
-QFuture<StoredSale> storeSale(const SaleRequest &request);
 
 // What the customer receipt of a sale or saved order shows.
 struct ReceiptRequest {

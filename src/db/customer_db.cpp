@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "db/dbs.h"
-#include "db/write_sequence.h"
+#include "db/operation_log.h"
 #include "kevra/future.h"
 #include "utils/clock.h"
 #include "utils/money_amount.h"
@@ -66,35 +66,34 @@ std::vector<CustomerModel> CustomerDB::getCustomersWithCredit() const {
 }
 
 QFuture<void> CustomerDB::updateCreditBalance(const QString &id, double amount) {
-    return guardedWrite([&] {
-        const std::optional<CustomerModel> customer = getCustomer(id);
-        if (!customer) return kevra::readyFuture();
+    // Callers often use a temporary CustomerDB: the plan holds the box, not this object.
+    kevra::Box *box = &box_;
+    return OperationLog::run(QStringLiteral("credit"), [box, id, amount] {
+        std::vector<BoxWrite> writes;
+        const Value stored = box->get(id);
+        if (stored.isNull()) return writes;
+        const CustomerModel customer = CustomerModel::fromMap(record::asMap(stored, "customer"), id);
         // Kept to the cent: float sums of cents would leave a customer "owing" 5.55e-17.
         const CustomerModel updated =
-            customer->copyWith([amount](CustomerModel &c) { c.creditBalance = roundToCents(c.creditBalance + amount); });
-        // Callers often use a temporary CustomerDB: the steps hold the box, not this object.
-        kevra::Box *box = &box_;
-        return runInSequence({
-            [box, updated] { return box->put(updated.id, updated.toMap()); },
-            [amount] {
-                countCredit(amount);
-                return kevra::readyFuture();
-            },
-        });
+            customer.copyWith([amount](CustomerModel &c) { c.creditBalance = roundToCents(c.creditBalance + amount); });
+        writes.push_back({OperationLog::boxName(*box), kevra::Key(id), Value(updated.toMap())});
+        for (BoxWrite &w : countCredit(amount)) writes.push_back(std::move(w));
+        return writes;
     });
 }
 
-void CustomerDB::countCredit(double amount) {
-    kevra::Box &main = DB::main();
-    const QString today = creditStatDay(Clock::now().date());
-    const Value day = main.get(kDayKey);
-    if (!day.isString() || day.toString() != today) {
-        main.put(kAddedKey, Value(0.0));
-        main.put(kCollectedKey, Value(0.0));
-        main.put(kDayKey, Value(today));
-    }
-    if (amount > 0) main.put(kAddedKey, Value(roundToCents(storedCounter(kAddedKey) + amount)));
-    if (amount < 0) main.put(kCollectedKey, Value(roundToCents(storedCounter(kCollectedKey) + std::fabs(amount))));
+std::vector<BoxWrite> CustomerDB::countCredit(double amount) {
+    const QString mainName = OperationLog::boxName(DB::main());
+    const bool today = countersAreToday();
+    double added = today ? storedCounter(kAddedKey) : 0.0;
+    double collected = today ? storedCounter(kCollectedKey) : 0.0;
+    if (amount > 0) added = roundToCents(added + amount);
+    if (amount < 0) collected = roundToCents(collected + std::fabs(amount));
+    return {
+        {mainName, kevra::Key(kAddedKey), Value(added)},
+        {mainName, kevra::Key(kCollectedKey), Value(collected)},
+        {mainName, kevra::Key(kDayKey), Value(creditStatDay(Clock::now().date()))},
+    };
 }
 
 double CustomerDB::getCreditsAddedToday() const { return countersAreToday() ? storedCounter(kAddedKey) : 0.0; }

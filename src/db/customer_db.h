@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "kevra/box/box.h"
+#include "db/operation_log.h"
 #include "models/customer_model.h"
 
 namespace tillora {
@@ -26,8 +27,8 @@ public:
     QFuture<void> updateCustomer(const CustomerModel &customer);
     // Customers who owe the shop, newest first.
     std::vector<CustomerModel> getCustomersWithCredit() const;
-    // Adds amount to the balance, rounded to the cent (positive: credit taken, negative: credit paid off), then counts it
-    // for today. Completes when the customer is written; the counter writes are not waited for. An
+    // Adds amount to the balance, rounded to the cent (positive: credit taken, negative: credit paid off), and counts it
+    // for today, as one operation (OperationLog): after a crash both are stored or neither. An
     // unknown id changes nothing.
     QFuture<void> updateCreditBalance(const QString &id, double amount);
     // Today's totals; 0.0 until the first balance change of the day.
@@ -38,7 +39,8 @@ public:
     static QString creditStatDay(const QDate &date);
 
 private:
-    static void countCredit(double amount);
+    // Today's counters with the amount counted in.
+    static std::vector<BoxWrite> countCredit(double amount);
     kevra::Box &box_;
 };
 

@@ -1,5 +1,7 @@
 #include "db/dbs.h"
 
+#include "db/operation_log.h"
+
 #include <stdexcept>
 
 namespace tillora {
@@ -25,6 +27,7 @@ LateBox staffBox("staffBox");
 LateBox kotOptionsBox("kotOptionsBox");
 LateBox vendorsBox("vendorsBox");
 LateBox purchasesBox("purchasesBox");
+LateBox intentsBox("intentsBox");
 
 const std::vector<BoxSlot> &boxSlots() {
     static const std::vector<BoxSlot> entries = {
@@ -32,7 +35,7 @@ const std::vector<BoxSlot> &boxSlots() {
         {"bCategories", &categoriesBox}, {"bBills", &billBox},          {"bCustomers", &customerBox},
         {"bReports", &reportsBox},   {"bTables", &tablesBox},           {"bTableOrders", &tableOrdersBox},
         {"bStaffs", &staffBox},      {"bKotOptions", &kotOptionsBox},   {"bVendors", &vendorsBox},
-        {"bPurchases", &purchasesBox},
+        {"bPurchases", &purchasesBox}, {"bIntents", &intentsBox},
     };
     return entries;
 }
@@ -40,7 +43,7 @@ const std::vector<BoxSlot> &boxSlots() {
 namespace {
 
 struct Kept {
-    kevra::BoxPtr boxes[13];
+    kevra::BoxPtr boxes[14];
 };
 Kept &kept() {
     static Kept k;
@@ -68,6 +71,7 @@ kevra::Box &DB::staffs() { return keep(9, staffBox); }
 kevra::Box &DB::kotOptions() { return keep(10, kotOptionsBox); }
 kevra::Box &DB::vendors() { return keep(11, vendorsBox); }
 kevra::Box &DB::purchases() { return keep(12, purchasesBox); }
+kevra::Box &DB::intents() { return keep(13, intentsBox); }
 
 namespace {
 kevra::KevraImpl *currentEngine = nullptr;
@@ -77,6 +81,7 @@ kevra::KevraImpl &DB::engine() { return currentEngine ? *currentEngine : kevra::
 void DB::setEngine(kevra::KevraImpl *engine) { currentEngine = engine; }
 
 void DB::resetForTesting() {
+    OperationLog::resetForTesting();
     for (auto &b : kept().boxes) b.reset();
     for (const BoxSlot &s : boxSlots()) s.variable->reset();
 }

@@ -27,7 +27,7 @@ private:
     kevra::BoxPtr box_;
 };
 
-// The thirteen boxes, in the order start-up opens them.
+// The thirteen boxes, in the order start-up opens them, and the log of unfinished operations.
 extern LateBox mainBox;
 extern LateBox productsBox;
 extern LateBox ordersBox;
@@ -41,12 +41,14 @@ extern LateBox staffBox;
 extern LateBox kotOptionsBox;
 extern LateBox vendorsBox;
 extern LateBox purchasesBox;
+// The operations over several boxes that have not finished yet (see db/operation_log.h).
+extern LateBox intentsBox;
 
 struct BoxSlot {
     const char *boxName;
     LateBox *variable;
 };
-// Box names and their variables in opening order.
+// Box names and their variables in opening order: the thirteen, then "bIntents".
 const std::vector<BoxSlot> &boxSlots();
 
 // The registry: each field reads its module variable once and keeps the handle.
@@ -66,6 +68,7 @@ public:
     static kevra::Box &kotOptions();
     static kevra::Box &vendors();
     static kevra::Box &purchases();
+    static kevra::Box &intents();
 
     // The engine the boxes were opened with; boxes opened on demand (the archive) come from it too.
     static kevra::KevraImpl &engine();

@@ -3,6 +3,7 @@
 #include <QPromise>
 
 #include "db/dbs.h"
+#include "db/operation_log.h"
 
 namespace tillora {
 
@@ -11,7 +12,17 @@ namespace {
 void openFrom(kevra::KevraImpl &engine, size_t i, std::shared_ptr<QPromise<void>> promise) {
     const auto &entries = boxSlots();
     if (i == entries.size()) {
-        promise->finish();
+        // Operations a crash interrupted are finished before anything reads the boxes. One that
+        // cannot be finished now (a full disk) does not keep the shop closed: every operation tries
+        // it again first, and fails while it cannot.
+        OperationLog::finishPending().then(QtFuture::Launch::Sync, [promise](QFuture<void> finished) {
+            try {
+                finished.waitForFinished();
+            } catch (const std::exception &e) {
+                qDebug("An interrupted operation could not be finished yet: %s", e.what());
+            }
+            promise->finish();
+        });
         return;
     }
     engine.openBox(entries[i].boxName)

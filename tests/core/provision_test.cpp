@@ -90,7 +90,7 @@ TEST_F(ProvisionTest, DemoStoreReadsBackFromEveryBox) {
     ASSERT_EQ(provision({"--demo"}), provision::ok) << err.toStdString();
     EXPECT_TRUE(out.contains("1111") && out.contains("2222") && out.contains("3333"));
     reopen();
-    EXPECT_EQ(boxFiles().size(), 13);
+    EXPECT_EQ(boxFiles().size(), 14) << "the thirteen and the log of unfinished operations";
 
     EXPECT_EQ(MainDB::shopType(), "grocery");
     EXPECT_TRUE(isRetail());

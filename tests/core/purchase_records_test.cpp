@@ -39,6 +39,7 @@ public:
     QFuture<int64_t> clear() override { return fail<int64_t>(); }
     QFuture<void> compact() override { return inner_.compact(); }
     QFuture<void> close() override { return inner_.close(); }
+    QFuture<void> flush() override { return inner_.flush(); }
     kevra::Subscription watch(std::function<void(const kevra::BoxEvent &)> e, std::function<void()> d) override {
         return inner_.watch(std::move(e), std::move(d));
     }

@@ -9,6 +9,7 @@
 #include "components/common/overlay_dialog.h"
 #include "configs/main_db.h"
 #include "db/bill_db.h"
+#include "db/table_db.h"
 #include "db/table_order_db.h"
 #include "screens/delivery/active_orders_tab.h"
 #include "screens/main/index_page.h"
@@ -59,9 +60,14 @@ protected:
         TableOrder named = order("1700000000123", OrderType::delivery, 5);
         named.customerName = "Lina Haddad";
         named.customerPhone = "0501112233";
+        RestaurantTable table;
+        table.id = "T1";
+        table.activeOrderIds = {"1700000000003"};
+        wait(TableDB::saveTable(table));
         for (const TableOrder &o : {order("1700000000001", OrderType::takeaway, 3), named,
                                     order("1700000000002", OrderType::dineIn, 4),         // held without a table
                                     order("1700000000003", OrderType::dineIn, 8, "T1"), // at a table: the tables page
+                                    order("1700000000004", OrderType::dineIn, 2, "T9"), // its table is gone: held
                                     completed})
             wait(TableOrderDB::saveOrder(o));
     }
@@ -84,12 +90,13 @@ TEST_F(ActiveOrdersTest, DeliveryScreenListsOpenTakeawayAndDeliveryOrdersNewestF
 TEST_F(ActiveOrdersTest, CounterDialogAlsoListsHeldSales) {
     storeListingOrders();
     ActiveOrdersTab *tab = showTab(ActiveOrdersTab::HeldSales::listed);
-    EXPECT_EQ(shownIds(tab), (std::vector<QString>{"1700000000123", "1700000000002", "1700000000001"}));
+    EXPECT_EQ(shownIds(tab),
+              (std::vector<QString>{"1700000000123", "1700000000002", "1700000000001", "1700000000004"}));
     EXPECT_EQ(cardText(tab, 1, "customerName"), "Walk-in");
     EXPECT_EQ(cardText(tab, 1, "customerPhone"), "<none>");
     EXPECT_EQ(cardText(tab, 1, "orderKind"), "Held Sale");
     EXPECT_EQ(cardButton(tab, 1, "completeButton"), nullptr) << "a held sale is paid at the counter";
-    for (size_t i = 0; i < 3; ++i) EXPECT_NE(cardButton(tab, i, "loadButton"), nullptr) << i;
+    for (size_t i = 0; i < 4; ++i) EXPECT_NE(cardButton(tab, i, "loadButton"), nullptr) << i;
 }
 
 TEST_F(ActiveOrdersTest, FollowsTheBox) {

@@ -194,7 +194,7 @@ TEST_F(CafeteriaSaveTest, LoadedOrderSavedAgainKeepsItsCustomerUnlessAnotherIsCh
     }
 }
 
-TEST_F(CafeteriaSaveTest, ATableThatCannotTakeTheOrderStillClearsTheStoredSale) {
+TEST_F(CafeteriaSaveTest, ATableThatCannotTakeTheOrderStoresNothingAndKeepsTheCart) {
     activate(addon_ids::tables);
     makeLayout();
     test::CafeteriaTest::setCart({line("Tea", 3.0, 0.0, 1.0)}, table);
@@ -205,10 +205,11 @@ TEST_F(CafeteriaSaveTest, ATableThatCannotTakeTheOrderStillClearsTheStoredSale) 
     wait(layout->checkoutArea()->processSave(std::nullopt));
     settle();
 
-    ASSERT_EQ(TableOrderDB::getAllOrders().size(), 1u); // stored once
-    EXPECT_TRUE(cart.items.empty());                   // so a retry cannot store it again
+    // An order stored but listed nowhere could not be found again: the order and its table are one write.
+    EXPECT_TRUE(TableOrderDB::getAllOrders().empty());
+    EXPECT_EQ(cart.items.size(), 1u) << "kept, so the cashier can try again";
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith("Order saved, but not added to Terrace 4: ")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].startsWith("Failed to save order")) << messages[0].toStdString();
     EXPECT_FALSE(layout->checkoutArea()->isSaving());
 }
 

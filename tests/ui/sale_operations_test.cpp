@@ -2,6 +2,7 @@
 
 #include "checkout_test_support.h"
 #include "controllers/sale_operations.h"
+#include "configs/main_db.h"
 #include "db/bill_db.h"
 #include "db/table_db.h"
 #include "db/table_order_db.h"
@@ -104,11 +105,15 @@ TEST_F(SaleOperationsTest, StoreOrderListsItAtItsTable) {
     const TableOrder order = orderFromCart({.tableId = "T1", .items = {cartLine("tea", 2.0, 0.1)}});
     EXPECT_EQ(outcome(storeOrder(order, QStringLiteral("T1"))), std::nullopt);
     EXPECT_EQ(TableDB::getTable("T1")->activeOrderIds, QStringList{order.id});
+    EXPECT_EQ(TableDB::getTable("T1")->status, TableStatus::onDine);
 
-    wait(DB::tables().close());
-    const TableOrder next = orderFromCart({.tableId = "T1"});
-    EXPECT_NE(outcome(storeOrder(next, QStringLiteral("T1"))), std::nullopt) << "the listing's failure is the result";
-    EXPECT_TRUE(TableOrderDB::getOrder(next.id).has_value()) << "after the order itself is stored";
+    // Saved again at another table: listed there and no longer at the first.
+    table.id = "T2";
+    wait(TableDB::saveTable(table));
+    EXPECT_EQ(outcome(storeOrder(order, QStringLiteral("T2"))), std::nullopt);
+    EXPECT_TRUE(TableDB::getTable("T1")->activeOrderIds.isEmpty());
+    EXPECT_EQ(TableDB::getTable("T1")->status, TableStatus::available);
+    EXPECT_EQ(TableDB::getTable("T2")->activeOrderIds, QStringList{order.id});
 }
 
 TEST_F(SaleOperationsTest, StoreSaleSettlesTheOrderItCameFrom) {
@@ -119,8 +124,8 @@ TEST_F(SaleOperationsTest, StoreSaleSettlesTheOrderItCameFrom) {
     wait(storeOrder(loaded, QStringLiteral("T1")));
 
     // A loaded order: closed and off its table.
-    StoredSale sale = wait(storeSale({.bill = bill("1"), .settlement = Settlement::closeOrder, .orderId = loaded.id}));
-    EXPECT_EQ(sale.settleError, std::nullopt);
+    StoredSale sale = wait(storeSale({.bill = bill(""), .settlement = Settlement::closeOrder, .orderId = loaded.id}));
+    EXPECT_EQ(sale.bill.billNo, InvoiceConfigs::getInvoicePrefix() + "1000") << "the number is drawn as it is stored";
     EXPECT_EQ(TableOrderDB::getOrder(loaded.id)->status, TableOrderStatus::completed);
     EXPECT_TRUE(TableDB::getTable("T1")->activeOrderIds.isEmpty());
 
@@ -142,43 +147,50 @@ TEST_F(SaleOperationsTest, StoreSaleSettlesTheOrderItCameFrom) {
     // An active order completed from elsewhere.
     TableOrder active = orderFromCart({.tableId = "delivery", .orderType = OrderType::delivery});
     wait(storeOrder(active));
-    wait(storeSale({.bill = bill("3"), .settlement = Settlement::completeOrder, .order = active}));
+    sale = wait(completeOrder(active.id));
     EXPECT_EQ(TableOrderDB::getOrder(active.id)->status, TableOrderStatus::completed);
     EXPECT_EQ(bills().size(), 3u);
+    QStringList numbers;
+    for (const BillModel &b : bills()) numbers << b.billNo;
+    numbers.sort();
+    const QString prefix = InvoiceConfigs::getInvoicePrefix();
+    EXPECT_EQ(numbers, (QStringList{prefix + "1000", prefix + "1001", prefix + "1002"}));
 }
 
-TEST_F(SaleOperationsTest, StoreSaleFailsOnlyWhenTheBillOrACompletionIsLost) {
-    wait(DB::tableOrders().close());
+TEST_F(SaleOperationsTest, AnOrderNoLongerActiveIsRefusedWithNothingStored) {
+    RestaurantTable table;
+    table.id = "T1";
+    wait(TableDB::saveTable(table));
+    TableOrder order = orderFromCart({.tableId = "T1", .items = {cartLine("tea", 10.0, 0.5, 2)}});
+    wait(storeOrder(order, QStringLiteral("T1")));
+    wait(completeOrder(order.id));
+    ASSERT_EQ(bills().size(), 1u);
+    EXPECT_TRUE(TableDB::getTable("T1")->activeOrderIds.isEmpty()) << "an order that ends leaves its table";
+    const kevra::Value counter = DB::main().get(InvoiceConfigs::kCounterKey);
+
     struct Case {
         const char *what;
-        Settlement settlement;
-        bool fails;
+        std::function<QFuture<void>()> run;
     };
     const std::vector<Case> cases = {
-        {"a loaded order that cannot be closed: the bill counts", Settlement::closeOrder, false},
-        {"an active order that cannot be completed would be billed twice", Settlement::completeOrder, true},
+        {"paid again at the counter",
+         [&] { return QFuture<void>(storeSale({.bill = bill(""), .settlement = Settlement::closeOrder, .orderId = order.id})); }},
+        {"completed again", [&] { return QFuture<void>(completeOrder(order.id)); }},
+        {"saved again as active", [&] { return storeOrder(order, QStringLiteral("T1")); }},
+        {"closed at its table", [&] { return closeOrder(QStringLiteral("T1"), order.id); }},
+        {"given a driver", [&] { return assignDriver(order.id, QStringLiteral("driver")); }},
     };
-    TableOrder active;
-    active.id = QStringLiteral("1600000000000");
-    int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        SaleRequest request;
-        request.bill = bill(QString::number(++n));
-        request.settlement = c.settlement;
-        request.orderId = active.id;
-        request.order = active;
-        QFuture<StoredSale> f = storeSale(request);
-        const std::optional<QString> error = outcome(f);
-        EXPECT_EQ(error.has_value(), c.fails);
-        if (!c.fails) {
-            EXPECT_TRUE(f.result().settleError.has_value());
-        }
+        QFuture<void> f = c.run();
+        EXPECT_NE(outcome(f), std::nullopt);
+        EXPECT_TRUE(failedAsNoLongerActive(f));
+        EXPECT_EQ(*failureOf(f), "This order was already completed");
+        EXPECT_EQ(bills().size(), 1u);
+        EXPECT_EQ(TableOrderDB::getOrder(order.id)->status, TableOrderStatus::completed);
+        EXPECT_TRUE(TableDB::getTable("T1")->activeOrderIds.isEmpty());
+        EXPECT_EQ(DB::main().get(InvoiceConfigs::kCounterKey), counter) << "no number is used up";
     }
-    EXPECT_EQ(bills().size(), 2u);
-
-    wait(DB::bills().close());
-    EXPECT_NE(outcome(storeSale({.bill = bill("9")})), std::nullopt);
 }
 
 } // namespace

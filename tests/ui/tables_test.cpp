@@ -344,9 +344,9 @@ TEST_F(TablesTest, TwoOrdersStartedInTheSameMillisecondKeepTwoRecords) {
     QTest::mouseClick(qobject_cast<TableDialog *>(topmostDialog()->content())->newOrderButton(), Qt::LeftButton);
     QTest::mouseClick(page->card("100"), Qt::LeftButton);
     QTest::mouseClick(qobject_cast<TableDialog *>(topmostDialog()->content())->newOrderButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return TableOrderDB::getAllOrders().size() == 2; }, 3000));
     settle();
     const std::vector<TableOrder> orders = TableOrderDB::getAllOrders();
-    ASSERT_EQ(orders.size(), 2u);
     EXPECT_NE(orders[0].id, orders[1].id);
     EXPECT_EQ(stored("100").activeOrderIds.size(), 2);
 }
@@ -420,7 +420,7 @@ TEST_F(TablesTest, DeletingATableWithAnOpenOrderAsksFirstAndKeepsTheOrder) {
     settle();
     press(dialogButton("Delete"));
     EXPECT_EQ(dialogTitle(), "Delete Table?");
-    EXPECT_TRUE(topmostDialog()->findChild<QLabel *>("dialogText")->text().contains("1 open orders"));
+    EXPECT_TRUE(topmostDialog()->findChild<QLabel *>("dialogText")->text().contains("1 open order."));
     press(dialogButton("Cancel"));
     EXPECT_TRUE(TableDB::getTable("200").has_value());
     EXPECT_EQ(dialogTitle(), "Edit Table");
@@ -430,6 +430,7 @@ TEST_F(TablesTest, DeletingATableWithAnOpenOrderAsksFirstAndKeepsTheOrder) {
     EXPECT_FALSE(TableDB::getTable("200").has_value());
     EXPECT_EQ(page->emptyText(), "No tables in this section.");
     EXPECT_EQ(TableOrderDB::getOrder("1712000000001")->status, TableOrderStatus::active);
+    EXPECT_EQ(TableOrderDB::getOrder("1712000000001")->tableId, QString()) << "a held sale of the counter now";
 }
 
 TEST_F(TablesTest, ChairRowsFollowTheCapacityButNeverPassTenAChair) {

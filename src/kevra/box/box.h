@@ -72,6 +72,10 @@ public:
     virtual QFuture<int64_t> clear() = 0;
     virtual QFuture<void> compact() = 0;
     virtual QFuture<void> close() = 0;
+    // Completes once every write issued before it has finished, whether it succeeded or not; it
+    // writes nothing itself. An operation over several boxes waits for it so that what it reads is
+    // what the files hold.
+    virtual QFuture<void> flush() = 0;
 
     // Events of every change, delivered on a later turn of the event loop.
     virtual Subscription watch(std::function<void(const BoxEvent &)> onEvent, std::function<void()> onDone = {}) = 0;

@@ -287,6 +287,16 @@ void BoxBaseImpl::compactThen(Done done) {
     });
 }
 
+QFuture<void> BoxBaseImpl::flush() {
+    if (!open_) return readyFuture();
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> future = promise->future();
+    // The box's file work runs in call order, so an empty task runs after every write before it.
+    backend_->sync().syncWrite([] {}, [promise](std::exception_ptr) { promise->finish(); });
+    return future;
+}
+
 QFuture<void> BoxBaseImpl::compact() {
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();

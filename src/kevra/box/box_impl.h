@@ -44,6 +44,7 @@ public:
     QFuture<int64_t> clear() override;
     QFuture<void> compact() override;
     QFuture<void> close() override;
+    QFuture<void> flush() override;
     Subscription watch(std::function<void(const BoxEvent &)> onEvent, std::function<void()> onDone = {}) override;
     std::unique_ptr<BoxListenable> listenable(std::optional<std::vector<Key>> keys = std::nullopt) override;
 

@@ -28,11 +28,13 @@
 #include "components/common/theme.h"
 #include "configs/main_db.h"
 #include "controllers/async.h"
+#include "controllers/order_lifecycle.h"
 #include "controllers/counter_handover.h"
 #include "controllers/sale_operations.h"
 #include "db/app_user_db.h"
 #include "db/bill_db.h"
 #include "db/dbs.h"
+#include "db/table_db.h"
 #include "db/table_order_db.h"
 #include "kevra/box/box_listenable.h"
 #include "kevra/future.h"
@@ -131,7 +133,8 @@ ActiveOrdersTab::~ActiveOrdersTab() = default;
 bool ActiveOrdersTab::isListed(const TableOrder &order, HeldSales held) {
     if (order.status != TableOrderStatus::active) return false;
     if (order.orderType == OrderType::takeaway || order.orderType == OrderType::delivery) return true;
-    return held == HeldSales::listed && !present(order.tableId);
+    // A dine-in order without a table to show it is a held sale: also one whose table is gone.
+    return held == HeldSales::listed && (!present(order.tableId) || !TableDB::getTable(*order.tableId));
 }
 
 std::vector<TableOrder> ActiveOrdersTab::activeOrders(HeldSales held) {
@@ -146,46 +149,8 @@ std::vector<TableOrder> ActiveOrdersTab::activeOrders(HeldSales held) {
     return listed;
 }
 
-BillModel ActiveOrdersTab::billForOrder(const TableOrder &order, const QString &billNo) {
-    const SaleFigures figures = saleFigures(order.items, order.discountAmount);
-    return BillModel::create({
-        .billNo = billNo,
-        .cashierId = MainDB::currentUserId(),
-        .customerId = order.customerId,
-        .customerName = order.customerName,
-        .deliveryPersonId = order.deliveryPersonId,
-        // A take-away is picked up, as at the counter; booking it as a delivery would misstate the
-        // per-type figures of the daily report.
-        .deliveryType = order.orderType == OrderType::takeaway ? DeliveryType::pickup : DeliveryType::delivery,
-        .discountOverall = figures.discount,
-        .items = order.items,
-        .paidAmount = order.totalAmount,
-        .paymentMethod = PaymentMethod::cash,
-        .tenderAmount = order.totalAmount,
-    });
-}
-
 QFuture<void> ActiveOrdersTab::completeOrder(const TableOrder &order) {
-    // Orders whose sale is being stored, across every copy of this tab (the Delivery page and the
-    // counter's dialog): a second completion would draw a second number and sell the order twice.
-    static QSet<QString> completing;
-    const QString id = order.id;
-    if (completing.contains(id)) return kevra::failedFuture<void>(std::runtime_error("This order is already being completed"));
-    QFuture<StoredSale> stored = attempt([&] {
-        const std::optional<TableOrder> current = TableOrderDB::getOrder(id);
-        if (!current || current->status != TableOrderStatus::active)
-            throw std::runtime_error("This order is no longer active");
-        SaleRequest sale;
-        sale.bill = billForOrder(*current, InvoiceConfigs::generateNextInvoiceNumber());
-        sale.settlement = Settlement::completeOrder;
-        sale.order = *current;
-        return storeSale(sale);
-    });
-    completing.insert(id);
-    return stored.then(QCoreApplication::instance(), [id](QFuture<StoredSale> done) {
-        completing.remove(id);
-        done.waitForFinished(); // rethrows the bill's or the order's failure
-    });
+    return QFuture<void>(tillora::completeOrder(order.id));
 }
 
 void ActiveOrdersTab::scheduleReload() {
@@ -510,11 +475,12 @@ OverlayDialog *ActiveOrdersTab::assignDriver(const TableOrder &order) {
             name->setAttribute(Qt::WA_TransparentForMouseEvents);
             rowLayout->addWidget(name, 1);
             if (current) rowLayout->addWidget(iconLabel(icons::checkCircle(green()), 22, row));
-            const TableOrder changed = order.copyWith({.deliveryPersonId = driver.id});
-            QObject::connect(row, &TapFrame::tapped, dialog, [guard, busy, changed] {
+            const QString orderId = order.id;
+            const QString driverId = driver.id;
+            QObject::connect(row, &TapFrame::tapped, dialog, [guard, busy, orderId, driverId] {
                 if (*busy) return;
                 *busy = true;
-                whenDone(guard.data(), attempt([&] { return TableOrderDB::saveOrder(changed); }),
+                whenDone(guard.data(), tillora::assignDriver(orderId, driverId),
                          [guard, busy](QFuture<void> done) {
                              *busy = false;
                              if (const auto error = failureOf(done)) {
@@ -561,6 +527,11 @@ OverlayDialog *ActiveOrdersTab::markAsDelivered(const TableOrder &order) {
         if (confirm && !confirm->isEnabled()) return;
         if (confirm) confirm->setEnabled(false);
         whenDone(&d, completeOrder(order), [&d, confirm](QFuture<void> done) {
+            if (failedAsNoLongerActive(done)) {
+                d.reject();
+                showNotice(OrderNoLongerActive().what());
+                return;
+            }
             if (const auto error = failureOf(done)) {
                 if (confirm) confirm->setEnabled(true);
                 showFailure(QStringLiteral("Failed to complete the order"), *error);

@@ -37,9 +37,7 @@ public:
     static std::vector<TableOrder> activeOrders(HeldSales held);
     // Whether an order belongs in the list.
     static bool isListed(const TableOrder &order, HeldSales held);
-    // The bill that completing an order creates (numbered with billNo).
-    static BillModel billForOrder(const TableOrder &order, const QString &billNo);
-    // Draws the next number, stores the bill and then the order as completed.
+    // Draws the next number, stores the bill and the order as completed (controllers/order_lifecycle.h).
     static QFuture<void> completeOrder(const TableOrder &order);
 
     // The orders of the cards shown, in card order.

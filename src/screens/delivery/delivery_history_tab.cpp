@@ -21,6 +21,7 @@
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "controllers/async.h"
+#include "controllers/order_lifecycle.h"
 #include "db/app_user_db.h"
 #include "db/dbs.h"
 #include "db/table_order_db.h"
@@ -121,7 +122,7 @@ void DeliveryHistoryTab::changeDate() {
 
 void DeliveryHistoryTab::toggleSettled(const TableOrder &order) {
     const bool settled = !order.isSettled;
-    whenDone(this, attempt([&] { return TableOrderDB::saveOrder(order.copyWith({.isSettled = settled})); }),
+    whenDone(this, setOrderSettled(order.id, settled),
              [settled](QFuture<void> done) {
                  if (const auto error = failureOf(done)) {
                      showFailure(QStringLiteral("Failed to update the settlement"), *error);

@@ -228,12 +228,15 @@ void TableDialog::confirmClose(const OrderTile *tile) {
         QStringLiteral("Close Order #") + orderId + QStringLiteral("?"), theme::brand(), body,
         {{QStringLiteral("Cancel"), [](OverlayDialog &d) { d.reject(); }, theme::textDark()},
          {QStringLiteral("Close Order"),
-          [orderId, tableId, stored, tableDialog](OverlayDialog &confirm) {
+          [orderId, tableId, tableDialog](OverlayDialog &confirm) {
               QPointer<OverlayDialog> confirmation(&confirm);
-              QFuture<void> leave = attempt([&] { return TableDB::removeOrderFromTable(tableId, orderId); });
-              QFuture<void> closed = stored ? thenWrite(leave, [orderId] { return TableOrderDB::closeOrder(orderId); })
-                                           : leave;
-              onUiThread(closed, [confirmation, tableDialog](QFuture<void> done) {
+              onUiThread(closeOrder(tableId, orderId), [confirmation, tableDialog](QFuture<void> done) {
+                  if (failedAsNoLongerActive(done)) {
+                      showNotice(OrderNoLongerActive().what());
+                      if (confirmation) confirmation->accept();
+                      if (tableDialog) tableDialog->accept();
+                      return;
+                  }
                   if (const std::optional<QString> error = failureOf(done)) {
                       showFailure(QStringLiteral("Could not close the order"), *error);
                       return;

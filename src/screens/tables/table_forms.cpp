@@ -10,6 +10,7 @@
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "controllers/async.h"
+#include "controllers/order_lifecycle.h"
 #include "db/table_db.h"
 #include "screens/tables/form_dialog.h"
 #include "screens/tables/table_colors.h"
@@ -36,26 +37,8 @@ QLabel *message(const QString &content, QWidget *parent) {
     return label;
 }
 
-// Deletes the tables one after another, each waited for, then runs done (with the first failure).
-void deleteTablesInTurn(std::vector<QString> ids, std::function<void(std::optional<QString>)> done) {
-    if (ids.empty()) {
-        done(std::nullopt);
-        return;
-    }
-    const QString id = ids.front();
-    ids.erase(ids.begin());
-    onUiThread(attempt([&] { return TableDB::deleteTable(id); }),
-               [ids = std::move(ids), done = std::move(done)](QFuture<void> deleted) mutable {
-                   if (std::optional<QString> error = failureOf(deleted)) {
-                       done(error);
-                       return;
-                   }
-                   deleteTablesInTurn(std::move(ids), std::move(done));
-               });
-}
-
 void deleteTableThenClose(const QString &id, QPointer<OverlayDialog> dialog, QPointer<OverlayDialog> confirmation) {
-    onUiThread(attempt([&] { return TableDB::deleteTable(id); }), [dialog, confirmation](QFuture<void> deleted) {
+    onUiThread(deleteTable(id), [dialog, confirmation](QFuture<void> deleted) {
         if (const std::optional<QString> error = failureOf(deleted)) {
             showFailure(QStringLiteral("Could not delete the table"), *error);
             return;
@@ -104,47 +87,43 @@ OverlayDialog *showEditSectionDialog(const Section &section, std::function<void(
     QWidget *form = formBody();
     QLineEdit *name = formField(QStringLiteral("Section Name"), section.name, form);
     name->setObjectName(QStringLiteral("sectionName"));
-    auto deleteSection = [section, onDeleted](OverlayDialog &editDialog) {
+    auto confirmDelete = [section, onDeleted](OverlayDialog &editDialog) {
         QPointer<OverlayDialog> edit(&editDialog);
+        // Their open orders stay: they lose the table and wait among the counter's saved orders.
+        const ReadResult<int> counted = readOrError([&] {
+            int orders = 0;
+            for (const RestaurantTable &t : TableDB::getTablesBySection(section.id)) orders += openOrdersAt(t.id);
+            return orders;
+        });
+        const int open = counted.ok() ? *counted.value : 0;
         QWidget *body = formBody();
-        body->layout()->addWidget(message(QStringLiteral("This will delete all tables in this section."), body));
+        QString warning = QStringLiteral("This will delete all tables in this section.");
+        if (open > 0)
+            warning += QStringLiteral(" Their %1 open %2 will move to the counter's saved orders.")
+                           .arg(open)
+                           .arg(open == 1 ? QStringLiteral("order") : QStringLiteral("orders"));
+        body->layout()->addWidget(message(warning, body));
         showFormDialog(
             QStringLiteral("Delete Section?"), theme::textDark(), body,
             {{QStringLiteral("Cancel"), [](OverlayDialog &d) { d.reject(); }, theme::textDark()},
              {QStringLiteral("Delete"),
               [section, onDeleted, edit](OverlayDialog &confirm) {
                   QPointer<OverlayDialog> confirmation(&confirm);
-                  const ReadResult<std::vector<RestaurantTable>> tables =
-                      readOrError([&] { return TableDB::getTablesBySection(section.id); });
-                  if (!tables.ok()) {
-                      showFailure(QStringLiteral("Could not delete the section"), tables.error);
-                      return;
-                  }
-                  std::vector<QString> ids;
-                  for (const RestaurantTable &t : *tables.value) ids.push_back(t.id);
-                  const QString sectionId = section.id;
-                  deleteTablesInTurn(std::move(ids), [sectionId, onDeleted, edit, confirmation](std::optional<QString> error) {
-                      if (error) {
-                          showFailure(QStringLiteral("Could not delete the section"), *error);
+                  onUiThread(deleteSection(section.id), [onDeleted, edit, confirmation](QFuture<void> deleted) {
+                      if (const std::optional<QString> failure = failureOf(deleted)) {
+                          showFailure(QStringLiteral("Could not delete the section"), *failure);
                           return;
                       }
-                      onUiThread(attempt([&] { return TableDB::deleteSection(sectionId); }),
-                                 [onDeleted, edit, confirmation](QFuture<void> deleted) {
-                                     if (const std::optional<QString> failure = failureOf(deleted)) {
-                                         showFailure(QStringLiteral("Could not delete the section"), *failure);
-                                         return;
-                                     }
-                                     if (onDeleted) onDeleted();
-                                     if (confirmation) confirmation->accept();
-                                     if (edit) edit->accept();
-                                 });
+                      if (onDeleted) onDeleted();
+                      if (confirmation) confirmation->accept();
+                      if (edit) edit->accept();
                   });
               },
               table_colors::closeRed(), true}});
     };
     OverlayDialog *dialog = showFormDialog(
         QStringLiteral("Edit Section"), theme::brand(), form,
-        {{QStringLiteral("Delete"), deleteSection, table_colors::closeRed()},
+        {{QStringLiteral("Delete"), confirmDelete, table_colors::closeRed()},
          {QStringLiteral("Cancel"), [](OverlayDialog &d) { d.reject(); }, theme::textDark()},
          {QStringLiteral("Save"),
           [section, name](OverlayDialog &d) {
@@ -204,22 +183,21 @@ OverlayDialog *showEditTableDialog(const RestaurantTable &table) {
     capacity->setInputMethodHints(Qt::ImhDigitsOnly);
     auto remove = [table](OverlayDialog &d) {
         QPointer<OverlayDialog> edit(&d);
-        // The orders stay stored (and reachable from the counter's saved orders), but the floor plan
-        // loses its way to them, so a table with open orders asks first.
-        const ReadResult<std::optional<RestaurantTable>> stored =
-            readOrError([&] { return TableDB::getTable(table.id); });
-        const qsizetype open =
-            stored.ok() && *stored.value ? (*stored.value)->activeOrderIds.size() : table.activeOrderIds.size();
+        // A table with open orders asks first: they stay stored, but leave the floor plan.
+        const ReadResult<int> counted = readOrError([&] { return openOrdersAt(table.id); });
+        const int open = counted.ok() ? *counted.value : int(table.activeOrderIds.size());
         if (open == 0) {
             deleteTableThenClose(table.id, edit, nullptr);
             return;
         }
         QWidget *body = formBody();
         body->layout()->addWidget(message(
-            QStringLiteral("%1 has %2 open orders. They stay stored and can still be opened from the counter's saved "
-                           "orders.")
+            QStringLiteral("%1 has %2 open %3. Deleting the table keeps %4: %5 to the counter's saved orders.")
                 .arg(table.name)
-                .arg(open),
+                .arg(open)
+                .arg(open == 1 ? QStringLiteral("order") : QStringLiteral("orders"),
+                     open == 1 ? QStringLiteral("it") : QStringLiteral("them"),
+                     open == 1 ? QStringLiteral("it moves") : QStringLiteral("they move")),
             body));
         const QString id = table.id;
         showFormDialog(QStringLiteral("Delete Table?"), theme::textDark(), body,

@@ -292,40 +292,38 @@ QFuture<void> CafeteriaCheckoutArea::processSave(const std::optional<AppUser> &d
         promise->finish();
     };
 
+    const std::optional<RestaurantTable> table =
+        state_.orderType == OrderType::delivery ? std::nullopt : state_.selectedTable;
     TableOrder order;
+    // The order and its place on the table are one write: a crash between them would hide the order.
     QFuture<void> stored = attempt([&] {
         order = buildOrder(driver);
-        return storeOrder(order);
+        return storeOrder(order, table ? std::optional<QString>(table->id) : std::nullopt);
     });
     const CafeteriaTotals totals = CafeteriaTotals::of(state_.items);
     const std::optional<CustomerModel> customer = state_.customer;
-    const std::optional<RestaurantTable> table =
-        state_.orderType == OrderType::delivery ? std::nullopt : state_.selectedTable;
 
     // Continued on the application: the messages must show even when the counter went away.
     onUiThread(stored, [=](QFuture<void> storeDone) {
+        if (failedAsNoLongerActive(storeDone)) {
+            // Its lines were billed already: kept in the cart they would be sold again.
+            showNotice(OrderNoLongerActive().what());
+            if (self && self->actions_.onClear) self->actions_.onClear();
+            finish();
+            return;
+        }
         if (const auto error = failureOf(storeDone)) {
             showFailure(QStringLiteral("Failed to save order"), *error);
             finish();
             return;
         }
-        // From here the order is stored: later failures are reported each on its own and the cart is
+        // From here the order is stored: a receipt that fails says so on its own, and the cart is
         // still cleared, or a retry would store the same sale again under a new id.
         QFuture<void> printed = print ? printSavedOrder(order, totals, customer, driver) : kevra::readyFuture();
         onUiThread(printed, [=](QFuture<void>) {
-            QFuture<void> registered =
-                table ? attempt([&] { return TableDB::addOrderToTable(table->id, order.id); }) : kevra::readyFuture();
-            onUiThread(registered, [=](QFuture<void> registerDone) {
-                if (!table) {
-                    showSuccess(QStringLiteral("Order saved successfully"));
-                } else if (const auto error = failureOf(registerDone)) {
-                    showFailure(QStringLiteral("Order saved, but not added to ") + table->name, *error);
-                } else {
-                    showSuccess(QStringLiteral("Order saved to ") + table->name);
-                }
-                if (self && self->actions_.onClear) self->actions_.onClear();
-                finish();
-            });
+            showSuccess(table ? QStringLiteral("Order saved to ") + table->name : QStringLiteral("Order saved successfully"));
+            if (self && self->actions_.onClear) self->actions_.onClear();
+            finish();
         });
     });
     return done;

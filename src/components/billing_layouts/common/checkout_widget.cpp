@@ -365,10 +365,10 @@ BillModel CheckoutWidget::buildBill() const {
     if (status_ == Status::paid) paid = figures_.total;
     else if (status_ == Status::partial) paid = amountOrZero(paidAmount_->text());
     const DeliveryType delivery = deliveryTypeFor(options_.selectedOrderType);
-    const QString billNo = InvoiceConfigs::generateNextInvoiceNumber();
     const std::optional<CustomerModel> &customer = options_.selectedCustomer;
+    // The number is drawn when the bill is stored, together with it.
     return BillModel::create({
-        .billNo = billNo,
+        .billNo = QString(),
         .cashierId = cashier,
         .customerId = customer ? std::optional<QString>(customer->id) : std::nullopt,
         .customerName = customer ? std::optional<QString>(customer->fullName) : std::nullopt,
@@ -399,10 +399,7 @@ QFuture<BillModel> CheckoutWidget::saveBill() {
         return storeSale(request);
     });
     return stored.then(QCoreApplication::instance(), [](QFuture<StoredSale> done) {
-        StoredSale sale = done.result(); // rethrows when the bill was not stored
-        // The sale is stored; only its order is left open, which the cashier should know.
-        if (sale.settleError) showFailure(QStringLiteral("Bill saved, but its order could not be closed"), *sale.settleError);
-        return sale.bill;
+        return done.result().bill; // rethrows when the bill was not stored
     });
 }
 
@@ -446,6 +443,10 @@ void CheckoutWidget::completeSale(bool print) {
     }
     setBusy(true);
     whenDone(this, saveBill(), [this, print](QFuture<BillModel> done) {
+        if (failedAsNoLongerActive(QFuture<void>(done))) {
+            abandonCompletedOrder();
+            return;
+        }
         if (const std::optional<QString> error = failureOf(done)) {
             setBusy(false);
             showError(QStringLiteral("Failed to save bill: ") + *error);
@@ -489,6 +490,10 @@ void CheckoutWidget::hold() {
     if (busy_) return;
     setBusy(true);
     whenDone(this, holdOrder(), [this](QFuture<void> done) {
+        if (failedAsNoLongerActive(done)) {
+            abandonCompletedOrder();
+            return;
+        }
         if (const std::optional<QString> error = failureOf(done)) {
             setBusy(false);
             showError(QStringLiteral("Failed to save order: ") + *error);
@@ -499,6 +504,14 @@ void CheckoutWidget::hold() {
         if (onClear) onClear();
         showSuccess(QStringLiteral("Order saved as Active"));
     });
+}
+
+void CheckoutWidget::abandonCompletedOrder() {
+    // Its lines were billed with the order already: left in the cart they would be sold again.
+    const auto onClear = onClear_;
+    closeDialog();
+    if (onClear) onClear();
+    showNotice(OrderNoLongerActive().what());
 }
 
 void CheckoutWidget::cancel() {

@@ -61,6 +61,8 @@ public:
     void print();
     void hold();
     void cancel();
+    // The loaded order was completed elsewhere: the cart is emptied and the cashier told.
+    void abandonCompletedOrder();
 
     void setPaymentMethod(PaymentMethod method);
     void setStatus(Status status);

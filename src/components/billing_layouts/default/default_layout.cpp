@@ -219,6 +219,13 @@ QFuture<void> DefaultLayout::processSave(const std::optional<AppUser> &driver, b
             self->saving_ = false;
             self->refresh();
         }
+        if (failedAsNoLongerActive(done)) {
+            // Its lines were billed already: kept in the cart they would be sold again.
+            showNotice(OrderNoLongerActive().what());
+            if (self) self->finishSale();
+            promise->finish();
+            return;
+        }
         if (const std::optional<QString> error = failureOf(done)) {
             showFailure(QStringLiteral("Failed to save order"), *error);
             promise->finish();
