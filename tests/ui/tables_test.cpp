@@ -18,6 +18,7 @@
 #include "db/product_db.h"
 #include "db/table_db.h"
 #include "db/table_order_db.h"
+#include "screens/delivery/active_orders_tab.h"
 #include "screens/billing/billing.h"
 #include "screens/customers/customer_forms.h"
 #include "screens/main/index_page.h"
@@ -387,6 +388,9 @@ TEST_F(TablesTest, EditModeRenamesAndResizesTablesAndDeletesASectionWithItsTable
     EXPECT_EQ(dialogTitle(), "Edit Section");
     press(dialogButton("Delete"));
     EXPECT_EQ(dialogTitle(), "Delete Section?");
+    EXPECT_EQ(topmostDialog()->findChild<QLabel *>("dialogText")->text(),
+              "This will delete all tables in this section. Their 1 open order will move to the counter's saved "
+              "orders.");
     press(dialogButton("Cancel"));
     EXPECT_EQ(dialogTitle(), "Edit Section") << "cancelling keeps the edit dialog";
     press(dialogButton("Delete"));
@@ -396,6 +400,9 @@ TEST_F(TablesTest, EditModeRenamesAndResizesTablesAndDeletesASectionWithItsTable
     EXPECT_EQ(page->selectedSectionId(), std::optional<QString>("1"));
     EXPECT_FALSE(TableDB::getTable("200").has_value());
     EXPECT_EQ(TableOrderDB::getOrder("1712000000001")->status, TableOrderStatus::active) << "its orders stay stored";
+    const std::vector<TableOrder> held = ActiveOrdersTab::activeOrders(ActiveOrdersTab::HeldSales::listed);
+    ASSERT_EQ(held.size(), 1u) << "and can be opened from the counter's saved orders";
+    EXPECT_EQ(held[0].id, "1712000000001");
 
     press(page->editButton());
     EXPECT_EQ(page->editButton()->text(), "Edit Layout");
