@@ -116,6 +116,13 @@ TEST_F(CreditsTablesGallery, DISABLED_Grab) {
     QTest::mouseClick(floor->card("1712000000104"), Qt::LeftButton);
     settle();
     shot("tables_edit_table");
+    for (QPushButton *b : window->findChildren<QPushButton *>())
+        if (b->isVisible() && b->text() == "Delete") {
+            QTest::mouseClick(b, Qt::LeftButton);
+            break;
+        }
+    settle();
+    shot("tables_delete_table");
     for (OverlayDialog *d : window->findChildren<OverlayDialog *>()) d->reject();
     settle();
 
