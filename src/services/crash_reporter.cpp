@@ -26,6 +26,7 @@
 
 #include "services/back_office_config.h"
 #include "services/crash_reporter_config.h"
+#include "services/network_exchange.h"
 
 namespace tillora {
 
@@ -263,7 +264,11 @@ QFuture<int> CrashReporter::sendPending() {
     const bool https = isHttpsAddress(options_.endpoint.toString());
     if (!https && !options_.endpoint.isEmpty() && !files.isEmpty())
         qDebug() << "Crash reports not sent: the upload address is not an https address";
-    if (!https || files.isEmpty()) {
+    QNetworkRequest prototype(options_.endpoint);
+    const bool keyRefused = !options_.clientKey.isEmpty() && !setHeaderValue(prototype, clientKeyHeader, options_.clientKey);
+    if (https && keyRefused && !files.isEmpty())
+        qDebug() << "Crash reports not sent: the client key holds a control character";
+    if (!https || keyRefused || files.isEmpty()) {
         promise->addResult(0);
         promise->finish();
         return future;
@@ -283,9 +288,8 @@ QFuture<int> CrashReporter::sendPending() {
             }
             continue;
         }
-        QNetworkRequest request(options_.endpoint);
+        QNetworkRequest request = prototype;
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/plain; charset=utf-8"));
-        if (!options_.clientKey.isEmpty()) request.setRawHeader(clientKeyHeader, options_.clientKey.toUtf8());
         request.setTransferTimeout(15000);
         // A redirect would carry the key and the report elsewhere; it counts as not delivered.
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);

@@ -12,6 +12,7 @@
 
 #include "kevra/future.h"
 #include "services/network_exchange.h"
+#include "utils/outside_text.h"
 
 namespace tillora {
 
@@ -21,7 +22,7 @@ using MaybePath = std::optional<QString>;
 
 QFuture<MaybePath> none() { return kevra::readyFuture<MaybePath>(std::nullopt); }
 
-void downloadError(const QString &what) { qDebug().noquote() << QStringLiteral("Error downloading image: ") + what; }
+void downloadError(const QString &what) { qDebug().noquote() << QStringLiteral("Error downloading image: ") + escapedForDebug(what); }
 
 // Writes bytes to a new file in the folder and renames it onto path once all of it is on disk, so no
 // truncated file is ever kept. The rename replaces a link at path itself and never writes through it.
@@ -38,11 +39,6 @@ std::optional<QString> writeInPlace(const QString &folder, const QString &path, 
 }
 
 } // namespace
-
-bool isPlainFileName(const QString &name) {
-    return !name.isEmpty() && name != QLatin1String(".") && !name.contains(QLatin1Char('/')) &&
-           !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1String("..")) && !holdsControlCharacter(name);
-}
 
 DownloadService::DownloadService(QString downloadsFolder, std::optional<QSslConfiguration> ssl)
     : folder_(std::move(downloadsFolder)), ssl_(std::move(ssl)) {}
@@ -90,13 +86,13 @@ QFuture<MaybePath> DownloadService::downloadFile(const QString &address) const {
 std::optional<QString> DownloadService::getDownloadedFile(const std::optional<QString> &name) const {
     if (!name || name->size() < 5) return std::nullopt;
     if (!isPlainFileName(*name)) {
-        qDebug().noquote() << QStringLiteral("Error getting downloaded image: not a plain file name: ") + *name;
+        qDebug().noquote() << QStringLiteral("Error getting downloaded image: not a plain file name: ") + escapedForDebug(*name);
         return std::nullopt;
     }
     const QString path = QDir(folder_).filePath(*name);
     const QFileInfo file(path);
     if (!file.isFile() || file.isSymLink()) {
-        qDebug().noquote() << QStringLiteral("File not found: ") + path;
+        qDebug().noquote() << QStringLiteral("File not found: ") + escapedForDebug(path);
         return std::nullopt;
     }
     return path;

@@ -35,8 +35,4 @@ private:
     std::optional<QSslConfiguration> ssl_;
 };
 
-// Whether name can only mean a file directly inside a folder: not empty, no "/", "\\", ".." or
-// control character (a NUL would cut the name short).
-bool isPlainFileName(const QString &name);
-
 } // namespace tillora

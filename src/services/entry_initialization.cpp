@@ -10,6 +10,7 @@
 #include "configs/main_db.h"
 #include "kevra/future.h"
 #include "receipts/receipt_sections.h"
+#include "utils/outside_text.h"
 
 namespace tillora {
 
@@ -26,7 +27,8 @@ QFuture<std::optional<QString>> downloadLogo(const DownloadService &downloads, c
     if (!name || name->size() <= 5) return kevra::readyFuture<MaybePath>(std::nullopt);
     // The stored name becomes a path in the downloads folder: nothing that could leave it.
     if (!isPlainFileName(*name)) {
-        qDebug().noquote() << QStringLiteral("Error downloading image: the logo name is not a plain file name: ") + *name;
+        qDebug().noquote() << QStringLiteral("Error downloading image: the logo name is not a plain file name: ") +
+                                  escapedForDebug(*name);
         return kevra::readyFuture<MaybePath>(std::nullopt);
     }
     if (!isHttpsAddress(fileHostUrl)) {

@@ -1,12 +1,16 @@
 #include "services/network_exchange.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
+#include <QIODevice>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPromise>
+
+#include "utils/outside_text.h"
 
 namespace tillora {
 
@@ -21,9 +25,43 @@ bool isStatusError(QNetworkReply::NetworkError error) {
 
 // The error's name only: Qt's own error texts may hold the address.
 QString failureName(QNetworkReply::NetworkError error) {
+    if (error == QNetworkReply::ContentReSendError)
+        return QStringLiteral("the connection ended without a reply; the request is not sent again");
     const char *key = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(int(error));
     return key ? QString::fromLatin1(key) : QStringLiteral("NetworkError %1").arg(int(error));
 }
+
+// A request body that can be read through once. When the server closes the connection after
+// reading a request, Qt sends the request again on a new connection (up to three times); it
+// first winds the body back, and a body that refuses fails the request with ContentReSendError
+// instead. A POST is not safe to repeat: the server may have acted on it already. (Not a QBuffer:
+// Qt reads a QBuffer's bytes directly and rewinds them itself.)
+class BodySentOnce final : public QIODevice {
+public:
+    BodySentOnce(QByteArray bytes, QObject *parent) : QIODevice(parent), bytes_(std::move(bytes)) {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return bytes_.size(); }
+    bool seek(qint64 position) override {
+        if (readFrom_ && position != pos()) return false;
+        return QIODevice::seek(position);
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override {
+        const qint64 n = std::min(maxSize, bytes_.size() - pos());
+        if (n <= 0) return 0;
+        std::memcpy(data, bytes_.constData() + pos(), static_cast<size_t>(n));
+        readFrom_ = true;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray bytes_;
+    bool readFrom_ = false;
+};
 
 } // namespace
 
@@ -35,7 +73,7 @@ QFuture<HttpExchange> sendRequest(QNetworkRequest request, const QByteArray &ver
     if (ssl) request.setSslConfiguration(*ssl);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     auto *manager = new QNetworkAccessManager;
-    QNetworkReply *reply = verb == "POST" ? manager->post(request, body) : manager->get(request);
+    QNetworkReply *reply = verb == "POST" ? manager->post(request, new BodySentOnce(body, manager)) : manager->get(request);
     auto received = std::make_shared<QByteArray>();
     auto tooLarge = std::make_shared<bool>(false);
     if (maxBodyBytes) {
@@ -82,8 +120,11 @@ QFuture<HttpExchange> sendRequest(QNetworkRequest request, const QByteArray &ver
     return future;
 }
 
-bool holdsControlCharacter(const QString &text) {
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+bool setHeaderValue(QNetworkRequest &request, const QByteArray &name, const QString &value) {
+    if (holdsControlCharacter(value)) return false;
+    const QByteArray bytes = value.toUtf8();
+    request.setRawHeader(name, bytes.isNull() ? QByteArray("") : bytes); // a null value would drop the header
+    return true;
 }
 
 } // namespace tillora

@@ -28,7 +28,9 @@ QFuture<HttpExchange> sendRequest(QNetworkRequest request, const QByteArray &ver
                                   const std::optional<QSslConfiguration> &ssl = std::nullopt,
                                   std::optional<qint64> maxBodyBytes = std::nullopt);
 
-// Whether text holds a control character (below U+0020, or U+007F), which would end a header line.
-bool holdsControlCharacter(const QString &text);
+// Sets a header whose value is outside text (a key, a credential); the one rule for every header
+// value the program sends. False, and nothing set, when the value holds a control character,
+// which would end the header line and start one of its own. An empty value is sent empty.
+bool setHeaderValue(QNetworkRequest &request, const QByteArray &name, const QString &value);
 
 } // namespace tillora

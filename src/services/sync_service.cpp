@@ -81,24 +81,28 @@ std::optional<FormFields> SyncService::salesReportFields(const QDateTime &now, k
 }
 
 QFuture<JsonReply> SyncService::postSalesReportData() const {
+    return postReport().then([](const BackOfficeReply &reply) { return reply.json; });
+}
+
+QFuture<BackOfficeReply> SyncService::postReport() const {
     const QDateTime now = Clock::now();
     const TilloraHttpService http = http_;
     auto postFields = [http](const std::optional<FormFields> &fields) {
-        return fields ? http.post(QString::fromLatin1(kReportPath), *fields, true)
-                      : kevra::readyFuture<JsonReply>(std::nullopt);
+        return fields ? http.postForReply(QString::fromLatin1(kReportPath), *fields, true)
+                      : kevra::readyFuture<BackOfficeReply>({});
     };
     try {
-        if (!terminalNumber()) return kevra::readyFuture<JsonReply>(std::nullopt);
+        if (!terminalNumber()) return kevra::readyFuture<BackOfficeReply>({});
         if (!needsArchive(now)) return postFields(salesReportFields(now));
     } catch (const std::exception &) {
         // Figures that cannot be gathered are not sent, and not reported either.
-        return kevra::readyFuture<JsonReply>(std::nullopt);
+        return kevra::readyFuture<BackOfficeReply>({});
     }
 
     // The business day began last month: its bills may have moved to the archive at start-up.
-    auto promise = std::make_shared<QPromise<JsonReply>>();
+    auto promise = std::make_shared<QPromise<BackOfficeReply>>();
     promise->start();
-    auto finishWith = [promise](const JsonReply &reply) {
+    auto finishWith = [promise](const BackOfficeReply &reply) {
         promise->addResult(reply);
         promise->finish();
     };
@@ -111,15 +115,15 @@ QFuture<JsonReply> SyncService::postSalesReportData() const {
                   } catch (const std::exception &) {
                   }
                   SalesArchiver::releaseArchive().onFailed([] { qDebug() << "Could not close the archive box"; });
-                  if (!fields) return finishWith(std::nullopt);
+                  if (!fields) return finishWith({});
                   postFields(fields).then(QCoreApplication::instance(), finishWith);
               })
-        .onFailed(QCoreApplication::instance(), [finishWith] { finishWith(std::nullopt); });
+        .onFailed(QCoreApplication::instance(), [finishWith] { finishWith({}); });
     return promise->future();
 }
 
-QFuture<bool> SyncService::syncSalesData() const {
-    return postSalesReportData().then([](const JsonReply &reply) { return isSuccess(reply); });
+QFuture<SyncOutcome> SyncService::syncSalesData() const {
+    return postReport().then([](const BackOfficeReply &reply) { return SyncOutcome{isSuccess(reply.json), reply.failure}; });
 }
 
 bool SyncService::isSuccess(const JsonReply &reply) {

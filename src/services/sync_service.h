@@ -10,6 +10,12 @@
 
 namespace tillora {
 
+// What one upload came to.
+struct SyncOutcome {
+    bool confirmed = false; // the reply is an object whose "success" is the boolean true
+    QString failure;        // why no reply came back for the request that went out; else empty
+};
+
 // The daily sales upload: one press, one POST of the current business day's figures to
 // "pos/sales/report". No timer, no queue, no retry.
 class SyncService {
@@ -27,12 +33,14 @@ public:
     // Gathers the figures as of Clock::now() and posts them with the terminal's secret; the reply,
     // or none (and nothing sent) without a terminal number or when the figures cannot be gathered.
     QFuture<JsonReply> postSalesReportData() const;
-    // Runs the upload; true when the reply is an object whose "success" is the boolean true.
-    QFuture<bool> syncSalesData() const;
+    // Runs the upload: whether the back office confirmed it, or why no reply came back.
+    QFuture<SyncOutcome> syncSalesData() const;
 
     static bool isSuccess(const JsonReply &reply);
 
 private:
+    QFuture<BackOfficeReply> postReport() const;
+
     TilloraHttpService http_;
 };
 

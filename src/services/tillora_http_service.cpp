@@ -10,12 +10,15 @@
 #include "configs/main_db.h"
 #include "kevra/future.h"
 #include "services/network_exchange.h"
+#include "utils/outside_text.h"
 
 namespace tillora {
 
 namespace {
 
-QFuture<JsonReply> none() { return kevra::readyFuture<JsonReply>(std::nullopt); }
+QFuture<BackOfficeReply> none() { return kevra::readyFuture<BackOfficeReply>({}); }
+
+JsonReply jsonOf(const BackOfficeReply &reply) { return reply.json; }
 
 QByteArray encodeComponent(const QString &text) {
     QByteArray encoded = text.toUtf8().toPercentEncoding(QByteArray(" "));
@@ -53,12 +56,19 @@ JsonReply TilloraHttpService::decodeJson(const QByteArray &body, QString *compla
 }
 
 QFuture<JsonReply> TilloraHttpService::post(const QString &path, const FormFields &fields, bool includeSecret) const {
+    return postForReply(path, fields, includeSecret).then(jsonOf);
+}
+
+QFuture<BackOfficeReply> TilloraHttpService::postForReply(const QString &path, const FormFields &fields,
+                                                          bool includeSecret) const {
     return send("Post Error: ", "POST", path, formEncode(fields), includeSecret);
 }
 
-QFuture<JsonReply> TilloraHttpService::get(const QString &path) const { return send("Get Error: ", "GET", path, {}, true); }
+QFuture<JsonReply> TilloraHttpService::get(const QString &path) const {
+    return send("Get Error: ", "GET", path, {}, true).then(jsonOf);
+}
 
-QFuture<JsonReply> TilloraHttpService::send(const char *label, const QByteArray &verb, const QString &path,
+QFuture<BackOfficeReply> TilloraHttpService::send(const char *label, const QByteArray &verb, const QString &path,
                                             const QByteArray &body, bool includeSecret) const {
     const QString prefix = QString::fromLatin1(label);
     if (!isHttpsAddress(baseUrl_)) {
@@ -67,42 +77,39 @@ QFuture<JsonReply> TilloraHttpService::send(const char *label, const QByteArray 
     }
     QString base = baseUrl_;
     if (base.endsWith(QLatin1Char('/'))) base.chop(1);
-    // A line break in a header value would start headers of its own; such a value is never sent.
     const auto refused = [&prefix](const char *what) {
         qDebug().noquote() << prefix + QStringLiteral("the %1 holds a control character; nothing was sent").arg(QLatin1String(what));
         return none();
     };
-    if (holdsControlCharacter(apiKey_)) return refused("api key");
     QNetworkRequest request{QUrl(base + QLatin1Char('/') + path)};
-    request.setRawHeader("x-api-key", apiKey_.toUtf8());
+    if (!setHeaderValue(request, "x-api-key", apiKey_)) return refused("api key");
     if (includeSecret) {
         std::optional<QString> secret;
         try {
             secret = MainDB::deviceSecret();
         } catch (const std::exception &e) {
-            qDebug().noquote() << prefix + QStringLiteral("the terminal credential is unreadable: ") + QString::fromUtf8(e.what());
+            qDebug().noquote() << prefix + QStringLiteral("the terminal credential is unreadable: ") +
+                                      escapedForDebug(QString::fromUtf8(e.what()));
             return none();
         }
-        if (secret && holdsControlCharacter(*secret)) return refused("terminal credential");
-        const QByteArray value = secret.value_or(QString()).toUtf8();
-        request.setRawHeader("x-secret", value.isNull() ? QByteArray("") : value);
+        if (!setHeaderValue(request, "x-secret", secret.value_or(QString()))) return refused("terminal credential");
     }
     if (verb == "POST")
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded; charset=utf-8"));
 
-    return sendRequest(request, verb, body, ssl_).then([prefix](const HttpExchange &exchange) -> JsonReply {
+    return sendRequest(request, verb, body, ssl_, kMaxReplyBytes).then([prefix](const HttpExchange &exchange) -> BackOfficeReply {
         if (!exchange.delivered) {
             qDebug().noquote() << prefix + exchange.failure;
-            return std::nullopt;
+            return {std::nullopt, exchange.failure};
         }
         QString complaint;
         JsonReply reply = decodeJson(exchange.body, &complaint);
         if (!reply) {
             qDebug().noquote() << prefix + QStringLiteral("the reply (status %1) is not JSON: ").arg(exchange.status) + complaint;
-            return std::nullopt;
+            return {};
         }
-        if (exchange.status != 200) qDebug().noquote() << QString::fromUtf8(exchange.body);
-        return reply;
+        if (exchange.status != 200) qDebug().noquote() << escapedForDebug(QString::fromUtf8(exchange.body));
+        return {reply, {}};
     });
 }
 

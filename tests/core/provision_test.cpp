@@ -211,7 +211,7 @@ TEST_F(ProvisionTest, RunningTheDemoAgainUpdatesInPlace) {
 TEST_F(ProvisionTest, JsonFileWritesProfileStaffAndCatalogue) {
     const QByteArray json = R"({
       "profile": {"branchName": "Corner Shop", "licenseId": 7, "branchTaxRate": 15, "branchEnableTax": false,
-                  "licenseShopType": "restaurant", "licenseSecret": "s3cret-value"},
+                  "licenseShopType": "restaurant", "licenseSecret": "s3cret-value", "branchLogo": "store logo.png"},
       "staff": [{"id": "u1", "username": "Amal", "pin": "0042", "role": "manager"},
                 {"username": "Badr", "pin": "9"}],
       "categories": [{"name": "Drinks", "displayOrder": 2}],
@@ -222,6 +222,7 @@ TEST_F(ProvisionTest, JsonFileWritesProfileStaffAndCatalogue) {
     EXPECT_FALSE(out.contains("s3cret-value"));
     reopen();
     EXPECT_EQ(MainDB::storeName(), QString("Corner Shop"));
+    EXPECT_EQ(MainDB::storeLogo(), QString("store logo.png"));
     EXPECT_EQ(MainDB::posNumber(), "00007");
     EXPECT_EQ(DB::main().get("branchTaxRate"), Value(15.0)); // a whole JSON number is stored as a double
     EXPECT_EQ(DB::main().get("licenseId"), Value(int64_t(7)));
@@ -278,6 +279,15 @@ TEST_F(ProvisionTest, BadInputNamesTheField) {
         {R"({"profile": {"licenseShopType": "bakery"}})", "profile.licenseShopType"},
         {R"({"profile": {"licenseSecret": "abc\r\nx-extra: 1"}})", "profile.licenseSecret: may not hold a control character"},
         {R"({"profile": {"licenseSecret": "abc\u0000"}})", "profile.licenseSecret: may not hold a control character"},
+        {R"({"profile": {"branchLogo": "../x.png"}})", "profile.branchLogo: must be a plain file name"},
+        {R"({"profile": {"branchLogo": "a/b.png"}})", "profile.branchLogo: must be a plain file name"},
+        {R"({"profile": {"branchLogo": "a\\b.png"}})", "profile.branchLogo: must be a plain file name"},
+        {R"({"profile": {"branchLogo": "."}})", "profile.branchLogo: must be a plain file name"},
+        {R"({"profile": {"branchLogo": "logo\u0000.png"}})", "profile.branchLogo: must be a plain file name"},
+        {R"({"profile": {"branchLogo": "logo\n.png"}})", "profile.branchLogo: must be a plain file name"},
+        {R"({"profile": {"branchLogo": "logo\u001b.png"}})", "profile.branchLogo: must be a plain file name"},
+        // What the tool echoes of the input is escaped: a line break in a name cannot start a line.
+        {R"({"profile": {"bad\nname": 1}})", "profile.bad\\nname: unknown field"},
         {R"({"staff": {}})", "staff: expected a list, found an object"},
         {R"({"staff": ["Amal"]})", "staff[0]: expected an object, found a text"},
         {R"({"staff": [{"username": "A"}]})", "staff[0].pin: required"},

@@ -18,6 +18,7 @@ public:
     size_t readAt(void *data, size_t n, int64_t offset) override { return real_->readAt(data, n, offset); }
     void truncate(int64_t length) override { real_->truncate(length); }
     void lockExclusive() override { real_->lockExclusive(); }
+    bool isAtPath() const override { return real_->isAtPath(); }
     int descriptor() const override { return real_->descriptor(); }
 
     void writeAt(const void *data, size_t n, int64_t offset) override {

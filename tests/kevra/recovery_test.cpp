@@ -224,6 +224,32 @@ TEST_F(RecoveryTest, SecondProcessCannotOpenAHeldBox) {
     holder.waitForFinished(5000);
 }
 
+// Processes that open, write and close one box over and over: the lock keeps the box with one of
+// them at a time, so no hold overlaps another and every write that completed is in the file.
+TEST_F(RecoveryTest, ProcessesOpeningAndClosingOneBoxTakeTurns) {
+    constexpr int kProcesses = 3, kRounds = 400;
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (int i = 0; i < kProcesses; ++i) {
+        auto child = std::make_unique<QProcess>();
+        child->start(QCoreApplication::applicationFilePath(),
+                     {"--kevra-cycler", dir.path(), QString::number(i), QString::number(kRounds)});
+        ASSERT_TRUE(child->waitForStarted(5000));
+        children.push_back(std::move(child));
+    }
+    for (const auto &child : children) {
+        ASSERT_TRUE(child->waitForFinished(60000));
+        const QByteArray errors = child->readAllStandardError();
+        EXPECT_EQ(child->exitCode(), 0) << errors.toStdString();
+        EXPECT_EQ(child->readAllStandardOutput().trimmed().toStdString(), "done 0 0") << errors.toStdString();
+        EXPECT_FALSE(errors.contains("Recovering corrupted box")) << errors.toStdString();
+    }
+    BoxPtr box = open("cycled");
+    EXPECT_EQ(box->length(), static_cast<size_t>(kProcesses * kRounds));
+    for (int i = 0; i < kProcesses; ++i)
+        for (int round = 0; round < kRounds; ++round)
+            ASSERT_EQ(box->get(QStringLiteral("c%1-%2").arg(i).arg(round)), Value(round)) << "process " << i << " round " << round;
+}
+
 // Large files are decoded by several workers; what they keep must match a one-by-one load.
 TEST_F(RecoveryTest, LargeFileLoadStopsAtTheFirstBadFrame) {
     BoxPtr box = open("large");

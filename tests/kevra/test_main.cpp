@@ -4,10 +4,16 @@
 #include <iostream>
 #include <string>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 #include "kevra/box/kevra_impl.h"
+#include "kevra/error.h"
 #include "kevra/future.h"
 
 kevra::Value crashValue(int64_t i);
@@ -78,6 +84,46 @@ int compactor(const QString &dir, int64_t writes) {
     return 0;
 }
 
+// Opens the box "cycled", puts one key of its own ("c<id>-<round>"), closes it, round after round,
+// waiting a moment whenever another process holds the box. While it holds the box it owns a marker
+// file made with O_EXCL: finding the marker there means another process holds the box as well.
+// Reports "done <overlaps> <failures>".
+int cycler(const QString &dir, const QString &id, int rounds) {
+    kevra::KevraImpl engine;
+    engine.init(dir);
+    const QByteArray marker = (dir + "/holder.mark").toLocal8Bit();
+    int overlaps = 0, failures = 0;
+    for (int round = 0; round < rounds; ++round) {
+        kevra::BoxPtr box;
+        while (!box) {
+            try {
+                box = kevra::await(engine.openBox("cycled"));
+            } catch (const kevra::FileSystemError &e) {
+                if (e.osError() != EWOULDBLOCK && e.osError() != EAGAIN) {
+                    std::fprintf(stderr, "open failed: %s\n", e.what());
+                    return 3;
+                }
+                ::usleep(QRandomGenerator::global()->bounded(20, 200));
+            }
+        }
+        const int mark = ::open(marker.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+        if (mark < 0) ++overlaps;
+        try {
+            kevra::await(box->put(QStringLiteral("c%1-%2").arg(id).arg(round), kevra::Value(round)));
+        } catch (const std::exception &e) {
+            if (failures++ == 0) std::fprintf(stderr, "put failed: %s\n", e.what());
+        }
+        if (mark >= 0) {
+            ::close(mark);
+            ::unlink(marker.constData());
+        }
+        kevra::await(box->close());
+    }
+    std::printf("done %d %d\n", overlaps, failures);
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -85,6 +131,7 @@ int main(int argc, char **argv) {
     if (argc == 3 && std::strcmp(argv[1], "--kevra-crash-writer") == 0) return crashWriter(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--kevra-holder") == 0) return holder(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "--kevra-compactor") == 0) return compactor(argv[2], std::atoll(argv[3]));
+    if (argc == 5 && std::strcmp(argv[1], "--kevra-cycler") == 0) return cycler(argv[2], argv[3], std::atoi(argv[4]));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

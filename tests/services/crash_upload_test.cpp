@@ -22,6 +22,7 @@ TEST(CrashUploadTest, PendingReportsArePostedOverHttpsAndDeletedOnlyAfterSuccess
         const char *scheme;   // of the configured endpoint
         int delivered;
         bool kept;
+        QString clientKey = "key-123";
     };
     const Case cases[] = {
         {"accepted", 200, "https", 2, false},
@@ -30,6 +31,9 @@ TEST(CrashUploadTest, PendingReportsArePostedOverHttpsAndDeletedOnlyAfterSuccess
         {"a redirect", 307, "https", 0, true},
         {"an http endpoint", 200, "http", 0, true},
         {"no endpoint", 0, "https", 0, true},
+        // A line break would make a header of its own: nothing goes out with such a key.
+        {"a line break in the client key", 200, "https", 0, true, "key-123\r\nx-extra: 1"},
+        {"a NUL in the client key", 200, "https", 0, true, QString("key") + QChar(0) + "123"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -54,7 +58,7 @@ TEST(CrashUploadTest, PendingReportsArePostedOverHttpsAndDeletedOnlyAfterSuccess
         CrashReporter reporter({.reportsFolder = folder,
                                 .buildVersion = "1",
                                 .endpoint = c.status ? endpoint : QUrl(),
-                                .clientKey = "key-123",
+                                .clientKey = c.clientKey,
                                 .ssl = server.clientSsl()});
         EXPECT_EQ(reporter.pendingReports().size(), 2);
         const auto delivered = test::awaitWithin(reporter.sendPending(), 10000);
@@ -63,7 +67,7 @@ TEST(CrashUploadTest, PendingReportsArePostedOverHttpsAndDeletedOnlyAfterSuccess
 
         EXPECT_EQ(reporter.pendingReports().isEmpty(), !c.kept);
         EXPECT_TRUE(QFile::exists(QDir(folder).filePath("crash-9-1.crash.tmp")));
-        const bool sent = c.status && QLatin1String(c.scheme) == QLatin1String("https");
+        const bool sent = c.status && QLatin1String(c.scheme) == QLatin1String("https") && c.clientKey == "key-123";
         ASSERT_EQ(server.requests().size(), sent ? 2u : 0u);
         QByteArrayList received;
         for (const test::RecordedRequest &r : server.requests()) {

@@ -214,8 +214,11 @@ TEST_F(DownloadServiceTest, GetDownloadedFileFindsOnlyPlainNamesInTheFolder) {
          "Error getting downloaded image: not a plain file name: ../secret.txt"},
         {"a back-slash", QString("..\\secret.txt"), std::nullopt,
          "Error getting downloaded image: not a plain file name: ..\\secret.txt"},
+        // Written escaped: the debug line holds no raw control character.
         {"a NUL", QString("a.png") + QChar(0) + "x", std::nullopt,
-         "Error getting downloaded image: not a plain file name: a.png" + QString(QChar(0)) + "x"},
+         "Error getting downloaded image: not a plain file name: a.png\\x00x"},
+        {"a line break", QString("a.png\nFile not found: /etc"), std::nullopt,
+         "Error getting downloaded image: not a plain file name: a.png\\nFile not found: /etc"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -243,6 +246,8 @@ TEST_F(DownloadServiceTest, TheLogoIsFetchedOnlyForALongEnoughPlainName) {
          "Error downloading image: the logo name is not a plain file name: sub/logo.png"},
         {"a back-slash", QString("sub\\logo.png"), std::nullopt,
          "Error downloading image: the logo name is not a plain file name: sub\\logo.png"},
+        {"a line break", QString("logo\r\nforged.png"), std::nullopt,
+         "Error downloading image: the logo name is not a plain file name: logo\\r\\nforged.png"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -91,6 +91,11 @@ TEST_F(HttpServiceTest, TheReplyIsDecodedWhateverTheStatus) {
         QString debugLine;                 // a line the debug output must hold; empty: no line
     };
     QJsonObject success{{"success", true}};
+    // A JSON text of exactly that many bytes.
+    const auto padded = [](qint64 size) { return '"' + QByteArray(size - 2, 'x') + '"'; };
+    const QByteArray oversized = padded(kMaxReplyBytes + 1), atCap = padded(kMaxReplyBytes);
+    CannedReply unannounced = CannedReply::json(200, oversized);
+    unannounced.announceLength = false;
     const std::vector<Case> cases = {
         {"200 with success", CannedReply::json(200, R"({"success": true})"), QJsonValue(success), {}},
         // Qt reports a 500 as an error; its body is still read and handed back.
@@ -103,6 +108,14 @@ TEST_F(HttpServiceTest, TheReplyIsDecodedWhateverTheStatus) {
         {"a 500 that is no JSON", {500, "oops", "text/plain"}, std::nullopt, "Post Error: the reply (status 500) is not JSON: "},
         {"closed mid-body", {200, R"({"success": true, "padding": "xxxxxxxxxxxxxxxx"})", "application/json", true},
          std::nullopt, "Post Error: RemoteHostClosedError"},
+        {"a reply above the cap", CannedReply::json(200, oversized), std::nullopt,
+         QString("Post Error: the reply is larger than %1 bytes").arg(kMaxReplyBytes)},
+        {"a reply above the cap of no announced length", unannounced, std::nullopt,
+         QString("Post Error: the reply is larger than %1 bytes").arg(kMaxReplyBytes)},
+        {"a reply at the cap", CannedReply::json(200, atCap), QJsonValue(QString(kMaxReplyBytes - 2, 'x')), {}},
+        // Its body goes to the debug output: a line break in it stays on the one line.
+        {"a 500 reply with control characters", CannedReply::json(500, "\"a\\u0000b\"\r\n"), QJsonValue(QString("a") + QChar(0) + "b"),
+         "\"a\\u0000b\"\\r\\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -212,6 +225,32 @@ TEST_F(HttpServiceTest, AHeaderValueHoldingAControlCharacterIsNeverSent) {
     }
     settle();
     EXPECT_TRUE(server.requests().empty());
+}
+
+// A server that reads the request and closes the connection without a word may have acted on it:
+// the request is not sent again, and the failure says why.
+TEST_F(HttpServiceTest, APostThatGetsNoReplyGoesOutOnce) {
+    storeSecret(kSecret);
+    // A body read in many pieces still goes out whole.
+    const QString large(200000, QChar('x'));
+    ASSERT_TRUE(test::awaitWithin(http().post("pos/sales/report", {{"large", large}}, true)).value_or(std::nullopt));
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].body, "large=" + large.toLatin1());
+
+    CannedReply drop;
+    drop.dropWithoutReply = true;
+    server.reply(drop);
+    CapturedDebug debug;
+    const auto reply = test::awaitWithin(http().postForReply("pos/sales/report", {{"licenseId", "3"}}, true));
+    ASSERT_TRUE(reply.has_value()) << "no answer in time";
+    EXPECT_FALSE(reply->json.has_value());
+    const QString reason = "the connection ended without a reply; the request is not sent again";
+    EXPECT_EQ(reply->failure, reason);
+    EXPECT_EQ(debug.lines(), QStringList{"Post Error: " + reason});
+    // Time for a resend to show up if one were made.
+    EXPECT_FALSE(server.waitForRequests(3, 500));
+    ASSERT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(server.requests()[1].body, "licenseId=3");
 }
 
 } // namespace

@@ -74,7 +74,10 @@ TEST_F(SyncServiceTest, WithoutATerminalNumberNothingIsSent) {
         const auto reply = test::awaitWithin(sync().postSalesReportData());
         ASSERT_TRUE(reply.has_value());
         EXPECT_FALSE(reply->has_value());
-        EXPECT_EQ(test::awaitWithin(sync().syncSalesData()), std::optional<bool>(false));
+        const std::optional<SyncOutcome> outcome = test::awaitWithin(sync().syncSalesData());
+        ASSERT_TRUE(outcome.has_value());
+        EXPECT_FALSE(outcome->confirmed);
+        EXPECT_TRUE(outcome->failure.isEmpty()); // nothing went out
     }
     settle();
     EXPECT_TRUE(server.requests().empty());
@@ -180,7 +183,10 @@ TEST_F(SyncServiceTest, OnlyAReplyWithSuccessTrueConfirms) {
         const char *what;
         CannedReply canned;
         bool confirmed;
+        QString failure = {};
     };
+    CannedReply dropped;
+    dropped.dropWithoutReply = true;
     const std::vector<Case> cases = {
         {"200 with success", CannedReply::json(200, R"({"success": true})"), true},
         {"500 with success", CannedReply::json(500, R"({"success": true})"), true},
@@ -189,13 +195,19 @@ TEST_F(SyncServiceTest, OnlyAReplyWithSuccessTrueConfirms) {
         {"no success member", CannedReply::json(200, R"({"ok": true})"), false},
         {"an array", CannedReply::json(200, R"([{"success": true}])"), false},
         {"not JSON", {200, "success: true", "text/plain"}, false},
+        // Read and dropped: the report may have been taken, so it is not sent again.
+        {"no reply", dropped, false, "the connection ended without a reply; the request is not sent again"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         server.reply(c.canned);
-        EXPECT_EQ(test::awaitWithin(sync().syncSalesData()), std::optional<bool>(c.confirmed));
+        const std::optional<SyncOutcome> outcome = test::awaitWithin(sync().syncSalesData());
+        ASSERT_TRUE(outcome.has_value()) << "no answer in time";
+        EXPECT_EQ(outcome->confirmed, c.confirmed);
+        EXPECT_EQ(outcome->failure, c.failure);
     }
-    EXPECT_EQ(server.requests().size(), cases.size());
+    settle();
+    EXPECT_EQ(server.requests().size(), cases.size()); // one request for each upload
 }
 
 } // namespace

@@ -173,6 +173,10 @@ void HttpsTestServer::readFrom(QSslSocket *socket) {
     requests_.push_back(request);
 
     const CannedReply canned = handler_(request);
+    if (canned.dropWithoutReply) {
+        socket->disconnectFromHost();
+        return;
+    }
     const QByteArray sent = canned.closeMidBody ? canned.body.left(canned.body.size() / 2) : canned.body;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(canned.status) + ' ' + reasonPhrase(canned.status) + "\r\n";
     head += "Content-Type: " + canned.contentType + "\r\n";

@@ -43,6 +43,8 @@ struct CannedReply {
     QList<QPair<QByteArray, QByteArray>> headers = {}; // more headers, e.g. a redirect's "Location"
     // Without a Content-Length the body ends where the connection closes.
     bool announceLength = true;
+    // Reads the whole request, then closes the connection without answering at all.
+    bool dropWithoutReply = false;
 
     static CannedReply json(int status, const QByteArray &body) { return {status, body}; }
 };

@@ -61,6 +61,24 @@ TEST_F(SyncButtonTest, PressingSyncConfirmsAnAcceptedUpload) {
     }
 }
 
+// A back office that reads the upload and hangs up may have taken it: one press, one request, and
+// the person is told that it failed and why.
+TEST_F(SyncButtonTest, PressingSyncSaysWhyWhenNoReplyCame) {
+    test::CannedReply drop;
+    drop.dropWithoutReply = true;
+    server.reply(drop);
+    IndexPage *page = showIndex();
+    QTest::mouseClick(page->syncButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::spinUntil([&] { return !messages()->currentMessage().isEmpty(); }));
+    EXPECT_EQ(messages()->currentMessage(), "Sync failed: the connection ended without a reply; the request is not sent again");
+    EXPECT_FALSE(server.waitForRequests(2, 300));
+    EXPECT_EQ(server.requests().size(), 1u);
+    if (qEnvironmentVariableIsSet("TILLORA_SHOTS")) {
+        QDir().mkpath(qEnvironmentVariable("TILLORA_SHOTS"));
+        window->grab().save(qEnvironmentVariable("TILLORA_SHOTS") + "/sync_failed.png");
+    }
+}
+
 TEST_F(SyncButtonTest, NothingIsShownWithoutAConfirmation) {
     struct Case {
         const char *what;

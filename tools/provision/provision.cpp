@@ -29,6 +29,7 @@
 #include "kevra/error.h"
 #include "kevra/future.h"
 #include "kevra/key.h"
+#include "utils/outside_text.h"
 #include "utils/ulid.h"
 
 namespace tillora::provision {
@@ -183,7 +184,12 @@ const std::vector<ProfileKey> &profileKeys() {
         {"branchAddress2", Kind::text},
         {"branchPhone1", Kind::text},
         {"branchEmail", Kind::text},
-        {"branchLogo", Kind::text},
+        {"branchLogo", Kind::text,
+         [](const QString &f, const QJsonValue &v) {
+             // Becomes the name of a file in the downloads folder; empty means no logo.
+             if (!v.toString().isEmpty() && !isPlainFileName(v.toString()))
+                 fail(f, QStringLiteral("must be a plain file name (no \"/\", \"\\\", \"..\" or control character)"));
+         }},
         {"branchOpeningTime", Kind::text, clockTime},
         {"branchClosingTime", Kind::text, clockTime},
         {"branchEnableTax", Kind::flag},
@@ -203,8 +209,7 @@ const std::vector<ProfileKey> &profileKeys() {
         {"licenseSecret", Kind::text,
          [](const QString &f, const QJsonValue &v) {
              // Sent as a request header, where a line break would start headers of its own.
-             for (const QChar c : v.toString())
-                 if (c.unicode() < 0x20 || c.unicode() == 0x7F) fail(f, QStringLiteral("may not hold a control character"));
+             if (holdsControlCharacter(v.toString())) fail(f, QStringLiteral("may not hold a control character"));
          }},
         {"licenseShowPayMethod", Kind::flag},
         {"licenseFooterText", Kind::text},
@@ -799,7 +804,7 @@ int run(const QStringList &arguments, const QString &documentsPath, QTextStream 
             plan = parsePlan(in.readAll());
         }
     } catch (const InputError &e) {
-        err << (file ? *file + ": " : QString()) << e.message() << "\n";
+        err << (file ? *file + ": " : QString()) << escapedForDebug(e.message()) << "\n";
         return badInput;
     }
 
@@ -878,7 +883,7 @@ int run(const QStringList &arguments, const QString &documentsPath, QTextStream 
             out << "  kitchen-order options: " << demoKitchenOptions().size() << " (add-ons \"" << addon_ids::kot
                 << "\" and \"" << addon_ids::delivery << "\" switched on)\n";
     } catch (const InputError &e) {
-        err << (file ? *file + ": " : QString()) << e.message() << "\n";
+        err << (file ? *file + ": " : QString()) << escapedForDebug(e.message()) << "\n";
         code = badInput;
     } catch (const std::exception &e) {
         err << "Writing failed: " << e.what() << "\n";

@@ -14,6 +14,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "utils/outside_text.h"
+
 namespace tillora {
 
 namespace {
@@ -134,7 +136,7 @@ void NetworkImage::done(QNetworkReply *reply, const QString &url) {
         // the host again, as its entries carry no expiry).
         const std::unique_ptr<QIODevice> kept(network_->cache()->data(QUrl(url)));
         if (kept) image = decoded(kept->read(options_.maxBytes + 1));
-        if (image.isNull()) qDebug().noquote() << "Image not loaded: " + url + ": " + reply->errorString();
+        if (image.isNull()) qDebug().noquote() << "Image not loaded: " + escapedForDebug(url + ": " + reply->errorString());
     }
     if (image.isNull()) {
         states_.insert(url, State::failed);

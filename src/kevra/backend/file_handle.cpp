@@ -95,6 +95,12 @@ void FileHandle::lockExclusive(const QString &pathForErrors) {
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) throw FileSystemError(QStringLiteral("lock failed"), pathForErrors, errno);
 }
 
+bool FileHandle::isFileAt(const QString &path) const {
+    struct stat open, named;
+    if (::fstat(fd_, &open) != 0 || ::stat(native(path).constData(), &named) != 0) return false;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 bool fileExists(const QString &path) {
     struct stat st;
     return ::stat(native(path).constData(), &st) == 0 && S_ISREG(st.st_mode);

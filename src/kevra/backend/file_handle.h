@@ -34,6 +34,9 @@ public:
     void truncate(int64_t length, const QString &pathForErrors);
     // An exclusive lock that does not wait; throws FileSystemError when another process holds it.
     void lockExclusive(const QString &pathForErrors);
+    // Whether `path` names this descriptor's file (same device and inode); false when it names
+    // another file or none.
+    bool isFileAt(const QString &path) const;
 
 private:
     int fd_ = -1;

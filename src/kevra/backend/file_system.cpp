@@ -15,6 +15,7 @@ public:
     size_t readAt(void *data, size_t n, int64_t offset) override { return handle_.readAt(data, n, offset, path_); }
     void truncate(int64_t length) override { handle_.truncate(length, path_); }
     void lockExclusive() override { handle_.lockExclusive(path_); }
+    bool isAtPath() const override { return handle_.isFileAt(path_); }
     int descriptor() const override { return handle_.fd(); }
 
 private:

@@ -20,6 +20,9 @@ public:
     virtual void truncate(int64_t length) = 0;
     // An exclusive lock over the whole file that does not wait.
     virtual void lockExclusive() = 0;
+    // Whether path() still names this very file (same device and inode): false once it has been
+    // deleted or replaced since it was opened.
+    virtual bool isAtPath() const = 0;
     // The descriptor of an operating-system file, -1 for any other.
     virtual int descriptor() const { return -1; }
 };

@@ -1,6 +1,7 @@
 #include "kevra/backend/storage_backend_vm.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include <QDebug>
 #include <QDir>
@@ -22,12 +23,23 @@ StorageBackendVm::~StorageBackendVm() {
     }
 }
 
+// The holder deletes the lock file when it closes the box, before it lets go of the lock. An
+// opener that opened the file just before that gets the lock of a file no longer at the path,
+// while the next opener makes and locks a new one there: the lock counts only when the locked file
+// is still the one at the path, and otherwise is taken again on the file now there.
 void StorageBackendVm::lock() {
-    // Opened without truncating: while another process holds it, nothing of its file changes.
-    std::unique_ptr<File> file = files_->open(lockPath_, FileSystem::Mode::Write);
-    file->lockExclusive();
-    lockRaf_ = std::move(file);
-    lockHeld_ = true;
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        // Opened without truncating: while another process holds it, nothing of its file changes.
+        std::unique_ptr<File> file = files_->open(lockPath_, FileSystem::Mode::Write);
+        file->lockExclusive();
+        if (!file->isAtPath()) continue;
+        lockRaf_ = std::move(file);
+        lockHeld_ = true;
+        return;
+    }
+    // Other processes kept opening and closing the box in between: as good as held.
+    throw FileSystemError(QStringLiteral("lock failed"), lockPath_, EWOULDBLOCK);
 }
 
 void StorageBackendVm::open() {
@@ -192,8 +204,8 @@ void StorageBackendVm::closeInternal() {
     closed_ = true;
     readRaf_.reset();
     writeRaf_.reset();
-    // Deleted while still locked: an opener that found the old file fails on its lock, one that
-    // comes later makes a new file, so two processes never both think they hold the box. The lock
+    // Deleted while still locked, so only a holder ever deletes it; an opener that gets the lock of
+    // the deleted file after us finds it gone from the path and tries again (see lock). The lock
     // file is another process's while it holds the lock: never delete it then.
     std::exception_ptr error;
     if (lockHeld_) {

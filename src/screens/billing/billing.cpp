@@ -17,6 +17,7 @@
 #include "db/product_db.h"
 #include "db/table_db.h"
 #include "utils/number_text.h"
+#include "utils/outside_text.h"
 #include "utils/read_result.h"
 
 namespace tillora {
@@ -153,7 +154,7 @@ void Billing::onSelectTable(const std::optional<RestaurantTable> &table) {
 }
 
 void Billing::onBarcodeScanned(const QString &code) {
-    qDebug().noquote() << "Scanned: " + code;
+    qDebug().noquote() << "Scanned: " + escapedForDebug(code);
     // The open dialog bills the lines it was opened with and "Pay" clears the cart: an item added
     // behind it would never be billed.
     if (isCheckoutOpen()) {

@@ -11,9 +11,10 @@ namespace tillora {
 QFuture<bool> runSalesSync() {
     const SyncService sync{TilloraHttpService(BackOfficeConfig::fromBuild())};
     // The application as context: the message is shown even when the screen has gone meanwhile.
-    return sync.syncSalesData().then(QCoreApplication::instance(), [](bool confirmed) {
-        if (confirmed) showSuccess(QStringLiteral("Synced successfully"));
-        return confirmed;
+    return sync.syncSalesData().then(QCoreApplication::instance(), [](const SyncOutcome &outcome) {
+        if (outcome.confirmed) showSuccess(QStringLiteral("Synced successfully"));
+        else if (!outcome.failure.isEmpty()) showFailure(QStringLiteral("Sync failed"), outcome.failure);
+        return outcome.confirmed;
     });
 }
 

@@ -17,6 +17,7 @@
 #include "components/common/theme.h"
 #include "controllers/async.h"
 #include "utils/future_failure.h"
+#include "utils/outside_text.h"
 
 namespace tillora {
 
@@ -174,7 +175,7 @@ void ImportProductsDialog::pickFile() {
 void ImportProductsDialog::analyzeFile(const QString &path) {
     whenDone(this, readWorkbookInBackground(path), [this](QFuture<SharedWorkbook> read) {
         if (const auto reason = failureOf(read)) {
-            qDebug().noquote() << "Error analyzing file: " + *reason;
+            qDebug().noquote() << "Error analyzing file: " + escapedForDebug(*reason);
         } else {
             found_ = foundColumns(*read.result());
             rebuildChips();
