@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "db/dbs.h"
 #include "db/write_sequence.h"
 #include "kevra/future.h"
 #include "utils/clock.h"
 #include "utils/money_amount.h"
+#include "utils/number_field.h"
 
 namespace tillora {
 
@@ -65,8 +67,21 @@ std::vector<CustomerModel> CustomerDB::getCustomersWithCredit() const {
     return owing;
 }
 
+std::optional<QString> CustomerDB::creditUpdateRefusal(const QString &id, double amount) const {
+    const std::optional<CustomerModel> customer = getCustomer(id);
+    if (!customer) return std::nullopt;
+    if (!isMoneyInRange(amount) || !isMoneyInRange(roundToCents(customer->creditBalance + amount)))
+        return tooLargeMessage(QStringLiteral("The balance"));
+    const double counter = amount > 0 ? getCreditsAddedToday() : getCreditsCollectedToday();
+    if (!isMoneyInRange(roundToCents(counter + std::fabs(amount))))
+        return tooLargeMessage(amount > 0 ? QStringLiteral("Today's credits given") : QStringLiteral("Today's payments collected"));
+    return std::nullopt;
+}
+
 QFuture<void> CustomerDB::updateCreditBalance(const QString &id, double amount) {
     return guardedWrite([&] {
+        if (const std::optional<QString> refusal = creditUpdateRefusal(id, amount))
+            throw std::out_of_range(refusal->toStdString());
         const std::optional<CustomerModel> customer = getCustomer(id);
         if (!customer) return kevra::readyFuture();
         // Kept to the cent: float sums of cents would leave a customer "owing" 5.55e-17.

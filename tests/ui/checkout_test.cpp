@@ -176,7 +176,8 @@ TEST_F(CheckoutTest, PartialPaymentOutsideTheBillIsRefusedWithTheReason) {
         {"-3", "more than 0"},
         {"not a number", "more than 0"},
         {"21", "less than the total of 21.00"},
-        {"4006381333931", "less than the total of 21.00"}, // a scan landing in the field
+        {"4006381333931", "Paid Amount must be at most 999,999,999.99"}, // a scan landing in the field
+        {"1e308", "Paid Amount must be at most 999,999,999.99"},
         {"20.99", ""},
     };
     for (const Case &c : cases) {
