@@ -37,7 +37,10 @@ const QColor kRed = QColor::fromRgba(0xFFE53935);
 
 bool inclusiveMethod() { return TaxConfigs::taxCalculationMethod() == QLatin1String("inclusive"); }
 
-QString wholePart(double quantity) { return QString::number(qint64(std::trunc(quantity))); }
+// A quantity stored before quantities were checked shows the mark, never a clipped integer.
+QString wholePart(double quantity) {
+    return isShownAsFigure(quantity) ? QString::number(qint64(std::trunc(quantity))) : outOfRangeMark();
+}
 
 QToolButton *roundButton(const QIcon &icon, const QColor &fill, const QColor &ink, int size, QWidget *parent = nullptr) {
     auto *button = new QToolButton(parent);
