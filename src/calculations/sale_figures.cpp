@@ -1,6 +1,9 @@
 #include "calculations/sale_figures.h"
 
+#include <cmath>
+
 #include "utils/decimal.h"
+#include "utils/number_field.h"
 
 namespace tillora {
 
@@ -26,6 +29,21 @@ SaleFigures saleFigures(const std::vector<BillItemModel> &items, double discount
     f.discount = discountAmount > gross ? gross : discountAmount;
     f.total = gross - f.discount;
     return f;
+}
+
+std::optional<QString> cartRangeRefusal(const std::vector<BillItemModel> &items) {
+    for (const BillItemModel &line : items) {
+        if (!(std::fabs(line.quantity) <= kQuantityLimit))
+            return QStringLiteral("Quantity must be at most ") + limitText(kQuantityLimit);
+        bool storable = isMoneyInRange(line.price) && isMoneyInRange(line.unitTax) &&
+                        isMoneyInRange(line.subtotal()) && isMoneyInRange(line.unitTax * line.quantity);
+        for (const auto &option : line.kotOptions) storable = storable && isMoneyInRange(option.second);
+        if (!storable) return tooLargeMessage(QStringLiteral("The line total of ") + line.name);
+    }
+    const SaleFigures f = saleFigures(items, 0.0);
+    if (!isMoneyInRange(f.subtotal) || !isMoneyInRange(f.tax) || !isMoneyInRange(f.total))
+        return tooLargeMessage(QStringLiteral("The cart total"));
+    return std::nullopt;
 }
 
 } // namespace tillora

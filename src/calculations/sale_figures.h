@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <vector>
+
+#include <QString>
 
 #include "models/bill_item_model.h"
 
@@ -27,5 +30,10 @@ struct SaleFigures {
     double total = 0.0;    // subtotal + tax - discount
 };
 SaleFigures saleFigures(const std::vector<BillItemModel> &items, double discountAmount);
+
+// Why a cart cannot be rung up: a quantity beyond the quantity range, or a line or the cart whose
+// figures leave the money range (NaN and infinities included). None when every figure is storable.
+// The counter refuses a change that would make one; the checkout offers no Pay on one.
+std::optional<QString> cartRangeRefusal(const std::vector<BillItemModel> &items);
 
 } // namespace tillora

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -14,7 +15,7 @@
 #include "db/category_db.h"
 #include "db/product_db.h"
 #include "utils/future_failure.h"
-#include "utils/number_text.h"
+#include "utils/number_field.h"
 #include "utils/ulid.h"
 
 namespace tillora {
@@ -79,11 +80,16 @@ QString cellName(const std::vector<QString> &row, int position) {
     return row[size_t(position)].trimmed();
 }
 
-double cellDouble(const std::vector<QString> &row, int position) {
+namespace {
+[[noreturn]] void refuse(const NumberReading &reading) { throw std::out_of_range(reading.message.toStdString()); }
+} // namespace
+
+double cellDouble(const std::vector<QString> &row, int position, const NumberField &field) {
     const QString text = cellName(row, position);
     if (text.isEmpty()) return 0.0;
-    const std::optional<double> value = parseDouble(text);
-    return value && std::isfinite(*value) ? *value : 0.0;
+    const NumberReading reading = readNumber(text, field);
+    if (reading.isRefused()) refuse(reading);
+    return reading.valueOr(0.0);
 }
 
 namespace {
@@ -95,12 +101,13 @@ bool isWholeNumber(QStringView text) {
 }
 } // namespace
 
-qint64 cellInt(const std::vector<QString> &row, int position) {
+qint64 cellInt(const std::vector<QString> &row, int position, const NumberField &field) {
     const QString text = cellName(row, position);
+    // A point makes no whole number here, even in "5.0".
     if (!isWholeNumber(text)) return 0;
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok);
-    return ok ? value : 0;
+    const NumberReading reading = readNumber(text, field);
+    if (reading.isRefused()) refuse(reading);
+    return qint64(reading.value);
 }
 
 QString ImportOutcome::status() const {
@@ -198,15 +205,24 @@ void ProductImportRun::nextRow() {
             rowFailed(QStringLiteral("Row skipped: Name is missing"));
             continue;
         }
-        Product product = Product::create(name, cellName(cells, at(kBarcode)),
-                                          cellDouble(cells, at(kPrice)),
-                                          cellDouble(cells, at(kCost)), QString(),
-                                          cellInt(cells, at(kStock)),
-                                          cellName(cells, at(kImage)));
+        static const NumberField priceField = moneyField(QStringLiteral("Price"));
+        static const NumberField costField = moneyField(QStringLiteral("Cost Price"));
+        static const NumberField weightField = quantityField(QStringLiteral("Weight"));
+        static const NumberField stockCount = stockField(QStringLiteral("Stock"));
+        static const NumberField minStockCount = stockField(QStringLiteral("Min Stock"));
+        Product product;
+        try {
+            product = Product::create(name, cellName(cells, at(kBarcode)), cellDouble(cells, at(kPrice), priceField),
+                                      cellDouble(cells, at(kCost), costField), QString(),
+                                      cellInt(cells, at(kStock), stockCount), cellName(cells, at(kImage)));
+            product.weight = cellDouble(cells, at(kWeight), weightField);
+            const qint64 minStock = cellInt(cells, at(kMinStock), minStockCount);
+            product.minStockAlert = minStock == 0 ? 5 : minStock;
+        } catch (const std::out_of_range &refused) {
+            rowFailed(QStringLiteral("Error parsing row: ") + QString::fromStdString(refused.what()));
+            continue;
+        }
         product.brand = cellName(cells, at(kBrand));
-        product.weight = cellDouble(cells, at(kWeight));
-        const qint64 minStock = cellInt(cells, at(kMinStock));
-        product.minStockAlert = minStock == 0 ? 5 : minStock;
         const QString unit = cellName(cells, at(kUnit));
         product.weightUnit = unit.isEmpty() ? QStringLiteral("kg") : unit;
         if (!product.imageUrl.isEmpty()) ++outcome_.images;

@@ -42,10 +42,12 @@ QFuture<SharedWorkbook> readWorkbookInBackground(const QString &path);
 QStringList foundColumns(const xlsx::Workbook &workbook);
 
 // The cell readers of an import: trimmed text ("" beyond the row), a decimal (0 when not one), a
-// whole number (0 when not one, so "5.0" gives 0).
+// whole number (0 when not one, so "5.0" gives 0). A number outside the field's range throws
+// std::out_of_range with the reader's message, which fails the row.
+struct NumberField;
 QString cellName(const std::vector<QString> &row, int position);
-double cellDouble(const std::vector<QString> &row, int position);
-qint64 cellInt(const std::vector<QString> &row, int position);
+double cellDouble(const std::vector<QString> &row, int position, const NumberField &field);
+qint64 cellInt(const std::vector<QString> &row, int position, const NumberField &field);
 
 struct ImportOutcome {
     int imported = 0;

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "db/dbs.h"
 #include "db/operation_log.h"
 #include "kevra/future.h"
 #include "utils/clock.h"
 #include "utils/money_amount.h"
+#include "utils/number_field.h"
 
 namespace tillora {
 
@@ -65,10 +67,23 @@ std::vector<CustomerModel> CustomerDB::getCustomersWithCredit() const {
     return owing;
 }
 
+std::optional<QString> CustomerDB::creditUpdateRefusal(const QString &id, double amount) const {
+    const std::optional<CustomerModel> customer = getCustomer(id);
+    if (!customer) return std::nullopt;
+    if (!isMoneyInRange(amount) || !isMoneyInRange(roundToCents(customer->creditBalance + amount)))
+        return tooLargeMessage(QStringLiteral("The balance"));
+    const double counter = amount > 0 ? getCreditsAddedToday() : getCreditsCollectedToday();
+    if (!isMoneyInRange(roundToCents(counter + std::fabs(amount))))
+        return tooLargeMessage(amount > 0 ? QStringLiteral("Today's credits given") : QStringLiteral("Today's payments collected"));
+    return std::nullopt;
+}
+
 QFuture<void> CustomerDB::updateCreditBalance(const QString &id, double amount) {
     // Callers often use a temporary CustomerDB: the plan holds the box, not this object.
     kevra::Box *box = &box_;
     return OperationLog::run(QStringLiteral("credit"), [box, id, amount] {
+        if (const std::optional<QString> refusal = CustomerDB(*box).creditUpdateRefusal(id, amount))
+            throw std::out_of_range(refusal->toStdString());
         std::vector<BoxWrite> writes;
         const Value stored = box->get(id);
         if (stored.isNull()) return writes;

@@ -29,8 +29,11 @@ public:
     std::vector<CustomerModel> getCustomersWithCredit() const;
     // Adds amount to the balance, rounded to the cent (positive: credit taken, negative: credit paid off), and counts it
     // for today, as one operation (OperationLog): after a crash both are stored or neither. An
-    // unknown id changes nothing.
+    // unknown id changes nothing. Fails with creditUpdateRefusal's message, writing nothing, when
+    // the balance or today's counter would leave the range of an amount.
     QFuture<void> updateCreditBalance(const QString &id, double amount);
+    // Why adding amount to the customer's balance cannot be stored, or none.
+    std::optional<QString> creditUpdateRefusal(const QString &id, double amount) const;
     // Today's totals; 0.0 until the first balance change of the day.
     double getCreditsAddedToday() const;
     double getCreditsCollectedToday() const;

@@ -9,7 +9,7 @@
 #include "kevra/future.h"
 #include "receipts/receipt_configs.h"
 #include "receipts/receipt_fonts.h"
-#include "utils/number_text.h"
+#include "utils/formatting.h"
 
 namespace tillora {
 
@@ -275,7 +275,7 @@ Bytes billCalculation(PaperSize paper, const QString &currencyCode, const QStrin
          tax + currency, body(12));
     if (discount > 0)
         line(QStringLiteral("Discount"), heading(12), "discount", arabic(10),
-             QLatin1Char('-') + shortestText(discount) + currency, body(12));
+             QLatin1Char('-') + plainNumberText(discount) + currency, body(12));
     line(QStringLiteral("Net Total"), heading(14, true), "netTotal", arabic(10, true), netTotal + currency,
          body(14, true));
     // The amounts keep a little air from the labels. A block too wide is scaled down by one factor, so

@@ -1,7 +1,6 @@
 #include "utils/formatting.h"
 
 #include <cmath>
-#include <limits>
 
 #include "utils/number_text.h"
 
@@ -30,28 +29,36 @@ QString formatDateTime(const QDateTime &time)
 
 QString FixedNumber::toString() const
 {
-    return isInt ? QString::number(i) : shortestText(d);
+    if (isInt)
+        return isShownAsFigure(double(i)) ? QString::number(i) : outOfRangeMark();
+    return isShownAsFigure(d) ? shortestText(d) : outOfRangeMark();
 }
 
 FixedNumber formatNumberToFixed(double value)
 {
-    if (std::isfinite(value) && value == std::trunc(value)) {
-        // 2^63 is the first double past the range; it and everything above saturate.
-        constexpr double limit = 9223372036854775808.0;
-        if (value >= limit)
-            return wholeNumber(std::numeric_limits<qint64>::max());
-        if (value < -limit)
-            return wholeNumber(std::numeric_limits<qint64>::min());
-        return wholeNumber(qint64(value));
-    }
-    if (!std::isfinite(value))
+    if (!isShownAsFigure(value))
         return FixedNumber{false, 0, value};
+    if (value == std::trunc(value))
+        return wholeNumber(qint64(value));
     return FixedNumber{false, 0, roundToFixed(value, 2)};
 }
 
 FixedNumber formatNumberToFixed(qint64 value)
 {
     return wholeNumber(value);
+}
+
+QString plainNumberText(double value)
+{
+    if (!isShownAsFigure(value))
+        return outOfRangeMark();
+    if (value == 0 || std::fabs(value) >= 1e-6)
+        return shortestText(value == 0 ? 0.0 : value);
+    // Below 1e-6 shortestText writes an exponent: "0." and the digits behind their leading zeros.
+    const ShortestDigits s = shortestDigits(value);
+    const QString digits = QString::number(s.digits);
+    const QString fraction = QString(int(-s.exponent - digits.size()), QLatin1Char('0')) + digits;
+    return (s.negative ? QStringLiteral("-0.") : QStringLiteral("0.")) + fraction;
 }
 
 FixedNumber formatNumberToFixed(const QString &text)

@@ -51,12 +51,11 @@ ShortestDigits shortestDigits(double finiteValue)
     return {negative, digits, point - length};
 }
 
-QString toFixed(double value, int digits)
+namespace {
+
+// value below 1e21 in size with `digits` decimals (checked by the callers).
+QString fixedDigits(double value, int digits)
 {
-    if (digits < 0 || digits > 20)
-        throw std::out_of_range("toFixed: digits outside 0 to 20");
-    if (!std::isfinite(value) || std::fabs(value) >= 1e21)
-        return shortestText(value);
     // At most 21 digits before the point, 20 after, a sign and a point.
     char buffer[64];
     dc::StringBuilder builder(buffer, sizeof buffer);
@@ -64,9 +63,38 @@ QString toFixed(double value, int digits)
     return QString::fromLatin1(builder.Finalize());
 }
 
+void checkDigits(int digits)
+{
+    if (digits < 0 || digits > 20)
+        throw std::out_of_range("toFixed: digits outside 0 to 20");
+}
+
+} // namespace
+
+QString outOfRangeMark()
+{
+    return QStringLiteral("out of range");
+}
+
+bool isShownAsFigure(double value)
+{
+    return std::isfinite(value) && std::fabs(value) <= kLargestShownNumber;
+}
+
+QString toFixed(double value, int digits)
+{
+    checkDigits(digits);
+    if (!isShownAsFigure(value))
+        return outOfRangeMark();
+    return fixedDigits(value, digits);
+}
+
 double roundToFixed(double value, int digits)
 {
-    return *parseDouble(toFixed(value, digits));
+    checkDigits(digits);
+    if (!std::isfinite(value) || std::fabs(value) >= 1e21)
+        return value;
+    return *parseDouble(fixedDigits(value, digits));
 }
 
 std::optional<double> parseDouble(const QString &text)

@@ -20,12 +20,21 @@ struct ShortestDigits {
 };
 ShortestDigits shortestDigits(double finiteValue);
 
+// Figures on screens, receipts and reports are plain digits up to this size, far beyond the range of
+// any field, so sums of many amounts still show as figures. A value beyond it, an infinity or NaN can
+// only be a record stored before typed numbers were checked: it shows as outOfRangeMark().
+inline constexpr double kLargestShownNumber = 1e15;
+QString outOfRangeMark();
+bool isShownAsFigure(double value);
+
 // value with exactly `digits` decimals, rounded from the double's exact binary value with an exact
-// tie going away from zero (0.125 -> "0.13", 2.675 -> "2.67"). Magnitudes from 1e21 up come out as
-// shortestText. Throws std::out_of_range unless 0 <= digits <= 20.
+// tie going away from zero (0.125 -> "0.13", 2.675 -> "2.67"); never an exponent: a value that is
+// not shown as a figure (isShownAsFigure) gives outOfRangeMark(). Throws std::out_of_range unless
+// 0 <= digits <= 20.
 QString toFixed(double value, int digits);
 
-// toFixed read back as a double: the rounding money amounts get.
+// The value rounded to `digits` decimals the way toFixed rounds: the rounding money amounts get.
+// Infinities, NaN and magnitudes from 1e21 up (which hold no decimals) come back unchanged.
 double roundToFixed(double value, int digits);
 
 // A double from decimal text such as "12.5", " 7.10 ", "1e-7", ".5", "NaN", "-Infinity"

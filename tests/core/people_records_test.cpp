@@ -1,4 +1,7 @@
+#include <cmath>
 #include <functional>
+#include <stdexcept>
+#include <string>
 
 #include "configs/main_db.h"
 #include "core_test_support.h"
@@ -219,6 +222,44 @@ TEST_F(CustomerDBTest, DailyCountersStartAfreshEachDay) {
     EXPECT_EQ(customers().getCreditsAddedToday(), 0.0);
     EXPECT_EQ(customers().getCreditsCollectedToday(), 5.0);
     EXPECT_EQ(DB::main().get("lastCreditStatDate"), Value("2025-3-6"));
+}
+
+TEST_F(CustomerDBTest, ABalanceOrADaysTotalPastTheRangeIsRefusedAndNothingIsWritten) {
+    ScopedFixedClock clock(at("2025-03-05T10:00:00.000"));
+    wait(DB::customers().put("a", customerMap("a", "2025-03-01T10:00:00.000", 999999000.0)));
+    wait(DB::customers().put("b", customerMap("b", "2025-03-01T10:00:00.000", 0.0)));
+    wait(DB::customers().put("inf", customerMap("inf", "2025-03-01T10:00:00.000", INFINITY)));
+    const struct {
+        const char *id;
+        double amount;
+        const char *refusal;
+    } cases[] = {
+        {"a", 1000.0, "The balance would be too large (the limit is 999,999,999.99)"},
+        {"a", 1e308, "The balance would be too large (the limit is 999,999,999.99)"},
+        {"inf", -5.0, "The balance would be too large (the limit is 999,999,999.99)"},
+        {"b", 999999999.99, ""},
+        {"a", 0.01, "Today's credits given would be too large (the limit is 999,999,999.99)"},
+        {"b", -999999999.99, ""},
+        {"a", -0.01, "Today's payments collected would be too large (the limit is 999,999,999.99)"},
+        {"a", 999.99, ""}, // a new day starts the counters again
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " " + std::to_string(c.amount));
+        if (QLatin1String(c.refusal).isEmpty() && QLatin1String(c.id) == "a") Clock::setFixed(at("2025-03-06T10:00:00.000"));
+        const double before = customers().getCustomer(c.id)->creditBalance;
+        const double added = customers().getCreditsAddedToday();
+        const double collected = customers().getCreditsCollectedToday();
+        EXPECT_EQ(customers().creditUpdateRefusal(c.id, c.amount).value_or(QString()), c.refusal);
+        if (*c.refusal == 0) {
+            wait(customers().updateCreditBalance(c.id, c.amount));
+            continue;
+        }
+        EXPECT_THROW(wait(customers().updateCreditBalance(c.id, c.amount)), std::out_of_range);
+        EXPECT_EQ(customers().getCustomer(c.id)->creditBalance, before);
+        EXPECT_EQ(customers().getCreditsAddedToday(), added);
+        EXPECT_EQ(customers().getCreditsCollectedToday(), collected);
+    }
+    EXPECT_EQ(customers().getCustomer("a")->creditBalance, 999999999.99);
 }
 
 TEST_F(CustomerDBTest, CreditUpdateOfUnknownCustomerChangesNothing) {

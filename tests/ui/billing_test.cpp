@@ -100,6 +100,47 @@ TEST_F(BillingTest, CartOperationsMakeNewCarts) {
     EXPECT_EQ(ProductDB::getProduct("a")->usageCount, 3);
 }
 
+TEST_F(BillingTest, AChangePushingTheCartPastTheRangeIsRefusedAndKeepsTheCart) {
+    const Product big = stored("big", 500000000.0, "111");  // 525,000,000 with the 5% tax
+    const Product other = stored("other", 470000000.0, "222");
+    const Product imported = stored("imported", 1e308, "333"); // stored before prices were checked
+    const Product salt = stored("salt", 0.5, "444");
+    Billing *billing = open();
+    billing->onProductSelected(big);
+    billing->onProductSelected(salt);
+    const std::vector<BillItemModel> cart = billing->items();
+    QSignalSpy messages(SnackMessenger::of(window.get()), &SnackMessenger::queued);
+    const struct {
+        const char *what;
+        std::function<void()> change;
+        const char *refusal;
+    } cases[] = {
+        {"a second of the big line", [&] { billing->onProductSelected(big); },
+         "The line total of Product big would be too large (the limit is 999,999,999.99)"},
+        {"two lines past the range together", [&] { billing->onProductSelected(other); },
+         "The cart total would be too large (the limit is 999,999,999.99)"},
+        {"an imported 1e308", [&] { billing->onProductSelected(imported); },
+         "The line total of Product imported would be too large (the limit is 999,999,999.99)"},
+        {"a quantity past the range", [&] { billing->onUpdateQuantity("salt", 1000000001); },
+         "Quantity must be at most 1,000,000,000"},
+        {"a hand price past the range", [&] { billing->onUpdatePrice(cart[0].id, 1e12); },
+         "The line total of Product big would be too large (the limit is 999,999,999.99)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        c.change();
+        EXPECT_EQ(billing->items(), cart);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages[0][0].toString(), c.refusal);
+    }
+    // Taking lines out is always allowed; the limit itself is in range.
+    billing->onUpdateQuantity("big", 0);
+    billing->onUpdateQuantity("salt", 1000000000);
+    ASSERT_EQ(billing->items().size(), 1u);
+    EXPECT_EQ(billing->items()[0].quantity, 1e9);
+}
+
 TEST_F(BillingTest, UnknownProductKeepsTheCart) {
     const Product a = stored("a", 10.0, "111");
     Billing *billing = open();

@@ -50,6 +50,11 @@ TEST_F(CheckoutGallery, DISABLED_Grab) {
     settle();
     shot("checkout_partial_refused.png");
     click(w->button("Cancel"));
+    // A cart holding a price stored before prices were checked: the reason, and only Cancel.
+    w = checkout([] {}, {cartLine("Imported Saffron", 1e308, 0, 2), cartLine("Fresh Milk", 5.71, 0.29)}, {});
+    settle();
+    shot("checkout_out_of_range.png");
+    click(w->button("Cancel"));
 
     wait(DB::staffs().put("d1", staffMap("d1", "karim", "delivery_person")));
     wait(DB::staffs().put("d2", staffMap("d2", "yusuf", "delivery_person")));

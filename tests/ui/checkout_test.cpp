@@ -1,3 +1,4 @@
+#include <cmath>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -164,6 +165,51 @@ TEST_F(CheckoutTest, PaidAmountFollowsThePaymentStatus) {
     }
 }
 
+// A cart from before prices were checked (a loaded order, an imported 1e308): only Cancel is offered.
+TEST_F(CheckoutTest, ACartPastTheRangeSaysWhyAndOffersNoPay) {
+    const struct {
+        const char *what;
+        std::vector<BillItemModel> items;
+        const char *reason;
+    } cases[] = {
+        {"an imported price of 1e308, twice", {cartLine("big", 1e308, 0, 2)},
+         "The line total of big would be too large (the limit is 999,999,999.99)"},
+        {"a tax that is no number", {cartLine("tea", 10, std::nan(""))},
+         "The line total of tea would be too large (the limit is 999,999,999.99)"},
+        {"two lines in range, a cart past it", {cartLine("a", 600000000, 0), cartLine("b", 600000000, 0)},
+         "The cart total would be too large (the limit is 999,999,999.99)"},
+        {"a quantity past the range", {cartLine("salt", 0.01, 0, 2e9)}, "Quantity must be at most 1,000,000,000"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        CheckoutWidget *w = open(c.items);
+        EXPECT_TRUE(w->errorLabel()->isVisibleTo(w));
+        EXPECT_EQ(w->errorLabel()->text(), c.reason);
+        for (const char *hidden : {"Pay", "Print", "Hold"}) EXPECT_FALSE(w->button(hidden)->isVisibleTo(w)) << hidden;
+        EXPECT_TRUE(w->button("Cancel")->isVisibleTo(w));
+        EXPECT_NE(label(w, "totalAmount"), "Infinity");
+        click(w->button("Cancel"));
+        settle();
+    }
+    EXPECT_TRUE(bills().empty());
+    EXPECT_EQ(clears, 0);
+}
+
+TEST_F(CheckoutTest, AReceivedAmountPastTheRangeIsNamedAndTheCartIsKept) {
+    for (const QString &received : {QStringLiteral("1e308"), QString(400, '9'), QStringLiteral("1000000000")}) {
+        SCOPED_TRACE(received.left(20).toStdString());
+        CheckoutWidget *w = open({cartLine("tea", 10.0, 0.5, 2)});
+        w->receivedField()->setText(received);
+        pressAndSettle(w, "Pay");
+        EXPECT_TRUE(dialogOpen(w));
+        EXPECT_EQ(w->errorLabel()->text(), "Received must be at most 999,999,999.99");
+        EXPECT_TRUE(bills().empty());
+        EXPECT_EQ(clears, 0);
+        click(w->button("Cancel"));
+        settle();
+    }
+}
+
 TEST_F(CheckoutTest, PartialPaymentOutsideTheBillIsRefusedWithTheReason) {
     struct Case {
         const char *paidField;
@@ -176,7 +222,8 @@ TEST_F(CheckoutTest, PartialPaymentOutsideTheBillIsRefusedWithTheReason) {
         {"-3", "more than 0"},
         {"not a number", "more than 0"},
         {"21", "less than the total of 21.00"},
-        {"4006381333931", "less than the total of 21.00"}, // a scan landing in the field
+        {"4006381333931", "Paid Amount must be at most 999,999,999.99"}, // a scan landing in the field
+        {"1e308", "Paid Amount must be at most 999,999,999.99"},
         {"20.99", ""},
     };
     for (const Case &c : cases) {

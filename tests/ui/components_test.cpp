@@ -61,7 +61,15 @@ TEST(CurrencyAmount, FormatsAmounts) {
         {2.675, "2.67"},   // the double lies below 2.675
         {-3.456, "-3.46"},
         {-0.0, "0"},
-        {"9007199254740993", "9007199254740993"}, // whole texts stay exact past 2^53
+        {"999999999999999", "999999999999999"}, // whole texts stay exact up to what is shown
+        // Past what is shown as a figure: a stored record from before numbers were checked.
+        {"9007199254740993", "out of range"},
+        {"9223372036854775807", "out of range"},
+        {1e29, "out of range"},
+        {"1e308", "out of range"},
+        {"Infinity", "out of range"},
+        {999999999.99, "999999999.99"},
+        {1e9, "1000000000"},
         {"abc", "abc"},
         {"12,50", "12,50"},
         {"", ""},

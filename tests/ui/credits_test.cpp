@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -11,10 +13,12 @@
 #include "components/common/submit_button.h"
 #include "components/dataselect/select_customer.h"
 #include "db/customer_db.h"
+#include "db/dbs.h"
 #include "screens/credits/credits_page.h"
 #include "screens/credits/update_credit_dialog.h"
 #include "screens/customers/customer_forms.h"
 #include "ui_test_support.h"
+#include "utils/clock.h"
 
 using namespace tillora;
 
@@ -172,6 +176,47 @@ TEST_F(CreditsTest, AmountsThatAreNoPositiveNumberAreRefusedAndChangeNothing) {
     settle();
     QTest::keyClicks(openDialog()->amountField(), "1.234");
     EXPECT_EQ(openDialog()->amountField()->text(), "1.23");
+}
+
+TEST_F(CreditsTest, AnAmountOrABalancePastTheRangeIsNamedAndChangesNothing) {
+    const CustomerModel rana = addCustomer("Rana", 999999000);
+    const struct {
+        QString typed;
+        const char *message;
+    } cases[] = {
+        {"1e308", "Amount must be at most 999,999,999.99"},
+        {QString(400, '9'), "Amount must be at most 999,999,999.99"},
+        {"1000000000", "Amount must be at most 999,999,999.99"},
+        {"1000", "The balance would be too large (the limit is 999,999,999.99)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.left(20).toStdString());
+        QWidget *host = freshMessages();
+        showUpdateCreditDialog(*CustomerDB(DB::customers()).getCustomer(rana.id), [] {});
+        settle();
+        UpdateCreditDialog *dialog = openDialog();
+        ASSERT_NE(dialog, nullptr);
+        update(dialog, UpdateCreditDialog::Mode::addCredit, c.typed);
+        EXPECT_EQ(message(host), c.message);
+        EXPECT_TRUE(dialog->isVisible()) << "the dialog stays open";
+        EXPECT_EQ(balanceOf(rana.id), 999999000.0);
+        dialog->cancelButton()->click();
+        settle();
+    }
+    EXPECT_EQ(CustomerDB(DB::customers()).getCreditsAddedToday(), 0.0);
+}
+
+TEST_F(CreditsTest, ABalanceStoredPastTheRangeShowsTheMarkAndThePageStillWorks) {
+    addCustomer("Old", INFINITY, 1);
+    addCustomer("Rana", 25, 2);
+    wait(DB::main().put("creditsAddedToday", Value(INFINITY)));
+    wait(DB::main().put("lastCreditStatDate", Value(CustomerDB::creditStatDay(Clock::now().date()))));
+    CreditsPage *page = showPage();
+    EXPECT_EQ(cardNames(page), (QStringList{"Old", "Rana"}));
+    EXPECT_EQ(page->cards().at(0)->balanceText(), "out of range");
+    EXPECT_EQ(page->cards().at(1)->balanceText(), "25");
+    EXPECT_EQ(page->statCards().at(0)->amountText(), "out of range");
+    EXPECT_EQ(page->statCards().at(1)->amountText(), "out of range");
 }
 
 TEST_F(CreditsTest, CentsAddUpSoAPaidOffCustomerOwesExactlyNothing) {

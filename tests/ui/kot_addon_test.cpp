@@ -145,18 +145,44 @@ TEST_F(KotAddonTest, FormPrefillsAndParentChoices) {
     EXPECT_EQ(KotOptionDB::getAll()[3].parentId, "c1");
 }
 
-TEST_F(KotAddonTest, RefusesANegativeOrEndlessPriceAndAnEmptyLabel) {
+TEST_F(KotAddonTest, RefusesANegativePriceOnePastTheRangeAndAnEmptyLabel) {
     KotAddon *addon = showAddon();
-    for (const QString &price : {QStringLiteral("-1"), QStringLiteral("Infinity"), QStringLiteral("NaN")}) {
+    const struct {
+        QString price;
+        const char *refusal; // empty: stored
+        double stored;
+    } cases[] = {
+        {"-1", "Price must be 0 or more", 0},
+        {"1e308", "Price must be at most 999,999,999.99", 0},
+        {"1e29", "Price must be at most 999,999,999.99", 0},
+        {QString(400, '9'), "Price must be at most 999,999,999.99", 0},
+        {"1000000000", "Price must be at most 999,999,999.99", 0},
+        {"999999999.99", "", 999999999.99},
+        {"7.5", "", 7.5},
+        {"12.345", "", 12.345},
+        // No number: the price is 0, as for "abc".
+        {"Infinity", "", 0},
+        {"NaN", "", 0},
+        {"1,5", "", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.price.left(20).toStdString());
         addon->showOptionDialog();
         settle();
         AddEditKot *form = openForm();
         form->labelField()->setText("Less sugar");
-        form->priceField()->setText(price);
+        form->priceField()->setText(c.price);
         click(form->confirmButton());
         settle();
-        EXPECT_TRUE(form->isVisible()) << price.toStdString();
-        EXPECT_EQ(form->message()->text(), "Price must be 0 or more");
+        if (*c.refusal == 0) {
+            ASSERT_EQ(KotOptionDB::getAll().size(), 1u);
+            EXPECT_EQ(KotOptionDB::getAll()[0].price, c.stored);
+            wait(KotOptionDB::saveAll({}));
+            continue;
+        }
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(form->message()->text(), c.refusal);
+        EXPECT_TRUE(KotOptionDB::getAll().empty());
         enclosingDialog(form)->reject();
         settle();
     }

@@ -81,10 +81,14 @@ TEST_F(ProductFormsTest, AddingChecksTheRequiredFieldsThenStoresTheProductOnce) 
     type(form->nameField(), "  Fresh milk ");
     type(form->priceField(), "4.755"); // the third decimal is refused
     EXPECT_EQ(form->priceField()->text(), "4.75");
-    type(form->stockField(), "7.5"); // whole numbers only
-    EXPECT_EQ(form->stockField()->text(), "75");
     type(form->barcodeField(), " 00123 ");
     type(form->taxRateField(), "5");
+    type(form->stockField(), "7.5"); // taken as typed, then refused
+    EXPECT_EQ(form->stockField()->text(), "7.5");
+    press(form->submitButton());
+    EXPECT_EQ(form->messages(), QStringList{"Stock must be a whole number"});
+    EXPECT_TRUE(ProductDB::getAllProducts().empty());
+    type(form->stockField(), "75");
     // Two presses before the write completes store one product.
     QTest::mouseClick(form->submitButton(), Qt::LeftButton);
     QTest::mouseClick(form->submitButton(), Qt::LeftButton);
@@ -103,6 +107,81 @@ TEST_F(ProductFormsTest, AddingChecksTheRequiredFieldsThenStoresTheProductOnce) 
     EXPECT_EQ(added[0], stored[0]);
     EXPECT_EQ(shownForm<ProductForm>(), nullptr);
     EXPECT_EQ(message(), "Product Added");
+}
+
+// The keys a cashier types, through the form's own filters, against the fields' ranges.
+TEST_F(ProductFormsTest, NumbersPastTheirFieldsRangeAreNamedAndNothingIsStored) {
+    const QString nines29(29, QLatin1Char('9'));
+    const QString nines400(400, QLatin1Char('9'));
+    const char *priceLimit = "Selling Price must be at most 999,999,999.99";
+    const struct {
+        const char *field; // "price", "cost", "stock" or "tax"
+        QString typed;
+        const char *refusal; // empty: stored
+        double stored;
+    } cases[] = {
+        {"price", nines29, priceLimit, 0},
+        {"price", nines400, priceLimit, 0},
+        {"price", "1000000000", priceLimit, 0},
+        {"price", "999999999.99", "", 999999999.99},
+        {"price", "12.345", "", 12.34}, // the third decimal is not taken
+        {"price", ".", "", 0},          // no number: 0
+        {"cost", "1000000000.00", "Cost Price must be at most 999,999,999.99", 0},
+        {"cost", "0", "", 0},
+        {"stock", "1000000001", "Stock Quantity must be at most 1,000,000,000", 0},
+        {"stock", "1000000000", "", 1e9},
+        {"stock", "7.5", "Stock must be a whole number", 0},
+        {"stock", "7.0", "", 7},
+        {"tax", "100.01", "Tax Rate must be at most 100", 0},
+        {"tax", nines400, "Tax Rate must be at most 100", 0},
+        {"tax", "100", "", 100},
+        {"tax", "7.5", "", 7.5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed.left(20).toStdString());
+        addProduct({}, {}, std::nullopt);
+        settle();
+        ProductForm *form = shownForm<ProductForm>();
+        ASSERT_NE(form, nullptr);
+        type(form->nameField(), "Tea");
+        type(form->priceField(), "5");
+        form->taxTypeField()->setCurrentIndex(form->taxTypeField()->findData("custom"));
+        type(form->taxRateField(), "5");
+        QLineEdit *field = QLatin1String(c.field) == "price" ? form->priceField()
+                           : QLatin1String(c.field) == "cost" ? form->costField()
+                           : QLatin1String(c.field) == "stock" ? form->stockField()
+                                                                 : form->taxRateField();
+        type(field, c.typed);
+        press(form->submitButton());
+        const std::vector<Product> stored = ProductDB::getAllProducts();
+        if (*c.refusal) {
+            EXPECT_EQ(form->messages(), QStringList{c.refusal});
+            EXPECT_TRUE(stored.empty());
+            EXPECT_NE(shownForm<ProductForm>(), nullptr);
+            press(form->findChild<QPushButton *>("cancelButton"));
+            continue;
+        }
+        ASSERT_EQ(stored.size(), 1u);
+        const Product &p = stored[0];
+        const double value = QLatin1String(c.field) == "price" ? p.price
+                             : QLatin1String(c.field) == "cost" ? p.costPrice
+                             : QLatin1String(c.field) == "stock" ? double(p.stock)
+                                                                   : p.tax.value_or(-1);
+        EXPECT_EQ(value, c.stored);
+        wait(ProductDB::deleteProduct(p.id));
+    }
+}
+
+TEST_F(ProductFormsTest, AProductStoredPastTheRangeOpensWithTheMarkAndIsNotSavedAsZero) {
+    const Product old = storedProduct("Old", [](Product &p) { p.price = 1e29; });
+    editProduct({}, {}, {}, old);
+    settle();
+    ProductForm *form = shownForm<ProductForm>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->priceField()->text(), "out of range");
+    press(form->submitButton());
+    EXPECT_EQ(form->messages(), QStringList{"Selling Price must be at most 999,999,999.99"});
+    EXPECT_EQ(ProductDB::getProduct(old.id)->price, 1e29);
 }
 
 TEST_F(ProductFormsTest, EditingPrefillsTheFieldsAndKeepsWhatTheFormDoesNotShow) {

@@ -1,3 +1,4 @@
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -171,6 +172,37 @@ TEST_F(ProductImportTest, FallsBackToFixedPositionsWhenHeadersMatchNoAlias) {
     runImport(d);
     // The second sheet's first row is its header: "Product Name" is not an alias and is not imported.
     EXPECT_EQ(importedSummaries(), (QStringList{"Brush|2||0|General||0|5|0|kg|", "Soap|1.5|12|0|General||12|5|0|kg|"}));
+}
+
+TEST_F(ProductImportTest, ANumberPastItsColumnsRangeFailsItsRowWithTheReason) {
+    const QString nines400(400, QLatin1Char('9'));
+    test::writeWithOpenpyxl(file("big.xlsx"),
+                            {{"S", {{s("name"), s("price"), s("cost"), s("stock"), s("min stock"), s("weight")},
+                                    {s("Huge"), 1e308, 1.0, qint64(1), qint64(1), 1.0},
+                                    {s("Costly"), 1.0, s("1e29"), qint64(1), qint64(1), 1.0},
+                                    {s("Endless"), 1.0, 1.0, nines400, qint64(1), 1.0},
+                                    {s("Heavy"), 1.0, 1.0, qint64(1), qint64(1), 2e9},
+                                    // Text that is no number is 0, as it always was; the limits are kept.
+                                    {s("Edge"), 999999999.99, s("NaN"), qint64(1000000000), s("Infinity"), 1e9},
+                                    {s("Soft"), s("1,5"), s("abc"), s("7.5"), qint64(-1), s("12.345")}}}});
+    ImportProductsDialog *d = openDialog();
+    pick(d, file("big.xlsx"));
+    runImport(d);
+    EXPECT_EQ(d->statusMessage(), "Imported 2 products successfully (0 images). Failed: 4");
+    EXPECT_EQ(d->errorLines(), (QStringList{"Error parsing row: Price must be at most 999,999,999.99",
+                                            "Error parsing row: Cost Price must be at most 999,999,999.99",
+                                            "Error parsing row: Stock must be at most 1,000,000,000",
+                                            "Error parsing row: Weight must be at most 1,000,000,000"}));
+    std::map<QString, Product> byName;
+    for (const Product &p : ProductDB::getAllProducts()) byName[p.name] = p;
+    ASSERT_EQ(byName.size(), 2u);
+    EXPECT_EQ(byName["Edge"].price, 999999999.99);
+    EXPECT_EQ(byName["Edge"].costPrice, 0.0);
+    EXPECT_EQ(byName["Edge"].stock, 1000000000);
+    EXPECT_EQ(byName["Edge"].minStockAlert, 5);
+    EXPECT_EQ(byName["Edge"].weight, 1e9);
+    // Barcode, Category and Brand fall back to columns C, E and F: the cost, min stock and weight texts.
+    EXPECT_EQ(summary(byName["Soft"]).toStdString(), "Soft|0|abc|0|-1|12.345|0|-1|12.345|kg|");
 }
 
 TEST_F(ProductImportTest, AFileThatDoesNotReadStoresNothingAndSaysWhyInRed) {

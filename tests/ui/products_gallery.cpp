@@ -128,6 +128,8 @@ TEST_F(ProductsGallery, ProductFormsWithAMessage) {
     ProductForm *form = window->findChild<ProductForm *>();
     ASSERT_NE(form, nullptr);
     form->nameField()->setText("Goat cheese");
+    form->priceField()->setText(QString(29, '9'));
+    form->stockField()->setText("7.5");
     form->submit();
     shot("product_add_form");
     form->parentWidget()->hide();

@@ -155,8 +155,16 @@ TEST_F(PurchasesTest, TheItemDialogRefusesWhatCannotMakeALine) {
         {"price -1", true, "Flour", "1", "-1", "Invalid quantity or price"},
         {"no price", true, "Flour", "1", "", "Invalid quantity or price"},
         {"a quantity that is no number", true, "Flour", "abc", "5", "Invalid quantity or price"},
-        {"a product of infinity", true, "Flour", "1e308", "1e308", "Invalid quantity or price"},
         {"not a number", true, "Flour", "NaN", "5", "Invalid quantity or price"},
+        {"a price of infinity", true, "Flour", "1", "Infinity", "Invalid quantity or price"},
+        {"a comma", true, "Flour", "1,5", "5", "Invalid quantity or price"},
+        {"a quantity past the range", true, "Flour", "1e308", "1e308", "Quantity must be at most 1,000,000,000"},
+        {"a price past the range", true, "Flour", "1", "1e308", "Unit Price must be at most 999,999,999.99"},
+        {"400 nines", true, "Flour", "1", QString(400, '9'), "Unit Price must be at most 999,999,999.99"},
+        {"a price one cent past the range", true, "Flour", "1", "1000000000.00",
+         "Unit Price must be at most 999,999,999.99"},
+        {"a line total past the range", true, "Flour", "1000", "1000000",
+         "The line total would be too large (the limit is 999,999,999.99)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,22 +222,63 @@ TEST_F(PurchasesTest, ACustomItemIsTrimmedAndAProductBringsItsCostPrice) {
     EXPECT_EQ(page->items()[0].productName, "Flour sack");
 }
 
-TEST_F(PurchasesTest, ATaxRateThatIsNoNumberCountsAsZeroAndANegativeOneIsRefused) {
+TEST_F(PurchasesTest, ATaxRateThatIsNoNumberCountsAsZeroAndOnePastTheRangeIsRefused) {
     addVendor("Acme", "555");
     PurchaseIndex *index = showIndex();
     AddEditPurchase *page = newPurchase(index);
     EXPECT_EQ(page->taxRateField()->text(), "0.0");
     pickVendor(page, "Acme");
     page->addItem("P1", "Flour", 1, 10);
-    type(page->taxRateField(), "abc");
-    EXPECT_EQ(page->taxLabel()->text(), "Tax (0.0%)");
-    EXPECT_EQ(page->taxRateField()->text(), "abc"); // what was typed stays
-    for (const QString &rate : {QStringLiteral("-5"), QStringLiteral("Infinity")}) {
-        type(page->taxRateField(), rate);
+    const struct {
+        const char *rate, *label, *refusal; // refusal empty: the rate is taken
+    } cases[] = {
+        {"abc", "Tax (0.0%)", ""},
+        {"NaN", "Tax (0.0%)", ""},
+        {"Infinity", "Tax (0.0%)", ""},
+        {"1,5", "Tax (0.0%)", ""},
+        {"7.5", "Tax (7.5%)", ""},
+        {"100", "Tax (100.0%)", ""},
+        {"-5", "Tax (0.0%)", "Tax Rate must be at least 0"},
+        {"100.01", "Tax (0.0%)", "Tax Rate must be at most 100"},
+        {"1e308", "Tax (0.0%)", "Tax Rate must be at most 100"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rate);
+        type(page->taxRateField(), c.rate);
+        EXPECT_EQ(page->taxRateField()->text(), c.rate); // what was typed stays
+        EXPECT_EQ(page->taxLabel()->text(), c.label);
+        EXPECT_EQ(page->taxRateMessage()->isVisibleTo(page), *c.refusal != 0);
+        if (*c.refusal == 0) continue;
+        EXPECT_EQ(page->taxRateMessage()->text(), c.refusal);
         click(saveButton(page, "Save as Pending"));
-        EXPECT_EQ(lastMessage(), "Invalid tax rate");
+        EXPECT_EQ(lastMessage(), c.refusal);
     }
     EXPECT_TRUE(stored().empty());
+    type(page->taxRateField(), "NaN");
+    click(saveButton(page, "Save as Pending"));
+    ASSERT_EQ(stored().size(), 1u);
+    EXPECT_EQ(stored()[0].taxRate, 0.0);
+}
+
+TEST_F(PurchasesTest, APurchaseTotalPastTheRangeIsRefusedAndAStoredOneShowsTheMark) {
+    const Vendor acme = addVendor("Acme", "555");
+    PurchaseIndex *index = showIndex();
+    AddEditPurchase *page = newPurchase(index);
+    pickVendor(page, "Acme");
+    page->addItem("P1", "Flour", 1000, 999999);
+    page->addItem("P2", "Oil", 1, 999999);
+    click(saveButton(page, "Save as Pending"));
+    EXPECT_EQ(lastMessage(), "The purchase total would be too large (the limit is 999,999,999.99)");
+    EXPECT_TRUE(stored().empty());
+
+    // A purchase stored before prices were checked: its figures show the mark, not a clipped integer.
+    click(page->cancelButton());
+    Purchase old = Purchase::create({PurchaseItem::create("P1", "Flour", 1, 1e308)}, "", "PO-20250301-001", 0, acme.id,
+                                    acme.name);
+    wait(PurchaseDB(DB::purchases()).addPurchase(old));
+    index = showIndex();
+    EXPECT_EQ(index->cardValue("Total Spent"), "out of range");
+    EXPECT_EQ(index->cardValue("Total Purchases"), "1");
 }
 
 TEST_F(PurchasesTest, AnEditedReceivedPurchaseKeepsItsNumberAndStatus) {

@@ -49,8 +49,17 @@ TEST(FormatNumberToFixed, GivesAnIntegerForWholeValuesAndTwoDecimalsOtherwise)
         {QStringLiteral(""), {true, 0, 0.0}, "0"},
         {QVariant(), {true, 0, 0.0}, "0"},
         {true, {true, 0, 0.0}, "0"},
-        {1e300, {true, std::numeric_limits<qint64>::max(), 0.0}, "9223372036854775807"},
-        {-1e300, {true, std::numeric_limits<qint64>::min(), 0.0}, "-9223372036854775808"},
+        // The fields' limits show as plain digits; a stored value far beyond them shows the mark,
+        // never the clipped 64-bit integer or an exponent.
+        {999999999.99, {false, 0, 999999999.99}, "999999999.99"},
+        {-999999999.99, {false, 0, -999999999.99}, "-999999999.99"},
+        {1e9, {true, 1000000000, 0.0}, "1000000000"},
+        {1e15, {true, 1000000000000000, 0.0}, "1000000000000000"},
+        {1e29, {false, 0, 1e29}, "out of range"},
+        {1e300, {false, 0, 1e300}, "out of range"},
+        {-1e300, {false, 0, -1e300}, "out of range"},
+        {std::numeric_limits<qint64>::max(), {true, std::numeric_limits<qint64>::max(), 0.0}, "out of range"},
+        {QStringLiteral("1e308"), {false, 0, 1e308}, "out of range"},
     };
     for (const auto &c : cases) {
         const FixedNumber n = formatNumberToFixed(c.value);
@@ -59,14 +68,39 @@ TEST(FormatNumberToFixed, GivesAnIntegerForWholeValuesAndTwoDecimalsOtherwise)
     }
 }
 
-TEST(FormatNumberToFixed, KeepsNonFiniteValuesAsDoubles)
+TEST(FormatNumberToFixed, KeepsNonFiniteValuesAsDoublesShownAsTheMark)
 {
     const FixedNumber inf = formatNumberToFixed(std::numeric_limits<double>::infinity());
     EXPECT_FALSE(inf.isInt);
-    EXPECT_EQ(inf.toString(), QStringLiteral("Infinity"));
+    EXPECT_EQ(inf.toString(), QStringLiteral("out of range"));
     const FixedNumber nan = formatNumberToFixed(QStringLiteral("NaN"));
     EXPECT_FALSE(nan.isInt);
     EXPECT_TRUE(std::isnan(nan.d));
+    EXPECT_EQ(nan.toString(), QStringLiteral("out of range"));
+}
+
+TEST(PlainNumberText, IsTheShortestTextWithoutExponent)
+{
+    const struct {
+        double value;
+        const char *text;
+    } cases[] = {
+        {2.0, "2.0"},
+        {2.5, "2.5"},
+        {-0.0, "0.0"},
+        {1e9, "1000000000.0"},
+        {999999999.99, "999999999.99"},
+        {1e15, "1000000000000000.0"},
+        {0.000001, "0.000001"},
+        {1e-7, "0.0000001"},
+        {-1.5e-7, "-0.00000015"},
+        {1e21, "out of range"},
+        {1e29, "out of range"},
+        {std::nan(""), "out of range"},
+        {-std::numeric_limits<double>::infinity(), "out of range"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(plainNumberText(c.value), QLatin1String(c.text)) << c.text;
 }
 
 TEST(SubString, CutsTextsLongerThan25Characters)

@@ -70,10 +70,17 @@ TEST(ToFixed, RoundsTheExactBinaryValueWithTiesAwayFromZero)
         {-0.001, 2, "-0.00"},
         {123.456, 0, "123"},
         {0.1, 20, "0.10000000000000000555"},
-        {1e20, 2, "100000000000000000000.00"},
-        {1e21, 2, "1e+21"},
-        {std::nan(""), 2, "NaN"},
-        {-kInf, 2, "-Infinity"},
+        // The limits of the fields and of what is shown: plain digits up to 1e15, a mark beyond.
+        {999999999.99, 2, "999999999.99"},
+        {-999999999.99, 2, "-999999999.99"},
+        {1e9, 2, "1000000000.00"},
+        {1e15, 2, "1000000000000000.00"},
+        {1.0000000000000002e15, 2, "out of range"},
+        {1e29, 2, "out of range"},
+        {1e308, 0, "out of range"},
+        {std::nan(""), 2, "out of range"},
+        {kInf, 2, "out of range"},
+        {-kInf, 2, "out of range"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(toFixed(c.value, c.digits), QLatin1String(c.text)) << c.value << " to " << c.digits;
@@ -92,6 +99,11 @@ TEST(RoundToFixed, ReadsTheFixedTextBack)
     EXPECT_EQ(roundToFixed(2.675, 2), 2.67);
     EXPECT_EQ(roundToFixed(0.4761904761904762, 2), 0.48);
     EXPECT_EQ(roundToFixed(13.043478260869565, 2), 13.04);
+    // Beyond what is shown as a figure the rounding still holds; values without decimals pass through.
+    EXPECT_EQ(roundToFixed(1e16 + 2, 2), 1e16 + 2);
+    EXPECT_EQ(roundToFixed(1e300, 2), 1e300);
+    EXPECT_EQ(roundToFixed(kInf, 2), kInf);
+    EXPECT_TRUE(std::isnan(roundToFixed(std::nan(""), 2)));
 }
 
 struct ParseCase {

@@ -17,16 +17,17 @@ namespace tillora {
 
 QString formatCurrencyAmount(double amount) {
     if (amount == 0) return QStringLiteral("0"); // never "-0"
+    // toFixed gives the out-of-range mark for what is no figure.
     if (std::isfinite(amount) && amount == std::floor(amount)) return toFixed(amount, 0);
     return toFixed(amount, 2);
 }
 
 QString formatCurrencyAmount(const QString &amount) {
     if (amount.isEmpty()) return {};
-    // Whole-number texts stay exact beyond the 53 bits a double holds.
+    // Whole-number texts stay exact beyond the 53 bits a double holds, up to what is shown as a figure.
     bool isInt = false;
     const qlonglong whole = amount.trimmed().toLongLong(&isInt);
-    if (isInt) return QString::number(whole);
+    if (isInt) return isShownAsFigure(double(whole)) ? QString::number(whole) : outOfRangeMark();
     const std::optional<double> number = parseDouble(amount);
     return number ? formatCurrencyAmount(*number) : amount;
 }

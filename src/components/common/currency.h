@@ -11,7 +11,8 @@
 namespace tillora {
 
 // An amount as Currency shows it: "" for the empty text, a text that is no number unchanged, a
-// whole number without decimals (12) and any other number with two (12.50).
+// whole number without decimals (12), any other number with two (12.50), and outOfRangeMark() for
+// a value not shown as a figure (a record stored before numbers were checked).
 QString formatCurrencyAmount(const QString &amount);
 QString formatCurrencyAmount(double amount);
 

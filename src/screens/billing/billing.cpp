@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "calculations/bill_calculation.h"
+#include "calculations/sale_figures.h"
 #include "components/billing_layouts/common/checkout.h"
 #include "components/common/messages.h"
 #include "components/widgets/barcode_listener.h"
@@ -70,9 +71,20 @@ void Billing::setItems(std::vector<BillItemModel> items) {
     publish();
 }
 
+bool Billing::changeItems(std::vector<BillItemModel> items) {
+    // Taking lines out is always allowed, so a loaded order with a figure out of range can be mended.
+    if (items.size() >= state_.items.size())
+        if (const std::optional<QString> refusal = cartRangeRefusal(items)) {
+            showFailure(*refusal);
+            return false;
+        }
+    setItems(std::move(items));
+    return true;
+}
+
 void Billing::onProductSelected(const Product &product, bool isIncrement) {
     try {
-        setItems(calculateBill(state_.items, product, CartChange{.isIncrement = isIncrement}));
+        if (!changeItems(calculateBill(state_.items, product, CartChange{.isIncrement = isIncrement}))) return;
     } catch (const std::exception &e) {
         showFailure(QString::fromUtf8(e.what()));
         return;
@@ -88,7 +100,7 @@ void Billing::onUpdateQuantity(const QString &productId, double quantity) {
             showFailure(QStringLiteral("Product not found"));
             return;
         }
-        setItems(calculateBill(state_.items, *product, CartChange{.quantity = quantity}));
+        changeItems(calculateBill(state_.items, *product, CartChange{.quantity = quantity}));
     } catch (const std::exception &e) {
         showFailure(QString::fromUtf8(e.what()));
     }
@@ -123,14 +135,14 @@ void Billing::onUpdatePrice(const QString &lineId, double price) {
     std::vector<BillItemModel> items = state_.items;
     for (BillItemModel &l : items)
         if (l.id == lineId) l = l.copyWith({.price = roundToFixed(net, 2), .unitTax = roundToFixed(tax, 2)});
-    setItems(std::move(items));
+    changeItems(std::move(items));
 }
 
 void Billing::onReplaceItem(const QString &lineId, const BillItemModel &line) {
     std::vector<BillItemModel> items = state_.items;
     for (BillItemModel &l : items)
         if (l.id == lineId) l = line;
-    setItems(std::move(items));
+    changeItems(std::move(items));
 }
 
 void Billing::onRemoveItem(const QString &lineId) {

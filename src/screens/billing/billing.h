@@ -57,6 +57,9 @@ signals:
 private:
     CartActions makeActions();
     void setItems(std::vector<BillItemModel> items);
+    // setItems for a changed cart, unless a figure would leave its range: then the cart stays and
+    // the reason shows. Returns whether the cart changed.
+    bool changeItems(std::vector<BillItemModel> items);
     void publish();
     void loadOrder(const TableOrder &order);
     std::optional<Product> findByBarcode(const QString &code);

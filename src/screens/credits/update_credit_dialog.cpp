@@ -20,6 +20,7 @@
 #include "screens/credits/credit_icons.h"
 #include "utils/future_failure.h"
 #include "utils/money_amount.h"
+#include "utils/number_field.h"
 #include "utils/number_text.h"
 #include "utils/read_result.h"
 
@@ -141,10 +142,14 @@ void UpdateCreditDialog::setMode(Mode mode) {
 
 void UpdateCreditDialog::submit() {
     if (busy_) return;
-    const std::optional<double> typed = readAmount(amount_->text());
+    const NumberReading typed = readNumber(amount_->text(), moneyField(QStringLiteral("Amount")));
+    if (typed.isRefused()) {
+        showFailure(typed.message);
+        return;
+    }
     // Kept to the cent: an amount that rounds to nothing ("1e-9") is no amount either.
-    const double amount = typed ? roundToCents(*typed) : 0.0;
-    if (!typed || amount <= 0) {
+    const double amount = typed.isNumber() ? roundToCents(typed.value) : 0.0;
+    if (amount <= 0) {
         showFailure(QStringLiteral("Invalid Amount"));
         return;
     }
@@ -160,6 +165,16 @@ void UpdateCreditDialog::submit() {
         return;
     }
     const double signedAmount = mode_ == Mode::addCredit ? amount : -amount;
+    const ReadResult<std::optional<QString>> refusal =
+        readOrError([&] { return CustomerDB(DB::customers()).creditUpdateRefusal(customer_.id, signedAmount); });
+    if (!refusal.ok()) {
+        showFailure(QStringLiteral("Error"), refusal.error);
+        return;
+    }
+    if (*refusal.value) {
+        showFailure(**refusal.value);
+        return;
+    }
     setBusy(true);
     const QString id = customer_.id;
     QFuture<void> written = attempt([&] { return CustomerDB(DB::customers()).updateCreditBalance(id, signedAmount); });

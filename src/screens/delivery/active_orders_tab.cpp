@@ -394,7 +394,7 @@ OverlayDialog *ActiveOrdersTab::showOrderDetails(const TableOrder &order) {
         names->setSpacing(2);
         names->addWidget(text(line.name, {.color = theme::textDark(), .fontWeight = 600, .size = 14}, lines));
         if (line.totalAfterDiscount() < line.subtotal())
-            names->addWidget(text(QStringLiteral("Discount: ") + shortestText(line.discount), {.color = red(), .size = 12}, lines));
+            names->addWidget(text(QStringLiteral("Discount: ") + plainNumberText(line.discount), {.color = red(), .size = 12}, lines));
         row->addLayout(names, 1);
         row->addWidget(new Currency(line.totalAfterDiscount() + line.unitTax * line.quantity, theme::textDark(), 14, 13, 600, lines),
                        0, Qt::AlignTop);

@@ -16,7 +16,8 @@
 #include "components/common/primary_button.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
-#include "utils/number_text.h"
+#include "utils/formatting.h"
+#include "utils/number_field.h"
 #include "utils/ulid.h"
 
 namespace tillora {
@@ -41,7 +42,7 @@ AddEditKot::AddEditKot(std::optional<KotOption> start, bool editing, const std::
     column->addWidget(captioned(QStringLiteral("Label (e.g., Less Sugar)"), label_));
 
     price_ = lineField(QStringLiteral("kotPrice"));
-    price_->setText(start_ ? shortestText(start_->price) : QStringLiteral("0"));
+    price_->setText(start_ ? plainNumberText(start_->price) : QStringLiteral("0"));
     price_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     auto *priceBox = new QWidget(this);
     auto *priceRow = new QHBoxLayout(priceBox);
@@ -98,11 +99,12 @@ AddEditKot::AddEditKot(std::optional<KotOption> start, bool editing, const std::
 void AddEditKot::onConfirm() {
     // Spaces count as a label; only an empty field holds the form.
     if (label_->text().isEmpty()) return;
-    const std::optional<double> typed = parseDouble(price_->text());
-    const double price = typed.value_or(0.0);
-    // A negative or endless price would flow into every cart line that takes the option.
-    if (!std::isfinite(price) || price < 0) {
-        message_->setText(QStringLiteral("Price must be 0 or more"));
+    const NumberReading typed = readNumber(price_->text(), moneyField(QStringLiteral("Price")));
+    // Text that is no number ("abc") is a price of 0.
+    const double price = typed.valueOr(0.0);
+    // A negative price, or one past the range, would flow into every cart line that takes the option.
+    if (typed.isRefused() || price < 0) {
+        message_->setText(typed.isRefused() ? typed.message : QStringLiteral("Price must be 0 or more"));
         message_->show();
         return;
     }

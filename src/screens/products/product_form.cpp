@@ -8,7 +8,6 @@
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -28,6 +27,7 @@
 #include "screens/products/delete_confirmation.h"
 #include "screens/products/product_form_style.h"
 #include "utils/future_failure.h"
+#include "utils/number_field.h"
 #include "utils/number_text.h"
 
 namespace tillora {
@@ -38,10 +38,13 @@ const QString kDefaultTax = QStringLiteral("default");
 const QString kNoTax = QStringLiteral("none");
 const QString kCustomTax = QStringLiteral("custom");
 
-double decimalOf(const QString &text) {
-    const std::optional<double> value = parseDouble(text);
-    return value && std::isfinite(*value) ? *value : 0.0;
-}
+NumberField priceKind() { return moneyField(QStringLiteral("Selling Price")); }
+NumberField costKind() { return moneyField(QStringLiteral("Cost Price")); }
+NumberField stockKind() { return stockField(QStringLiteral("Stock Quantity")); }
+NumberField rateKind() { return taxRateField(QStringLiteral("Tax Rate")); }
+
+// Text that is no number (a lone ".") is stored as 0; a refused number never reaches here.
+double numberOf(const QLineEdit *field, const NumberField &kind) { return readNumber(field->text(), kind).valueOr(0.0); }
 
 } // namespace
 
@@ -90,8 +93,8 @@ ProductForm::ProductForm(const std::vector<Category> &categories, std::optional<
     for (const MeasureUnit &u : measureUnits()) unit_->addItem(u.name, u.symbol);
     unit_->setCurrentIndex(unit_->findData(QStringLiteral("pc")));
     stock_ = lineField(QStringLiteral("productStock"), 42);
-    // Whole numbers only: a typed "7.5" would otherwise be stored as 0.
-    stock_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), stock_));
+    // Takes the keys typed; a stock with a fraction is refused when the form is submitted.
+    stock_->setValidator(priceFormatter());
     barcode_ = lineField(QStringLiteral("productBarcode"), 42);
     category_ = formCombo(QStringLiteral("productCategory"), QStringLiteral("Select Category"));
     for (const Category &c : categories_) category_->addItem(c.name, c.id);
@@ -108,15 +111,17 @@ ProductForm::ProductForm(const std::vector<Category> &categories, std::optional<
 
     nameError_ = fieldMessage(fields);
     priceError_ = fieldMessage(fields);
+    costError_ = fieldMessage(fields);
+    stockError_ = fieldMessage(fields);
     unitError_ = fieldMessage(fields);
     taxTypeError_ = fieldMessage(fields);
     taxRateError_ = fieldMessage(fields);
 
     grid->addWidget(labelledField(QStringLiteral("Product Name *"), name_, nameError_), 0, 0, 1, 2, Qt::AlignTop);
     grid->addWidget(labelledField(QStringLiteral("Selling Price*"), price_, priceError_), 1, 0, Qt::AlignTop);
-    grid->addWidget(labelledField(QStringLiteral("Cost Price"), cost_), 1, 1, Qt::AlignTop);
+    grid->addWidget(labelledField(QStringLiteral("Cost Price"), cost_, costError_), 1, 1, Qt::AlignTop);
     grid->addWidget(labelledField(QStringLiteral("Measure Unit *"), unit_, unitError_), 2, 0, Qt::AlignTop);
-    grid->addWidget(labelledField(QStringLiteral("Stock Quantity"), stock_), 2, 1, Qt::AlignTop);
+    grid->addWidget(labelledField(QStringLiteral("Stock Quantity"), stock_, stockError_), 2, 1, Qt::AlignTop);
     grid->addWidget(labelledField(QStringLiteral("Barcode"), barcode_), 3, 0, Qt::AlignTop);
     grid->addWidget(labelledField(QStringLiteral("Category"), category_), 3, 1, Qt::AlignTop);
     grid->addWidget(labelledField(QStringLiteral("Tax Type *"), taxType_, taxTypeError_), 4, 0, Qt::AlignTop);
@@ -134,7 +139,7 @@ ProductForm::ProductForm(const std::vector<Category> &categories, std::optional<
     scroll->setMaximumHeight(std::max(300, windowHeight - 220));
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: #ffffff; }"));
     // Room for the field messages too, so showing one does not make the fields scroll.
-    scroll->setMinimumHeight(std::min(fields->sizeHint().height() + 5 * 18, scroll->maximumHeight()));
+    scroll->setMinimumHeight(std::min(fields->sizeHint().height() + 7 * 18, scroll->maximumHeight()));
     outer->addWidget(scroll, 1);
 
     connect(taxType_, &QComboBox::currentIndexChanged, this, [this] {
@@ -200,18 +205,28 @@ bool ProductForm::validate() {
         showFieldMessage(field, message, valid ? QString() : text);
         ok = ok && valid;
     };
+    // A number beyond its field's range, or a stock with a fraction, is refused with the reader's message.
+    auto checkNumber = [&check](QLineEdit *field, QLabel *message, const NumberField &kind) {
+        const NumberReading r = readNumber(field->text(), kind);
+        check(field, message, !r.isRefused(), r.message);
+    };
+    const bool customTax = taxType_->currentData().toString() == kCustomTax;
     check(name_, nameError_, !name_->text().isEmpty(), QStringLiteral("Please enter a product name"));
-    check(price_, priceError_, !price_->text().isEmpty(), QStringLiteral("Please enter a selling price"));
+    if (price_->text().isEmpty()) check(price_, priceError_, false, QStringLiteral("Please enter a selling price"));
+    else checkNumber(price_, priceError_, priceKind());
+    checkNumber(cost_, costError_, costKind());
     check(unit_, unitError_, unit_->currentIndex() >= 0, QStringLiteral("Please select a measure unit"));
+    checkNumber(stock_, stockError_, stockKind());
     check(taxType_, taxTypeError_, taxType_->currentIndex() >= 0, QStringLiteral("Please select a tax type"));
-    check(taxRate_, taxRateError_, taxType_->currentData().toString() != kCustomTax || !taxRate_->text().isEmpty(),
-          QStringLiteral("Please enter a tax rate"));
+    if (customTax && taxRate_->text().isEmpty()) check(taxRate_, taxRateError_, false, QStringLiteral("Please enter a tax rate"));
+    else if (customTax) checkNumber(taxRate_, taxRateError_, rateKind());
+    else check(taxRate_, taxRateError_, true, {});
     return ok;
 }
 
 QStringList ProductForm::messages() const {
     QStringList shown;
-    for (QLabel *m : {nameError_, priceError_, unitError_, taxTypeError_, taxRateError_})
+    for (QLabel *m : {nameError_, priceError_, costError_, unitError_, stockError_, taxTypeError_, taxRateError_})
         if (!m->isHidden() && !m->text().isEmpty()) shown.append(m->text());
     return shown;
 }
@@ -220,15 +235,13 @@ Product ProductForm::built() const {
     std::optional<double> tax;
     const QString type = taxType_->currentData().toString();
     if (type == kNoTax) tax = 0.0;
-    else if (type == kCustomTax) tax = decimalOf(taxRate_->text());
+    else if (type == kCustomTax) tax = numberOf(taxRate_, rateKind());
     QString category = category_->currentIndex() >= 0 ? category_->currentData().toString() : QString();
     if (category.isEmpty() && hiddenCategory_) category = *hiddenCategory_;
     const QString name = name_->text().trimmed();
-    const double price = decimalOf(price_->text());
-    const double cost = decimalOf(cost_->text());
-    bool stockOk = false;
-    qint64 stock = stock_->text().toLongLong(&stockOk);
-    if (!stockOk) stock = 0;
+    const double price = numberOf(price_, priceKind());
+    const double cost = numberOf(cost_, costKind());
+    const auto stock = qint64(numberOf(stock_, stockKind()));
     const QString barcode = barcode_->text().trimmed();
     const QString image = image_->text().trimmed();
     const QString unit = unit_->currentData().toString();

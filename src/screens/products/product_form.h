@@ -86,6 +86,8 @@ private:
     QLineEdit *image_;
     QLabel *nameError_;
     QLabel *priceError_;
+    QLabel *costError_;
+    QLabel *stockError_;
     QLabel *unitError_;
     QLabel *taxTypeError_;
     QLabel *taxRateError_;

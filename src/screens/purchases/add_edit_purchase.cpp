@@ -30,6 +30,8 @@
 #include "utils/clock.h"
 #include "utils/future_failure.h"
 #include "utils/millis_id.h"
+#include "utils/formatting.h"
+#include "utils/number_field.h"
 #include "utils/number_text.h"
 #include "utils/read_result.h"
 
@@ -130,12 +132,16 @@ AddEditPurchase::AddEditPurchase(std::optional<Purchase> purchase, std::function
     taxField_ = purchase_ui::field(QStringLiteral("Tax Rate (%)"), extra);
     taxField_->setObjectName(QStringLiteral("taxRateField"));
     taxField_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    taxField_->setText(shortestText(taxRate_));
+    taxMessage_ = text(QString(), {.color = theme::failure(), .size = 12}, extra);
+    taxMessage_->setObjectName(QStringLiteral("taxRateMessage"));
+    taxField_->setText(plainNumberText(taxRate_));
+    readTaxRate(taxField_->text());
     connect(taxField_, &QLineEdit::textChanged, this, [this](const QString &typed) {
-        taxRate_ = parseDouble(typed).value_or(0.0);
+        readTaxRate(typed);
         refreshSummary();
     });
     extraColumn->addWidget(taxField_);
+    extraColumn->addWidget(taxMessage_);
     extraColumn->addWidget(br(6, extra));
     extraColumn->addWidget(text(QStringLiteral("Notes"), {.color = theme::textDark(), .fontWeight = 600, .size = 13}, extra));
     notes_ = new QPlainTextEdit(extra);
@@ -307,7 +313,7 @@ void AddEditPurchase::rebuildItems() {
         for (int c = 0; c < 5; ++c) grid->addWidget(tableHeader(headers[c], table), 0, c);
         for (int i = 0; i < int(items_.size()); ++i) {
             const PurchaseItem &item = items_[size_t(i)];
-            const QStringList cells{item.productName, shortestText(item.quantity), toFixed(item.unitPrice, 2),
+            const QStringList cells{item.productName, plainNumberText(item.quantity), toFixed(item.unitPrice, 2),
                                     toFixed(item.total, 2)};
             for (int c = 0; c < 4; ++c) {
                 QLabel *cell = tableCell(cells[c], table);
@@ -325,6 +331,16 @@ void AddEditPurchase::rebuildItems() {
         layout->addWidget(table);
     }
     refreshSummary();
+}
+
+void AddEditPurchase::readTaxRate(const QString &typed) {
+    // Text that is no number is a rate of 0; a rate past 0 to 100 is named under the field and holds
+    // the save, while the summary counts no tax.
+    const NumberReading rate = readNumber(typed, tillora::taxRateField(QStringLiteral("Tax Rate")));
+    taxRate_ = rate.valueOr(0.0);
+    taxRefusal_ = rate.message;
+    taxMessage_->setText(taxRefusal_);
+    taxMessage_->setVisible(rate.isRefused());
 }
 
 void AddEditPurchase::refreshSummary() {
@@ -345,7 +361,7 @@ void AddEditPurchase::setSaving(bool saving) {
 void AddEditPurchase::savePurchase(bool markAsReceived) {
     if (!vendor_) return showFailure(QStringLiteral("Please select a vendor"));
     if (items_.empty()) return showFailure(QStringLiteral("Please add at least one item"));
-    if (!(taxRate_ >= 0) || !std::isfinite(taxRate_)) return showFailure(QStringLiteral("Invalid tax rate"));
+    if (!taxRefusal_.isEmpty()) return showFailure(taxRefusal_);
 
     Purchase purchase;
     try {
@@ -370,7 +386,8 @@ void AddEditPurchase::savePurchase(bool markAsReceived) {
     } catch (const std::exception &e) {
         return showFailure(readFailureText(QStringLiteral("purchases"), QString::fromUtf8(e.what())));
     }
-    if (!std::isfinite(purchase.totalAmount)) return showFailure(QStringLiteral("Invalid quantity or price"));
+    if (!isMoneyInRange(purchase.subtotal) || !isMoneyInRange(purchase.totalAmount))
+        return showFailure(tooLargeMessage(QStringLiteral("The purchase total")));
 
     setSaving(true);
     whenDone(this, attempt([&] { return PurchaseDB(DB::purchases()).addPurchase(purchase); }),

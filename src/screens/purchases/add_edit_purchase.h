@@ -42,6 +42,7 @@ public:
     QPushButton *vendorSelector() const { return vendorSelector_; }
     QPushButton *addItemButton() const { return addItem_; }
     QLineEdit *taxRateField() const { return taxField_; }
+    QLabel *taxRateMessage() const { return taxMessage_; }
     QPlainTextEdit *notesField() const { return notes_; }
     QLabel *taxLabel() const { return taxLabel_; }
     Currency *subtotalAmount() const { return subtotal_; }
@@ -60,6 +61,7 @@ private:
     void openItemDialog();
     void rebuildItems();
     void refreshSummary();
+    void readTaxRate(const QString &typed);
     void refreshVendor();
     void closePage(bool saved);
     void setSaving(bool saving);
@@ -69,12 +71,15 @@ private:
     std::optional<Vendor> vendor_;
     std::vector<PurchaseItem> items_;
     double taxRate_ = 0.0;
+    // Why the typed rate is refused (beyond 0 to 100), empty while it is accepted.
+    QString taxRefusal_;
     bool closed_ = false;
 
     QPushButton *vendorSelector_;
     QPushButton *addItem_;
     QWidget *itemsBox_;
     QLineEdit *taxField_;
+    QLabel *taxMessage_;
     QPlainTextEdit *notes_;
     QLabel *taxLabel_;
     Currency *subtotal_;

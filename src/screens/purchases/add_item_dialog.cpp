@@ -18,6 +18,7 @@
 #include "screens/more/addons/toggle_switch.h"
 #include "screens/purchases/purchase_widgets.h"
 #include "screens/purchases/selection_dialog.h"
+#include "utils/number_field.h"
 #include "utils/number_text.h"
 #include "utils/read_result.h"
 
@@ -25,8 +26,6 @@ namespace tillora {
 
 namespace {
 
-// A typed number, 0 when the text is none.
-double numberIn(const QLineEdit *field) { return parseDouble(field->text()).value_or(0.0); }
 
 QLabel *caption(const QString &content, QWidget *parent) {
     return text(content, {.color = theme::textDark(), .fontWeight = 600, .size = 13}, parent);
@@ -162,15 +161,18 @@ void AddItemDialog::submit() {
     if (!custom && !product_) return showFailure(QStringLiteral("Please select a product"));
     const QString name = itemName_->text().trimmed();
     if (custom && name.isEmpty()) return showFailure(QStringLiteral("Please enter item name"));
-    const double quantity = numberIn(quantity_);
-    const double price = numberIn(unitPrice_);
-    // Not-a-number and infinity ("1e308" x "1e308") are refused like zero: a line must have a total.
-    if (!(quantity > 0) || !(price > 0) || !std::isfinite(quantity) || !std::isfinite(price) ||
-        !std::isfinite(quantity * price))
+    const NumberReading quantity = readNumber(quantity_->text(), tillora::quantityField(QStringLiteral("Quantity")));
+    if (quantity.isRefused()) return showFailure(quantity.message);
+    const NumberReading price = readNumber(unitPrice_->text(), moneyField(QStringLiteral("Unit Price")));
+    if (price.isRefused()) return showFailure(price.message);
+    // Text that is no number counts as 0, and is refused like 0.
+    if (!(quantity.valueOr(0) > 0) || !(price.valueOr(0) > 0))
         return showFailure(QStringLiteral("Invalid quantity or price"));
+    if (!isMoneyInRange(quantity.value * price.value))
+        return showFailure(tooLargeMessage(QStringLiteral("The line total")));
     AddItemResult result;
-    result.quantity = quantity;
-    result.unitPrice = price;
+    result.quantity = quantity.value;
+    result.unitPrice = price.value;
     if (custom) {
         result.customItem = true;
         result.itemName = name;

@@ -22,7 +22,6 @@
 #include "screens/sales/sales_icons.h"
 #include "utils/formatting.h"
 #include "utils/future_failure.h"
-#include "utils/number_text.h"
 
 namespace tillora {
 
@@ -75,7 +74,7 @@ QWidget *lineRow(const BillItemModel &line, QWidget *parent) {
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(text(line.name, {.color = theme::textDark(), .fontWeight = 600, .size = 14}, row));
-    QLabel *qty = text(shortestText(line.quantity) + QStringLiteral(" x ") + amountText(line.price),
+    QLabel *qty = text(plainNumberText(line.quantity) + QStringLiteral(" x ") + amountText(line.price),
                        {.color = theme::textGrey(), .size = 13}, row);
     qty->setObjectName(QStringLiteral("lineQuantity"));
     texts->addWidget(qty);

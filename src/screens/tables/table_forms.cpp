@@ -16,6 +16,7 @@
 #include "screens/tables/table_colors.h"
 #include "utils/future_failure.h"
 #include "utils/millis_id.h"
+#include "utils/number_field.h"
 #include "utils/read_result.h"
 
 namespace tillora {
@@ -51,9 +52,13 @@ void deleteTableThenClose(const QString &id, QPointer<OverlayDialog> dialog, QPo
 } // namespace
 
 qint64 capacityFromText(const QString &text) {
-    bool ok = false;
-    const qint64 capacity = text.toLongLong(&ok);
-    return ok ? capacity : 4;
+    const NumberReading r = readNumber(text, countField(QStringLiteral("Capacity")));
+    return r.isNumber() ? qint64(r.value) : 4;
+}
+
+std::optional<QString> capacityRefusal(const QString &text) {
+    const NumberReading r = readNumber(text, countField(QStringLiteral("Capacity")));
+    return r.kind == NumberReading::Kind::outOfRange ? std::optional<QString>(r.message) : std::nullopt;
 }
 
 void reportFailure(QFuture<void> write, const QString &what) {
@@ -158,6 +163,7 @@ OverlayDialog *showAddTableDialog(const QString &sectionId) {
         {{QStringLiteral("Cancel"), [](OverlayDialog &d) { d.reject(); }, theme::textDark()},
          {QStringLiteral("Add"),
           [sectionId, name, capacity](OverlayDialog &d) {
+              if (const std::optional<QString> refusal = capacityRefusal(capacity->text())) return showFailure(*refusal);
               if (!name->text().isEmpty()) {
                   RestaurantTable table;
                   table.id = nextMillisIdText();
@@ -212,6 +218,7 @@ OverlayDialog *showEditTableDialog(const RestaurantTable &table) {
          {QStringLiteral("Cancel"), [](OverlayDialog &d) { d.reject(); }, theme::textDark()},
          {QStringLiteral("Save"),
           [table, name, capacity](OverlayDialog &d) {
+              if (const std::optional<QString> refusal = capacityRefusal(capacity->text())) return showFailure(*refusal);
               if (!name->text().isEmpty()) {
                   // From the stored table: an order attached since the dialog opened must stay listed.
                   const ReadResult<std::optional<RestaurantTable>> stored =

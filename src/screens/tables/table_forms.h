@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QFuture>
 #include <QString>
@@ -27,6 +28,8 @@ OverlayDialog *showEditTableDialog(const RestaurantTable &table);
 
 // The stored capacity of a typed text: the whole number it reads as, else 4.
 qint64 capacityFromText(const QString &text);
+// Why a typed capacity is refused (past the quantity range; the dialog stays open), or none.
+std::optional<QString> capacityRefusal(const QString &text);
 
 // A write that is not waited for still says so when it fails: "<what>: <reason>" in red.
 void reportFailure(QFuture<void> write, const QString &what);

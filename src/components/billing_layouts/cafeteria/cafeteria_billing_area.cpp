@@ -14,6 +14,7 @@
 #include "components/common/currency.h"
 #include "components/common/elided_label.h"
 #include "components/common/icons.h"
+#include "components/common/messages.h"
 #include "components/common/numeric_keypad.h"
 #include "components/common/overlay_dialog.h"
 #include "components/common/primary_button.h"
@@ -24,6 +25,7 @@
 #include "constants/addons.h"
 #include "db/addons_db.h"
 #include "utils/formatting.h"
+#include "utils/number_field.h"
 #include "utils/number_text.h"
 
 namespace tillora {
@@ -35,7 +37,10 @@ const QColor kRed = QColor::fromRgba(0xFFE53935);
 
 bool inclusiveMethod() { return TaxConfigs::taxCalculationMethod() == QLatin1String("inclusive"); }
 
-QString wholePart(double quantity) { return QString::number(qint64(std::trunc(quantity))); }
+// A quantity stored before quantities were checked shows the mark, never a clipped integer.
+QString wholePart(double quantity) {
+    return isShownAsFigure(quantity) ? QString::number(qint64(std::trunc(quantity))) : outOfRangeMark();
+}
 
 QToolButton *roundButton(const QIcon &icon, const QColor &fill, const QColor &ink, int size, QWidget *parent = nullptr) {
     auto *button = new QToolButton(parent);
@@ -53,7 +58,7 @@ QToolButton *roundButton(const QIcon &icon, const QColor &fill, const QColor &in
 
 // A keypad dialog over one read-only number field.
 OverlayDialog *showKeypadDialog(const QString &titleText, const QString &fieldLabel, QWidget *lead,
-                                const QString &initial, std::function<bool(double)> accept) {
+                                const QString &initial, const NumberField &kind, std::function<bool(double)> accept) {
     auto *body = new QWidget;
     body->setFixedWidth(380);
     auto *column = new QVBoxLayout(body);
@@ -93,10 +98,12 @@ OverlayDialog *showKeypadDialog(const QString &titleText, const QString &fieldLa
     buttons->addWidget(cancel);
     buttons->addWidget(brw(10));
     QPointer<OverlayDialog> guard(dialog);
-    QPushButton *update = primaryButton(icons::check(), QStringLiteral("Update"), [guard, field, accept] {
+    QPushButton *update = primaryButton(icons::check(), QStringLiteral("Update"), [guard, field, kind, accept] {
         if (!guard || guard->isFinished()) return;
-        const std::optional<double> value = parseDouble(field->text());
-        if (value && accept(*value)) guard->accept();
+        // Text that is no number (a lone ".") is ignored; one past the range says so.
+        const NumberReading value = readNumber(field->text(), kind);
+        if (value.isRefused()) showFailure(value.message);
+        else if (value.isNumber() && accept(value.value)) guard->accept();
     });
     update->setObjectName(QStringLiteral("updateButton"));
     buttons->addWidget(update);
@@ -125,7 +132,8 @@ OverlayDialog *showCafeteriaQuantityDialog(double quantity, std::function<void(d
     auto *icon = new QLabel;
     icon->setPixmap(cafeteria_icons::cart(theme::brand()).pixmap(22, 22));
     return showKeypadDialog(QStringLiteral("Update Quantity"), QStringLiteral("Quantity"), icon,
-                            formatNumberToFixed(quantity).toString(), [onUpdate](double value) {
+                            formatNumberToFixed(quantity).toString(), quantityField(QStringLiteral("Quantity")),
+                            [onUpdate](double value) {
                                 if (!(value > 0)) return false;
                                 if (onUpdate) onUpdate(value);
                                 return true;
@@ -135,7 +143,8 @@ OverlayDialog *showCafeteriaQuantityDialog(double quantity, std::function<void(d
 OverlayDialog *showCafeteriaPriceDialog(double shownPrice, std::function<void(double)> onUpdate) {
     QLabel *symbol = getAptCurrency(MainDB::currency(), theme::brand(), 20);
     return showKeypadDialog(QStringLiteral("Update Price"), QStringLiteral("New Price"), symbol,
-                            formatNumberToFixed(shownPrice).toString(), [onUpdate](double value) {
+                            formatNumberToFixed(shownPrice).toString(), moneyField(QStringLiteral("New Price")),
+                            [onUpdate](double value) {
                                 if (!(value >= 0)) return false;
                                 if (onUpdate) onUpdate(value);
                                 return true;

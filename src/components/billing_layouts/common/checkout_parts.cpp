@@ -12,6 +12,7 @@
 #include "components/common/overlay_dialog.h"
 #include "components/common/theme.h"
 #include "utils/decimal.h"
+#include "utils/number_field.h"
 #include "utils/number_text.h"
 
 namespace tillora {
@@ -164,9 +165,17 @@ OverlayDialog *enclosingDialog(const QWidget *widget) {
     return nullptr;
 }
 
-double amountOrZero(const QString &text) {
-    const std::optional<double> v = parseDouble(text);
-    return v && std::isfinite(*v) ? *v : 0.0;
+double amountOrZero(const QString &text) { return readNumber(text, moneyField(QStringLiteral("Amount"))).valueOr(0.0); }
+
+std::optional<QString> amountRefusal(const QString &text, const QString &field) {
+    const NumberReading r = readNumber(text, moneyField(field));
+    return r.isRefused() ? std::optional<QString>(r.message) : std::nullopt;
+}
+
+std::optional<QString> checkoutRangeRefusal(const std::vector<BillItemModel> &items, const SaleFigures &figures) {
+    if (std::optional<QString> refusal = cartRangeRefusal(items)) return refusal;
+    if (!isMoneyInRange(figures.total)) return tooLargeMessage(QStringLiteral("The total"));
+    return std::nullopt;
 }
 
 } // namespace tillora

@@ -225,6 +225,11 @@ CheckoutWidget::CheckoutWidget(std::function<void()> onClear, std::vector<BillIt
         addAction(QStringLiteral("Hold"), orange(), counter_icons::pause(Qt::white), &CheckoutWidget::hold);
     addAction(QStringLiteral("Print"), theme::brand(), counter_icons::print(Qt::white), &CheckoutWidget::print);
     root->addLayout(buttons);
+    // A sale whose figures leave the range is never offered: the reason shows and only Cancel stays.
+    if (const std::optional<QString> refusal = checkoutRangeRefusal(items_, figures_)) {
+        showError(*refusal);
+        for (QPushButton *b : actions_) b->setVisible(b->text() == QStringLiteral("Cancel"));
+    }
 
     setPaymentMethod(PaymentMethod::cash);
     setStatus(Status::paid);
@@ -421,7 +426,10 @@ QFuture<void> CheckoutWidget::holdOrder() {
 }
 
 std::optional<QString> CheckoutWidget::paymentProblem() const {
+    if (std::optional<QString> refusal = checkoutRangeRefusal(items_, figures_)) return refusal;
+    if (std::optional<QString> refusal = amountRefusal(received_->text(), QStringLiteral("Received"))) return refusal;
     if (status_ != Status::partial) return std::nullopt;
+    if (std::optional<QString> refusal = amountRefusal(paidAmount_->text(), QStringLiteral("Paid Amount"))) return refusal;
     // A partial payment is neither nothing nor the whole bill (a scan landing in the field must not
     // be stored as a payment).
     const double paid = amountOrZero(paidAmount_->text());
@@ -488,6 +496,10 @@ void CheckoutWidget::printReceipt(const BillModel &bill) const {
 
 void CheckoutWidget::hold() {
     if (busy_) return;
+    if (const std::optional<QString> refusal = checkoutRangeRefusal(items_, figures_)) {
+        showError(*refusal);
+        return;
+    }
     setBusy(true);
     whenDone(this, holdOrder(), [this](QFuture<void> done) {
         if (failedAsNoLongerActive(done)) {

@@ -9,18 +9,24 @@
 
 #include "components/billing_layouts/common/checkout.h"
 #include "components/billing_layouts/common/checkout_parts.h"
+#include "components/common/messages.h"
 #include "components/common/numeric_keypad.h"
 #include "components/common/overlay_dialog.h"
 #include "components/common/primary_button.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
-#include "utils/number_text.h"
+#include "utils/formatting.h"
+#include "utils/number_field.h"
 
 namespace tillora {
 
 namespace {
 QColor green() { return QColor::fromRgba(0xFF43A047); }
 QColor red() { return QColor::fromRgba(0xFFE53935); }
+} // namespace
+
+namespace {
+NumberField discountField() { return moneyField(QStringLiteral("Discount")); }
 } // namespace
 
 DiscountDialog::DiscountDialog(std::function<void(double)> apply, double baseAmount, double currentDiscount,
@@ -82,7 +88,7 @@ DiscountDialog::DiscountDialog(std::function<void(double)> apply, double baseAmo
     // The keypad edits this text; the display shows it.
     entered_ = new QLineEdit(this);
     entered_->hide();
-    entered_->setText(currentDiscount > 0 ? shortestText(currentDiscount) : QString());
+    entered_->setText(currentDiscount > 0 ? plainNumberText(currentDiscount) : QString());
     connect(entered_, &QLineEdit::textChanged, this, &DiscountDialog::refresh);
     keypad_ = new NumericKeypad(entered_, this);
     for (int k = 0; k < 12; ++k) scannerSafe(keypad_->key(k));
@@ -96,7 +102,12 @@ DiscountDialog::DiscountDialog(std::function<void(double)> apply, double baseAmo
     connect(remove, &QPushButton::clicked, this, [this] { finish(0.0); });
     buttons->addWidget(remove, 1);
     QPushButton *applyButton = fillButton(QStringLiteral("Apply"), green(), counter_icons::cash(Qt::white), this);
-    connect(applyButton, &QPushButton::clicked, this, [this] { finish(calculateDiscount()); });
+    connect(applyButton, &QPushButton::clicked, this, [this] {
+        // A discount past the range is named, not applied as 0.
+        const NumberReading typed = readNumber(entered_->text(), discountField());
+        if (typed.isRefused()) showFailure(typed.message);
+        else finish(calculateDiscount());
+    });
     buttons->addWidget(applyButton, 1);
     root->addLayout(buttons);
 
@@ -104,8 +115,8 @@ DiscountDialog::DiscountDialog(std::function<void(double)> apply, double baseAmo
 }
 
 double DiscountDialog::calculateDiscount() const {
-    const std::optional<double> v = parseDouble(entered_->text());
-    const double value = v ? *v : 0.0;
+    // Text that is no number (a lone ".") applies 0; the keypad types only digits and a point.
+    const double value = readNumber(entered_->text(), discountField()).valueOr(0.0);
     return percentage_ ? base_ * (value / 100) : value;
 }
 

@@ -11,12 +11,14 @@
 #include "components/billing_layouts/common/checkout.h"
 #include "components/billing_layouts/common/checkout_parts.h"
 #include "components/common/icons.h"
+#include "components/common/messages.h"
 #include "components/common/numeric_keypad.h"
 #include "components/common/overlay_dialog.h"
 #include "components/common/submit_button.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
-#include "utils/number_text.h"
+#include "utils/formatting.h"
+#include "utils/number_field.h"
 
 namespace tillora {
 
@@ -69,7 +71,7 @@ UpdateQuantityDialogWidget::UpdateQuantityDialogWidget(double currentQuantity, s
     field_->setAlignment(Qt::AlignCenter);
     field_->setFont(theme::displayFont(24, 700));
     field_->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; }"));
-    field_->setText(shortestText(currentQuantity));
+    field_->setText(plainNumberText(currentQuantity));
     boxRow->addWidget(field_, 1);
     QLabel *unitLabel = text(unit, {.color = theme::textGrey(), .fontWeight = 600, .size = 14}, box);
     unitLabel->setObjectName(QStringLiteral("quantityUnit"));
@@ -93,23 +95,27 @@ UpdateQuantityDialogWidget::UpdateQuantityDialogWidget(double currentQuantity, s
 }
 
 namespace {
-double quantityOrOne(const QString &text) {
-    const std::optional<double> q = parseDouble(text);
-    return q ? *q : 1.0;
-}
+NumberField quantityKind() { return quantityField(QStringLiteral("Quantity")); }
+
+// Plus and minus count from 1 when the text is no number (or one past the range).
+double quantityOrOne(const QString &text) { return readNumber(text, quantityKind()).valueOr(1.0); }
 } // namespace
 
-void UpdateQuantityDialogWidget::increment() { field_->setText(shortestText(quantityOrOne(field_->text()) + 1)); }
+void UpdateQuantityDialogWidget::increment() { field_->setText(plainNumberText(quantityOrOne(field_->text()) + 1)); }
 
 void UpdateQuantityDialogWidget::decrement() {
     const double q = quantityOrOne(field_->text());
-    if (q > 1) field_->setText(shortestText(q - 1));
+    if (q > 1) field_->setText(plainNumberText(q - 1));
 }
 
 void UpdateQuantityDialogWidget::submit() {
-    const std::optional<double> q = parseDouble(field_->text());
-    if (!q || !std::isfinite(*q) || !(*q > 0)) return;
-    if (update_) update_(*q);
+    const NumberReading q = readNumber(field_->text(), quantityKind());
+    if (q.isRefused()) {
+        showFailure(q.message);
+        return;
+    }
+    if (!(q.valueOr(0) > 0)) return;
+    if (update_) update_(q.value);
     if (OverlayDialog *d = enclosingDialog(this)) d->accept();
 }
 

@@ -15,7 +15,6 @@
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "utils/formatting.h"
-#include "utils/number_text.h"
 
 namespace tillora {
 
@@ -182,7 +181,7 @@ BillItems::BillItems(std::function<void(const QString &, double)> onUpdateQuanti
 
 QWidget *BillItems::rowsArea() const { return scroll_->widget(); }
 
-QString BillItems::quantityText(double quantity) { return shortestText(quantity); }
+QString BillItems::quantityText(double quantity) { return plainNumberText(quantity); }
 
 void BillItems::setItems(const std::vector<BillItemModel> &items) {
     while (rows_.size() < items.size()) {

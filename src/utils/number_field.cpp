@@ -1,0 +1,108 @@
+#include "utils/number_field.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include <double-conversion/double-conversion.h>
+
+#include "utils/number_text.h"
+
+namespace tillora {
+
+namespace {
+
+namespace dc = double_conversion;
+
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// Sign, digits with at most one point (at least one digit), and an optional exponent with digits.
+bool isDecimalSyntax(QStringView t) {
+    qsizetype i = 0;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) ++i;
+    qsizetype digits = 0;
+    bool point = false;
+    for (; i < t.size(); ++i) {
+        if (isDigit(t[i])) ++digits;
+        else if (t[i] == u'.' && !point) point = true;
+        else break;
+    }
+    if (digits == 0) return false;
+    if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) ++i;
+        const qsizetype start = i;
+        while (i < t.size() && isDigit(t[i])) ++i;
+        if (i == start) return false;
+    }
+    return i == t.size();
+}
+
+NumberReading refused(QString message) { return {NumberReading::Kind::outOfRange, 0.0, std::move(message)}; }
+
+NumberField rangeField(const QString &name, double lowest, double highest) {
+    NumberField f;
+    f.name = name;
+    f.lowest = lowest;
+    f.highest = highest;
+    return f;
+}
+
+} // namespace
+
+NumberField moneyField(const QString &name) { return rangeField(name, -kMoneyLimit, kMoneyLimit); }
+
+NumberField quantityField(const QString &name) { return rangeField(name, -kQuantityLimit, kQuantityLimit); }
+
+NumberField stockField(const QString &name) {
+    NumberField f = rangeField(name, -kQuantityLimit, kQuantityLimit);
+    f.whole = true;
+    f.notWholeMessage = QStringLiteral("Stock must be a whole number");
+    return f;
+}
+
+NumberField countField(const QString &name) {
+    NumberField f = stockField(name);
+    f.notWholeMessage = name + QStringLiteral(" must be a whole number");
+    return f;
+}
+
+NumberField taxRateField(const QString &name) { return rangeField(name, 0.0, 100.0); }
+
+NumberReading readNumber(const QString &text, const NumberField &field) {
+    static const dc::StringToDoubleConverter converter(dc::StringToDoubleConverter::NO_FLAGS, 0.0, std::nan(""),
+                                                       nullptr, nullptr);
+    const auto atMost = [&field] {
+        return refused(field.name + QStringLiteral(" must be at most ") + limitText(field.highest));
+    };
+    const QStringView trimmed = QStringView(text).trimmed();
+    // What a screen shows for a stored value beyond every range, typed or left in a field, stays refused.
+    if (trimmed == outOfRangeMark()) return atMost();
+    // Only decimal syntax reaches the converter, so "NaN" and "Infinity" are no number here.
+    if (!isDecimalSyntax(trimmed)) return {};
+    int processed = 0;
+    const double parsed = converter.StringToDouble(reinterpret_cast<const std::uint16_t *>(trimmed.utf16()), int(trimmed.size()), &processed);
+    if (processed != trimmed.size() || std::isnan(parsed)) return {};
+    // Too long for a double reads as an infinity; its sign says which end it passed.
+    const double value = parsed == 0 ? 0.0 : parsed;
+    if (value > field.highest) return atMost();
+    if (value < field.lowest)
+        return refused(field.name + QStringLiteral(" must be at least ") + limitText(field.lowest));
+    if (field.whole && value != std::trunc(value)) return {NumberReading::Kind::notWhole, 0.0, field.notWholeMessage};
+    return {NumberReading::Kind::number, value, {}};
+}
+
+bool isMoneyInRange(double value) { return std::isfinite(value) && std::fabs(value) <= kMoneyLimit; }
+
+QString tooLargeMessage(const QString &what) {
+    return what + QStringLiteral(" would be too large (the limit is ") + limitText(kMoneyLimit) + QStringLiteral(")");
+}
+
+QString limitText(double limit) {
+    const bool whole = limit == std::trunc(limit);
+    QString digits = toFixed(std::fabs(limit), whole ? 0 : 2);
+    const qsizetype point = digits.indexOf(u'.');
+    for (qsizetype i = (point < 0 ? digits.size() : point) - 3; i > 0; i -= 3) digits.insert(i, u',');
+    return limit < 0 ? QStringLiteral("-") + digits : digits;
+}
+
+} // namespace tillora

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+
+namespace tillora {
+
+// Every number a person types and every number an import reads passes readNumber, with one policy:
+//
+// - The text reads the same whatever the system locale: optional blanks around it, an optional sign,
+//   ASCII digits with at most one "." and an optional exponent ("12.5", " -3 ", ".5", "5.", "1e2",
+//   "1E+2"). A comma is no decimal point and no digit grouping ("1,5" is no number).
+// - Text that is no number, "NaN" and the infinities are "not a number". The field then does what its
+//   screen does with such text (take 0, take 1, keep 4, say "Invalid Amount"): readNumber never picks.
+// - A number outside the field's range is refused with a message naming the field and the limit. That
+//   includes numbers too long for a double (400 nines): a number is never clipped or taken as 0.
+// - A field of whole numbers refuses a value with a fraction ("7.5") with the field's own message.
+//
+// The ranges: money (prices, costs, credits, option prices, purchase prices) up to 999,999,999.99 in
+// size; quantities and stock up to 1,000,000,000 in size; a tax rate from 0 to 100.
+inline constexpr double kMoneyLimit = 999'999'999.99;
+inline constexpr double kQuantityLimit = 1'000'000'000.0;
+
+struct NumberField {
+    QString name; // as the screen labels the field, for the messages
+    double lowest = 0.0;
+    double highest = 0.0;
+    bool whole = false;
+    QString notWholeMessage;
+};
+
+NumberField moneyField(const QString &name);
+NumberField quantityField(const QString &name);
+// Whole numbers; a fraction gives "Stock must be a whole number".
+NumberField stockField(const QString &name);
+// Whole numbers in the quantity range (seats, counts); a fraction gives "<name> must be a whole number".
+NumberField countField(const QString &name);
+NumberField taxRateField(const QString &name);
+
+struct NumberReading {
+    enum class Kind { number, notANumber, outOfRange, notWhole };
+    Kind kind = Kind::notANumber;
+    double value = 0.0; // the number read (never -0), when kind is number
+    QString message;    // why the number is refused, when it is out of range or not whole
+
+    bool isNumber() const { return kind == Kind::number; }
+    bool isRefused() const { return kind == Kind::outOfRange || kind == Kind::notWhole; }
+    // The number read, or fallback for text that is no number (and for a refused one: check first).
+    double valueOr(double fallback) const { return isNumber() ? value : fallback; }
+};
+
+NumberReading readNumber(const QString &text, const NumberField &field);
+
+// A sum or product that must stay a storable amount: finite and within kMoneyLimit in size.
+bool isMoneyInRange(double value);
+
+// The message for a total that would leave the money range: "<what> would be too large (the limit
+// is 999,999,999.99)", e.g. for "The balance" or "The cart total".
+QString tooLargeMessage(const QString &what);
+
+// A limit as the messages write it, with grouped digits: "999,999,999.99", "1,000,000,000", "-5".
+QString limitText(double limit);
+
+} // namespace tillora

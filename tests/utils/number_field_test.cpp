@@ -1,0 +1,130 @@
+#include "utils/number_field.h"
+
+#include <cmath>
+
+#include <QLocale>
+#include <gtest/gtest.h>
+
+#include "utils/number_text.h"
+
+namespace tillora {
+namespace {
+
+struct Expected {
+    NumberReading::Kind kind;
+    double value = 0.0;
+    const char *message = "";
+};
+Expected N(double v) { return {NumberReading::Kind::number, v}; }
+const Expected X{NumberReading::Kind::notANumber};
+Expected R(const char *message) { return {NumberReading::Kind::outOfRange, 0.0, message}; }
+Expected W(const char *message) { return {NumberReading::Kind::notWhole, 0.0, message}; }
+
+// The same rules for every field; the four kinds differ only in their range and in wholeness.
+TEST(ReadNumber, OneTableOfInputsAgainstEveryKindOfField) {
+    // A comma locale must neither turn "12.5" into 125 nor read "1,5" as 1.5.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString nines400(400, QLatin1Char('9'));
+    const char *moneyMax = "Price must be at most 999,999,999.99";
+    const char *moneyMin = "Price must be at least -999,999,999.99";
+    const char *qtyMax = "Quantity must be at most 1,000,000,000";
+    const char *qtyMin = "Quantity must be at least -1,000,000,000";
+    const char *stockMax = "Stock Quantity must be at most 1,000,000,000";
+    const char *stockMin = "Stock Quantity must be at least -1,000,000,000";
+    const char *whole = "Stock must be a whole number";
+    const char *taxMax = "Tax Rate must be at most 100";
+    const char *taxMin = "Tax Rate must be at least 0";
+    const struct {
+        QString text;
+        Expected money, quantity, stock, taxRate;
+    } cases[] = {
+        {"", X, X, X, X},
+        {"   ", X, X, X, X},
+        {"abc", X, X, X, X},
+        {"-1", N(-1), N(-1), N(-1), R(taxMin)},
+        {"0", N(0), N(0), N(0), N(0)},
+        {"1e308", R(moneyMax), R(qtyMax), R(stockMax), R(taxMax)},
+        {"1e29", R(moneyMax), R(qtyMax), R(stockMax), R(taxMax)},
+        {nines400, R(moneyMax), R(qtyMax), R(stockMax), R(taxMax)},
+        {"-" + nines400, R(moneyMin), R(qtyMin), R(stockMin), R(taxMin)},
+        {"NaN", X, X, X, X},
+        {"Infinity", X, X, X, X},
+        {"-Infinity", X, X, X, X},
+        {"inf", X, X, X, X},
+        {"7.5", N(7.5), N(7.5), W(whole), N(7.5)},
+        {"1,5", X, X, X, X},
+        {"12.345", N(12.345), N(12.345), W(whole), N(12.345)},
+        {"999999999.99", N(999999999.99), N(999999999.99), W(whole), R(taxMax)},
+        {"1000000000", R(moneyMax), N(1e9), N(1e9), R(taxMax)},
+        {"1000000001", R(moneyMax), R(qtyMax), R(stockMax), R(taxMax)},
+        {"-999999999.99", N(-999999999.99), N(-999999999.99), W(whole), R(taxMin)},
+        {"-1000000000", R(moneyMin), N(-1e9), N(-1e9), R(taxMin)},
+        {"100", N(100), N(100), N(100), N(100)},
+        {"100.01", N(100.01), N(100.01), W(whole), R(taxMax)},
+        {" 7.10 ", N(7.1), N(7.1), W(whole), N(7.1)},
+        {"+3", N(3), N(3), N(3), N(3)},
+        {".5", N(0.5), N(0.5), W(whole), N(0.5)},
+        {"5.", N(5), N(5), N(5), N(5)},
+        {"7.0", N(7), N(7), N(7), N(7)},
+        {"1E+2", N(100), N(100), N(100), N(100)},
+        {"1e-400", N(0), N(0), N(0), N(0)},
+        {".", X, X, X, X},
+        {"1e", X, X, X, X},
+        {"e5", X, X, X, X},
+        {"1.2.3", X, X, X, X},
+        {"5 5", X, X, X, X},
+        {"0x10", X, X, X, X},
+        {"1_000", X, X, X, X},
+        {QString::fromUtf8("٣"), X, X, X, X},
+        // The figure a screen shows for an out-of-range record, saved back unchanged.
+        {outOfRangeMark(), R(moneyMax), R(qtyMax), R(stockMax), R(taxMax)},
+    };
+    const NumberField fields[] = {moneyField("Price"), quantityField("Quantity"), stockField("Stock Quantity"),
+                                  taxRateField("Tax Rate")};
+    for (const auto &c : cases) {
+        const Expected expected[] = {c.money, c.quantity, c.stock, c.taxRate};
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(c.text.left(20).toStdString() + " as " + fields[k].name.toStdString());
+            const NumberReading r = readNumber(c.text, fields[k]);
+            EXPECT_EQ(r.kind, expected[k].kind);
+            EXPECT_EQ(r.message.toStdString(), expected[k].message);
+            if (r.isNumber()) {
+                EXPECT_EQ(r.value, expected[k].value);
+            }
+        }
+    }
+    QLocale::setDefault(before);
+}
+
+TEST(ReadNumber, ACountNamesItselfWhenNotWhole) {
+    const NumberReading r = readNumber("2.5", countField("Capacity"));
+    EXPECT_EQ(r.kind, NumberReading::Kind::notWhole);
+    EXPECT_EQ(r.message, "Capacity must be a whole number");
+    EXPECT_EQ(readNumber("6", countField("Capacity")).value, 6);
+}
+
+TEST(ReadNumber, ZeroIsNeverNegativeAndTheFallbackIsTheFields) {
+    EXPECT_FALSE(std::signbit(readNumber("-0", moneyField("Price")).value));
+    EXPECT_EQ(readNumber("abc", moneyField("Price")).valueOr(4), 4);
+    EXPECT_EQ(readNumber("2.5", moneyField("Price")).valueOr(4), 2.5);
+}
+
+TEST(IsMoneyInRange, HoldsTheLimitAndRefusesWhatPassesIt) {
+    EXPECT_TRUE(isMoneyInRange(kMoneyLimit));
+    EXPECT_TRUE(isMoneyInRange(-kMoneyLimit));
+    EXPECT_FALSE(isMoneyInRange(1e9));
+    EXPECT_FALSE(isMoneyInRange(std::nan("")));
+    EXPECT_FALSE(isMoneyInRange(INFINITY));
+}
+
+TEST(LimitText, GroupsTheDigitsOfEachLimit) {
+    EXPECT_EQ(limitText(kMoneyLimit), "999,999,999.99");
+    EXPECT_EQ(limitText(-kMoneyLimit), "-999,999,999.99");
+    EXPECT_EQ(limitText(kQuantityLimit), "1,000,000,000");
+    EXPECT_EQ(limitText(100), "100");
+    EXPECT_EQ(limitText(0), "0");
+}
+
+} // namespace
+} // namespace tillora
