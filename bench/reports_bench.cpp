@@ -33,14 +33,45 @@ using namespace tillora::bench;
 
 namespace {
 
+void closeAllBoxes() {
+    for (const BoxSlot &s : boxSlots()) kevra::await(s.variable->get().close());
+    DB::resetForTesting();
+}
 
+// The first start of a month over a bills box of `count` bills of the month before: the boxes
+// opened from their files as at a start, then the archive run. Nothing is archived yet.
+void firstStart(int count) {
+    QTemporaryDir dir;
+    kevra::KevraImpl engine;
+    engine.init(dir.path());
+    DB::setEngine(&engine);
+    const QDateTime now(QDate(2026, 12, 1), QTime(9, 0));
+    const QDateTime lastMonth(QDate(2026, 11, 1), QTime(0, 0));
+    std::printf("first start: preparing %d bills of the month before...\n", count);
+    kevra::await(openAllBoxes(engine));
+    fill(DB::bills(), count, lastMonth, lastMonth.addMonths(1), 0, {.customers = false, .discounts = false});
+    closeAllBoxes();
+
+    const auto start = Steady::now();
+    kevra::await(openAllBoxes(engine));
+    const double opened = msSince(start);
+    Clock::setFixed(now);
+    const auto runStart = Steady::now();
+    kevra::await(SalesArchiver::archiveOldSales());
+    const double run = msSince(runStart);
+    Clock::reset();
+    std::printf("first start over %d bills to archive: boxes opened in %.1f ms, archive run %.1f ms (target 3000)%s\n",
+                count, opened, run, DB::bills().length() ? "  [bills left behind]" : "");
+    closeAllBoxes();
+    DB::setEngine(nullptr);
+}
 
 } // namespace
 
 int main(int argc, char **argv) {
     tillora::cacheLocalTimeZone();
     QCoreApplication app(argc, argv);
-    int runs = 3, billCount = 10000, archivedCount = 100000;
+    int runs = 3, billCount = 10000, archivedCount = 100000, firstStartCount = 100000;
     bool overviewOnly = false, fromFigures = true;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--runs")) runs = std::atoi(argv[i + 1]);
@@ -48,7 +79,9 @@ int main(int argc, char **argv) {
         else if (!std::strcmp(argv[i], "--archived")) archivedCount = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--overview-only")) overviewOnly = std::atoi(argv[i + 1]) != 0;
         else if (!std::strcmp(argv[i], "--figures")) fromFigures = std::atoi(argv[i + 1]) != 0;
+        else if (!std::strcmp(argv[i], "--first-start")) firstStartCount = std::atoi(argv[i + 1]);
     }
+    if (firstStartCount > 0 && !overviewOnly) firstStart(firstStartCount);
 
     QTemporaryDir dir;
     kevra::KevraImpl engine;

@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <functional>
 
-#include <QDataStream>
 #include <QDir>
 #include <QFile>
 
@@ -247,30 +246,27 @@ TEST_F(ArchivedFramesTest, PlacesThatDoNotLeadToTheBillsFrameSendTheReadToTheArc
     EXPECT_TRUE(listFebruary().withoutArchive);
 }
 
-TEST_F(ArchivedFramesTest, AMonthFileOfTheOlderLayoutIsListedThroughTheArchiveUntilTheNextRunFormsItAgain) {
+TEST_F(ArchivedFramesTest, FiguresOfAnOlderLayoutAreListedThroughTheArchiveUntilTheNextRunFormsThemAgain) {
     const std::vector<Value> expected = listedByTheArchive();
-    // February as figures of the older layout hold it: no frame places.
-    const ArchivedFigures figures = ArchivedFigures::current();
-    const std::vector<ArchivedSale> sales = figures.salesOfMonths(QDate(2025, 2, 1), QDate(2025, 2, 1));
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << quint32(0x54464732) << quint32(sales.size());
-    for (const ArchivedSale &s : sales) out << s.id << qint64(s.createdAt.toMSecsSinceEpoch()) << s.total << s.vat << s.gross;
-    QFile file(QDir(figures.folder()).filePath("2025-02.dat"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
+    // The stamp as figures of the layout before this one wrote it: the same archive file.
+    const QString stampPath = QDir(ArchivedFigures::current().folder()).filePath("stamp");
+    QFile stamp(stampPath);
+    ASSERT_TRUE(stamp.open(QIODevice::ReadWrite));
+    QByteArray text = stamp.readAll();
+    ASSERT_TRUE(text.startsWith("3 "));
+    text[0] = '2';
+    stamp.seek(0);
+    stamp.write(text);
+    stamp.close();
 
-    ASSERT_TRUE(figures.isCurrent());
-    EXPECT_EQ(figures.monthsWithoutPlaces(), std::vector<QDate>({QDate(2025, 2, 1)}));
-    EXPECT_EQ(idsOf(figures.salesOfMonths(QDate(2025, 2, 1), QDate(2025, 2, 1))), idsOf(sales)); // figures still read
+    EXPECT_FALSE(ArchivedFigures::current().isCurrent());
     const Listed older = listFebruary();
     EXPECT_FALSE(older.withoutArchive);
     EXPECT_EQ(older.values, expected);
 
     store(DB::bills(), billAt(at(2025, 3, 5), 4.0));
     archiveRun(at(2025, 4, 1, 9));
-    EXPECT_TRUE(ArchivedFigures::current().monthsWithoutPlaces().empty());
+    ASSERT_TRUE(ArchivedFigures::current().isCurrent());
     const Listed formedAgain = listFebruary();
     EXPECT_TRUE(formedAgain.withoutArchive);
     EXPECT_EQ(formedAgain.values, expected);
