@@ -359,6 +359,11 @@ QFuture<void> SalesArchiver::releaseArchive() {
     return closed->future();
 }
 
+bool SalesArchiver::runIsDue() {
+    const Value last = DB::main().get("lastArchivedMonth");
+    return !last.isString() || last.toString() != monthKey(Clock::now().date());
+}
+
 QFuture<void> SalesArchiver::archiveOldSales(std::function<void(const ArchiveProgress &)> onProgress) {
     auto done = std::make_shared<QPromise<void>>();
     done->start();

@@ -34,6 +34,8 @@ public:
     // anywhere loses nothing. onProgress hears, on the UI thread, of the start and of every
     // write to the archive; a run with nothing to move reports nothing.
     static QFuture<void> archiveOldSales(std::function<void(const ArchiveProgress &)> onProgress = {});
+    // Whether this month's run is still to happen.
+    static bool runIsDue();
     // Total of the archived bills created on the date's calendar day.
     static QFuture<double> getOlderSalesForDate(const QDateTime &date);
     // Archived bills created in the month of the given date, newest first.
