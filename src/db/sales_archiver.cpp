@@ -202,12 +202,13 @@ void moveShare(std::shared_ptr<ArchiveRun> run) {
         }
     });
     std::vector<std::pair<kevra::Key, Value>> entries;
+    std::optional<size_t> lastOlder;
     for (size_t k = 0; k < filed.size(); ++k) {
         const size_t i = begin + k;
         if (run->isOlder[i] == 0) continue;
         if (run->isOlder[i] > 0) {
             ++run->handled;
-            run->month = monthOf(run->values[i]);
+            lastOlder = i;
         }
         if (!filed[k]) {
             if (!errors[k].isEmpty() || run->isOlder[i] > 0) debugLeftInPlace(run->keys[i], errors[k]);
@@ -218,6 +219,7 @@ void moveShare(std::shared_ptr<ArchiveRun> run) {
         run->months.insert(filed[k]->month);
         run->known.add(run->values[i], std::move(*filed[k]));
     }
+    if (lastOlder) run->month = monthOf(run->values[*lastOlder]);
     run->next = end;
     try {
         afterward(run->archive->putAll(entries), [run](std::exception_ptr error) {
