@@ -112,14 +112,18 @@ int main(int argc, char **argv) {
         // (a full disk, say) must not keep the shop closed: every bill is still in one of the two
         // boxes, and the next start repeats the run.
         try {
-            const QElapsedTimer archiving = [] { QElapsedTimer t; t.start(); return t; }();
+            QElapsedTimer archiving;
+            archiving.start();
             if (tillora::SalesArchiver::runIsDue() && tillora::DB::bills().length() >= tillora::StartWindow::kManyBills) {
                 startWindow.showStep(QStringLiteral("Looking for bills of earlier months..."));
                 startWindow.showNow();
             }
             kevra::await(tillora::SalesArchiver::archiveOldSales(
                 [&startWindow](const tillora::ArchiveProgress &p) { startWindow.showProgress(p); }));
-            if (announcing()) std::printf("tillora: archive run took %lld ms\n", archiving.elapsed());
+            if (announcing()) {
+                std::printf("tillora: archive run took %lld ms\n", archiving.elapsed());
+                std::fflush(stdout);
+            }
         } catch (const std::exception &e) {
             qDebug("Archiving old sales failed, trying again at the next start: %s", e.what());
         }
