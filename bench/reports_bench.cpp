@@ -1,8 +1,10 @@
 // Times the sales overview over a busy month and the monthly archive run.
 //
-//   reports_bench [--runs R] [--bills N] [--archived M] [--overview-only 1] [--figures 0]
+//   reports_bench [--runs R] [--bills N] [--archived M] [--overview-only 1] [--figures 0] [--first-start F]
 //
 // Defaults: 10,000 bills in the bills box, 100,000 in the archive, R = 3 (the median is printed).
+// First, the first start of a month over F = 100,000 bills of the month before (0 skips it): the
+// archive run in this process, and the program itself from its launch to its first painted window.
 // The overview is every figure the sales overview computes when it opens, on one ReportsDB given
 // the month figures kept beside the archive (or, with --figures 0, the archive box, opening and
 // closing that box included).
@@ -16,6 +18,9 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "bench_bills.h"
@@ -33,14 +38,93 @@ using namespace tillora::bench;
 
 namespace {
 
+void closeAllBoxes() {
+    for (const BoxSlot &s : boxSlots()) kevra::await(s.variable->get().close());
+    DB::resetForTesting();
+}
 
+// Box files in `folder` whose bills box holds `count` bills of the month before `monthStart`.
+void prepareFirstStart(const QString &folder, int count, const QDateTime &monthStart) {
+    kevra::KevraImpl engine;
+    engine.init(folder);
+    DB::setEngine(&engine);
+    kevra::await(openAllBoxes(engine));
+    fill(DB::bills(), count, monthStart.addMonths(-1), monthStart, 0, {.customers = false, .discounts = false});
+    closeAllBoxes();
+    DB::setEngine(nullptr);
+}
+
+// The archive run of a first start over `count` bills of the month before, in this process: the
+// boxes opened from their files as at a start, then the run. Nothing is archived yet.
+void firstStartInProcess(int count) {
+    QTemporaryDir dir;
+    const QDateTime monthStart(QDate(2026, 12, 1), QTime(0, 0));
+    prepareFirstStart(dir.path(), count, monthStart);
+    kevra::KevraImpl engine;
+    engine.init(dir.path());
+    DB::setEngine(&engine);
+    const auto start = Steady::now();
+    kevra::await(openAllBoxes(engine));
+    const double opened = msSince(start);
+    Clock::setFixed(monthStart.addSecs(9 * 3600));
+    const auto runStart = Steady::now();
+    kevra::await(SalesArchiver::archiveOldSales());
+    const double run = msSince(runStart);
+    Clock::reset();
+    std::printf("first start over %d bills to archive, in process: boxes opened in %.1f ms, archive run %.1f ms (target 3000)%s\n",
+                count, opened, run, DB::bills().length() ? "  [bills left behind]" : "");
+    closeAllBoxes();
+    DB::setEngine(nullptr);
+}
+
+// The program itself started over a bills box of `count` bills of last month: the time from the
+// launch to its first painted window (target 1 s), its archive run (target 3 s) and the sign-in
+// screen, each as the program announces them.
+void firstStartOfTheProgram(int count) {
+    QTemporaryDir home;
+    const QDate today = QDate::currentDate();
+    prepareFirstStart(QDir(home.path()).filePath("Documents"), count, QDate(today.year(), today.month(), 1).startOfDay());
+    QDir(home.path()).mkpath("runtime");
+    QFile::setPermissions(QDir(home.path()).filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", QDir(home.path()).filePath(".config"));
+    env.insert("XDG_DATA_HOME", QDir(home.path()).filePath(".local/share"));
+    env.insert("XDG_RUNTIME_DIR", QDir(home.path()).filePath("runtime"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("TILLORA_EXIT_AFTER_START", "1");
+    QProcess p;
+    p.setProcessEnvironment(env);
+    const auto launched = Steady::now();
+    p.start(TILLORA_BINARY, QStringList());
+    double firstPaint = -1, signIn = -1;
+    QByteArray painted, archiveLine;
+    while (p.state() != QProcess::NotRunning || p.canReadLine()) {
+        if (!p.canReadLine() && !p.waitForReadyRead(60000)) break;
+        while (p.canReadLine()) {
+            const QByteArray line = p.readLine().trimmed();
+            if (line.startsWith("tillora: first paint") && firstPaint < 0) {
+                firstPaint = msSince(launched);
+                painted = line.mid(21);
+            } else if (line.startsWith("tillora: archive run")) {
+                archiveLine = line.mid(9);
+            } else if (line.startsWith("tillora: showing")) {
+                signIn = msSince(launched);
+            }
+        }
+    }
+    p.waitForFinished(60000);
+    std::printf("first start of the program over %d bills to archive: first painted window %.0f ms after launch (target 1000; %s),"
+                " %s (target 3000), sign-in screen at %.0f ms\n",
+                count, firstPaint, painted.constData(), archiveLine.constData(), signIn);
+}
 
 } // namespace
 
 int main(int argc, char **argv) {
     tillora::cacheLocalTimeZone();
     QCoreApplication app(argc, argv);
-    int runs = 3, billCount = 10000, archivedCount = 100000;
+    int runs = 3, billCount = 10000, archivedCount = 100000, firstStartCount = 100000;
     bool overviewOnly = false, fromFigures = true;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--runs")) runs = std::atoi(argv[i + 1]);
@@ -48,6 +132,11 @@ int main(int argc, char **argv) {
         else if (!std::strcmp(argv[i], "--archived")) archivedCount = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--overview-only")) overviewOnly = std::atoi(argv[i + 1]) != 0;
         else if (!std::strcmp(argv[i], "--figures")) fromFigures = std::atoi(argv[i + 1]) != 0;
+        else if (!std::strcmp(argv[i], "--first-start")) firstStartCount = std::atoi(argv[i + 1]);
+    }
+    if (firstStartCount > 0 && !overviewOnly) {
+        firstStartInProcess(firstStartCount);
+        firstStartOfTheProgram(firstStartCount);
     }
 
     QTemporaryDir dir;

@@ -3,6 +3,9 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
 #include <QStackedWidget>
@@ -12,9 +15,11 @@
 #include "app/assets.h"
 #include "app/my_app.h"
 #include "app/numeric_locale.h"
+#include "app/start_window.h"
 #include "app/startup_failure.h"
 #include "controllers/app_context.h"
 #include "controllers/main_controller.h"
+#include "db/dbs.h"
 #include "db/open_boxes.h"
 #include "db/sales_archiver.h"
 #include "kevra/box/kevra_impl.h"
@@ -25,6 +30,31 @@
 #include "utils/clock.h"
 
 namespace {
+
+bool announcing() {
+    return qEnvironmentVariableIntValue("TILLORA_EXIT_AFTER_START") != 0 || qEnvironmentVariableIntValue("TILLORA_ANNOUNCE_START") != 0;
+}
+
+// While announcing: names the first window painted and when, counted from the program's start
+// ("tillora: first paint tillora::StartWindow after 412 ms").
+class FirstPaintAnnouncer : public QObject {
+public:
+    explicit FirstPaintAnnouncer(QElapsedTimer sinceStart, QObject *parent) : QObject(parent), sinceStart_(sinceStart) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            const QWidget *window = static_cast<QWidget *>(watched)->window();
+            std::printf("tillora: first paint %s after %lld ms\n", window->metaObject()->className(), sinceStart_.elapsed());
+            std::fflush(stdout);
+            qApp->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    QElapsedTimer sinceStart_;
+};
 
 // For tests and screenshots, once the first screen is up: TILLORA_ANNOUNCE_START=1 names it on
 // stdout, TILLORA_GRAB=file.png saves the window, TILLORA_EXIT_AFTER_START=1 names it and quits.
@@ -48,6 +78,8 @@ void scheduleTestHooks(tillora::MyApp &window) {
 } // namespace
 
 int main(int argc, char **argv) {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     tillora::cacheLocalTimeZone();
     // 1. The toolkit first: folders and windows need it.
     QApplication app(argc, argv);
@@ -57,12 +89,21 @@ int main(int argc, char **argv) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     tillora::installAssets();
     tillora::installReceiptLogoLocator();
+    if (announcing()) app.installEventFilter(new FirstPaintAnnouncer(sinceStart, &app));
+    // A start that takes more than a moment says what it is doing in a window of its own.
+    tillora::MyApp::applyTheme();
+    tillora::StartWindow startWindow(sinceStart);
 
     std::unique_ptr<tillora::MyApp> window;
     try {
         // 2-3. The documents folder wins: every box file lives there.
         kevra::Kevra().init(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
         kevra::await(kevra::KevraX::initInDocuments());
+        // A bills box this large takes a while to open and, at a month's first start, to archive:
+        // the start window comes before it opens.
+        constexpr qint64 kLargeBillsFile = qint64(32) << 20;
+        const QString billsFile = QDir(kevra::Kevra().homePath().value_or(QString())).filePath(QStringLiteral("bbills.kevra"));
+        if (QFileInfo(billsFile).size() >= kLargeBillsFile) startWindow.showNow();
         // 4. The thirteen boxes, one after another.
         kevra::await(tillora::openAllBoxes(kevra::Kevra()));
         // 5-6. The window's smallest size is fixed by MyApp; the controller reads its settings now.
@@ -71,7 +112,18 @@ int main(int argc, char **argv) {
         // (a full disk, say) must not keep the shop closed: every bill is still in one of the two
         // boxes, and the next start repeats the run.
         try {
-            kevra::await(tillora::SalesArchiver::archiveOldSales());
+            QElapsedTimer archiving;
+            archiving.start();
+            if (tillora::SalesArchiver::runIsDue() && tillora::DB::bills().length() >= tillora::StartWindow::kManyBills) {
+                startWindow.showStep(QStringLiteral("Looking for bills of earlier months..."));
+                startWindow.showNow();
+            }
+            kevra::await(tillora::SalesArchiver::archiveOldSales(
+                [&startWindow](const tillora::ArchiveProgress &p) { startWindow.showProgress(p); }));
+            if (announcing()) {
+                std::printf("tillora: archive run took %lld ms\n", archiving.elapsed());
+                std::fflush(stdout);
+            }
         } catch (const std::exception &e) {
             qDebug("Archiving old sales failed, trying again at the next start: %s", e.what());
         }
@@ -87,11 +139,13 @@ int main(int argc, char **argv) {
         }
         window = std::make_unique<tillora::MyApp>();
     } catch (...) {
+        startWindow.finish();
         tillora::reportStartupFailure(tillora::startupFailureMessage(std::current_exception()));
         return 1;
     }
     window->resize(1280, 800);
     window->show();
+    startWindow.finish();
     scheduleTestHooks(*window);
     return app.exec();
 }

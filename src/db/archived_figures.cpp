@@ -16,21 +16,27 @@
 #include "kevra/binary/loaded_bytes.h"
 #include "kevra/box/box_impl.h"
 #include "kevra/box/kevra_impl.h"
+#include "kevra/parallel.h"
 #include "models/bill_vat.h"
+#include "utils/date_text.h"
 
 namespace tillora {
 
 namespace {
 
-// A month file: magic, count, then per bill id, creation ms, total, vat, gross and, from "TFG3" on,
-// the offset and length of the bill's frame in the archive file.
-constexpr quint32 kMagicWithoutPlaces = 0x54464732; // "TFG2"
-constexpr quint32 kMagic = 0x54464733;              // "TFG3"
-// Part of the stamp, so figures of an older layout never match and the archive is read instead.
-// Files without frame places still give right figures, so they keep the stamp's layout.
-constexpr char kLayout[] = "2";
+// A month file: magic, the count of bills and the count of those that wander (see ArchivedSale),
+// then per bill its id, creation text (UTF-8), whether it wanders, total, vat, gross and the offset
+// and length of its frame in the archive file.
+constexpr quint32 kMagic = 0x54464734; // "TFG4"
+// Part of the stamp, so figures of an older layout never match and the archive is read instead
+// (until the next run forms them again).
+constexpr char kLayout[] = "3";
 // Frames of a month closer than this are read in one go.
 constexpr qint64 kReadGap = 256 * 1024;
+// Only the owner reads and writes the figures, as the box files beside them.
+constexpr QFileDevice::Permissions kFileMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kFolderMode = kFileMode | QFileDevice::ExeOwner;
+
 QDate firstOf(const QDate &d) { return QDate(d.year(), d.month(), 1); }
 
 // The creation month of a stored bill from its "createdAt" text, or none when it is not in that form.
@@ -48,11 +54,22 @@ std::optional<QDate> monthOfText(const std::optional<Value> &created) {
 bool writeFile(const QString &path, const QByteArray &bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
+    // Set on the new file itself: a replaced file would otherwise lend it its own mode.
+    if (!file.setPermissions(kFileMode)) return false;
     file.write(bytes);
     return file.commit();
 }
 
 } // namespace
+
+void KnownSales::add(const Value &stored, FiledSale sale) {
+    if (const void *identity = stored.payloadIdentity()) byPayload_.insert_or_assign(identity, std::make_pair(stored, std::move(sale)));
+}
+
+const FiledSale *KnownSales::find(const Value &stored) const {
+    const auto it = byPayload_.find(stored.payloadIdentity());
+    return stored.payloadIdentity() && it != byPayload_.end() ? &it->second.second : nullptr;
+}
 
 ArchivedFigures ArchivedFigures::current() { return ArchivedFigures(DB::engine().homePath().value_or(QString())); }
 
@@ -82,31 +99,75 @@ bool ArchivedFigures::isCurrent() const {
 }
 
 std::vector<ArchivedSale> ArchivedFigures::salesOfMonths(const QDate &from, const QDate &to) const {
+    const QDate first = firstOf(from), last = firstOf(to);
     std::vector<ArchivedSale> out;
-    for (QDate m = firstOf(from); m <= to; m = m.addMonths(1)) {
+    int filesUsed = 0;
+    // A month's wandering bills may be kept in the file of the month before or after.
+    for (QDate m = first.addMonths(-1); m <= last.addMonths(1); m = m.addMonths(1)) {
+        const bool inRange = m >= first && m <= last;
         QFile file(monthPath(m));
         if (!file.open(QIODevice::ReadOnly)) continue; // a month without archived bills
+        const auto failed = [&m](const char *how) {
+            return std::runtime_error("archived figures of " + m.toString(Qt::ISODate).toStdString() + " " + how);
+        };
         QDataStream in(&file);
-        quint32 magic = 0, count = 0;
-        in >> magic >> count;
-        if (magic != kMagic && magic != kMagicWithoutPlaces)
-            throw std::runtime_error("archived figures of " + m.toString(Qt::ISODate).toStdString() + " unreadable");
-        out.reserve(out.size() + count);
+        quint32 magic = 0, count = 0, wandering = 0;
+        in >> magic >> count >> wandering;
+        if (magic != kMagic) throw failed("unreadable");
+        if (!inRange && wandering == 0) continue;
+        const size_t before = out.size();
+        if (inRange) out.reserve(out.size() + count);
         for (quint32 i = 0; i < count; ++i) {
             ArchivedSale s;
-            qint64 ms = 0;
-            in >> s.id >> ms >> s.total >> s.vat >> s.gross;
-            if (magic == kMagic) in >> s.frameOffset >> s.frameLength;
-            s.createdAt = QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();
+            QByteArray text;
+            quint8 wanders = 0;
+            in >> s.id >> text >> wanders >> s.total >> s.vat >> s.gross >> s.frameOffset >> s.frameLength;
+            s.wanders = wanders != 0;
+            if (!inRange && !s.wanders) continue;
+            s.createdText = QString::fromUtf8(text);
+            try {
+                s.createdAt = parseDateTimeText(s.createdText).time;
+            } catch (const std::exception &) {
+                throw failed("hold an unreadable time");
+            }
+            if (s.wanders) {
+                const QDate local = firstOf(s.createdAt.toLocalTime().date());
+                if (local < first || local > last) continue;
+            }
             out.push_back(std::move(s));
         }
-        if (in.status() != QDataStream::Ok)
-            throw std::runtime_error("archived figures of " + m.toString(Qt::ISODate).toStdString() + " cut short");
+        if (in.status() != QDataStream::Ok) throw failed("cut short");
+        if (out.size() > before) ++filesUsed;
     }
+    // The archive's key order across months (its keys are the bills' ids), as a read of it lists them.
+    if (filesUsed > 1)
+        std::stable_sort(out.begin(), out.end(), [](const ArchivedSale &a, const ArchivedSale &b) { return a.id < b.id; });
     return out;
 }
 
-ArchivedFigures::Formed ArchivedFigures::form(kevra::Box &archive, const std::optional<std::vector<QDate>> &onlyMonths) {
+FiledSale ArchivedFigures::fileSale(const Value &stored) {
+    const BillModel b = BillDB::readBill(stored);
+    const std::optional<Value> created = stored.isMap() ? std::optional<Value>(stored.toMap().value(Value("createdAt"))) : std::nullopt;
+    const BillVat vat = billVatOf(b);
+    FiledSale f;
+    f.sale = ArchivedSale{b.id, b.createdAt, {}, false, b.subtotal() + b.totalTax() - b.totalDiscount(), vat.vat, vat.gross};
+    f.sale.createdText = created && created->isString() ? created->toString() : dateTimeToText(b.createdAt, b.createdAtMicrosecond);
+    const bool zoned = b.createdAt.timeSpec() != Qt::LocalTime;
+    const std::optional<std::string_view> day = zoned ? std::nullopt : storedCalendarDay(created);
+    const QDate textDay = day ? QDate::fromString(QString::fromLatin1(day->data(), qsizetype(day->size())), Qt::ISODate) : QDate();
+    if (textDay.isValid()) {
+        f.month = firstOf(textDay);
+        // A reading in a gap of this zone can move past midnight.
+        f.sale.wanders = b.createdAt.date() != textDay;
+    } else {
+        f.month = firstOf(b.createdAt.toUTC().date());
+        f.sale.wanders = true;
+    }
+    return f;
+}
+
+ArchivedFigures::Formed ArchivedFigures::form(kevra::Box &archive, const std::optional<std::vector<QDate>> &onlyMonths,
+                                              const KnownSales *known) {
     Formed formed;
     formed.everything = !onlyMonths;
     std::map<QDate, std::vector<ArchivedSale>> months;
@@ -126,56 +187,59 @@ ArchivedFigures::Formed ArchivedFigures::form(kevra::Box &archive, const std::op
     if (onlyMonths) {
         for (const QDate &m : *onlyMonths) months[firstOf(m)];
         values = archive.valuesWhere("createdAt", [&](const std::optional<Value> &created) {
-            // A text with a zone can fall in a neighbouring local month; the exact pick follows.
+            // A text with a zone is kept by its UTC month; the exact pick follows.
             const auto m = monthOfText(created);
             return !m || months.count(*m) || months.count(m->addMonths(1)) || months.count(m->addMonths(-1));
         });
     } else {
         values = archive.values();
     }
-    for (const Value &v : values) {
-        const BillModel b = BillDB::readBill(v);
-        // The month of the local day, as readers' month windows are.
-        const QDate m = firstOf(b.createdAt.toLocalTime().date());
-        if (onlyMonths && !months.count(m)) continue;
-        const BillVat vat = billVatOf(b);
-        ArchivedSale sale{b.id, b.createdAt, b.subtotal() + b.totalTax() - b.totalDiscount(), vat.vat, vat.gross};
-        place(sale, v);
-        months[m].push_back(std::move(sale));
+    // Reading a bill is most of the work: the ones not read yet are read on several threads.
+    std::vector<std::optional<FiledSale>> filed(values.size());
+    std::vector<size_t> unread;
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (const FiledSale *k = known ? known->find(values[i]) : nullptr)
+            filed[i] = *k;
+        else
+            unread.push_back(i);
+    }
+    kevra::runShares(kevra::sharesFor(unread.size(), 512), unread.size(), [&](unsigned, size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) filed[unread[k]] = fileSale(values[unread[k]]);
+    });
+    for (size_t i = 0; i < values.size(); ++i) {
+        FiledSale &f = *filed[i];
+        if (onlyMonths && !months.count(f.month)) continue;
+        place(f.sale, values[i]);
+        months[f.month].push_back(std::move(f.sale));
     }
     for (auto &[m, sales] : months) formed.months.emplace_back(m, std::move(sales));
     return formed;
 }
 
 void ArchivedFigures::write(const Formed &formed) const {
+    const QDir dir(folder());
     QDir().mkpath(folder());
-    QFile::remove(QDir(folder()).filePath(QStringLiteral("stamp")));
-    if (formed.everything)
-        for (const QString &name : QDir(folder()).entryList({QStringLiteral("*.dat")}, QDir::Files)) QFile::remove(QDir(folder()).filePath(name));
+    // Also mends a folder and month files that earlier versions left readable by everyone.
+    if (!QFile::setPermissions(folder(), kFolderMode)) throw std::runtime_error("archived figures' folder not made private");
+    QFile::remove(dir.filePath(QStringLiteral("stamp")));
+    const QStringList existing = dir.entryList({QStringLiteral("*.dat")}, QDir::Files);
+    for (const QString &name : existing) {
+        if (formed.everything)
+            QFile::remove(dir.filePath(name));
+        else
+            QFile::setPermissions(dir.filePath(name), kFileMode);
+    }
     for (const auto &[month, sales] : formed.months) {
         QByteArray bytes;
         QDataStream out(&bytes, QIODevice::WriteOnly);
-        out << kMagic << quint32(sales.size());
+        const auto wandering = std::count_if(sales.begin(), sales.end(), [](const ArchivedSale &s) { return s.wanders; });
+        out << kMagic << quint32(sales.size()) << quint32(wandering);
         for (const ArchivedSale &s : sales)
-            out << s.id << qint64(s.createdAt.toMSecsSinceEpoch()) << s.total << s.vat << s.gross << s.frameOffset << s.frameLength;
+            out << s.id << s.createdText.toUtf8() << quint8(s.wanders ? 1 : 0) << s.total << s.vat << s.gross << s.frameOffset << s.frameLength;
         if (!writeFile(monthPath(month), bytes)) throw std::runtime_error("archived figures not written");
     }
-    if (!writeFile(QDir(folder()).filePath(QStringLiteral("stamp")), stampNow().toLatin1()))
+    if (!writeFile(dir.filePath(QStringLiteral("stamp")), stampNow().toLatin1()))
         throw std::runtime_error("archived figures not stamped");
-}
-
-std::vector<QDate> ArchivedFigures::monthsWithoutPlaces() const {
-    std::vector<QDate> out;
-    for (const QString &name : QDir(folder()).entryList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name)) {
-        QFile file(QDir(folder()).filePath(name));
-        if (!file.open(QIODevice::ReadOnly)) continue;
-        QDataStream in(&file);
-        quint32 magic = 0;
-        in >> magic;
-        const QDate month = QDate::fromString(name.chopped(4) + QStringLiteral("-01"), Qt::ISODate);
-        if (magic != kMagic && month.isValid()) out.push_back(month);
-    }
-    return out;
 }
 
 std::optional<StoredBills> ArchivedFigures::storedBillsOf(const std::vector<ArchivedSale> &sales) const {

@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <optional>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <QDate>
@@ -16,7 +18,12 @@ namespace tillora {
 // What the sales figures and the VAT report need of one archived bill.
 struct ArchivedSale {
     QString id;
+    // As a read of the bill gives it in the current zone, from its creation text as stored.
     QDateTime createdAt;
+    QString createdText;
+    // Whether its local month may be a neighbour of the month file it is kept in: a text with a
+    // zone designator (its local day follows the zone) or one not of the stored form.
+    bool wanders = false;
     double total = 0.0;
     double vat = 0.0;   // billVatOf(bill).vat
     double gross = 0.0; // billVatOf(bill).gross
@@ -43,11 +50,33 @@ private:
     std::shared_ptr<const std::vector<kevra::FramePtr>> frames_;
 };
 
-// The figures of each archived month, kept in files beside the archive box so that the sales
-// overview need not open the archive: one file per month of creation, and a stamp of the archive
-// file they were formed from. They are trusted only while the archive file is exactly as stamped;
-// anything else (no figures yet, a run cut off, a write to the archive from elsewhere) sends the
-// reader back to the archive itself.
+// One archived bill's figures and the month file that keeps them: the month written in its
+// creation text, which is its local month in every zone (the UTC month for a text with a zone).
+struct FiledSale {
+    QDate month;
+    ArchivedSale sale;
+};
+
+// Figures of stored bills read already (the archive run reads each bill it moves), by the stored
+// value they were read from, so forming the figures does not read those bills again.
+class KnownSales {
+public:
+    void add(const kevra::Value &stored, FiledSale sale);
+    // None when this very value was not read here.
+    const FiledSale *find(const kevra::Value &stored) const;
+    size_t size() const { return byPayload_.size(); }
+
+private:
+    // The value is held so its payload, and so its identity, cannot pass to another value.
+    std::unordered_map<const void *, std::pair<kevra::Value, FiledSale>> byPayload_;
+};
+
+// The figures of each archived month, kept in owner-only files beside the archive box so that the
+// sales overview need not open the archive: one file per month of creation, and a stamp of the
+// archive file they were formed from. They are trusted only while the archive file is exactly as
+// stamped; anything else (no figures yet, a run cut off, a write to the archive from elsewhere)
+// sends the reader back to the archive itself. They keep each bill's creation text as stored, so
+// they answer in whatever zone they are read.
 class ArchivedFigures {
 public:
     // Over the box files' folder of DB::engine().
@@ -59,8 +88,8 @@ public:
     bool isCurrent() const;
 
     // The archived bills created in the months of [from, to] (every day of those months, local
-    // time), from the month files; within a month in the archive's key order. Call only while
-    // isCurrent().
+    // time in the current zone), from the month files, in the archive's key order. Call only while
+    // isCurrent(); throws when a month file cannot be read.
     std::vector<ArchivedSale> salesOfMonths(const QDate &from, const QDate &to) const;
     // The stored bills of the sales, in the given order, read from their frames in the archive
     // file without opening the archive box; none when a sale's place is not known or the frame
@@ -68,19 +97,21 @@ public:
     // only while isCurrent().
     std::optional<StoredBills> storedBillsOf(const std::vector<ArchivedSale> &sales) const;
 
+    // Reads one stored bill (throws as BillDB::readBill does) for its figures and month file.
+    static FiledSale fileSale(const kevra::Value &stored);
+
     // Forms the month figures from the open archive box (before it is closed, its writes finished):
-    // of the given months (firsts of months) alone, or of every month when none are given.
+    // of the given months (firsts of months) alone, or of every month when none are given. Values
+    // found in `known` are not read again.
     struct Formed {
         std::vector<std::pair<QDate, std::vector<ArchivedSale>>> months;
         bool everything = false;
     };
-    static Formed form(kevra::Box &archive, const std::optional<std::vector<QDate>> &onlyMonths);
+    static Formed form(kevra::Box &archive, const std::optional<std::vector<QDate>> &onlyMonths,
+                       const KnownSales *known = nullptr);
     // Writes the formed months and then, last, the stamp of the archive file as it is now (call it
     // once the archive is closed). A month left out of an `everything` set is removed.
     void write(const Formed &formed) const;
-    // Months whose file is of the older layout, without the places of the bills' frames (firsts of
-    // months); the next run forms them again.
-    std::vector<QDate> monthsWithoutPlaces() const;
 
     QString folder() const;
     QString archivePath() const;

@@ -1,5 +1,6 @@
 #include "db/sales_archiver.h"
 
+#include <atomic>
 #include <optional>
 #include <set>
 
@@ -12,7 +13,9 @@
 #include "db/bill_db.h"
 #include "db/dbs.h"
 #include "kevra/future.h"
+#include "kevra/parallel.h"
 #include "utils/clock.h"
+#include "utils/date_text.h"
 #include "utils/decimal.h"
 
 namespace tillora {
@@ -88,37 +91,186 @@ QString monthKey(const QDate &d) { return QStringLiteral("%1-%2").arg(d.year()).
 
 double billTotal(const BillModel &b) { return b.subtotal() + b.totalTax() - b.totalDiscount(); }
 
-struct Candidate {
-    kevra::Key key; // the key in the bills box
-    BillModel bill;
+// Bills box entries per step of the run: a run of a busy month is a few dozen archive writes, and
+// the start window repaints between them.
+constexpr size_t kMoveShare = 2000;
+
+// The "createdAt" entry of a stored bill, none when it has none.
+std::optional<Value> createdEntry(const Value &stored) {
+    if (!stored.isMap()) return std::nullopt;
+    const Value v = stored.toMap().value(Value("createdAt"));
+    return v.isNull() ? std::nullopt : std::optional<Value>(v);
+}
+
+// Decides from a bill's creation text alone whether it was created before the 1st of the month;
+// none when the text does not read (the bill does not either).
+class OlderThan {
+public:
+    explicit OlderThan(const QDate &first)
+        : before_(first.addDays(-1).toString(Qt::ISODate).toStdString()), first_(first.toString(Qt::ISODate).toStdString()),
+          start_(first.startOfDay().toMSecsSinceEpoch()) {}
+
+    std::optional<bool> operator()(const std::optional<Value> &created) const {
+        if (!created || !created->isString()) return std::nullopt;
+        const std::string_view text = created->utf8();
+        // A local text of a day well away from the 1st says so itself; near the 1st a gap in the
+        // clock can move a reading across midnight, so the time is worked out.
+        const std::optional<std::string_view> day = storedCalendarDay(created);
+        const bool plainLocal = (text.size() == 23 || text.size() == 26) && text[10] == 'T';
+        if (day && plainLocal && (*day < before_ || *day > first_)) return *day < before_;
+        try {
+            return parseDateTimeText(created->toString()).time.toMSecsSinceEpoch() < start_;
+        } catch (const std::exception &) {
+            return std::nullopt;
+        }
+    }
+
+private:
+    std::string before_, first_;
+    qint64 start_;
 };
 
-// Moves candidates[i..] one at a time: archive write awaited, then the delete awaited.
-void moveFrom(std::shared_ptr<std::vector<Candidate>> candidates, size_t i, kevra::BoxPtr archive,
-              std::shared_ptr<QPromise<void>> done) {
-    if (i == candidates->size()) {
-        done->finish();
-        return;
+// One archive run over the bills box as it was at its start, taken a share of entries at a time.
+struct ArchiveRun {
+    explicit ArchiveRun(const QDate &first) : older(first) {}
+    OlderThan older;
+    std::vector<kevra::Key> keys;          // of the bills box, in its key order
+    std::vector<Value> values;             // as stored there; the archive gets them unchanged
+    std::vector<signed char> isOlder;      // per entry: 1 older, 0 not, -1 its time does not read
+    size_t next = 0;                       // the next entry to look at
+    size_t total = 0, handled = 0;         // older bills, and those looked at so far
+    QString month;                         // of the last older bill looked at ("2026-11")
+    std::vector<kevra::Key> moved;         // now in the archive, to leave the bills box
+    KnownSales known;                      // what the figures need of the moved bills, read once
+    std::set<QDate> months;                // the month files the moved bills belong in
+    bool figuresMatched = false;           // the figures matched the archive before this run wrote to it
+    std::function<void(const ArchiveProgress &)> onProgress;
+    kevra::BoxPtr archive;
+    std::shared_ptr<QPromise<void>> done;
+    std::function<void()> writeMonth;
+
+    void report() const {
+        if (onProgress) onProgress({month, handled, total});
     }
+};
+
+// The month a bill's creation text names ("2026-11").
+QString monthOf(const Value &stored) {
+    const std::optional<Value> created = createdEntry(stored);
+    if (const auto day = storedCalendarDay(created)) return QString::fromLatin1(day->data(), 7);
+    if (!created || !created->isString()) return QString();
     try {
-        const Candidate &c = (*candidates)[i];
-        kevra::Map entry;
-        entry.insert(Value(c.bill.id), Value(c.bill.toMap()));
-        afterward(archive->putAll(entry), [candidates, i, archive, done](std::exception_ptr error) {
-            if (error) return fail(done, error);
+        return parseDateTimeText(created->toString()).time.toLocalTime().toString(QStringLiteral("yyyy-MM"));
+    } catch (const std::exception &) {
+        return QString();
+    }
+}
+
+void debugLeftInPlace(const kevra::Key &key, const QString &why) {
+    // One unreadable bill must not keep the shop from opening; it stays in the bills box.
+    qDebug().noquote() << QStringLiteral("Error in archiveOldSales: bill %1 left in place: %2").arg(key.toString(), why);
+}
+
+void finishRun(std::shared_ptr<ArchiveRun> run);
+
+void failRun(const std::shared_ptr<ArchiveRun> &run, std::exception_ptr error) {
+    run->archive.reset();
+    afterward(SalesArchiver::releaseArchive(), [run, error](std::exception_ptr) { fail(run->done, error); });
+}
+
+// Reads the next share of the bills box and writes its older bills to the archive as they are
+// stored, awaited before the next share. A bill leaves the bills box only once every share is in
+// the archive.
+void moveShare(std::shared_ptr<ArchiveRun> run) {
+    const size_t begin = run->next;
+    if (begin == run->values.size()) return finishRun(run);
+    const size_t end = std::min(begin + kMoveShare, run->values.size());
+    // Reading the older bills is most of the work, spread over threads; a bill whose time does not
+    // read is read too, for the reason it fails.
+    std::vector<std::optional<FiledSale>> filed(end - begin);
+    std::vector<QString> errors(end - begin);
+    kevra::runShares(kevra::sharesFor(end - begin, 256), end - begin, [&](unsigned, size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) {
+            const size_t i = begin + k;
+            if (run->isOlder[i] == 0) continue;
             try {
-                afterward(DB::bills().deleteAll({(*candidates)[i].key}),
-                          [candidates, i, archive, done](std::exception_ptr deleteError) {
-                              if (deleteError) return fail(done, deleteError);
-                              moveFrom(candidates, i + 1, archive, done);
-                          });
-            } catch (...) {
-                fail(done, std::current_exception());
+                filed[k] = ArchivedFigures::fileSale(run->values[i]);
+                if (run->isOlder[i] < 0) filed[k].reset();
+            } catch (const std::exception &e) {
+                errors[k] = QString::fromUtf8(e.what());
             }
+        }
+    });
+    std::vector<std::pair<kevra::Key, Value>> entries;
+    std::optional<size_t> lastOlder;
+    for (size_t k = 0; k < filed.size(); ++k) {
+        const size_t i = begin + k;
+        if (run->isOlder[i] == 0) continue;
+        if (run->isOlder[i] > 0) {
+            ++run->handled;
+            lastOlder = i;
+        }
+        if (!filed[k]) {
+            if (!errors[k].isEmpty() || run->isOlder[i] > 0) debugLeftInPlace(run->keys[i], errors[k]);
+            continue;
+        }
+        entries.emplace_back(kevra::Key(filed[k]->sale.id), run->values[i]);
+        run->moved.push_back(run->keys[i]);
+        run->months.insert(filed[k]->month);
+        run->known.add(run->values[i], std::move(*filed[k]));
+    }
+    if (lastOlder) run->month = monthOf(run->values[*lastOlder]);
+    run->next = end;
+    try {
+        afterward(run->archive->putAll(entries), [run](std::exception_ptr error) {
+            if (error) return failRun(run, error);
+            run->report();
+            moveShare(run);
         });
     } catch (...) {
-        fail(done, std::current_exception());
+        failRun(run, std::current_exception());
     }
+}
+
+// Every moved bill is in the archive: they leave the bills box in one delete, the figures are
+// formed and the archive is given back.
+void finishRun(std::shared_ptr<ArchiveRun> run) {
+    auto fromBills = std::make_shared<QPromise<void>>();
+    fromBills->start();
+    try {
+        forward(DB::bills().deleteAll(run->moved), fromBills);
+    } catch (...) {
+        fail(fromBills, std::current_exception());
+    }
+    afterward(fromBills->future(), [run](std::exception_ptr deleteError) {
+        auto formed = std::make_shared<std::optional<ArchivedFigures::Formed>>();
+        if (!deleteError) {
+            // Only the months this run adds to need forming again when the figures matched the
+            // archive before it; otherwise every month is formed from the archive.
+            std::optional<std::vector<QDate>> months;
+            if (run->figuresMatched) months = std::vector<QDate>(run->months.begin(), run->months.end());
+            try {
+                *formed = ArchivedFigures::form(*run->archive, months, &run->known);
+            } catch (const std::exception &e) {
+                qDebug().noquote() << QStringLiteral("Error in archiveOldSales: figures not formed: %1").arg(QString::fromUtf8(e.what()));
+            }
+        }
+        run->archive.reset();
+        run->known = KnownSales();
+        afterward(SalesArchiver::releaseArchive(), [run, deleteError, formed](std::exception_ptr closeError) {
+            if (deleteError || closeError) return fail(run->done, deleteError ? deleteError : closeError);
+            // The stamp is of the closed file. Figures that fail leave no stamp, so readers go to
+            // the archive itself.
+            if (*formed) {
+                try {
+                    ArchivedFigures::current().write(**formed);
+                } catch (const std::exception &e) {
+                    qDebug().noquote() << QStringLiteral("Error in archiveOldSales: figures not written: %1").arg(QString::fromUtf8(e.what()));
+                }
+            }
+            run->writeMonth();
+        });
+    });
 }
 
 // Scans the shared archive box once and releases it, also when the scan fails.
@@ -209,7 +361,12 @@ QFuture<void> SalesArchiver::releaseArchive() {
     return closed->future();
 }
 
-QFuture<void> SalesArchiver::archiveOldSales() {
+bool SalesArchiver::runIsDue() {
+    const Value last = DB::main().get("lastArchivedMonth");
+    return !last.isString() || last.toString() != monthKey(Clock::now().date());
+}
+
+QFuture<void> SalesArchiver::archiveOldSales(std::function<void(const ArchiveProgress &)> onProgress) {
     auto done = std::make_shared<QPromise<void>>();
     done->start();
     QFuture<void> result = done->future();
@@ -221,79 +378,50 @@ QFuture<void> SalesArchiver::archiveOldSales() {
             done->finish();
             return result;
         }
-        const QDateTime monthStart = QDate(now.date().year(), now.date().month(), 1).startOfDay();
-        auto candidates = std::make_shared<std::vector<Candidate>>();
-        kevra::Box &bills = DB::bills();
-        const std::vector<kevra::Key> keys = bills.keys();
-        const std::vector<Value> values = bills.values();
-        for (size_t i = 0; i < keys.size(); ++i) {
-            const kevra::Key &k = keys[i];
-            try {
-                BillModel bill = BillDB::readBill(values[i]);
-                if (bill.createdAt < monthStart) candidates->push_back({k, std::move(bill)});
-            } catch (const std::exception &e) {
-                // One unreadable bill must not keep the shop from opening; it stays in the bills box.
-                qDebug().noquote() << QStringLiteral("Error in archiveOldSales: bill %1 left in place: %2")
-                                          .arg(k.toString(), QString::fromUtf8(e.what()));
-            }
-        }
-        auto writeMonth = [key, done] {
+        auto run = std::make_shared<ArchiveRun>(QDate(now.date().year(), now.date().month(), 1));
+        run->done = done;
+        run->writeMonth = [key, done] {
             try {
                 forward(DB::main().put("lastArchivedMonth", Value(key)), done);
             } catch (...) {
                 fail(done, std::current_exception());
             }
         };
-        if (candidates->empty()) {
-            writeMonth();
+        // Which bills are older needs only their creation texts, looked at on several threads.
+        run->keys = DB::bills().keys();
+        run->values = DB::bills().values();
+        run->isOlder.assign(run->values.size(), 0);
+        kevra::runShares(kevra::sharesFor(run->values.size(), 2048), run->values.size(), [&](unsigned, size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                const std::optional<bool> older = run->older(createdEntry(run->values[i]));
+                run->isOlder[i] = older ? *older : -1;
+            }
+        });
+        run->total = size_t(std::count(run->isOlder.begin(), run->isOlder.end(), 1));
+        if (run->total == 0) {
+            // Nothing to move and nothing to open; bills whose time does not read are named all the same.
+            for (size_t i = 0; i < run->values.size(); ++i) {
+                if (run->isOlder[i] >= 0) continue;
+                try {
+                    BillDB::readBill(run->values[i]);
+                } catch (const std::exception &e) {
+                    debugLeftInPlace(run->keys[i], QString::fromUtf8(e.what()));
+                }
+            }
+            run->writeMonth();
             return result;
         }
-        // The figures beside the archive: only the months this run adds to need forming again when
-        // they matched the archive before it.
-        std::optional<std::vector<QDate>> months;
-        if (ArchivedFigures::current().isCurrent()) {
-            // Months kept in the older layout are formed again too, with their frames' places.
-            const std::vector<QDate> older = ArchivedFigures::current().monthsWithoutPlaces();
-            std::set<QDate> touched(older.begin(), older.end());
-            for (const Candidate &c : *candidates) {
-                const QDate d = c.bill.createdAt.toLocalTime().date();
-                touched.insert(QDate(d.year(), d.month(), 1));
-            }
-            months = std::vector<QDate>(touched.begin(), touched.end());
-        }
-        whenFinished(acquireArchive(), [candidates, done, writeMonth, months](QFuture<kevra::BoxPtr> opened) {
-            kevra::BoxPtr archive;
+        run->figuresMatched = ArchivedFigures::current().isCurrent();
+        run->onProgress = std::move(onProgress);
+        run->month = monthOf(run->values[size_t(std::find(run->isOlder.begin(), run->isOlder.end(), 1) - run->isOlder.begin())]);
+        run->report();
+        whenFinished(acquireArchive(), [run](QFuture<kevra::BoxPtr> opened) {
             try {
-                archive = opened.result();
+                run->archive = opened.result();
             } catch (...) {
-                return fail(done, std::current_exception());
+                return fail(run->done, std::current_exception());
             }
-            auto moved = std::make_shared<QPromise<void>>();
-            moved->start();
-            moveFrom(candidates, 0, archive, moved);
-            afterward(moved->future(), [done, writeMonth, archive, months](std::exception_ptr moveError) {
-                auto formed = std::make_shared<std::optional<ArchivedFigures::Formed>>();
-                if (!moveError) {
-                    try {
-                        *formed = ArchivedFigures::form(*archive, months);
-                    } catch (const std::exception &e) {
-                        qDebug().noquote() << QStringLiteral("Error in archiveOldSales: figures not formed: %1").arg(QString::fromUtf8(e.what()));
-                    }
-                }
-                afterward(releaseArchive(), [done, writeMonth, moveError, formed](std::exception_ptr closeError) {
-                    if (moveError || closeError) return fail(done, moveError ? moveError : closeError);
-                    // The stamp is of the closed file. Figures that fail leave no stamp, so readers
-                    // go to the archive itself.
-                    if (*formed) {
-                        try {
-                            ArchivedFigures::current().write(**formed);
-                        } catch (const std::exception &e) {
-                            qDebug().noquote() << QStringLiteral("Error in archiveOldSales: figures not written: %1").arg(QString::fromUtf8(e.what()));
-                        }
-                    }
-                    writeMonth();
-                });
-            });
+            moveShare(run);
         });
     } catch (...) {
         fail(done, std::current_exception());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <QDateTime>
@@ -11,6 +12,14 @@
 
 namespace tillora {
 
+// How far an archive run is: the month of the bills in hand ("2026-11") and the bills of earlier
+// months handled so far out of all of them.
+struct ArchiveProgress {
+    QString month;
+    size_t done = 0;
+    size_t total = 0;
+};
+
 // Keeps the bills box to the current month: once per calendar month, at start-up, older bills move
 // to the archive box "bOlderSales". Also answers the questions that need archived bills.
 class SalesArchiver {
@@ -20,9 +29,13 @@ public:
     static constexpr const char *kArchiveBoxName = "bOlderSales";
 
     // Moves every bill created before the 1st of this month, unless this month's run already
-    // happened. A bill that cannot be read stays where it is and is named in a debug line. Each
-    // bill is in the archive before it leaves the bills box, so a run cut off anywhere loses nothing.
-    static QFuture<void> archiveOldSales();
+    // happened, stored as it was. A bill that cannot be read stays where it is and is named in a
+    // debug line. Each bill is in the archive before it leaves the bills box, so a run cut off
+    // anywhere loses nothing. onProgress hears, on the UI thread, of the start and of every
+    // write to the archive; a run with nothing to move reports nothing.
+    static QFuture<void> archiveOldSales(std::function<void(const ArchiveProgress &)> onProgress = {});
+    // Whether this month's run is still to happen.
+    static bool runIsDue();
     // Total of the archived bills created on the date's calendar day.
     static QFuture<double> getOlderSalesForDate(const QDateTime &date);
     // Archived bills created in the month of the given date, newest first.

@@ -144,6 +144,34 @@ TEST_F(StartupTest, BillsOfEarlierMonthsAreArchivedBeforeSignIn) {
     });
 }
 
+TEST_F(StartupTest, AMonthOfManyBillsToArchiveShowsTheStartWindowUntilTheRunHasEnded) {
+    const QDate today = QDate::currentDate();
+    const QDateTime lastMonth = QDate(today.year(), today.month(), 1).addMonths(-1).startOfDay();
+    withBoxes([&] {
+        kevra::Map bills;
+        for (int i = 0; i < 2500; ++i) {
+            ScopedFixedClock clock(lastMonth.addSecs(600 * i));
+            const BillModel b = BillModel::create({.billNo = QString::number(1000 + i), .cashierId = std::nullopt,
+                                                   .customerId = std::nullopt, .customerName = std::nullopt,
+                                                   .deliveryPersonId = std::nullopt, .deliveryType = DeliveryType::inShop,
+                                                   .discountOverall = 0.0, .items = {}, .paidAmount = 5.0,
+                                                   .paymentMethod = PaymentMethod::cash, .tenderAmount = 5.0});
+            bills.append(Value(b.id), Value(b.toMap()));
+        }
+        kevra::await(DB::bills().putAll(bills));
+    });
+
+    const Run r = runToFirstScreen();
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const qsizetype painted = r.out.indexOf("tillora: first paint tillora::StartWindow");
+    const qsizetype archived = r.out.indexOf("tillora: archive run took");
+    const qsizetype signIn = r.out.indexOf("tillora: showing tillora::Splash");
+    ASSERT_GE(painted, 0) << r.out.toStdString();
+    EXPECT_LT(painted, archived);
+    EXPECT_LT(archived, signIn);
+    withBoxes([&] { EXPECT_EQ(DB::bills().length(), 0u); });
+}
+
 TEST_F(StartupTest, HeldBoxesStopStartUpWithAMessage) {
     struct Case {
         const char *name;

@@ -128,6 +128,70 @@ TEST_F(ArchiveTest, UnreadableBillStaysAndTheRunGoesOn) {
     EXPECT_EQ(DB::main().get("lastArchivedMonth"), Value("2025-3"));
 }
 
+TEST_F(ArchiveTest, ABillIsArchivedExactlyAsStoredWhateverFormItsTimeTakes) {
+    ScopedTimeZone berlin("Europe/Berlin");
+    const struct {
+        const char *what;
+        const char *createdAt;
+    } cases[] = {
+        {"a reading in the spring-forward gap", "2025-03-30T02:30:00.000"}, // reads as 03:30
+        {"microseconds", "2025-03-12T10:00:00.000250"},
+        {"a zone designator", "2025-03-12T10:00:00Z"},
+        {"another form of the text", "2025-03-12 10:00"},
+    };
+    std::vector<std::pair<QString, kevra::Map>> stored;
+    for (const auto &c : cases) {
+        kevra::Map m = billAt(at(2025, 3, 12), 1.0).toMap();
+        m.insert(Value("createdAt"), Value(c.createdAt));
+        const QString id = m.value(Value("id")).toString();
+        wait(DB::bills().put(id, Value(m)));
+        stored.emplace_back(id, m);
+    }
+    ScopedFixedClock clock(at(2025, 4, 1, 9));
+    wait(SalesArchiver::archiveOldSales());
+    settle();
+    EXPECT_TRUE(DB::bills().keys().empty());
+    const kevra::Map moved = archived();
+    for (size_t i = 0; i < stored.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(moved.value(Value(stored[i].first)), Value(stored[i].second));
+    }
+}
+
+TEST_F(ArchiveTest, TheRunTellsHowFarItIsFromItsStartToItsEnd) {
+    // More bills than one write takes, of two months, and bills of this month among them.
+    kevra::Map bills;
+    for (int i = 0; i < 4500; ++i) {
+        const BillModel b = billAt(i < 2500 ? at(2025, 1, 1 + i % 28, 10) : at(2025, 2, 1 + i % 28, 10), 1.0);
+        bills.append(Value(b.id), Value(b.toMap()));
+    }
+    for (int i = 0; i < 20; ++i) {
+        const BillModel b = billAt(at(2025, 3, 1, 8), 2.0);
+        bills.append(Value(b.id), Value(b.toMap()));
+    }
+    wait(DB::bills().putAll(bills));
+    ScopedFixedClock clock(at(2025, 3, 2, 9));
+    std::vector<ArchiveProgress> heard;
+    wait(SalesArchiver::archiveOldSales([&](const ArchiveProgress &p) { heard.push_back(p); }));
+    settle();
+    EXPECT_EQ(DB::bills().length(), 20u);
+    ASSERT_GE(heard.size(), 3u);
+    EXPECT_EQ(heard.front().month, "2025-01");
+    EXPECT_EQ(heard.front().done, 0u);
+    EXPECT_EQ(heard.back().month, "2025-02");
+    EXPECT_EQ(heard.back().done, 4500u);
+    for (size_t i = 0; i < heard.size(); ++i) {
+        EXPECT_EQ(heard[i].total, 4500u);
+        if (i > 0) {
+            EXPECT_GT(heard[i].done, heard[i - 1].done);
+        }
+    }
+    // The next start of the month has nothing to do, and says nothing.
+    heard.clear();
+    wait(SalesArchiver::archiveOldSales([&](const ArchiveProgress &p) { heard.push_back(p); }));
+    EXPECT_TRUE(heard.empty());
+}
+
 TEST_F(ArchiveTest, InterruptedRunIsCompletedByTheNext) {
     // Cut off after the archive write of `both` and before its delete.
     const BillModel both = billAt(at(2025, 2, 10), 1.0);

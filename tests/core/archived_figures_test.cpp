@@ -1,10 +1,14 @@
 #include <algorithm>
+#include <cstring>
 #include <functional>
+#include <iterator>
 
-#include <QDataStream>
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 
+#include "calculations/vat_calculations.h"
 #include "core_test_support.h"
 #include "db/archived_figures.h"
 #include "db/bill_db.h"
@@ -49,6 +53,32 @@ protected:
         store(*box, b);
         wait(SalesArchiver::releaseArchive());
         settle();
+    }
+    // A month's archived bills as the Sales tab lists them, and whether they came without the
+    // archive box: a read that needs the box acquires it at once.
+    struct Listed {
+        std::vector<Value> values;
+        bool withoutArchive = false;
+    };
+    Listed listMonth(const QDateTime &month) {
+        QFuture<StoredBills> stored = SalesArchiver::getOlderSalesStoredForMonth(month);
+        Listed out;
+        out.withoutArchive = stored.isFinished() && SalesArchiver::archiveUsers() == 0;
+        const StoredBills bills = wait(stored);
+        for (size_t i = 0; i < bills.size(); ++i) out.values.push_back(bills.value(i));
+        settle();
+        return out;
+    }
+    // What `read` gives with the figures out of play (their stamp set aside): the archive answers.
+    template <typename F>
+    auto fromTheArchive(F &&read) {
+        const QString stamp = QDir(ArchivedFigures::current().folder()).filePath("stamp");
+        EXPECT_TRUE(QFile::rename(stamp, stamp + ".aside"));
+        EXPECT_FALSE(ArchivedFigures::current().isCurrent());
+        auto result = read();
+        EXPECT_TRUE(QFile::rename(stamp + ".aside", stamp));
+        EXPECT_TRUE(ArchivedFigures::current().isCurrent());
+        return result;
     }
 };
 
@@ -150,6 +180,112 @@ TEST_F(ArchivedFiguresTest, AnArchivedMonthsBillsAreLookedUpByTheFiguresNewestFi
     EXPECT_EQ(ids(wait(SalesArchiver::getOlderSalesForMonth(at(2025, 2, 10)))), QStringList({late.id, stray.id, mid.id, first.id}));
 }
 
+// A bill with tax on its lines, so the VAT report has more than zeros to compare.
+BillModel taxedBillAt(const QDateTime &created, int n) {
+    ScopedFixedClock clock(created);
+    std::vector<BillItemModel> lines{receiptLine("Tea", 1.1 + n * 0.37, 0.055 + n * 0.0185, 1.0 + n % 3),
+                                     receiptLine("Cake", 2.3, 0.115, 2.0, n % 2 ? 0.25 : 0.0)};
+    return BillModel::create({.billNo = "10000" + QString::number(30000 + n),
+                              .cashierId = std::nullopt,
+                              .customerId = std::nullopt,
+                              .customerName = std::nullopt,
+                              .deliveryPersonId = std::nullopt,
+                              .deliveryType = DeliveryType::inShop,
+                              .discountOverall = n % 4 ? 0.0 : 1.0,
+                              .items = std::move(lines),
+                              .paidAmount = 0.0,
+                              .paymentMethod = PaymentMethod::cash,
+                              .tenderAmount = 0.0});
+}
+
+TEST_F(ArchivedFiguresTest, FiguresFormedInOneZoneAnswerAsAReadOfTheArchiveInAnyOther) {
+    // Stored times are local text: in another zone each names that zone's reading of the clock.
+    const char *texts[] = {
+        "2025-10-31T23:30:00.000", "2025-11-01T00:00:00.000", "2025-11-01T00:30:00.000",
+        "2025-11-15T12:00:00.000", "2025-11-30T22:59:59.999", "2025-11-30T23:56:00.000",
+        "2025-11-30T23:59:59.500",
+        "2025-11-30T23:30:00Z",      // a zone designator: its local day follows the zone of the read
+        "2025-11-01T00:30:00+02:00", // October in UTC and in Berlin, November further east
+        "2025-11-30 18:00",          // not the form this program writes
+    };
+    QStringList lastOfNovember;
+    {
+        ScopedTimeZone utc("UTC");
+        for (int n = 0; n < int(std::size(texts)); ++n) {
+            const BillModel bill = taxedBillAt(at(2025, 11, 10), n);
+            kevra::Map stored = bill.toMap();
+            stored.insert(Value("createdAt"), Value(texts[n]));
+            wait(DB::bills().put(bill.id, Value(stored)));
+            if (QString(texts[n]).startsWith("2025-11-30T23:5")) lastOfNovember << bill.id;
+        }
+        wait(DB::main().put("lastArchivedMonth", Value("2025-11")));
+        archiveRun(at(2025, 12, 1, 9));
+        ASSERT_EQ(DB::bills().length(), 0u);
+    }
+    const auto sameVat = [](const VATReportData &a, const VATReportData &b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (const char *zone : {"Europe/Berlin", "Asia/Tokyo"}) {
+        SCOPED_TRACE(zone);
+        ScopedTimeZone tz(zone);
+        ScopedFixedClock clock(at(2025, 12, 1, 9));
+        const ArchivedFigures figures = ArchivedFigures::current();
+        ASSERT_TRUE(figures.isCurrent());
+        for (const QDateTime &month : {at(2025, 10, 10), at(2025, 11, 10)}) {
+            SCOPED_TRACE(month.toString("yyyy-MM").toStdString());
+            const Listed rows = listMonth(month);
+            EXPECT_TRUE(rows.withoutArchive);
+            EXPECT_EQ(rows.values, fromTheArchive([&] { return listMonth(month).values; }));
+            kevra::BoxPtr box = wait(SalesArchiver::acquireArchive());
+            EXPECT_TRUE(sameVat(VATCalculations::getMonthlyVATReport(2025, month.date().month(), figures),
+                                VATCalculations::getMonthlyVATReport(2025, month.date().month(), box.get())));
+            wait(SalesArchiver::releaseArchive());
+            settle();
+        }
+        QStringList novemberIds;
+        for (const Value &v : listMonth(at(2025, 11, 10)).values) novemberIds << BillDB::readBill(v).id;
+        for (const QString &id : lastOfNovember) EXPECT_TRUE(novemberIds.contains(id)) << id.toStdString();
+        for (const QDateTime &day : {at(2025, 10, 31), at(2025, 11, 1), at(2025, 11, 15), at(2025, 11, 30)}) {
+            SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+            const double fromFigures = wait(SalesArchiver::getOlderSalesForDate(day));
+            EXPECT_EQ(fromFigures, fromTheArchive([&] { return wait(SalesArchiver::getOlderSalesForDate(day)); }));
+        }
+        ReportsDB withFigures = ReportsDB::current(nullptr, &figures);
+        kevra::BoxPtr box = wait(SalesArchiver::acquireArchive());
+        ReportsDB withArchive = ReportsDB::current(box.get());
+        const QString expected = overview(withArchive);
+        EXPECT_EQ(overview(withFigures), expected);
+        EXPECT_FALSE(expected.contains("last=0 ")) << expected.toStdString();
+        wait(SalesArchiver::releaseArchive());
+        settle();
+    }
+}
+
+TEST_F(ArchivedFiguresTest, OnlyTheOwnerMayReadTheFiguresAsWithTheBoxFiles) {
+    const auto mode = [](const QString &path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+        return st.st_mode & 07777;
+    };
+    store(DB::bills(), billAt(at(2025, 1, 10), 3.0));
+    wait(DB::main().put("lastArchivedMonth", Value("2025-1")));
+    archiveRun(at(2025, 2, 1, 9));
+    const ArchivedFigures figures = ArchivedFigures::current();
+    const QDir folder(figures.folder());
+    EXPECT_EQ(mode(figures.archivePath()), 0600u); // as every box file
+    EXPECT_EQ(mode(folder.path()), 0700u);
+    ASSERT_EQ(folder.entryList(QDir::Files).size(), 2); // January and the stamp
+    for (const QString &name : folder.entryList(QDir::Files)) EXPECT_EQ(mode(folder.filePath(name)), 0600u) << name.toStdString();
+
+    // Left open to everyone by an earlier version: the next run's write closes them again, the
+    // month it does not form again included.
+    ::chmod(QFile::encodeName(folder.path()).constData(), 0755);
+    for (const QString &name : folder.entryList(QDir::Files)) ::chmod(QFile::encodeName(folder.filePath(name)).constData(), 0644);
+    store(DB::bills(), billAt(at(2025, 2, 10), 4.0));
+    archiveRun(at(2025, 3, 1, 9));
+    EXPECT_EQ(mode(folder.path()), 0700u);
+    ASSERT_EQ(folder.entryList(QDir::Files).size(), 3);
+    for (const QString &name : folder.entryList(QDir::Files)) EXPECT_EQ(mode(folder.filePath(name)), 0600u) << name.toStdString();
+}
+
 // An archived month's bills as the Sales tab lists them: read from their frames in the archive file
 // while the figures match it, and from the archive box otherwise.
 class ArchivedFramesTest : public ArchivedFiguresTest {
@@ -162,37 +298,11 @@ protected:
         archiveRun(at(2025, 3, 2, 9));
         ASSERT_TRUE(ArchivedFigures::current().isCurrent());
     }
-    // The month's bills and whether they came without the archive box: a read that needs the box
-    // acquires it at once.
-    struct Listed {
-        std::vector<Value> values;
-        bool withoutArchive = false;
-    };
-    Listed listFebruary() {
-        QFuture<StoredBills> stored = SalesArchiver::getOlderSalesStoredForMonth(at(2025, 2, 10));
-        Listed out;
-        out.withoutArchive = stored.isFinished() && SalesArchiver::archiveUsers() == 0;
-        const StoredBills bills = wait(stored);
-        for (size_t i = 0; i < bills.size(); ++i) out.values.push_back(bills.value(i));
-        settle();
-        return out;
-    }
+    Listed listFebruary() { return listMonth(at(2025, 2, 10)); }
     // What the archive box itself lists for the month, with the figures out of play.
     std::vector<Value> listedByTheArchive() {
-        const QString stamp = QDir(ArchivedFigures::current().folder()).filePath("stamp");
-        QFile saved(stamp);
-        EXPECT_TRUE(saved.open(QIODevice::ReadOnly));
-        const QByteArray bytes = saved.readAll();
-        saved.close();
-        QFile::remove(stamp);
-        EXPECT_FALSE(ArchivedFigures::current().isCurrent());
-        const Listed listed = listFebruary();
+        const Listed listed = fromTheArchive([&] { return listFebruary(); });
         EXPECT_FALSE(listed.withoutArchive);
-        QFile back(stamp);
-        EXPECT_TRUE(back.open(QIODevice::WriteOnly));
-        back.write(bytes);
-        back.close();
-        EXPECT_TRUE(ArchivedFigures::current().isCurrent());
         return listed.values;
     }
     // Rewrites February's month file with the sales changed by `change`; the stamp stays current.
@@ -247,30 +357,27 @@ TEST_F(ArchivedFramesTest, PlacesThatDoNotLeadToTheBillsFrameSendTheReadToTheArc
     EXPECT_TRUE(listFebruary().withoutArchive);
 }
 
-TEST_F(ArchivedFramesTest, AMonthFileOfTheOlderLayoutIsListedThroughTheArchiveUntilTheNextRunFormsItAgain) {
+TEST_F(ArchivedFramesTest, FiguresOfAnOlderLayoutAreListedThroughTheArchiveUntilTheNextRunFormsThemAgain) {
     const std::vector<Value> expected = listedByTheArchive();
-    // February as figures of the older layout hold it: no frame places.
-    const ArchivedFigures figures = ArchivedFigures::current();
-    const std::vector<ArchivedSale> sales = figures.salesOfMonths(QDate(2025, 2, 1), QDate(2025, 2, 1));
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << quint32(0x54464732) << quint32(sales.size());
-    for (const ArchivedSale &s : sales) out << s.id << qint64(s.createdAt.toMSecsSinceEpoch()) << s.total << s.vat << s.gross;
-    QFile file(QDir(figures.folder()).filePath("2025-02.dat"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
+    // The stamp as figures of the layout before this one wrote it: the same archive file.
+    const QString stampPath = QDir(ArchivedFigures::current().folder()).filePath("stamp");
+    QFile stamp(stampPath);
+    ASSERT_TRUE(stamp.open(QIODevice::ReadWrite));
+    QByteArray text = stamp.readAll();
+    ASSERT_TRUE(text.startsWith("3 "));
+    text[0] = '2';
+    stamp.seek(0);
+    stamp.write(text);
+    stamp.close();
 
-    ASSERT_TRUE(figures.isCurrent());
-    EXPECT_EQ(figures.monthsWithoutPlaces(), std::vector<QDate>({QDate(2025, 2, 1)}));
-    EXPECT_EQ(idsOf(figures.salesOfMonths(QDate(2025, 2, 1), QDate(2025, 2, 1))), idsOf(sales)); // figures still read
+    EXPECT_FALSE(ArchivedFigures::current().isCurrent());
     const Listed older = listFebruary();
     EXPECT_FALSE(older.withoutArchive);
     EXPECT_EQ(older.values, expected);
 
     store(DB::bills(), billAt(at(2025, 3, 5), 4.0));
     archiveRun(at(2025, 4, 1, 9));
-    EXPECT_TRUE(ArchivedFigures::current().monthsWithoutPlaces().empty());
+    ASSERT_TRUE(ArchivedFigures::current().isCurrent());
     const Listed formedAgain = listFebruary();
     EXPECT_TRUE(formedAgain.withoutArchive);
     EXPECT_EQ(formedAgain.values, expected);

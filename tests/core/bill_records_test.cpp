@@ -591,24 +591,6 @@ TEST_F(BillDBTest, OneUnreadableBillFailsTheWholeCall) {
     EXPECT_THROW(db.getAllBillsAsMap(), RecordError);
 }
 
-// The local zone for one test, whatever zone the run uses.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char *zone) : previous_(qgetenv("TZ")), hadZone_(qEnvironmentVariableIsSet("TZ")) {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (hadZone_) qputenv("TZ", previous_);
-        else qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray previous_;
-    bool hadZone_;
-};
-
 TEST_F(BillDBTest, ABillWrittenInTheSpringGapReadsAsTheSameClockReadingAfterTheChange) {
     ScopedTimeZone berlin("Europe/Berlin");
     BillDB db(DB::bills());

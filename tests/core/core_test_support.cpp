@@ -1,5 +1,7 @@
 #include "core_test_support.h"
 
+#include <ctime>
+
 #include <QCoreApplication>
 
 #include "db/open_boxes.h"
@@ -26,6 +28,19 @@ void CoreTest::reopenBoxes() {
     for (const BoxSlot &slot : boxSlots()) kevra::await(slot.variable->get().close());
     DB::resetForTesting();
     kevra::await(openAllBoxes(engine));
+}
+
+ScopedTimeZone::ScopedTimeZone(const char *zone) : previous_(qgetenv("TZ")), hadZone_(qEnvironmentVariableIsSet("TZ")) {
+    qputenv("TZ", zone);
+    tzset();
+}
+
+ScopedTimeZone::~ScopedTimeZone() {
+    if (hadZone_)
+        qputenv("TZ", previous_);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 QStringList keysOf(const kevra::Map &m) {

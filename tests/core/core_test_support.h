@@ -29,6 +29,19 @@ protected:
     kevra::KevraImpl engine;
 };
 
+// The local zone for one scope, whatever zone the run uses.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char *zone);
+    ~ScopedTimeZone();
+    ScopedTimeZone(const ScopedTimeZone &) = delete;
+    ScopedTimeZone &operator=(const ScopedTimeZone &) = delete;
+
+private:
+    QByteArray previous_;
+    bool hadZone_;
+};
+
 // The keys of a stored map as text, in order.
 QStringList keysOf(const kevra::Map &m);
 
