@@ -12,7 +12,7 @@
 
 #include "models/category.h"
 #include "models/product.h"
-#include "services/xlsx_reader.h"
+#include "services/xlsx/workbook_reader.h"
 
 namespace tillora {
 

@@ -4,7 +4,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "services/xlsx_reader.h"
+#include "services/xlsx/cell_text.h"
+#include "services/xlsx/workbook_reader.h"
 #include "support/workbook_writers.h"
 
 namespace tillora {

@@ -18,7 +18,8 @@
 #include "screens/export/export_data_addon.h"
 #include "screens/export/export_logic.h"
 #include "screens/export/save_file_chooser.h"
-#include "services/xlsx_reader.h"
+#include "services/xlsx/cell_text.h"
+#include "services/xlsx/workbook_reader.h"
 #include "utils/clock.h"
 
 using namespace tillora;
@@ -326,10 +327,10 @@ TEST_F(ExportTest, AnExportReadsBackThroughTheImportReaderInTheSameProcess) {
 // its own row and column, empty texts stay empty cells, and texts are never taken for numbers.
 TEST(XlsxWorkbookTest, ALongSheetKeepsEveryCellInItsPlace) {
     QTemporaryDir dir;
-    XlsxWorkbook book;
+    xlsx::XlsxWorkbook book;
     const int count = 90001; // more than one batch of rows, each formed in several shares
     for (int r = 0; r < count; ++r) {
-        XlsxWorkbook::Row row{QStringLiteral("B-%1").arg(r), r % 7 == 0 ? QString() : QStringLiteral("Ünïcode %1").arg(r),
+        xlsx::XlsxWorkbook::Row row{QStringLiteral("B-%1").arg(r), r % 7 == 0 ? QString() : QStringLiteral("Ünïcode %1").arg(r),
                               double(r) / 4, qint64(r)};
         if (r % 5 == 0) row.push_back(QStringLiteral("00%1").arg(r)); // a text that reads like a number
         book.appendRow(QStringLiteral("Sheet1"), std::move(row));
@@ -354,8 +355,8 @@ TEST(XlsxWorkbookTest, ALongSheetKeepsEveryCellInItsPlace) {
 // forms, as an independent reader sees them.
 TEST(XlsxWorkbookTest, MarkupWhiteSpaceAndNumbersReadBackAsWritten) {
     QTemporaryDir dir;
-    XlsxWorkbook book;
-    XlsxWorkbook::Row wide;
+    xlsx::XlsxWorkbook book;
+    xlsx::XlsxWorkbook::Row wide;
     for (int c = 0; c < 28; ++c) wide.push_back(QStringLiteral("c%1").arg(c)); // columns up to AB
     book.appendRow("Sheet1", {QStringLiteral("a & b < c > \"d\" 'e'"), QStringLiteral("  padded  "),
                               QStringLiteral("tab\there"), QStringLiteral("line\nbreak"), QStringLiteral("=1+1")});
@@ -417,8 +418,8 @@ TEST(SalesWorkbookTest, DateTextsReadAsTheLocalTime) {
     bills.push_back(utc);
 
     const std::vector<BillModel> given = bills;
-    const XlsxWorkbook book = ExportLogic::salesWorkbook(std::move(bills));
-    const std::vector<XlsxWorkbook::Row> &rows = book.rows(QStringLiteral("Sales"));
+    const xlsx::XlsxWorkbook book = ExportLogic::salesWorkbook(std::move(bills));
+    const std::vector<xlsx::XlsxWorkbook::Row> &rows = book.rows(QStringLiteral("Sales"));
     ASSERT_EQ(rows.size(), given.size() + 1);
     for (size_t r = 1; r < rows.size(); ++r) {
         const BillModel &bill = given[std::get<QString>(rows[r][0]).toULongLong()];

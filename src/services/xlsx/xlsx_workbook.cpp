@@ -1,4 +1,4 @@
-#include "screens/export/xlsx_workbook.h"
+#include "services/xlsx/xlsx_workbook.h"
 
 #include <charconv>
 #include <cmath>
@@ -17,11 +17,11 @@
 
 #include "kevra/parallel.h"
 
-namespace tillora {
+namespace tillora::xlsx {
 
 namespace {
 
-[[noreturn]] void fail(const QString &text) { throw std::runtime_error(text.toStdString()); }
+[[noreturn]] void writeFailed(const QString &text) { throw std::runtime_error(text.toStdString()); }
 
 // The sheets are deflated at zlib's fastest level: a large sales history is mostly repeated markup,
 // which level 1 packs nearly as small as the default level in a quarter of the time.
@@ -176,15 +176,15 @@ public:
     ZipEntry(QuaZip &zip, const char *name, const QString &path) : file_(&zip), path_(path) {
         if (!file_.open(QIODevice::WriteOnly, QuaZipNewInfo(QString::fromLatin1(name)), nullptr, 0, Z_DEFLATED,
                         kDeflateLevel))
-            fail(QStringLiteral("Cannot write %1: %2").arg(path, errorText()));
+            writeFailed(QStringLiteral("Cannot write %1: %2").arg(path, errorText()));
     }
     void write(const std::string &bytes) {
         if (file_.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
-            fail(QStringLiteral("Cannot write %1: %2").arg(path_, errorText()));
+            writeFailed(QStringLiteral("Cannot write %1: %2").arg(path_, errorText()));
     }
     void close() {
         file_.close();
-        if (file_.getZipError() != UNZ_OK) fail(QStringLiteral("Cannot write %1: %2").arg(path_, errorText()));
+        if (file_.getZipError() != UNZ_OK) writeFailed(QStringLiteral("Cannot write %1: %2").arg(path_, errorText()));
     }
 
 private:
@@ -263,18 +263,18 @@ const std::vector<XlsxWorkbook::Row> &XlsxWorkbook::rows(const QString &sheet) c
 void XlsxWorkbook::save(const QString &path) const {
     const QFileInfo target(path);
     const QString folder = target.absolutePath();
-    if (!QDir().mkpath(folder)) fail(QStringLiteral("Cannot create the folder ") + folder);
+    if (!QDir().mkpath(folder)) writeFailed(QStringLiteral("Cannot create the folder ") + folder);
 
     // The new workbook is made beside the target and then renamed over it, so a failed write
     // leaves an existing file as it was.
     QTemporaryFile part(QDir(folder).filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".XXXXXX")));
-    if (!part.open()) fail(QStringLiteral("Cannot write to %1: %2").arg(folder, part.errorString()));
+    if (!part.open()) writeFailed(QStringLiteral("Cannot write to %1: %2").arg(folder, part.errorString()));
     part.close();
     const QByteArray partPath = QFile::encodeName(part.fileName());
 
     {
         QuaZip zip(part.fileName());
-        if (!zip.open(QuaZip::mdCreate)) fail(QStringLiteral("Cannot create the workbook %1: zip error %2").arg(path).arg(zip.getZipError()));
+        if (!zip.open(QuaZip::mdCreate)) writeFailed(QStringLiteral("Cannot create the workbook %1: zip error %2").arg(path).arg(zip.getZipError()));
         writeEntry(zip, "[Content_Types].xml", contentTypes(sheets_.size()), path);
         writeEntry(zip, "_rels/.rels", packageRelationships(), path);
         writeEntry(zip, "xl/workbook.xml", workbookXml(sheetNames()), path);
@@ -282,13 +282,13 @@ void XlsxWorkbook::save(const QString &path) const {
         writeEntry(zip, "xl/styles.xml", stylesXml(), path);
         for (size_t i = 0; i < sheets_.size(); ++i) writeSheet(zip, i + 1, sheets_[i].rows, path);
         zip.close();
-        if (zip.getZipError() != UNZ_OK) fail(QStringLiteral("Cannot write %1: zip error %2").arg(path).arg(zip.getZipError()));
+        if (zip.getZipError() != UNZ_OK) writeFailed(QStringLiteral("Cannot write %1: zip error %2").arg(path).arg(zip.getZipError()));
     }
 
     std::error_code error;
     std::filesystem::rename(partPath.constData(), QFile::encodeName(target.absoluteFilePath()).constData(), error);
-    if (error) fail(QStringLiteral("Cannot write %1: %2").arg(path, QString::fromLocal8Bit(error.message())));
+    if (error) writeFailed(QStringLiteral("Cannot write %1: %2").arg(path, QString::fromLocal8Bit(error.message())));
     part.setAutoRemove(false);
 }
 
-} // namespace tillora
+} // namespace tillora::xlsx

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace tillora {
+namespace tillora::xlsx {
 
 // A workbook being built for export: named sheets of rows, each cell a text, a decimal number or
 // a whole number. A new workbook holds one empty sheet "Sheet1". save() writes it as .xlsx.
@@ -42,4 +42,4 @@ private:
     std::vector<Sheet> sheets_;
 };
 
-} // namespace tillora
+} // namespace tillora::xlsx
