@@ -43,9 +43,9 @@ QStringList foundColumns(const xlsx::Workbook &workbook);
 
 // The cell readers of an import: trimmed text ("" beyond the row), a decimal (0 when not one), a
 // whole number (0 when not one, so "5.0" gives 0).
-QString cellName(const std::vector<QString> &row, int position);
-double cellDouble(const std::vector<QString> &row, int position);
-qint64 cellInt(const std::vector<QString> &row, int position);
+QString cellName(const xlsx::SheetRow &row, int position);
+double cellDouble(const xlsx::SheetRow &row, int position);
+qint64 cellInt(const xlsx::SheetRow &row, int position);
 
 struct ImportOutcome {
     int imported = 0;

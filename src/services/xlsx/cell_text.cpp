@@ -15,13 +15,8 @@ QString numberCellText(const QString &raw) {
     if (!parsed) return raw.trimmed();
     const double v = *parsed;
     if (!std::isfinite(v)) return shortestText(v);
-    constexpr double kExact = 9007199254740992.0; // 2^53
-    if (std::fabs(v) > kExact) {
-        QString text = shortestText(v);
-        if (text.endsWith(QStringLiteral(".0"))) text.chop(2);
-        return text;
-    }
-    if (v == std::trunc(v)) return QString::number(qint64(v));
+    constexpr double kExact = 9007199254740992.0; // 2^53: every whole number up to it is exact
+    if (std::fabs(v) <= kExact && v == std::trunc(v)) return QString::number(qint64(v));
     // Plain digits with the point in place, never an exponent.
     const ShortestDigits d = shortestDigits(v);
     QString digits = QString::number(d.digits);
@@ -36,15 +31,61 @@ QString numberCellText(const QString &raw) {
     return d.negative ? u'-' + out : out;
 }
 
+namespace {
+
+int hexDigit(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9') return u - u'0';
+    if (u >= u'a' && u <= u'f') return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+bool isEscapeAt(QStringView text, qsizetype i) {
+    if (i + 7 > text.size() || text[i] != u'_' || text[i + 1] != u'x' || text[i + 6] != u'_') return false;
+    for (qsizetype d = i + 2; d < i + 6; ++d)
+        if (hexDigit(text[d]) < 0) return false;
+    return true;
+}
+
+QString decodeEscapes(const QString &text) {
+    qsizetype i = text.indexOf(u"_x");
+    if (i < 0) return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype done = 0;
+    for (; i >= 0; i = text.indexOf(u"_x", i)) {
+        if (!isEscapeAt(text, i)) {
+            ++i;
+            continue;
+        }
+        out.append(QStringView(text).mid(done, i - done));
+        int unit = 0;
+        for (qsizetype d = i + 2; d < i + 6; ++d) unit = unit * 16 + hexDigit(text[d]);
+        out.append(QChar(char16_t(unit)));
+        i += 7;
+        done = i;
+    }
+    out.append(QStringView(text).mid(done));
+    return out;
+}
+
 QString serialDateText(double serial, bool date1904) {
     if (!std::isfinite(serial) || serial < 0 || serial > 2958466.0) return numberCellText(QString::number(serial, 'g', 17));
-    // Whole seconds; the 1900 system counts from 1899-12-30 (its false 1900-02-29 included).
     const qint64 seconds = qint64(std::llround(serial * 86400.0));
-    const QDate epoch = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
-    const QDate day = epoch.addDays(seconds / 86400);
+    const qint64 days = seconds / 86400;
+    // The 1900 system counts a 29 February 1900 that never was (serial 60): from 1 March 1900 on a
+    // serial counts from 1899-12-30, before it from 1899-12-31; 60 itself reads as 1900-02-28.
+    QDate day;
+    if (date1904) day = QDate(1904, 1, 1).addDays(days);
+    else if (days < 60) day = QDate(1899, 12, 31).addDays(days);
+    else if (days == 60) day = QDate(1900, 2, 28);
+    else day = QDate(1899, 12, 30).addDays(days);
     const qint64 inDay = seconds % 86400;
     const QTime time = QTime(0, 0).addSecs(int(inDay));
-    if (serial < 1.0 && !date1904) return time.toString(QStringLiteral("HH:mm:ss"));
+    if (days == 0 && !date1904) return time.toString(QStringLiteral("HH:mm:ss"));
     if (inDay == 0) return day.toString(Qt::ISODate);
     return day.toString(Qt::ISODate) + u'T' + time.toString(QStringLiteral("HH:mm:ss"));
 }

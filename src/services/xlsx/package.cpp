@@ -3,39 +3,78 @@
 #include <QStringList>
 
 #include <quazipfile.h>
+#include <quazipfileinfo.h>
 
 #include "services/xlsx/limits.h"
 #include "services/xlsx/xlsx_error.h"
 
 namespace tillora::xlsx {
 
-Package::Package(const QByteArray &bytes) {
-    buffer_.setData(bytes);
-    zip_.setIoDevice(&buffer_);
-    if (!zip_.open(QuaZip::mdUnzip)) fail(QStringLiteral("the file is not a valid .xlsx workbook (zip error %1)").arg(zip_.getZipError()));
-    for (const QString &name : zip_.getFileNameList()) names_.insert(name.toLower(), name);
+namespace {
+
+// An OLE compound file: what a spreadsheet program saves an encrypted workbook as (the zip inside
+// its "EncryptedPackage" stream), and the old .xls format.
+const QByteArray kCompoundFile("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+const QByteArray kEncryptedPackage = [] {
+    QByteArray name;
+    for (char c : QByteArrayView("EncryptedPackage")) name.append(c).append('\0'); // UTF-16LE
+    return name;
+}();
+
+[[noreturn]] void failPasswordProtected() {
+    fail(QStringLiteral("the workbook is password-protected: save it without a password and try again"));
 }
 
-bool Package::contains(const QString &name) const { return names_.contains(name.toLower()); }
+} // namespace
+
+Package::Package(const QByteArray &bytes) {
+    if (bytes.startsWith(kCompoundFile)) {
+        if (bytes.contains(kEncryptedPackage)) failPasswordProtected();
+        fail(QStringLiteral("the file is an old .xls workbook: save it as .xlsx and try again"));
+    }
+    buffer_.setData(bytes);
+    zip_.setIoDevice(&buffer_);
+    if (!zip_.open(QuaZip::mdUnzip)) {
+        if (!bytes.startsWith("PK")) fail(QStringLiteral("the file is not an .xlsx workbook: save it as .xlsx and try again"));
+        failDamaged(QStringLiteral("its list of parts cannot be read"));
+    }
+    for (const QuaZipFileInfo64 &info : zip_.getFileInfoList64()) {
+        if (entries_.contains(info.name)) failDamaged(QStringLiteral("it holds two parts named %1").arg(info.name));
+        entries_.insert(info.name, (info.flags & 1) != 0);
+        const QString folded = info.name.toLower();
+        if (!folded_.contains(folded)) folded_.insert(folded, info.name);
+    }
+    if (zip_.getZipError() != UNZ_OK) failDamaged(QStringLiteral("its list of parts cannot be read"));
+}
+
+QString Package::entryFor(const QString &name) const {
+    if (entries_.contains(name)) return name;
+    return folded_.value(name.toLower());
+}
+
+bool Package::contains(const QString &name) const { return !entryFor(name).isEmpty(); }
 
 QByteArray Package::read(const QString &name) {
-    const auto it = names_.constFind(name.toLower());
-    if (it == names_.constEnd()) fail(QStringLiteral("the workbook has no part %1").arg(name));
-    if (!zip_.setCurrentFile(*it, QuaZip::csSensitive)) fail(QStringLiteral("cannot find %1").arg(name));
+    const QString entry = entryFor(name);
+    if (entry.isEmpty()) failDamaged(QStringLiteral("it has no part %1").arg(name));
+    if (entries_.value(entry)) failPasswordProtected();
+    if (!zip_.setCurrentFile(entry, QuaZip::csSensitive)) failDamaged(QStringLiteral("%1 cannot be found").arg(entry));
     QuaZipFile file(&zip_);
-    if (!file.open(QIODevice::ReadOnly)) fail(QStringLiteral("cannot open %1 (zip error %2)").arg(name).arg(file.getZipError()));
+    if (!file.open(QIODevice::ReadOnly)) failDamaged(QStringLiteral("%1 does not unpack").arg(entry));
     QByteArray out;
     // The sizes in the zip headers may lie; count what really comes out.
     char chunk[1 << 16];
     for (;;) {
         const qint64 n = file.read(chunk, sizeof chunk);
-        if (n < 0) fail(QStringLiteral("%1 is damaged (zip error %2)").arg(name).arg(file.getZipError()));
+        if (n < 0) failDamaged(QStringLiteral("%1 does not unpack").arg(entry));
         if (n == 0) break;
-        if (out.size() + n > kMaxEntryBytes) fail(QStringLiteral("%1 unpacks to more than 100 MB").arg(name));
+        unpacked_ += n;
+        if (out.size() + n > kMaxPartBytes || unpacked_ > kMaxUnpackedBytes) failTooLarge();
         out.append(chunk, n);
     }
     file.close();
-    if (file.getZipError() != UNZ_OK) fail(QStringLiteral("%1 is damaged (zip error %2)").arg(name).arg(file.getZipError()));
+    // A wrong checksum shows only here.
+    if (file.getZipError() != UNZ_OK) failDamaged(QStringLiteral("%1 does not unpack").arg(entry));
     return out;
 }
 
@@ -45,7 +84,17 @@ bool hasType(QStringView type, QStringView last) {
 
 void throwIfBad(const QXmlStreamReader &xml, const QString &part) {
     if (xml.hasError())
-        fail(QStringLiteral("%1 does not decode: %2 (line %3)").arg(part, xml.errorString()).arg(xml.lineNumber()));
+        failDamaged(QStringLiteral("%1 does not decode: %2 (line %3)").arg(part, xml.errorString()).arg(xml.lineNumber()));
+}
+
+void refuseDocumentType(const QByteArray &bytes, const QString &part) {
+    // The document type, if any, comes before the root element: only the prolog is parsed here.
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::DTD) failDamaged(QStringLiteral("%1 has a document type, which no workbook has").arg(part));
+        if (token == QXmlStreamReader::StartElement) return;
+    }
 }
 
 namespace {
@@ -81,7 +130,9 @@ QHash<QString, Relationship> readRelationships(Package &package, const QString &
     QHash<QString, Relationship> rels;
     const QString relsPart = relsPartOf(sourcePart);
     if (!package.contains(relsPart)) return rels;
-    QXmlStreamReader xml(package.read(relsPart));
+    const QByteArray bytes = package.read(relsPart);
+    refuseDocumentType(bytes, relsPart);
+    QXmlStreamReader xml(bytes);
     const QString folder = folderOf(sourcePart);
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"Relationship") continue;

@@ -25,8 +25,11 @@ int columnOf(QStringView ref) {
 
 QString cellText(QStringView type, const QString &value, int style, const SheetContext &ctx, const QString &part) {
     if (type == u"s") {
+        // A shared-string cell without an index is an empty cell, as programs write in lists.
+        const QString trimmed = value.trimmed();
+        if (trimmed.isEmpty()) return {};
         bool ok = false;
-        const qint64 index = value.trimmed().toLongLong(&ok);
+        const qint64 index = trimmed.toLongLong(&ok);
         if (!ok || index < 0 || index >= qint64(ctx.sharedStrings.size()))
             fail(QStringLiteral("%1 refers to shared string %2, which does not exist").arg(part, value));
         return ctx.sharedStrings[size_t(index)];
@@ -34,7 +37,8 @@ QString cellText(QStringView type, const QString &value, int style, const SheetC
     if (type == u"b") return value.trimmed() == u"1" || value.trimmed().compare(u"true", Qt::CaseInsensitive) == 0
                                  ? QStringLiteral("TRUE")
                                  : QStringLiteral("FALSE");
-    if (type == u"str" || type == u"inlineStr" || type == u"e") return value;
+    if (type == u"str" || type == u"inlineStr") return decodeEscapes(value);
+    if (type == u"e") return value;
     if (type == u"d") {
         QString iso = value.trimmed();
         if (iso.endsWith(u'Z')) iso.chop(1);
@@ -48,31 +52,69 @@ QString cellText(QStringView type, const QString &value, int style, const SheetC
     return numberCellText(value);
 }
 
-void SheetGrid::beginRow(int n, bool ok) {
+SheetBuilder::SheetBuilder(const QString &name, const QString &part, int64_t maxCells)
+    : sheet_(name), part_(part), maxCells_(maxCells) {}
+
+void SheetBuilder::beginRow(int n, bool ok) {
     row_ = ok ? n - 1 : row_ + 1;
     col_ = -1;
     if (row_ < 0 || row_ >= kMaxRows) fail(QStringLiteral("%1 has a row outside the sheet").arg(part_));
 }
 
-void SheetGrid::beginCell(int refCol) {
+void SheetBuilder::beginCell(int refCol) {
     col_ = refCol >= 0 ? refCol : col_ + 1;
     if (row_ < 0) row_ = 0;
     if (col_ >= kMaxColumns) fail(QStringLiteral("%1 has a cell outside the sheet").arg(part_));
 }
 
-void SheetGrid::put(QString text) {
-    auto &rows = sheet_.rows;
-    if (size_t(row_) >= rows.size()) rows.resize(size_t(row_) + 1);
-    auto &cells = rows[size_t(row_)];
-    if (size_t(col_) >= cells.size()) cells.resize(size_t(col_) + 1);
-    cells[size_t(col_)] = std::move(text);
-    lastRow_ = std::max(lastRow_, row_);
-    lastCol_ = std::max(lastCol_, col_);
+void SheetBuilder::put(QString text) {
+    auto &cells = sheet_.cells_;
+    if (int64_t(cells.size()) >= maxCells_) failTooLarge();
+    if (row_ != putRow_ || col_ <= putCol_) {
+        if (row_ < putRow_ || (row_ == putRow_ && col_ <= putCol_)) ordered_ = false;
+        sheet_.rows_.push_back({row_, uint32_t(cells.size())});
+    }
+    cells.push_back({col_, std::move(text)});
+    putRow_ = row_;
+    putCol_ = col_;
+    sheet_.rowCount_ = std::max(sheet_.rowCount_, row_ + 1);
+    sheet_.columnCount_ = std::max(sheet_.columnCount_, col_ + 1);
 }
 
-Sheet SheetGrid::finish() {
-    sheet_.rows.resize(size_t(lastRow_ + 1));
-    for (auto &cells : sheet_.rows) cells.resize(size_t(lastCol_ + 1));
+// Cells that came out of order (a writer that went back): sorted by row and column, the last of a
+// position winning, as if each had been put in its place.
+void SheetBuilder::sortCells() {
+    struct Placed {
+        int row;
+        uint32_t at; // in reading order
+    };
+    auto &cells = sheet_.cells_;
+    auto &rows = sheet_.rows_;
+    std::vector<Placed> order;
+    order.reserve(cells.size());
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const uint32_t end = r + 1 < rows.size() ? rows[r + 1].first : uint32_t(cells.size());
+        for (uint32_t i = rows[r].first; i < end; ++i) order.push_back({rows[r].index, i});
+    }
+    std::stable_sort(order.begin(), order.end(), [&](const Placed &a, const Placed &b) {
+        return a.row != b.row ? a.row < b.row : cells[a.at].column < cells[b.at].column;
+    });
+    std::vector<Cell> sorted;
+    std::vector<Sheet::RowStart> starts;
+    sorted.reserve(order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        const Placed &p = order[i];
+        if (i + 1 < order.size() && order[i + 1].row == p.row && cells[order[i + 1].at].column == cells[p.at].column)
+            continue; // a later cell takes this position
+        if (starts.empty() || starts.back().index != p.row) starts.push_back({p.row, uint32_t(sorted.size())});
+        sorted.push_back(std::move(cells[p.at]));
+    }
+    cells = std::move(sorted);
+    rows = std::move(starts);
+}
+
+Sheet SheetBuilder::finish() {
+    if (!ordered_) sortCells();
     return std::move(sheet_);
 }
 

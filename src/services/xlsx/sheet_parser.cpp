@@ -29,7 +29,8 @@ QString richText(QXmlStreamReader &xml) {
 }
 
 Sheet parseSheet(const QByteArray &bytes, const QString &name, const QString &part, const SheetContext &ctx) {
-    SheetGrid grid(name, part);
+    refuseDocumentType(bytes, part);
+    SheetBuilder grid(name, part, ctx.cellsLeft);
     QXmlStreamReader xml(bytes);
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement) continue;

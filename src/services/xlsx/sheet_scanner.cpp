@@ -492,7 +492,7 @@ QString scannedRichText(SheetScanner &xml, std::string &buffer) {
 } // namespace
 
 Sheet scanSheet(const QByteArray &bytes, const QString &name, const QString &part, const SheetContext &ctx) {
-    SheetGrid grid(name, part);
+    SheetBuilder grid(name, part, ctx.cellsLeft);
     SheetScanner xml(bytes);
     std::string buffer;
     std::string attribute;

@@ -1,5 +1,7 @@
 #include "services/xlsx/workbook_reader.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QHash>
 #include <QXmlStreamReader>
@@ -22,14 +24,18 @@ void eachStart(QXmlStreamReader &xml, F &&f) {
 
 std::vector<QString> readSharedStrings(Package &package, const QString &part) {
     std::vector<QString> strings;
-    QXmlStreamReader xml(package.read(part));
+    const QByteArray bytes = package.read(part);
+    refuseDocumentType(bytes, part);
+    QXmlStreamReader xml(bytes);
     eachStart(xml, [&] {
         if (xml.name() == u"sst") {
+            // The count is the writer's word; no more entries fit the part than "<si/>" would.
             bool ok = false;
             const qint64 unique = xml.attributes().value(QLatin1String("uniqueCount")).toLongLong(&ok);
-            if (ok && unique > 0 && unique < 10'000'000) strings.reserve(size_t(unique));
+            if (ok && unique > 0) strings.reserve(size_t(std::min<qint64>({unique, kMaxCells, bytes.size() / 5})));
         } else if (xml.name() == u"si") {
-            strings.push_back(richText(xml));
+            if (int64_t(strings.size()) >= kMaxCells) failTooLarge();
+            strings.push_back(decodeEscapes(richText(xml)));
         }
     });
     throwIfBad(xml, part);
@@ -40,7 +46,9 @@ std::vector<QString> readSharedStrings(Package &package, const QString &part) {
 std::vector<bool> readDateStyles(Package &package, const QString &part) {
     QHash<int, QString> codes;
     std::vector<bool> dateStyle;
-    QXmlStreamReader xml(package.read(part));
+    const QByteArray bytes = package.read(part);
+    refuseDocumentType(bytes, part);
+    QXmlStreamReader xml(bytes);
     bool inCellXfs = false;
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
@@ -63,14 +71,14 @@ std::vector<bool> readDateStyles(Package &package, const QString &part) {
 } // namespace
 
 Workbook readWorkbook(const QByteArray &bytes) {
-    if (bytes.size() > kMaxFileBytes) fail(QStringLiteral("the file is larger than 100 MB"));
+    if (bytes.size() > kMaxFileBytes) failTooLarge();
     Package package(bytes);
 
     QString workbookPart = QStringLiteral("xl/workbook.xml");
     for (const Relationship &rel : readRelationships(package, QString())) {
         if (hasType(rel.type, u"officeDocument")) workbookPart = rel.target;
     }
-    if (!package.contains(workbookPart)) fail(QStringLiteral("the file holds no workbook"));
+    if (!package.contains(workbookPart)) failDamaged(QStringLiteral("it holds no workbook"));
     const auto rels = readRelationships(package, workbookPart);
 
     SheetContext ctx;
@@ -86,7 +94,9 @@ Workbook readWorkbook(const QByteArray &bytes) {
         QString part;
     };
     std::vector<Entry> entries;
-    QXmlStreamReader xml(package.read(workbookPart));
+    const QByteArray workbookXml = package.read(workbookPart);
+    refuseDocumentType(workbookXml, workbookPart);
+    QXmlStreamReader xml(workbookXml);
     eachStart(xml, [&] {
         const auto a = xml.attributes();
         if (xml.name() == u"workbookPr") {
@@ -107,16 +117,20 @@ Workbook readWorkbook(const QByteArray &bytes) {
 
     Workbook workbook;
     workbook.sheets.reserve(entries.size());
-    for (const Entry &e : entries) workbook.sheets.push_back(readSheet(package.read(e.part), e.name, e.part, ctx));
+    for (const Entry &e : entries) {
+        workbook.sheets.push_back(readSheet(package.read(e.part), e.name, e.part, ctx));
+        ctx.cellsLeft -= int64_t(workbook.sheets.back().cellCount());
+    }
     return workbook;
 }
 
 Workbook readWorkbookFile(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) fail(file.errorString());
-    if (file.size() > kMaxFileBytes) fail(QStringLiteral("the file is larger than 100 MB"));
+    if (file.size() > kMaxFileBytes) failTooLarge();
     const QByteArray bytes = file.read(kMaxFileBytes + 1);
     if (file.error() != QFileDevice::NoError) fail(file.errorString());
+    if (bytes.size() > kMaxFileBytes) failTooLarge(); // grew while we read
     return readWorkbook(bytes);
 }
 

@@ -6,16 +6,10 @@
 #include <QString>
 
 #include "services/xlsx/limits.h"
+#include "services/xlsx/sheet.h"
 #include "services/xlsx/xlsx_error.h"
 
 namespace tillora::xlsx {
-
-// One sheet's used area from A1: every row as wide as the widest, empty texts for cells without a
-// value. A sheet without a cell has no rows.
-struct Sheet {
-    QString name;
-    std::vector<std::vector<QString>> rows;
-};
 
 // Cell texts: shared and inline strings as written (rich-text runs joined, phonetic runs left out),
 // formula cells by their cached result, booleans "TRUE"/"FALSE", errors as written ("#DIV/0!"),
@@ -25,7 +19,8 @@ struct Workbook {
     std::vector<Sheet> sheets; // in workbook order
 };
 
-// Decodes a whole .xlsx file held in memory. Throws XlsxError.
+// Decodes a whole .xlsx file held in memory. Throws XlsxError; kTooLarge when the file, its parts
+// or its cells pass the caps of limits.h.
 Workbook readWorkbook(const QByteArray &bytes);
 // Reads the file (at most kMaxFileBytes) and decodes it. Throws XlsxError.
 Workbook readWorkbookFile(const QString &path);

@@ -15,4 +15,13 @@ public:
 
 [[noreturn]] inline void fail(const QString &reason) { throw XlsxError(reason.toStdString()); }
 
+// A file that is a zip but whose entries or parts do not read as they must.
+[[noreturn]] inline void failDamaged(const QString &detail) {
+    fail(QStringLiteral("the file is damaged: ") + detail);
+}
+
+// A workbook past one of the caps in limits.h.
+inline constexpr const char *kTooLarge = "the workbook is too large";
+[[noreturn]] inline void failTooLarge() { throw XlsxError(kTooLarge); }
+
 } // namespace tillora::xlsx
