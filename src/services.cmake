@@ -28,7 +28,9 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/services/back_office_build_config.h.in
 file(GLOB TILLORA_SERVICES_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/services/*.cpp ${CMAKE_CURRENT_LIST_DIR}/services/*.h)
 add_library(tillora_services STATIC ${TILLORA_SERVICES_SOURCES})
-include(${CMAKE_CURRENT_LIST_DIR}/services/xlsx/xlsx.cmake)
+if(NOT TARGET tillora_xlsx)
+  include(${CMAKE_CURRENT_LIST_DIR}/services/xlsx/xlsx.cmake)
+endif()
 target_include_directories(tillora_services PUBLIC ${CMAKE_CURRENT_LIST_DIR} PRIVATE ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(tillora_services PUBLIC tillora_receipts tillora_core tillora_xlsx Qt6::Core Qt6::Network
   Qt6::Bluetooth PRIVATE ${TILLORA_CUPS_TARGET})

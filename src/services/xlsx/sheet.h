@@ -11,6 +11,7 @@ namespace tillora::xlsx {
 struct Cell {
     int column;
     QString text;
+    bool operator==(const Cell &) const = default;
 };
 
 // One row of a sheet's used area. It is as wide as the area; only the cells present are held, and
@@ -54,12 +55,16 @@ public:
     SheetRow row(int index) const;
     size_t cellCount() const { return cells_.size(); }
 
+    // The same name, area and cells.
+    bool operator==(const Sheet &) const = default;
+
 private:
     friend class SheetBuilder;
     // A row that holds cells: its index and where its cells start in cells_.
     struct RowStart {
         int index;
         uint32_t first;
+        bool operator==(const RowStart &) const = default;
     };
     QString name_;
     std::vector<Cell> cells_; // row by row, each row by column

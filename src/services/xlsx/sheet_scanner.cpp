@@ -235,19 +235,42 @@ private:
         return size_t(end_ - p_) >= n && std::memcmp(p_, s, n) == 0;
     }
 
+    // The declaration in the one form a parser must take: version 1.0, then optionally a UTF-8
+    // encoding, then optionally standalone, each once and in that order.
     void declaration() {
         const char *close = find("?>", p_);
-        const std::string_view decl(p_, size_t(close - p_));
-        if (decl.find("version") == std::string_view::npos) giveUp();
-        const size_t enc = decl.find("encoding");
-        if (enc != std::string_view::npos) {
-            size_t q = decl.find_first_of("\"'", enc);
-            if (q == std::string_view::npos) giveUp();
-            const size_t qe = decl.find(decl[q], q + 1);
-            if (qe == std::string_view::npos) giveUp();
-            const QByteArray name = QByteArray(decl.data() + q + 1, qsizetype(qe - q - 1)).toLower();
-            if (name != "utf-8" && name != "utf8") giveUp();
+        std::string_view rest(p_ + 5, size_t(close - p_ - 5));
+        const auto skipSpaces = [&rest] {
+            size_t n = 0;
+            while (n < rest.size() && isSpace(rest[n])) ++n;
+            rest.remove_prefix(n);
+            return n;
+        };
+        static constexpr std::string_view kNames[] = {"version", "encoding", "standalone"};
+        size_t next = 0;
+        while (skipSpaces() > 0 && !rest.empty()) {
+            size_t n = 0;
+            while (n < rest.size() && isNameChar(rest[n])) ++n;
+            const std::string_view name = rest.substr(0, n);
+            rest.remove_prefix(n);
+            while (next < std::size(kNames) && kNames[next] != name && next > 0) ++next;
+            if (next == std::size(kNames) || kNames[next] != name) giveUp();
+            skipSpaces();
+            if (rest.empty() || rest[0] != '=') giveUp();
+            rest.remove_prefix(1);
+            skipSpaces();
+            if (rest.empty() || (rest[0] != '"' && rest[0] != '\'')) giveUp();
+            const size_t end = rest.find(rest[0], 1);
+            if (end == std::string_view::npos) giveUp();
+            const std::string_view value = rest.substr(1, end - 1);
+            rest.remove_prefix(end + 1);
+            const QByteArray encoding = next == 1 ? QByteArray(value.data(), qsizetype(value.size())).toLower() : QByteArray();
+            if ((next == 0 && value != "1.0") || (next == 1 && encoding != "utf-8" && encoding != "utf8") ||
+                (next == 2 && value != "yes" && value != "no"))
+                giveUp();
+            ++next;
         }
+        if (!rest.empty() || next == 0) giveUp();
         p_ = close + 2;
     }
 
@@ -433,6 +456,14 @@ private:
     bool rootSeen_ = false;
 };
 
+// UTF-8 as a parser decodes it: QString::fromUtf8 drops a byte order mark at the start, which
+// inside a document is a character like any other.
+QString textOf(const char *utf8, size_t size) {
+    if (size >= 3 && std::memcmp(utf8, "\xEF\xBB\xBF", 3) == 0)
+        return QChar(0xFEFF) + QString::fromUtf8(utf8 + 3, qsizetype(size - 3));
+    return QString::fromUtf8(utf8, qsizetype(size));
+}
+
 // An attribute as a number the way QStringView::toInt reads it; ok false when it is none.
 int attributeInt(const SheetScanner::Attribute &a, std::string &buffer, bool *ok) {
     const std::string_view raw = a.raw;
@@ -443,7 +474,7 @@ int attributeInt(const SheetScanner::Attribute &a, std::string &buffer, bool *ok
         return n;
     }
     SheetScanner::attributeValue(a, buffer);
-    return QString::fromUtf8(buffer.data(), qsizetype(buffer.size())).toInt(ok);
+    return textOf(buffer.data(), buffer.size()).toInt(ok);
 }
 
 // The UTF-8 text of the element just started, its children's text included, into buffer.
@@ -460,7 +491,7 @@ void elementBytes(SheetScanner &xml, std::string &buffer) {
 
 QString elementText(SheetScanner &xml, std::string &buffer) {
     elementBytes(xml, buffer);
-    return QString::fromUtf8(buffer.data(), qsizetype(buffer.size()));
+    return textOf(buffer.data(), buffer.size());
 }
 
 // As richText: t elements joined, phonetic runs left out.
@@ -504,7 +535,7 @@ Sheet scanSheet(const QByteArray &bytes, const QString &name, const QString &par
         const bool dated = style >= 0 && size_t(style) < ctx.dateStyles.size() && ctx.dateStyles[size_t(style)];
         number.insert(number.begin(), dated ? 'd' : 'n');
         if (const auto known = numbers.find(number); known != numbers.end()) return known->second;
-        const QString raw = QString::fromUtf8(number.data() + 1, qsizetype(number.size() - 1));
+        const QString raw = textOf(number.data() + 1, number.size() - 1);
         const QString text = cellText(u"n", raw, style, ctx, part);
         if (number.size() <= 33 && numbers.size() < 8192) numbers.emplace(number, text);
         return text;
@@ -542,7 +573,7 @@ Sheet scanSheet(const QByteArray &bytes, const QString &name, const QString &par
                     for (size_t i = 0; i < attribute.size(); ++i) typeChars[i] = char16_t(attribute[i]);
                     type = QStringView(typeChars, qsizetype(attribute.size()));
                 } else {
-                    typeText = QString::fromUtf8(attribute.data(), qsizetype(attribute.size()));
+                    typeText = textOf(attribute.data(), attribute.size());
                     type = typeText;
                 }
             }
