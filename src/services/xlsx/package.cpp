@@ -1,5 +1,7 @@
 #include "services/xlsx/package.h"
 
+#include <algorithm>
+
 #include <QStringList>
 
 #include <quazipfile.h>
@@ -62,6 +64,14 @@ QByteArray Package::read(const QString &name) {
     QuaZipFile file(&zip_);
     if (!file.open(QIODevice::ReadOnly)) failDamaged(QStringLiteral("%1 does not unpack").arg(entry));
     QByteArray out;
+    // Room for the size the header gives, as far as deflate can reach from the packed bytes: growing
+    // a sheet of megabytes by appends copies it over and over.
+    QuaZipFileInfo64 info;
+    if (zip_.getCurrentFileInfo(&info)) {
+        constexpr quint64 kDeflateRatio = 1032;
+        out.reserve(qsizetype(std::min<quint64>({info.uncompressedSize, quint64(kMaxPartBytes),
+                                                 info.compressedSize * kDeflateRatio + 65536})));
+    }
     // The sizes in the zip headers may lie; count what really comes out.
     char chunk[1 << 16];
     for (;;) {

@@ -52,8 +52,11 @@ QString cellText(QStringView type, const QString &value, int style, const SheetC
     return numberCellText(value);
 }
 
-SheetBuilder::SheetBuilder(const QString &name, const QString &part, int64_t maxCells)
-    : sheet_(name), part_(part), maxCells_(maxCells) {}
+SheetBuilder::SheetBuilder(const QString &name, const QString &part, int64_t maxCells, qsizetype partBytes)
+    : sheet_(name), part_(part), maxCells_(maxCells) {
+    // A cell of a product list takes about 50 bytes of markup; a guess too small only grows.
+    sheet_.cells_.reserve(size_t(std::clamp<int64_t>(partBytes / 64, 0, maxCells)));
+}
 
 void SheetBuilder::beginRow(int n, bool ok) {
     row_ = ok ? n - 1 : row_ + 1;

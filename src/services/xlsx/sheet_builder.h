@@ -32,7 +32,8 @@ QString cellText(QStringView type, const QString &value, int style, const SheetC
 class SheetBuilder {
 public:
     // maxCells: how many more cells the workbook may hold; one more fails with kTooLarge.
-    SheetBuilder(const QString &name, const QString &part, int64_t maxCells);
+    // partBytes: the size of the sheet's markup, from which room for its cells is guessed.
+    SheetBuilder(const QString &name, const QString &part, int64_t maxCells, qsizetype partBytes);
 
     // A row start: its r attribute read as a number (ok false when absent or not a number).
     void beginRow(int n, bool ok);

@@ -30,7 +30,7 @@ QString richText(QXmlStreamReader &xml) {
 
 Sheet parseSheet(const QByteArray &bytes, const QString &name, const QString &part, const SheetContext &ctx) {
     refuseDocumentType(bytes, part);
-    SheetBuilder grid(name, part, ctx.cellsLeft);
+    SheetBuilder grid(name, part, ctx.cellsLeft, bytes.size());
     QXmlStreamReader xml(bytes);
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement) continue;

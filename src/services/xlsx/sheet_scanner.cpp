@@ -523,7 +523,7 @@ QString scannedRichText(SheetScanner &xml, std::string &buffer) {
 } // namespace
 
 Sheet scanSheet(const QByteArray &bytes, const QString &name, const QString &part, const SheetContext &ctx) {
-    SheetBuilder grid(name, part, ctx.cellsLeft);
+    SheetBuilder grid(name, part, ctx.cellsLeft, bytes.size());
     SheetScanner xml(bytes);
     std::string buffer;
     std::string attribute;
