@@ -95,15 +95,15 @@ int main(int argc, char **argv) {
     std::vector<BillModel> bills = BillDB(DB::bills()).getAllBillsAsMap().values();
     const double readMs = msSince(step);
     step = Steady::now();
-    const XlsxWorkbook book = ExportLogic::salesWorkbook(std::move(bills));
+    const xlsx::XlsxWorkbook book = ExportLogic::salesWorkbook(std::move(bills));
     const double rowsMs = msSince(step);
     step = Steady::now();
     book.save(dir.filePath("again.xlsx"));
     std::printf("  read %.1f ms, rows %.1f ms, file %.1f ms\n", readMs, rowsMs, msSince(step));
     QJsonArray rows;
-    for (const XlsxWorkbook::Row &row : book.rows("Sales")) {
+    for (const xlsx::XlsxWorkbook::Row &row : book.rows("Sales")) {
         QJsonArray cells;
-        for (const XlsxWorkbook::Cell &cell : row) {
+        for (const xlsx::XlsxWorkbook::Cell &cell : row) {
             if (const QString *s = std::get_if<QString>(&cell)) cells.append(*s);
             else if (const double *d = std::get_if<double>(&cell)) cells.append(*d);
             else cells.append(double(std::get<qint64>(cell)));

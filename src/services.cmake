@@ -1,7 +1,5 @@
 # Services under the screens: crash reporting, printing (and later http, sync).
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Network Bluetooth)
-# The .xlsx reader unpacks workbooks through QuaZip.
-find_package(QuaZip-Qt6 REQUIRED)
 # The print spooler's client library; Debian's libcups2-dev ships no pkg-config file, so fall back
 # to CMake's own finder.
 find_package(PkgConfig REQUIRED)
@@ -30,6 +28,9 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/services/back_office_build_config.h.in
 file(GLOB TILLORA_SERVICES_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/services/*.cpp ${CMAKE_CURRENT_LIST_DIR}/services/*.h)
 add_library(tillora_services STATIC ${TILLORA_SERVICES_SOURCES})
+if(NOT TARGET tillora_xlsx)
+  include(${CMAKE_CURRENT_LIST_DIR}/services/xlsx/xlsx.cmake)
+endif()
 target_include_directories(tillora_services PUBLIC ${CMAKE_CURRENT_LIST_DIR} PRIVATE ${CMAKE_BINARY_DIR}/generated)
-target_link_libraries(tillora_services PUBLIC tillora_receipts tillora_core Qt6::Core Qt6::Network Qt6::Bluetooth
-  PRIVATE ${TILLORA_CUPS_TARGET} QuaZip::QuaZip)
+target_link_libraries(tillora_services PUBLIC tillora_receipts tillora_core tillora_xlsx Qt6::Core Qt6::Network
+  Qt6::Bluetooth PRIVATE ${TILLORA_CUPS_TARGET})

@@ -9,5 +9,3 @@ add_library(tillora_ui STATIC ${TILLORA_UI_SOURCES})
 target_include_directories(tillora_ui PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(tillora_ui PUBLIC tillora_core Qt6::Widgets Qt6::Svg Qt6::Charts)
 target_link_libraries(tillora_ui PUBLIC tillora_services)
-# Export workbooks are zipped through QuaZip, as the import reads them.
-target_link_libraries(tillora_ui PRIVATE QuaZip::QuaZip)

@@ -59,10 +59,11 @@ QFuture<SharedWorkbook> readWorkbookInBackground(const QString &path) {
 QStringList foundColumns(const xlsx::Workbook &workbook) {
     QStringList found;
     for (const xlsx::Sheet &sheet : workbook.sheets) {
-        const auto first = std::find_if(sheet.rows.begin(), sheet.rows.end(), [](const auto &r) { return !r.empty(); });
-        if (first == sheet.rows.end()) continue;
-        for (const QString &cell : *first) {
-            const QString header = cell.trimmed().toLower();
+        int first = 0;
+        while (first < sheet.rowCount() && sheet.row(first).empty()) ++first;
+        if (first == sheet.rowCount()) continue;
+        for (const xlsx::Cell &cell : sheet.row(first)) {
+            const QString header = cell.text.trimmed().toLower();
             if (header.isEmpty()) continue;
             for (const ImportColumn &column : importColumns())
                 if (column.aliases.contains(header)) {
@@ -75,16 +76,16 @@ QStringList foundColumns(const xlsx::Workbook &workbook) {
     return found;
 }
 
-QString cellName(const std::vector<QString> &row, int position) {
-    if (position < 0 || size_t(position) >= row.size()) return {};
-    return row[size_t(position)].trimmed();
+QString cellName(const xlsx::SheetRow &row, int position) {
+    if (position < 0 || position >= row.size()) return {};
+    return row[position].trimmed();
 }
 
 namespace {
 [[noreturn]] void refuse(const NumberReading &reading) { throw std::out_of_range(reading.message.toStdString()); }
 } // namespace
 
-double cellDouble(const std::vector<QString> &row, int position, const NumberField &field) {
+double cellDouble(const xlsx::SheetRow &row, int position, const NumberField &field) {
     const QString text = cellName(row, position);
     if (text.isEmpty()) return 0.0;
     const NumberReading reading = readNumber(text, field);
@@ -101,7 +102,7 @@ bool isWholeNumber(QStringView text) {
 }
 } // namespace
 
-qint64 cellInt(const std::vector<QString> &row, int position, const NumberField &field) {
+qint64 cellInt(const xlsx::SheetRow &row, int position, const NumberField &field) {
     const QString text = cellName(row, position);
     // A point makes no whole number here, even in "5.0".
     if (!isWholeNumber(text)) return 0;
@@ -177,19 +178,19 @@ void ProductImportRun::nextRow() {
             if (pending_ == 0) finish();
             return;
         }
-        const auto &rows = workbook_->sheets[sheet_].rows;
-        if (row_ >= rows.size()) {
+        const xlsx::Sheet &sheet = workbook_->sheets[sheet_];
+        if (row_ >= size_t(sheet.rowCount())) {
             ++sheet_;
             row_ = 0;
             continue;
         }
         const size_t index = row_++;
-        const std::vector<QString> &cells = rows[index];
+        const xlsx::SheetRow cells = sheet.row(int(index));
         if (index == 0) {
             // One header map for the whole workbook: a later equal header moves the column.
-            for (size_t j = 0; j < cells.size(); ++j) {
-                const QString header = cells[j].trimmed().toLower();
-                if (!header.isEmpty()) headers_.insert(header, int(j));
+            for (const xlsx::Cell &cell : cells) {
+                const QString header = cell.text.trimmed().toLower();
+                if (!header.isEmpty()) headers_.insert(header, cell.column);
             }
             positions_.clear();
             continue;

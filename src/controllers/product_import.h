@@ -12,7 +12,7 @@
 
 #include "models/category.h"
 #include "models/product.h"
-#include "services/xlsx_reader.h"
+#include "services/xlsx/workbook_reader.h"
 
 namespace tillora {
 
@@ -45,9 +45,9 @@ QStringList foundColumns(const xlsx::Workbook &workbook);
 // whole number (0 when not one, so "5.0" gives 0). A number outside the field's range throws
 // std::out_of_range with the reader's message, which fails the row.
 struct NumberField;
-QString cellName(const std::vector<QString> &row, int position);
-double cellDouble(const std::vector<QString> &row, int position, const NumberField &field);
-qint64 cellInt(const std::vector<QString> &row, int position, const NumberField &field);
+QString cellName(const xlsx::SheetRow &row, int position);
+double cellDouble(const xlsx::SheetRow &row, int position, const NumberField &field);
+qint64 cellInt(const xlsx::SheetRow &row, int position, const NumberField &field);
 
 struct ImportOutcome {
     int imported = 0;

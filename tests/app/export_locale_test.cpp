@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/numeric_locale.h"
-#include "screens/export/xlsx_workbook.h"
+#include "services/xlsx/xlsx_workbook.h"
 
 using namespace tillora;
 
@@ -27,7 +27,7 @@ QString firstNumber(const QString &path) {
 }
 
 QString writeTwelveAndAHalf(const QString &path) {
-    XlsxWorkbook book;
+    xlsx::XlsxWorkbook book;
     book.appendRow("Sheet1", {12.5});
     book.save(path);
     return firstNumber(path);

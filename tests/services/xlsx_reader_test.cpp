@@ -1,18 +1,24 @@
+#include <string>
 #include <tuple>
+
+#include <unistd.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "services/xlsx_reader.h"
+#include "services/xlsx/cell_text.h"
+#include "services/xlsx/workbook_reader.h"
 #include "support/workbook_writers.h"
 
 namespace tillora {
 namespace {
 
 using test::TestCell;
+using test::TestRow;
 using test::TestSheet;
 using xlsx::readWorkbookFile;
+using xlsx::Sheet;
 using xlsx::Workbook;
 using xlsx::XlsxError;
 using Rows = std::vector<std::vector<QString>>;
@@ -30,6 +36,22 @@ protected:
             return QString::fromUtf8(e.what());
         }
         return {};
+    }
+    static QByteArray readFile(const QString &path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }
+    static void writeFile(const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    // The process's resident memory now.
+    static qint64 residentBytes() {
+        QFile statm("/proc/self/statm");
+        if (!statm.open(QIODevice::ReadOnly)) return 0;
+        return statm.readAll().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE);
     }
     QTemporaryDir dir;
 };
@@ -84,11 +106,11 @@ TEST_F(XlsxReaderTest, BothWritersGiveTheSameTextsPaddedToTheUsedArea) {
         SCOPED_TRACE(name.toStdString());
         const Workbook wb = readWorkbookFile(file(name));
         ASSERT_EQ(wb.sheets.size(), 3u);
-        EXPECT_EQ(wb.sheets[0].name, "Zeta");
-        EXPECT_EQ(wb.sheets[0].rows, zeta);
-        EXPECT_EQ(wb.sheets[1].name, "Alpha");
-        EXPECT_EQ(wb.sheets[1].rows, (Rows{{"", "", "only C1"}}));
-        EXPECT_TRUE(wb.sheets[2].rows.empty());
+        EXPECT_EQ(wb.sheets[0].name(), "Zeta");
+        EXPECT_EQ(test::denseRows(wb.sheets[0]), zeta);
+        EXPECT_EQ(wb.sheets[1].name(), "Alpha");
+        EXPECT_EQ(test::denseRows(wb.sheets[1]), (Rows{{"", "", "only C1"}}));
+        EXPECT_TRUE(test::denseRows(wb.sheets[2]).empty());
     }
 }
 
@@ -110,10 +132,10 @@ TEST_F(XlsxReaderTest, ReadsPartsThroughRelationshipsInBothNamespacesWithoutRefe
         test::writeZip(file("hand.xlsx"), handMade(sheet, shared, styles, strict));
         const Workbook wb = readWorkbookFile(file("hand.xlsx"));
         ASSERT_EQ(wb.sheets.size(), 2u);
-        EXPECT_EQ(wb.sheets[0].name, "First"); // workbook order, not sheet id or part name
-        EXPECT_TRUE(wb.sheets[0].rows.empty());
-        EXPECT_EQ(wb.sheets[1].name, "Data");
-        EXPECT_EQ(wb.sheets[1].rows, expected);
+        EXPECT_EQ(wb.sheets[0].name(), "First"); // workbook order, not sheet id or part name
+        EXPECT_TRUE(test::denseRows(wb.sheets[0]).empty());
+        EXPECT_EQ(wb.sheets[1].name(), "Data");
+        EXPECT_EQ(test::denseRows(wb.sheets[1]), expected);
     }
 }
 
@@ -130,29 +152,53 @@ TEST_F(XlsxReaderTest, ARepeatedNumberReadsByItsOwnStyleEveryTime) {
                         {"45352", "0.75", "45352"},
                         {"2024-03-01", "18:00:00", "2024-03-01"},
                         {"45352", "0.75", "45352"}};
-    EXPECT_EQ(readWorkbookFile(file("repeat.xlsx")).sheets[1].rows, expected);
+    EXPECT_EQ(test::denseRows(readWorkbookFile(file("repeat.xlsx")).sheets[1]), expected);
 }
 
-TEST_F(XlsxReaderTest, RefusesDamagedAndOversizedFilesWithAReason) {
-    // A real workbook, then cut in half.
-    test::writeWithOpenpyxl(file("good.xlsx"), {{"S", {{s("Name")}, {s("Milk")}}}});
-    QFile good(file("good.xlsx"));
-    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
-    const QByteArray bytes = good.readAll();
-    QFile cut(file("truncated.xlsx"));
-    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
-    cut.write(bytes.left(bytes.size() / 2));
-    cut.close();
+TEST_F(XlsxReaderTest, RefusesDamagedOversizedAndProtectedFilesWithAReasonAUserCanActOn) {
+    // A real workbook, then cut in half, and with a byte of its largest part changed.
+    std::vector<TestRow> many{{s("Name"), s("Price")}};
+    for (int i = 0; i < 2000; ++i) many.push_back({QString("Item %1").arg(i * 7919 % 10007), double(i)});
+    test::writeWithOpenpyxl(file("good.xlsx"), {{"S", many}});
+    const QByteArray bytes = readFile(file("good.xlsx"));
+    writeFile(file("truncated.xlsx"), bytes.left(bytes.size() / 2));
+    QByteArray flipped = bytes;
+    flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x5A);
+    writeFile(file("flipped.xlsx"), flipped);
+    writeFile(file("notes.xlsx"), "Name,Price\nMilk,5\n");
 
-    QFile textFile(file("notes.xlsx"));
-    ASSERT_TRUE(textFile.open(QIODevice::WriteOnly));
-    textFile.write("Name,Price\nMilk,5\n");
-    textFile.close();
+    // Saved with a password, a spreadsheet program writes an OLE compound file holding an
+    // "EncryptedPackage" stream; an old .xls workbook is such a file without it.
+    const QByteArray compound("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    const auto utf16 = [](const char *name) {
+        QByteArray out;
+        for (const char *c = name; *c; ++c) out.append(*c).append('\0');
+        return out;
+    };
+    writeFile(file("protected.xlsx"), compound + QByteArray(504, '\0') + utf16("Root Entry") + QByteArray(108, '\0') +
+                                          utf16("EncryptionInfo") + QByteArray(100, '\0') + utf16("EncryptedPackage"));
+    writeFile(file("old.xlsx"), compound + QByteArray(504, '\0') + utf16("Root Entry") + QByteArray(108, '\0') + utf16("Workbook"));
+    // A zip whose entries carry the encryption flag (general purpose bit 0 in both headers).
+    test::writeZip(file("zipcrypto.xlsx"), handMade("<row/>"));
+    QByteArray crypted = readFile(file("zipcrypto.xlsx"));
+    for (const auto &[signature, offset] : {std::pair{QByteArray("PK\x03\x04"), 6}, std::pair{QByteArray("PK\x01\x02"), 8}})
+        for (qsizetype at = crypted.indexOf(signature); at >= 0; at = crypted.indexOf(signature, at + 4))
+            crypted[at + offset] = char(crypted[at + offset] | 1);
+    writeFile(file("zipcrypto.xlsx"), crypted);
 
-    // 120 MB of blanks inside the sheet unpacks past the cap from a file of about 120 KB.
-    auto bomb = handMade("<row><c t=\"inlineStr\"><is><t>x</t></is></c></row>");
-    bomb.back().second.insert(bomb.back().second.indexOf("<sheetData>"), QByteArray(120 * 1024 * 1024, ' '));
-    test::writeZip(file("bomb.xlsx"), bomb);
+    // 120 MB of blanks inside the sheet unpacks past the cap from a file of about 120 KB; Python
+    // makes the blanks itself, as handing it 120 MB takes long.
+    QString bombScript = QStringLiteral("import base64, zipfile\nwith zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:\n");
+    for (const auto &[name, xml] : handMade("<row><c t=\"inlineStr\"><is><t>x</t></is></c></row>")) {
+        QByteArray bytes = xml;
+        const qsizetype at = bytes.indexOf("<sheetData>");
+        const QString body = QStringLiteral("base64.b64decode('%1')").arg(QString::fromLatin1(bytes.toBase64()));
+        bombScript += name.endsWith("data.xml")
+                          ? QStringLiteral("    z.writestr('%1', base64.b64decode('%2') + b' ' * (120 << 20) + base64.b64decode('%3'))\n")
+                                .arg(name, QString::fromLatin1(bytes.left(at).toBase64()), QString::fromLatin1(bytes.mid(at).toBase64()))
+                          : QStringLiteral("    z.writestr('%1', %2)\n").arg(name, body);
+    }
+    ASSERT_TRUE(test::runPython(bombScript, file("bomb.xlsx")));
     ASSERT_LT(QFile(file("bomb.xlsx")).size(), 1024 * 1024);
 
     // Larger than the cap on disk; sparse, so cheap to make.
@@ -163,21 +209,188 @@ TEST_F(XlsxReaderTest, RefusesDamagedAndOversizedFilesWithAReason) {
 
     test::writeZip(file("badindex.xlsx"), handMade("<row><c t=\"s\"><v>3</v></c></row>", "<si><t>only</t></si>"));
     test::writeZip(file("badxml.xlsx"), handMade("<row><c><v>1</v></row>"));
+    // Two entries of one name: which a reader takes is a guess.
+    auto twice = handMade("<row><c t=\"inlineStr\"><is><t>first</t></is></c></row>");
+    twice.push_back({twice.back().first, "<worksheet><sheetData/></worksheet>"});
+    test::writeZip(file("twice.xlsx"), twice);
 
     const struct {
         const char *file;
-        const char *reasonPart;
+        const char *reason;
     } cases[] = {
-        {"truncated.xlsx", "not a valid .xlsx"}, {"notes.xlsx", "not a valid .xlsx"},
-        {"bomb.xlsx", "more than 100 MB"},       {"huge.xlsx", "larger than 100 MB"},
-        {"badindex.xlsx", "shared string 3"},    {"badxml.xlsx", "does not decode"},
+        {"truncated.xlsx", "the file is damaged: "},
+        {"flipped.xlsx", "the file is damaged: "},
+        {"notes.xlsx", "the file is not an .xlsx workbook: save it as .xlsx and try again"},
+        {"protected.xlsx", "the workbook is password-protected: save it without a password and try again"},
+        {"zipcrypto.xlsx", "the workbook is password-protected: save it without a password and try again"},
+        {"old.xlsx", "the file is an old .xls workbook: save it as .xlsx and try again"},
+        {"bomb.xlsx", "the workbook is too large"},
+        {"huge.xlsx", "the workbook is too large"},
+        {"badindex.xlsx", "refers to shared string 3, which does not exist"},
+        {"badxml.xlsx", "the file is damaged: XL/Worksheets/Data.xml does not decode"},
+        {"twice.xlsx", "the file is damaged: it holds two parts named xl/worksheets/data.xml"},
         {"missing.xlsx", "No such file"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
-        EXPECT_TRUE(refusal(file(c.file)).contains(QString::fromUtf8(c.reasonPart))) << refusal(file(c.file)).toStdString();
+        const QString reason = refusal(file(c.file));
+        EXPECT_TRUE(reason.contains(QString::fromUtf8(c.reason))) << reason.toStdString();
+        EXPECT_FALSE(reason.contains("zip error")) << reason.toStdString();
     }
     EXPECT_EQ(refusal(file("good.xlsx")), QString());
+}
+
+// A note in the last column, or a value in the last cell of the sheet, makes the area as large as
+// the sheet, but only the cells present are held.
+TEST_F(XlsxReaderTest, AStrayCellFarOutSpansTheAreaWithoutFillingIt) {
+    QByteArray products = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Name</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>Price</t></is></c>"
+                          "<c r=\"XFD1\" t=\"inlineStr\"><is><t>note</t></is></c></row>";
+    for (int r = 2; r <= 2001; ++r)
+        products += QByteArray("<row r=\"") + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) +
+                    "\" t=\"inlineStr\"><is><t>P</t></is></c><c r=\"B" + QByteArray::number(r) + "\"><v>1.5</v></c></row>";
+    test::writeZip(file("note.xlsx"), handMade(products));
+    test::writeZip(file("corner.xlsx"), handMade("<row r=\"1048576\"><c r=\"XFD1048576\"><v>7</v></c></row>"));
+
+    const qint64 before = residentBytes();
+    const Workbook note = readWorkbookFile(file("note.xlsx"));
+    const Workbook corner = readWorkbookFile(file("corner.xlsx"));
+    // Padding the area would take gigabytes; the cells present take well under a megabyte.
+    EXPECT_LT(residentBytes() - before, 64LL * 1024 * 1024);
+
+    const Sheet &n = note.sheets[1];
+    EXPECT_EQ(n.rowCount(), 2001);
+    EXPECT_EQ(n.columnCount(), 16384);
+    EXPECT_EQ(n.cellCount(), 4003u);
+    EXPECT_EQ(n.row(0).size(), 16384);
+    EXPECT_EQ(n.row(0)[16383], "note");
+    EXPECT_EQ(n.row(0)[2], "");
+    EXPECT_EQ(n.row(2000)[0], "P");
+    EXPECT_EQ(n.row(2000)[1], "1.5");
+    EXPECT_EQ(n.row(2000)[16383], "");
+    EXPECT_EQ(n.row(2001).size(), 0); // past the area
+
+    const Sheet &c = corner.sheets[1];
+    EXPECT_EQ(c.rowCount(), 1048576);
+    EXPECT_EQ(c.columnCount(), 16384);
+    EXPECT_EQ(c.cellCount(), 1u);
+    EXPECT_EQ(c.row(0).size(), 16384);
+    EXPECT_EQ(c.row(0).begin(), c.row(0).end());
+    EXPECT_EQ(c.row(1048575)[16383], "7");
+}
+
+// A writer that goes back (a row or a cell before the one it wrote last) still has each cell at its
+// place, the later of two at one place winning.
+TEST_F(XlsxReaderTest, CellsOutOfOrderLandInTheirPlaces) {
+    test::writeZip(file("order.xlsx"),
+                   handMade("<row r=\"3\"><c r=\"C3\"><v>1</v></c><c r=\"A3\"><v>2</v></c></row>"
+                            "<row r=\"1\"><c r=\"B1\"><v>3</v></c></row><row r=\"3\"><c r=\"C3\"><v>4</v></c></row>"));
+    EXPECT_EQ(test::denseRows(readWorkbookFile(file("order.xlsx")).sheets[1]),
+              (Rows{{"", "3", ""}, {"", "", ""}, {"2", "", "4"}}));
+}
+
+// Entities of a document type expand about fourfold per level: refused before any is read.
+TEST_F(XlsxReaderTest, RefusesADocumentTypeInAnyPartAtOnce) {
+    QByteArray doctype = "<!DOCTYPE x [<!ENTITY e0 \"ha\">";
+    for (int level = 1; level <= 12; ++level)
+        doctype += "<!ENTITY e" + QByteArray::number(level) + " \"&e" + QByteArray::number(level - 1) + ";&e" +
+                   QByteArray::number(level - 1) + ";&e" + QByteArray::number(level - 1) + ";&e" +
+                   QByteArray::number(level - 1) + ";\">";
+    doctype += "]>";
+    const auto withDoctype = [&](QByteArray xml) {
+        const qsizetype root = xml.startsWith("<?xml") ? xml.indexOf("?>") + 2 : 0;
+        xml.insert(root, doctype);
+        return xml.replace("<t>", "<t>&e12;");
+    };
+    for (const size_t part : {size_t(2), size_t(3), size_t(5), size_t(6)}) { // workbook, rels, sheet, shared strings
+        auto parts = handMade("<row><c t=\"s\"><v>0</v></c><c t=\"inlineStr\"><is><t>x</t></is></c></row>", "<si><t>a</t></si>");
+        parts[part].second = withDoctype(parts[part].second);
+        SCOPED_TRACE(parts[part].first.toStdString());
+        test::writeZip(file("doctype.xlsx"), parts);
+        const QString reason = refusal(file("doctype.xlsx"));
+        EXPECT_TRUE(reason.startsWith("the file is damaged: ")) << reason.toStdString();
+        EXPECT_TRUE(reason.contains("has a document type")) << reason.toStdString();
+    }
+}
+
+TEST_F(XlsxReaderTest, ASharedStringCellWithoutAValueIsEmpty) {
+    test::writeZip(file("blank.xlsx"), handMade("<row><c t=\"s\"><v>0</v></c><c t=\"s\"><v/></c><c t=\"s\"><v> </v></c>"
+                                                "<c t=\"s\"/><c t=\"s\"><v>1</v></c></row>",
+                                                "<si><t>barcode</t></si><si><t>qty</t></si>"));
+    EXPECT_EQ(test::denseRows(readWorkbookFile(file("blank.xlsx")).sheets[1]), (Rows{{"barcode", "", "", "", "qty"}}));
+}
+
+// The 1900 system counts a 29 February 1900 that never was: serials before it read one day later
+// than plain counting gives, as a spreadsheet shows them; 60 itself reads as 28 February.
+TEST_F(XlsxReaderTest, DateSerialsReadAsASpreadsheetShowsThem) {
+    const struct {
+        const char *serial;
+        const char *text1900;
+        const char *text1904;
+    } cases[] = {
+        {"0.5", "12:00:00", "1904-01-01T12:00:00"}, {"1", "1900-01-01", "1904-01-02"},
+        {"31", "1900-01-31", "1904-02-01"},        {"59", "1900-02-28", "1904-02-29"},
+        {"59.75", "1900-02-28T18:00:00", "1904-02-29T18:00:00"},
+        {"60", "1900-02-28", "1904-03-01"},        {"61", "1900-03-01", "1904-03-02"},
+        {"45352", "2024-03-01", "2028-03-02"},
+    };
+    QByteArray sheet = "<row>";
+    for (const auto &c : cases) sheet += QByteArray("<c s=\"1\"><v>") + c.serial + "</v></c>";
+    sheet += "</row>";
+    const QByteArray styles = "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"22\"/></cellXfs>";
+    for (const bool date1904 : {false, true}) {
+        SCOPED_TRACE(date1904 ? "1904" : "1900");
+        auto parts = handMade(sheet, {}, styles);
+        if (date1904) parts[2].second.replace("<x:sheets>", "<x:workbookPr date1904=\"1\"/><x:sheets>");
+        test::writeZip(file("dates.xlsx"), parts);
+        const std::vector<QString> row = readWorkbookFile(file("dates.xlsx")).sheets[1].row(0).texts();
+        ASSERT_EQ(row.size(), std::size(cases));
+        for (size_t i = 0; i < row.size(); ++i)
+            EXPECT_EQ(row[i], QString::fromUtf8(date1904 ? cases[i].text1904 : cases[i].text1900)) << cases[i].serial;
+    }
+}
+
+// The relationship names the part; an entry of exactly that name is it, even beside one whose name
+// differs only in case, and without one the case is not held against the file.
+TEST_F(XlsxReaderTest, EntriesAreFoundByTheirExactNameFirstThenWithoutRegardToCase) {
+    // The exact name first in the zip, then another case: the one a table of names without case
+    // keeps last is the wrong one.
+    auto parts = handMade("<row><c t=\"inlineStr\"><is><t>lower</t></is></c></row>");
+    const auto exact = std::pair<QString, QByteArray>{
+        "XL/Worksheets/Data.xml", "<worksheet><sheetData><row><c t=\"inlineStr\"><is><t>exact</t></is></c></row></sheetData></worksheet>"};
+    parts.insert(parts.begin() + 5, exact);
+    test::writeZip(file("cases.xlsx"), parts);
+    EXPECT_EQ(readWorkbookFile(file("cases.xlsx")).sheets[1].row(0)[0], "exact");
+    // Without it, the first entry of the name in another case.
+    parts.erase(parts.begin() + 5);
+    parts.push_back({"Xl/WorkSheets/DATA.xml", "<worksheet><sheetData><row><c t=\"inlineStr\"><is><t>second</t></is></c></row></sheetData></worksheet>"});
+    test::writeZip(file("folded.xlsx"), parts);
+    EXPECT_EQ(readWorkbookFile(file("folded.xlsx")).sheets[1].row(0)[0], "lower");
+}
+
+// Characters XML cannot hold are written "_xHHHH_" in cell texts, and "_x005F_" is a "_" that
+// would otherwise start one; both in the shared-string table and in inline texts.
+TEST_F(XlsxReaderTest, TextEscapesReadAsTheFormatDefines) {
+    const struct {
+        const char *written;
+        const char *text;
+    } cases[] = {
+        {"a_x000D_b", "a\rb"},          {"a_x000d_b", "a\rb"},     {"_x0041__x0042_", "AB"},
+        {"_x005F_x0041_", "_x0041_"},  {"_x005f_x005F_", "_x005F_"}, {"tab_x0009_", "tab\t"},
+        {"_x00E9_t_x00e9_", "été"},    {"_x0001_", "\x01"},       {"_xD83D__xDE00_", "😀"},
+        {"_x12_", "_x12_"},            {"_x00G1_", "_x00G1_"},    {"_x0041", "_x0041"},
+        {"x_x_x0041_", "x_xA"},        {"__x0041__", "_A_"},
+    };
+    QByteArray shared, inlined = "<row>", sharedRow = "<row>";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        shared += QByteArray("<si><t>") + cases[i].written + "</t></si>";
+        sharedRow += "<c t=\"s\"><v>" + QByteArray::number(qsizetype(i)) + "</v></c>";
+        inlined += QByteArray("<c t=\"inlineStr\"><is><t>") + cases[i].written + "</t></is></c>";
+    }
+    test::writeZip(file("escapes.xlsx"), handMade(sharedRow + "</row>" + inlined + "</row>", shared));
+    const Sheet sheet = readWorkbookFile(file("escapes.xlsx")).sheets[1];
+    for (int row : {0, 1})
+        for (size_t i = 0; i < std::size(cases); ++i)
+            EXPECT_EQ(sheet.row(row)[int(i)], QString::fromUtf8(cases[i].text)) << row << " " << cases[i].written;
 }
 
 TEST_F(XlsxReaderTest, ReadsSheetMarkupAsAnXmlParserDoes) {
@@ -210,26 +423,23 @@ TEST_F(XlsxReaderTest, ReadsSheetMarkupAsAnXmlParserDoes) {
         test::writeZip(file("markup.xlsx"), handMade(c.sheet));
         const Workbook wb = readWorkbookFile(file("markup.xlsx"));
         ASSERT_EQ(wb.sheets.size(), 2u);
-        EXPECT_EQ(wb.sheets[1].rows, c.rows);
+        EXPECT_EQ(test::denseRows(wb.sheets[1]), c.rows);
     }
 
-    // Sheets in another encoding or with a document type of their own still read.
-    const QByteArray doctype = "<?xml version=\"1.0\"?><!DOCTYPE worksheet [<!ENTITY shop \"Corner\">]>"
-                               "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
-                               "<row><c t=\"inlineStr\"><is><t>&shop; shop</t></is></c></row></sheetData></worksheet>";
+    // Sheets in another encoding still read.
     const QString utf16Text = QString::fromUtf8(
         "<?xml version=\"1.0\" encoding=\"UTF-16\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
         "<sheetData><row><c t=\"inlineStr\"><is><t>Ünï ☕</t></is></c></row></sheetData></worksheet>");
     QByteArray utf16("\xFF\xFE", 2);
     utf16.append(reinterpret_cast<const char *>(utf16Text.utf16()), utf16Text.size() * 2);
-    for (const auto &[what, xml, text] : {std::tuple{"document type", doctype, s("Corner shop")}, std::tuple{"UTF-16", utf16, s("Ünï ☕")}}) {
+    for (const auto &[what, xml, text] : {std::tuple{"UTF-16", utf16, s("Ünï ☕")}}) {
         SCOPED_TRACE(what);
         auto parts = handMade({});
         parts[5].second = xml;
         test::writeZip(file("other.xlsx"), parts);
         const Workbook wb = readWorkbookFile(file("other.xlsx"));
         ASSERT_EQ(wb.sheets.size(), 2u);
-        EXPECT_EQ(wb.sheets[1].rows, (Rows{{text}}));
+        EXPECT_EQ(test::denseRows(wb.sheets[1]), (Rows{{text}}));
     }
 }
 
@@ -258,22 +468,24 @@ TEST_F(XlsxReaderTest, RefusesMalformedSheetMarkupWithTheParsersReason) {
         SCOPED_TRACE(c.sheet);
         test::writeZip(file("bad.xlsx"), handMade(c.sheet));
         const QString reason = refusal(file("bad.xlsx"));
-        EXPECT_TRUE(reason.startsWith(QStringLiteral("XL/Worksheets/Data.xml does not decode: "))) << reason.toStdString();
+        EXPECT_TRUE(reason.startsWith(QStringLiteral("the file is damaged: XL/Worksheets/Data.xml does not decode: "))) << reason.toStdString();
         EXPECT_TRUE(reason.contains(QString::fromUtf8(c.reason))) << reason.toStdString();
     }
 }
 
-TEST(XlsxNumberTextTest, WholeNumbersWithoutPointAndNoExponentInsideTwoToThe53) {
+TEST(XlsxNumberTextTest, NumbersInPlainNotationWithoutATrailingPoint) {
     const struct {
         const char *raw;
-        const char *text;
+        std::string text;
     } cases[] = {
         {"5", "5"},           {"5.0", "5"},         {"1E+6", "1000000"},      {"6291041500213", "6291041500213"},
         {"0.25", "0.25"},     {"-2.5", "-2.5"},     {"1e-7", "0.0000001"},    {"9007199254740992", "9007199254740992"},
-        {"1E+20", "100000000000000000000"}, {"1E+22", "1e+22"},   {"-0", "0"},          {"12.10", "12.1"},        {"abc", "abc"},
+        {"1E+20", "100000000000000000000"}, {"1e21", "1000000000000000000000"}, {"-1E+22", "-10000000000000000000000"},
+        {"1.5e300", "15" + std::string(299, '0')}, {"4.094711806131958e+231", "4094711806131958" + std::string(216, '0')},
+        {"5e-324", "0." + std::string(323, '0') + "5"}, {"1.7976931348623157e308", "17976931348623157" + std::string(292, '0')},   {"-0", "0"},          {"12.10", "12.1"},        {"abc", "abc"},
         {"0.1", "0.1"},       {"123456.789", "123456.789"},
     };
-    for (const auto &c : cases) EXPECT_EQ(xlsx::numberCellText(QString::fromUtf8(c.raw)), QString::fromUtf8(c.text)) << c.raw;
+    for (const auto &c : cases) EXPECT_EQ(xlsx::numberCellText(QString::fromUtf8(c.raw)), QString::fromStdString(c.text)) << c.raw;
 }
 
 } // namespace

@@ -54,6 +54,32 @@ wb.save(sys.argv[1])
 
 } // namespace
 
+ReadBack readBack(const QString &path) {
+    const char *script = R"(
+import json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb[wb.sheetnames[0]]
+rows = [[[c.data_type, c.value] for c in r] for r in ws.iter_rows()]
+print(json.dumps({"sheets": wb.sheetnames, "rows": rows}))
+)";
+    QProcess python;
+    python.start("/usr/bin/python3", {"-c", script, path});
+    python.waitForFinished(30000);
+    const QByteArray out = python.readAllStandardOutput();
+    if (python.exitCode() != 0) ADD_FAILURE() << python.readAllStandardError().toStdString();
+    const QJsonObject doc = QJsonDocument::fromJson(out).object();
+    ReadBack r;
+    for (const QJsonValue &s : doc["sheets"].toArray()) r.sheets << s.toString();
+    r.rows = doc["rows"].toArray();
+    return r;
+}
+
+std::vector<std::vector<QString>> denseRows(const xlsx::Sheet &sheet) {
+    std::vector<std::vector<QString>> rows;
+    for (int r = 0; r < sheet.rowCount(); ++r) rows.push_back(sheet.row(r).texts());
+    return rows;
+}
+
 bool runPython(const QString &script, const QString &path) {
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import sys\npath = sys.argv[1]\n") + script, path});

@@ -5,7 +5,11 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QString>
+#include <QStringList>
+
+#include "services/xlsx/sheet.h"
 
 namespace tillora::test {
 
@@ -26,6 +30,19 @@ void writeWithXlsxwriter(const QString &path, const std::vector<TestSheet> &shee
 
 // A zip of the given entries (name, bytes), in order, deflated; written by Python's zipfile.
 void writeZip(const QString &path, const std::vector<std::pair<QString, QByteArray>> &entries);
+
+// A workbook as an independent reader sees it: openpyxl's sheet names, and each row of the first
+// sheet as [openpyxl data type, value] cells.
+struct ReadBack {
+    QStringList sheets;
+    QJsonArray rows;
+    QString kind(int row, int column) const { return rows[row].toArray()[column].toArray()[0].toString(); }
+    QJsonValue value(int row, int column) const { return rows[row].toArray()[column].toArray()[1]; }
+};
+ReadBack readBack(const QString &path);
+
+// Every row of a read sheet's area, each as wide as the area: for comparing small sheets.
+std::vector<std::vector<QString>> denseRows(const xlsx::Sheet &sheet);
 
 // Runs a Python snippet with /usr/bin/python3; the snippet sees `path`. True when it exited with 0.
 bool runPython(const QString &script, const QString &path);

@@ -18,7 +18,8 @@
 #include "screens/export/export_data_addon.h"
 #include "screens/export/export_logic.h"
 #include "screens/export/save_file_chooser.h"
-#include "services/xlsx_reader.h"
+#include "services/xlsx/workbook_reader.h"
+#include "support/workbook_writers.h"
 #include "utils/clock.h"
 
 using namespace tillora;
@@ -45,35 +46,6 @@ public:
     QList<QStringList> asked;
     QStringList replaceAsked;
 };
-
-// A workbook as an independent reader sees it: sheet names, and each row's cells as
-// [openpyxl data type, value].
-struct ReadBack {
-    QStringList sheets;
-    QJsonArray rows;
-    QString kind(int row, int column) const { return rows[row].toArray()[column].toArray()[0].toString(); }
-    QJsonValue value(int row, int column) const { return rows[row].toArray()[column].toArray()[1]; }
-};
-
-ReadBack readBack(const QString &path) {
-    const char *script = R"(
-import json, sys, openpyxl
-wb = openpyxl.load_workbook(sys.argv[1])
-ws = wb[wb.sheetnames[0]]
-rows = [[[c.data_type, c.value] for c in r] for r in ws.iter_rows()]
-print(json.dumps({"sheets": wb.sheetnames, "rows": rows}))
-)";
-    QProcess python;
-    python.start("/usr/bin/python3", {"-c", script, path});
-    python.waitForFinished(30000);
-    const QByteArray out = python.readAllStandardOutput();
-    if (python.exitCode() != 0) ADD_FAILURE() << python.readAllStandardError().toStdString();
-    const QJsonObject doc = QJsonDocument::fromJson(out).object();
-    ReadBack r;
-    for (const QJsonValue &s : doc["sheets"].toArray()) r.sheets << s.toString();
-    r.rows = doc["rows"].toArray();
-    return r;
-}
 
 BillItemModel line(double price, double unitTax, double quantity) {
     BillItemModel item;
@@ -311,82 +283,15 @@ TEST_F(ExportTest, AnExportReadsBackThroughTheImportReaderInTheSameProcess) {
     ASSERT_EQ(run(ExportLogic::exportProducts()), std::nullopt);
     const xlsx::Workbook book = xlsx::readWorkbookFile(out + "/products.xlsx");
     ASSERT_EQ(book.sheets.size(), 1u);
-    EXPECT_EQ(book.sheets[0].name, "Products");
-    ASSERT_EQ(book.sheets[0].rows.size(), 2u);
-    EXPECT_EQ(book.sheets[0].rows[1][0], "Tea");
-    EXPECT_EQ(book.sheets[0].rows[1][1], "00042");
-    EXPECT_EQ(book.sheets[0].rows[1][2], "12.5");
+    EXPECT_EQ(book.sheets[0].name(), "Products");
+    ASSERT_EQ(test::denseRows(book.sheets[0]).size(), 2u);
+    EXPECT_EQ(test::denseRows(book.sheets[0])[1][0], "Tea");
+    EXPECT_EQ(test::denseRows(book.sheets[0])[1][1], "00042");
+    EXPECT_EQ(test::denseRows(book.sheets[0])[1][2], "12.5");
     // And a second export after the reader ran.
     dialog.answer = out + "/again.xlsx";
     EXPECT_EQ(run(ExportLogic::exportProducts()), std::nullopt);
-    EXPECT_EQ(xlsx::readWorkbookFile(out + "/again.xlsx").sheets[0].rows.size(), 2u);
-}
-
-// A sheet long enough that its texts are prepared in several shares: every cell must still land in
-// its own row and column, empty texts stay empty cells, and texts are never taken for numbers.
-TEST(XlsxWorkbookTest, ALongSheetKeepsEveryCellInItsPlace) {
-    QTemporaryDir dir;
-    XlsxWorkbook book;
-    const int count = 90001; // more than one batch of rows, each formed in several shares
-    for (int r = 0; r < count; ++r) {
-        XlsxWorkbook::Row row{QStringLiteral("B-%1").arg(r), r % 7 == 0 ? QString() : QStringLiteral("Ünïcode %1").arg(r),
-                              double(r) / 4, qint64(r)};
-        if (r % 5 == 0) row.push_back(QStringLiteral("00%1").arg(r)); // a text that reads like a number
-        book.appendRow(QStringLiteral("Sheet1"), std::move(row));
-    }
-    const QString path = dir.filePath("long.xlsx");
-    book.save(path);
-
-    const xlsx::Workbook back = xlsx::readWorkbookFile(path);
-    ASSERT_EQ(back.sheets.size(), 1u);
-    const auto &rows = back.sheets[0].rows;
-    ASSERT_EQ(rows.size(), size_t(count));
-    for (int r = 0; r < count; ++r) {
-        const std::vector<QString> expected{QStringLiteral("B-%1").arg(r),
-                                            r % 7 == 0 ? QString() : QStringLiteral("Ünïcode %1").arg(r),
-                                            xlsx::numberCellText(QString::number(double(r) / 4, 'g', 17)),
-                                            QString::number(r), r % 5 == 0 ? QStringLiteral("00%1").arg(r) : QString()};
-        ASSERT_EQ(rows[size_t(r)], expected) << "row " << r;
-    }
-}
-
-// Texts that are markup, white space or control characters, and numbers at the edges of their
-// forms, as an independent reader sees them.
-TEST(XlsxWorkbookTest, MarkupWhiteSpaceAndNumbersReadBackAsWritten) {
-    QTemporaryDir dir;
-    XlsxWorkbook book;
-    XlsxWorkbook::Row wide;
-    for (int c = 0; c < 28; ++c) wide.push_back(QStringLiteral("c%1").arg(c)); // columns up to AB
-    book.appendRow("Sheet1", {QStringLiteral("a & b < c > \"d\" 'e'"), QStringLiteral("  padded  "),
-                              QStringLiteral("tab\there"), QStringLiteral("line\nbreak"), QStringLiteral("=1+1")});
-    book.appendRow("Sheet1", {0.1, 1e21, 1e-7, -2.5, qint64(123456789012LL), qint64(-7)});
-    book.appendRow("Sheet1", std::move(wide));
-    book.addSheet(QStringLiteral("Q&A <2>"));
-    const QString path = dir.filePath("edges.xlsx");
-    book.save(path);
-
-    const ReadBack back = readBack(path);
-    EXPECT_EQ(back.sheets, QStringList({"Sheet1", "Q&A <2>"}));
-    ASSERT_EQ(back.rows.size(), 3);
-    const QStringList texts{"a & b < c > \"d\" 'e'", "  padded  ", "tab\there", "line\nbreak", "=1+1"};
-    for (int c = 0; c < texts.size(); ++c) {
-        EXPECT_EQ(back.kind(0, c), "s") << c;
-        EXPECT_EQ(back.value(0, c).toString(), texts[c]) << c;
-    }
-    const std::vector<double> numbers{0.1, 1e21, 1e-7, -2.5};
-    for (int c = 0; c < int(numbers.size()); ++c) {
-        EXPECT_EQ(back.kind(1, c), "n") << c;
-        EXPECT_EQ(back.value(1, c).toDouble(), numbers[size_t(c)]) << c;
-    }
-    EXPECT_EQ(back.value(1, 4).toInteger(), 123456789012LL);
-    EXPECT_EQ(back.value(1, 5).toInteger(), -7);
-    EXPECT_EQ(back.value(2, 27).toString(), "c27");
-    // Our own reader agrees (its rows are padded to the widest).
-    const xlsx::Workbook ours = xlsx::readWorkbookFile(path);
-    const std::vector<QString> &first = ours.sheets[0].rows[0];
-    EXPECT_EQ(std::vector<QString>(first.begin(), first.begin() + texts.size()),
-              std::vector<QString>(texts.begin(), texts.end()));
-    EXPECT_EQ(ours.sheets[0].rows[1][4], "123456789012");
+    EXPECT_EQ(test::denseRows(xlsx::readWorkbookFile(out + "/again.xlsx").sheets[0]).size(), 2u);
 }
 
 // The sales sheet's date texts are made without QDateTime::toString; they must read exactly as it
@@ -417,8 +322,8 @@ TEST(SalesWorkbookTest, DateTextsReadAsTheLocalTime) {
     bills.push_back(utc);
 
     const std::vector<BillModel> given = bills;
-    const XlsxWorkbook book = ExportLogic::salesWorkbook(std::move(bills));
-    const std::vector<XlsxWorkbook::Row> &rows = book.rows(QStringLiteral("Sales"));
+    const xlsx::XlsxWorkbook book = ExportLogic::salesWorkbook(std::move(bills));
+    const std::vector<xlsx::XlsxWorkbook::Row> &rows = book.rows(QStringLiteral("Sales"));
     ASSERT_EQ(rows.size(), given.size() + 1);
     for (size_t r = 1; r < rows.size(); ++r) {
         const BillModel &bill = given[std::get<QString>(rows[r][0]).toULongLong()];

@@ -271,7 +271,7 @@ TEST_F(ProductImportTest, ClosingTheDialogMidRunLetsTheRunFinish) {
 // the read's promise while the run has begun. Letting go of it then must not reach the run again.
 TEST_F(ProductImportTest, AReaderLettingGoOfItsReadLateLeavesTheRunAlone) {
     xlsx::Workbook book;
-    book.sheets.push_back({s("S"), {{s("Name"), s("Price")}, {s("Tea"), s("2.5")}}});
+    book.sheets.push_back(xlsx::Sheet::fromRows(s("S"), {{s("Name"), s("Price")}, {s("Tea"), s("2.5")}}));
     SharedWorkbook workbook = std::make_shared<const xlsx::Workbook>(std::move(book));
     auto promise = std::make_shared<QPromise<SharedWorkbook>>();
     promise->start();

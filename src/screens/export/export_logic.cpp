@@ -27,7 +27,7 @@ namespace tillora {
 namespace {
 
 using Outcome = ExportLogic::Outcome;
-using Row = XlsxWorkbook::Row;
+using Row = xlsx::XlsxWorkbook::Row;
 
 QString yesNo(bool value) { return value ? QStringLiteral("Yes") : QStringLiteral("No"); }
 
@@ -108,7 +108,7 @@ QString ExportLogic::withSuffix(const QString &path) {
     return path.endsWith(QLatin1String(".xlsx")) ? path : path + QStringLiteral(".xlsx");
 }
 
-XlsxWorkbook ExportLogic::salesWorkbook(std::vector<BillModel> bills) {
+xlsx::XlsxWorkbook ExportLogic::salesWorkbook(std::vector<BillModel> bills) {
     std::vector<std::pair<qint64, const BillModel *>> order;
     order.reserve(bills.size());
     for (const BillModel &b : bills) order.emplace_back(b.createdAt.toMSecsSinceEpoch(), &b);
@@ -128,7 +128,7 @@ XlsxWorkbook ExportLogic::salesWorkbook(std::vector<BillModel> bills) {
         offsets[i] = offset;
     }
 
-    XlsxWorkbook book;
+    xlsx::XlsxWorkbook book;
     const QString sheet = QStringLiteral("Sales");
     book.addSheet(sheet);
     book.deleteSheet(QStringLiteral("Sheet1"));
@@ -150,11 +150,11 @@ XlsxWorkbook ExportLogic::salesWorkbook(std::vector<BillModel> bills) {
     return book;
 }
 
-XlsxWorkbook ExportLogic::productsWorkbook(const std::vector<Product> &products,
+xlsx::XlsxWorkbook ExportLogic::productsWorkbook(const std::vector<Product> &products,
                                            const std::vector<Category> &categories) {
     QHash<QString, QString> names;
     for (const Category &c : categories) names.insert(c.id, c.name); // a later one with the same id wins
-    XlsxWorkbook book;
+    xlsx::XlsxWorkbook book;
     const QString sheet = QStringLiteral("Products");
     book.addSheet(sheet);
     book.deleteSheet(QStringLiteral("Sheet1"));
@@ -171,8 +171,8 @@ XlsxWorkbook ExportLogic::productsWorkbook(const std::vector<Product> &products,
     return book;
 }
 
-XlsxWorkbook ExportLogic::categoriesWorkbook(const std::vector<Category> &categories) {
-    XlsxWorkbook book;
+xlsx::XlsxWorkbook ExportLogic::categoriesWorkbook(const std::vector<Category> &categories) {
+    xlsx::XlsxWorkbook book;
     const QString sheet = QStringLiteral("Categories");
     book.addSheet(sheet);
     book.deleteSheet(QStringLiteral("Sheet1"));
@@ -192,7 +192,7 @@ QFuture<Outcome> ExportLogic::exportSales() {
         kevra::runShares(kevra::sharesFor(stored.size(), 1000), stored.size(), [&](unsigned, size_t from, size_t to) {
             for (size_t i = from; i < to; ++i) bills[i] = BillDB::readBill(stored[i]);
         });
-        XlsxWorkbook book = salesWorkbook(std::move(bills));
+        xlsx::XlsxWorkbook book = salesWorkbook(std::move(bills));
         return _saveExcel(std::move(book), QStringLiteral("sales_") + _dateStr() + QStringLiteral(".xlsx"));
     });
 }
@@ -202,7 +202,7 @@ QFuture<Outcome> ExportLogic::exportProducts() {
         const std::vector<Product> products = ProductDB::getAllProducts();
         const std::vector<Category> categories = CategoryDB::getAllCategories();
         if (products.empty()) return kevra::readyFuture<Outcome>(QStringLiteral("No products to export"));
-        XlsxWorkbook book = productsWorkbook(products, categories);
+        xlsx::XlsxWorkbook book = productsWorkbook(products, categories);
         return _saveExcel(std::move(book), QStringLiteral("products_") + _dateStr() + QStringLiteral(".xlsx"));
     });
 }
@@ -211,7 +211,7 @@ QFuture<Outcome> ExportLogic::exportCategories() {
     return guarded(QStringLiteral("categories"), [] {
         const std::vector<Category> categories = CategoryDB::getAllCategories();
         if (categories.empty()) return kevra::readyFuture<Outcome>(QStringLiteral("No categories to export"));
-        XlsxWorkbook book = categoriesWorkbook(categories);
+        xlsx::XlsxWorkbook book = categoriesWorkbook(categories);
         return _saveExcel(std::move(book), QStringLiteral("categories_") + _dateStr() + QStringLiteral(".xlsx"));
     });
 }
@@ -221,7 +221,7 @@ QThreadPool &ExportLogic::writers() {
     return pool;
 }
 
-QFuture<Outcome> ExportLogic::_saveExcel(XlsxWorkbook workbook, const QString &fileName) {
+QFuture<Outcome> ExportLogic::_saveExcel(xlsx::XlsxWorkbook workbook, const QString &fileName) {
     SaveFileChooser &chooser = SaveFileChooser::current();
     const std::optional<QString> chosen =
         chooser.chooseSavePath(QStringLiteral("Save Excel File"), QStringLiteral("xlsx"), fileName);
@@ -234,7 +234,7 @@ QFuture<Outcome> ExportLogic::_saveExcel(XlsxWorkbook workbook, const QString &f
     auto promise = std::make_shared<QPromise<Outcome>>();
     promise->start();
     QFuture<Outcome> done = promise->future();
-    auto book = std::make_shared<XlsxWorkbook>(std::move(workbook));
+    auto book = std::make_shared<xlsx::XlsxWorkbook>(std::move(workbook));
     // The file work runs off the UI thread so the progress dialog keeps turning.
     writers().start([promise, book, path] {
         try {

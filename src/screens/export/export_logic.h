@@ -10,7 +10,7 @@
 #include "models/bill_model.h"
 #include "models/category.h"
 #include "models/product.h"
-#include "screens/export/xlsx_workbook.h"
+#include "services/xlsx/xlsx_workbook.h"
 
 namespace tillora {
 
@@ -32,14 +32,14 @@ public:
     // Asks for a path (the suggested name given), adds ".xlsx" when the path does not end in it
     // and writes the workbook there off the UI thread. Completes with none or kCancelled; fails
     // when the file cannot be written.
-    static QFuture<Outcome> _saveExcel(XlsxWorkbook workbook, const QString &fileName);
+    static QFuture<Outcome> _saveExcel(xlsx::XlsxWorkbook workbook, const QString &fileName);
     // The local time now as "yyyyMMdd_HHmm".
     static QString _dateStr();
 
     // The workbooks themselves, each with its one sheet.
-    static XlsxWorkbook salesWorkbook(std::vector<BillModel> bills);
-    static XlsxWorkbook productsWorkbook(const std::vector<Product> &products, const std::vector<Category> &categories);
-    static XlsxWorkbook categoriesWorkbook(const std::vector<Category> &categories);
+    static xlsx::XlsxWorkbook salesWorkbook(std::vector<BillModel> bills);
+    static xlsx::XlsxWorkbook productsWorkbook(const std::vector<Product> &products, const std::vector<Category> &categories);
+    static xlsx::XlsxWorkbook categoriesWorkbook(const std::vector<Category> &categories);
 
     // The threads that write the files.
     static QThreadPool &writers();

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace tillora {
+namespace tillora::xlsx {
 
 // A workbook being built for export: named sheets of rows, each cell a text, a decimal number or
 // a whole number. A new workbook holds one empty sheet "Sheet1". save() writes it as .xlsx.
@@ -26,8 +26,10 @@ public:
     const std::vector<Row> &rows(const QString &sheet) const;
 
     // Writes the workbook to path, replacing a file that is there only once the new one is
-    // complete. Texts are always string cells ("=1+1" stays text); numbers are written in their
-    // shortest form that reads back exactly, whatever the locale.
+    // complete; the file gets the mode the user's umask gives a new file. Part files that a killed
+    // save left in the folder go first. Texts are always string cells ("=1+1" stays text), written
+    // so that every reader gets them back as they are (see cell_text.h); numbers are written in
+    // their shortest form that reads back exactly, whatever the locale.
     // Throws std::runtime_error with a description when the file cannot be written.
     void save(const QString &path) const;
 
@@ -42,4 +44,4 @@ private:
     std::vector<Sheet> sheets_;
 };
 
-} // namespace tillora
+} // namespace tillora::xlsx

@@ -1,56 +1,102 @@
-#include "screens/export/xlsx_workbook.h"
+#include "services/xlsx/xlsx_workbook.h"
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QHash>
 
 #include <quazip.h>
 #include <quazipfile.h>
 #include <quazipnewinfo.h>
 
 #include "kevra/parallel.h"
+#include "services/xlsx/cell_text.h"
+#include "services/xlsx/part_file.h"
 
-namespace tillora {
+namespace tillora::xlsx {
 
 namespace {
 
-[[noreturn]] void fail(const QString &text) { throw std::runtime_error(text.toStdString()); }
+[[noreturn]] void writeFailed(const QString &text) { throw std::runtime_error(text.toStdString()); }
 
 // The sheets are deflated at zlib's fastest level: a large sales history is mostly repeated markup,
 // which level 1 packs nearly as small as the default level in a quarter of the time.
 constexpr int kDeflateLevel = 1;
 
-void appendEscaped(std::string &out, const QByteArray &utf8) {
+// Markup characters as references; a carriage return too, since a raw one reads back as a line feed.
+void appendXml(std::string &out, const QByteArray &utf8) {
     for (const char ch : utf8) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
+        switch (ch) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
-        default:
-            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-                // Not allowed in XML 1.0: written the way spreadsheets escape it in cell text.
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "_x%04X_", unsigned(c));
-                out += escaped;
-            } else {
-                out += ch;
-            }
+        case '\r': out += "&#13;"; break;
+        default: out += ch;
         }
     }
 }
 
+// Whether a UTF-16 unit of a text must be written as a cell text escape: control characters XML
+// 1.0 cannot hold, U+FFFE and U+FFFF, and halves of a surrogate pair without the other half.
+bool unitNeedsEscape(QStringView text, qsizetype i) {
+    const char16_t u = text[i].unicode();
+    if (u < 0x20) return u != '\t' && u != '\n' && u != '\r';
+    if (u == 0xFFFE || u == 0xFFFF) return true;
+    if (QChar::isHighSurrogate(u)) return i + 1 >= text.size() || !QChar::isLowSurrogate(text[i + 1].unicode());
+    if (QChar::isLowSurrogate(u)) return i == 0 || !QChar::isHighSurrogate(text[i - 1].unicode());
+    return false;
+}
+
+// The text with what XML cannot hold as "_xHHHH_", and "_" as "_x005F_" where the text would
+// otherwise read as such an escape.
+QString cellEscaped(QStringView text) {
+    QString out;
+    out.reserve(text.size() + 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (unitNeedsEscape(text, i) || isEscapeAt(text, i)) {
+            out += u"_x";
+            out += QString::number(text[i].unicode(), 16).rightJustified(4, u'0').toUpper();
+            out += u'_';
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+bool needsCellEscape(QStringView text) {
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (unitNeedsEscape(text, i) || (text[i] == u'_' && isEscapeAt(text, i))) return true;
+    return false;
+}
+
+void appendCellText(std::string &out, const QString &text) {
+    appendXml(out, needsCellEscape(text) ? cellEscaped(text).toUtf8() : text.toUtf8());
+}
+
+// Whether the text holds "_xHHHH_" as it is. openpyxl undoes the "_x005F_" before one only in
+// the shared-string table, so such texts are written there: every reader then reads them back.
+bool holdsEscape(const QString &text) {
+    for (qsizetype i = text.indexOf(u"_x"); i >= 0; i = text.indexOf(u"_x", i + 1))
+        if (isEscapeAt(text, i)) return true;
+    return false;
+}
+
+// The texts of the shared-string table, and each one's index in it.
+struct SharedTexts {
+    std::vector<QString> texts;
+    QHash<QString, qsizetype> index;
+};
+
 std::string escaped(const QString &text) {
     std::string out;
-    appendEscaped(out, text.toUtf8());
+    appendCellText(out, text);
     return out;
 }
 
@@ -70,7 +116,8 @@ void appendNumber(std::string &out, Number value) {
 }
 
 // The <row> elements of rows [from, to), rows counted from 0.
-void appendRows(std::string &out, const std::vector<XlsxWorkbook::Row> &rows, size_t from, size_t to) {
+void appendRows(std::string &out, const std::vector<XlsxWorkbook::Row> &rows, size_t from, size_t to,
+                const SharedTexts &shared) {
     for (size_t r = from; r < to; ++r) {
         const std::string number = std::to_string(r + 1);
         out += "<row r=\"";
@@ -83,13 +130,23 @@ void appendRows(std::string &out, const std::vector<XlsxWorkbook::Row> &rows, si
             reference += number;
             if (const QString *text = std::get_if<QString>(&cell)) {
                 if (text->isEmpty()) continue; // an empty text is an empty cell
+                if (!shared.index.isEmpty() && text->contains(u"_x")) {
+                    if (const auto at = shared.index.constFind(*text); at != shared.index.constEnd()) {
+                        out += "<c r=\"";
+                        out += reference;
+                        out += "\" t=\"s\"><v>";
+                        out += std::to_string(*at);
+                        out += "</v></c>";
+                        continue;
+                    }
+                }
                 // Always a string cell, so "=1+1" and "00123" stay texts.
                 out += "<c r=\"";
                 out += reference;
                 out += "\" t=\"inlineStr\"><is><t";
                 if (text->front().isSpace() || text->back().isSpace()) out += " xml:space=\"preserve\"";
                 out += '>';
-                appendEscaped(out, text->toUtf8());
+                appendCellText(out, *text);
                 out += "</t></is></c>";
             } else if (const double *d = std::get_if<double>(&cell)) {
                 if (!std::isfinite(*d)) continue; // no number cell can hold it
@@ -116,7 +173,7 @@ const char *const kRelationshipNamespace = "http://schemas.openxmlformats.org/of
 const char *const kPackageRelationships = "http://schemas.openxmlformats.org/package/2006/relationships";
 
 // The package around the sheets: content types, relationships, the workbook and plain styles.
-std::string contentTypes(size_t sheets) {
+std::string contentTypes(size_t sheets, bool sharedStrings) {
     std::string xml = kXmlDeclaration;
     xml += "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
            "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
@@ -125,6 +182,9 @@ std::string contentTypes(size_t sheets) {
            "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
            "<Override PartName=\"/xl/styles.xml\" "
            "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>";
+    if (sharedStrings)
+        xml += "<Override PartName=\"/xl/sharedStrings.xml\" "
+               "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>";
     for (size_t i = 1; i <= sheets; ++i)
         xml += "<Override PartName=\"/xl/worksheets/sheet" + std::to_string(i) +
                ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
@@ -149,14 +209,51 @@ std::string workbookXml(const QStringList &names) {
     return xml;
 }
 
-std::string workbookRelationships(size_t sheets) {
+std::string workbookRelationships(size_t sheets, bool sharedStrings) {
     std::string xml = std::string(kXmlDeclaration) + "<Relationships xmlns=\"" + kPackageRelationships + "\">";
     for (size_t i = 1; i <= sheets; ++i)
         xml += "<Relationship Id=\"rId" + std::to_string(i) + "\" Type=\"" + kRelationshipNamespace +
                "/worksheet\" Target=\"worksheets/sheet" + std::to_string(i) + ".xml\"/>";
     xml += "<Relationship Id=\"rId" + std::to_string(sheets + 1) + "\" Type=\"" + kRelationshipNamespace +
-           "/styles\" Target=\"styles.xml\"/></Relationships>";
+           "/styles\" Target=\"styles.xml\"/>";
+    if (sharedStrings)
+        xml += "<Relationship Id=\"rId" + std::to_string(sheets + 2) + "\" Type=\"" + kRelationshipNamespace +
+               "/sharedStrings\" Target=\"sharedStrings.xml\"/>";
+    xml += "</Relationships>";
     return xml;
+}
+
+std::string sharedStringsXml(const SharedTexts &shared) {
+    const std::string count = std::to_string(shared.texts.size());
+    std::string xml = std::string(kXmlDeclaration) + "<sst xmlns=\"" + kMainNamespace + "\" count=\"" + count +
+                      "\" uniqueCount=\"" + count + "\">";
+    for (const QString &text : shared.texts) {
+        xml += "<si><t xml:space=\"preserve\">";
+        appendCellText(xml, text);
+        xml += "</t></si>";
+    }
+    xml += "</sst>";
+    return xml;
+}
+
+// The texts of every sheet that go into the shared-string table, each once, in the order met.
+SharedTexts sharedTexts(const std::vector<const std::vector<XlsxWorkbook::Row> *> &sheets) {
+    SharedTexts shared;
+    for (const auto *rows : sheets) {
+        std::vector<std::vector<const QString *>> found(kevra::sharesFor(rows->size(), 2000));
+        kevra::runShares(unsigned(found.size()), rows->size(), [&](unsigned w, size_t from, size_t to) {
+            for (size_t r = from; r < to; ++r)
+                for (const XlsxWorkbook::Cell &cell : (*rows)[r])
+                    if (const QString *text = std::get_if<QString>(&cell); text && holdsEscape(*text)) found[w].push_back(text);
+        });
+        for (const auto &texts : found)
+            for (const QString *text : texts)
+                if (!shared.index.contains(*text)) {
+                    shared.index.insert(*text, qsizetype(shared.texts.size()));
+                    shared.texts.push_back(*text);
+                }
+    }
+    return shared;
 }
 
 std::string stylesXml() {
@@ -176,15 +273,15 @@ public:
     ZipEntry(QuaZip &zip, const char *name, const QString &path) : file_(&zip), path_(path) {
         if (!file_.open(QIODevice::WriteOnly, QuaZipNewInfo(QString::fromLatin1(name)), nullptr, 0, Z_DEFLATED,
                         kDeflateLevel))
-            fail(QStringLiteral("Cannot write %1: %2").arg(path, errorText()));
+            writeFailed(QStringLiteral("Cannot write %1: %2").arg(path, errorText()));
     }
     void write(const std::string &bytes) {
         if (file_.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
-            fail(QStringLiteral("Cannot write %1: %2").arg(path_, errorText()));
+            writeFailed(QStringLiteral("Cannot write %1: %2").arg(path_, errorText()));
     }
     void close() {
         file_.close();
-        if (file_.getZipError() != UNZ_OK) fail(QStringLiteral("Cannot write %1: %2").arg(path_, errorText()));
+        if (file_.getZipError() != UNZ_OK) writeFailed(QStringLiteral("Cannot write %1: %2").arg(path_, errorText()));
     }
 
 private:
@@ -202,7 +299,8 @@ void writeEntry(QuaZip &zip, const char *name, const std::string &bytes, const Q
 }
 
 // A sheet's XML, formed on several threads in runs of rows and deflated as it is handed over.
-void writeSheet(QuaZip &zip, size_t index, const std::vector<XlsxWorkbook::Row> &rows, const QString &path) {
+void writeSheet(QuaZip &zip, size_t index, const std::vector<XlsxWorkbook::Row> &rows, const SharedTexts &shared,
+                const QString &path) {
     const std::string name = "xl/worksheets/sheet" + std::to_string(index) + ".xml";
     ZipEntry entry(zip, name.c_str(), path);
     entry.write(std::string(kXmlDeclaration) + "<worksheet xmlns=\"" + kMainNamespace + "\" xmlns:r=\"" +
@@ -212,7 +310,7 @@ void writeSheet(QuaZip &zip, size_t index, const std::vector<XlsxWorkbook::Row> 
         const size_t last = std::min(rows.size(), first + kRowsPerBatch);
         std::vector<std::string> parts(kevra::sharesFor(last - first, 2000));
         kevra::runShares(unsigned(parts.size()), last - first, [&](unsigned w, size_t from, size_t to) {
-            appendRows(parts[w], rows, first + from, first + to);
+            appendRows(parts[w], rows, first + from, first + to, shared);
         });
         for (const std::string &part : parts) entry.write(part);
     }
@@ -263,32 +361,35 @@ const std::vector<XlsxWorkbook::Row> &XlsxWorkbook::rows(const QString &sheet) c
 void XlsxWorkbook::save(const QString &path) const {
     const QFileInfo target(path);
     const QString folder = target.absolutePath();
-    if (!QDir().mkpath(folder)) fail(QStringLiteral("Cannot create the folder ") + folder);
+    if (!QDir().mkpath(folder)) writeFailed(QStringLiteral("Cannot create the folder ") + folder);
+    removeLeftoverParts(folder);
 
     // The new workbook is made beside the target and then renamed over it, so a failed write
-    // leaves an existing file as it was.
-    QTemporaryFile part(QDir(folder).filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".XXXXXX")));
-    if (!part.open()) fail(QStringLiteral("Cannot write to %1: %2").arg(folder, part.errorString()));
-    part.close();
-    const QByteArray partPath = QFile::encodeName(part.fileName());
-
+    // leaves an existing file as it was; a failed write also takes its part file away.
+    PartFile part(folder, target.fileName());
     {
-        QuaZip zip(part.fileName());
-        if (!zip.open(QuaZip::mdCreate)) fail(QStringLiteral("Cannot create the workbook %1: zip error %2").arg(path).arg(zip.getZipError()));
-        writeEntry(zip, "[Content_Types].xml", contentTypes(sheets_.size()), path);
+        std::vector<const std::vector<Row> *> rows;
+        for (const Sheet &sheet : sheets_) rows.push_back(&sheet.rows);
+        const SharedTexts shared = sharedTexts(rows);
+        const bool hasShared = !shared.texts.empty();
+        QuaZip zip(part.path());
+        if (!zip.open(QuaZip::mdCreate)) writeFailed(QStringLiteral("Cannot create the workbook %1: zip error %2").arg(path).arg(zip.getZipError()));
+        writeEntry(zip, "[Content_Types].xml", contentTypes(sheets_.size(), hasShared), path);
         writeEntry(zip, "_rels/.rels", packageRelationships(), path);
         writeEntry(zip, "xl/workbook.xml", workbookXml(sheetNames()), path);
-        writeEntry(zip, "xl/_rels/workbook.xml.rels", workbookRelationships(sheets_.size()), path);
+        writeEntry(zip, "xl/_rels/workbook.xml.rels", workbookRelationships(sheets_.size(), hasShared), path);
         writeEntry(zip, "xl/styles.xml", stylesXml(), path);
-        for (size_t i = 0; i < sheets_.size(); ++i) writeSheet(zip, i + 1, sheets_[i].rows, path);
+        if (hasShared) writeEntry(zip, "xl/sharedStrings.xml", sharedStringsXml(shared), path);
+        for (size_t i = 0; i < sheets_.size(); ++i) writeSheet(zip, i + 1, sheets_[i].rows, shared, path);
         zip.close();
-        if (zip.getZipError() != UNZ_OK) fail(QStringLiteral("Cannot write %1: zip error %2").arg(path).arg(zip.getZipError()));
+        if (zip.getZipError() != UNZ_OK) writeFailed(QStringLiteral("Cannot write %1: zip error %2").arg(path).arg(zip.getZipError()));
     }
 
     std::error_code error;
-    std::filesystem::rename(partPath.constData(), QFile::encodeName(target.absoluteFilePath()).constData(), error);
-    if (error) fail(QStringLiteral("Cannot write %1: %2").arg(path, QString::fromLocal8Bit(error.message())));
-    part.setAutoRemove(false);
+    std::filesystem::rename(QFile::encodeName(part.path()).constData(),
+                            QFile::encodeName(target.absoluteFilePath()).constData(), error);
+    if (error) writeFailed(QStringLiteral("Cannot write %1: %2").arg(path, QString::fromLocal8Bit(error.message())));
+    part.keep();
 }
 
-} // namespace tillora
+} // namespace tillora::xlsx

@@ -1,0 +1,120 @@
+#include "services/xlsx/cell_text.h"
+
+#include <cmath>
+#include <optional>
+
+#include <QDate>
+#include <QTime>
+
+#include "utils/number_text.h"
+
+namespace tillora::xlsx {
+
+QString numberCellText(const QString &raw) {
+    const std::optional<double> parsed = parseDouble(raw);
+    if (!parsed) return raw.trimmed();
+    const double v = *parsed;
+    if (!std::isfinite(v)) return shortestText(v);
+    constexpr double kExact = 9007199254740992.0; // 2^53: every whole number up to it is exact
+    if (std::fabs(v) <= kExact && v == std::trunc(v)) return QString::number(qint64(v));
+    // Plain digits with the point in place, never an exponent.
+    const ShortestDigits d = shortestDigits(v);
+    QString digits = QString::number(d.digits);
+    QString out;
+    if (d.exponent >= 0) {
+        out = digits + QString(d.exponent, u'0');
+    } else {
+        const int point = int(digits.size()) + d.exponent;
+        out = point > 0 ? digits.left(point) + u'.' + digits.mid(point)
+                        : QStringLiteral("0.") + QString(-point, u'0') + digits;
+    }
+    return d.negative ? u'-' + out : out;
+}
+
+namespace {
+
+int hexDigit(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9') return u - u'0';
+    if (u >= u'a' && u <= u'f') return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+bool isEscapeAt(QStringView text, qsizetype i) {
+    if (i + 7 > text.size() || text[i] != u'_' || text[i + 1] != u'x' || text[i + 6] != u'_') return false;
+    for (qsizetype d = i + 2; d < i + 6; ++d)
+        if (hexDigit(text[d]) < 0) return false;
+    return true;
+}
+
+QString decodeEscapes(const QString &text) {
+    qsizetype i = text.indexOf(u"_x");
+    if (i < 0) return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype done = 0;
+    for (; i >= 0; i = text.indexOf(u"_x", i)) {
+        if (!isEscapeAt(text, i)) {
+            ++i;
+            continue;
+        }
+        out.append(QStringView(text).mid(done, i - done));
+        int unit = 0;
+        for (qsizetype d = i + 2; d < i + 6; ++d) unit = unit * 16 + hexDigit(text[d]);
+        out.append(QChar(char16_t(unit)));
+        i += 7;
+        done = i;
+    }
+    out.append(QStringView(text).mid(done));
+    return out;
+}
+
+QString serialDateText(double serial, bool date1904) {
+    if (!std::isfinite(serial) || serial < 0 || serial > 2958466.0) return numberCellText(QString::number(serial, 'g', 17));
+    const qint64 seconds = qint64(std::llround(serial * 86400.0));
+    const qint64 days = seconds / 86400;
+    // The 1900 system counts a 29 February 1900 that never was (serial 60): from 1 March 1900 on a
+    // serial counts from 1899-12-30, before it from 1899-12-31; 60 itself reads as 1900-02-28.
+    QDate day;
+    if (date1904) day = QDate(1904, 1, 1).addDays(days);
+    else if (days < 60) day = QDate(1899, 12, 31).addDays(days);
+    else if (days == 60) day = QDate(1900, 2, 28);
+    else day = QDate(1899, 12, 30).addDays(days);
+    const qint64 inDay = seconds % 86400;
+    const QTime time = QTime(0, 0).addSecs(int(inDay));
+    if (days == 0 && !date1904) return time.toString(QStringLiteral("HH:mm:ss"));
+    if (inDay == 0) return day.toString(Qt::ISODate);
+    return day.toString(Qt::ISODate) + u'T' + time.toString(QStringLiteral("HH:mm:ss"));
+}
+
+bool isDateFormat(int id, const QString &code) {
+    if ((id >= 14 && id <= 22) || (id >= 45 && id <= 47) || (id >= 27 && id <= 36) || (id >= 50 && id <= 58)) return true;
+    if (code.isEmpty()) return false;
+    bool quoted = false;
+    int bracket = 0;
+    for (int i = 0; i < code.size(); ++i) {
+        const QChar c = code[i];
+        if (c == u'"') quoted = !quoted;
+        else if (quoted) continue;
+        else if (c == u'\\' || c == u'_' || c == u'*') ++i;
+        else if (c == u'[') {
+            // [h], [mm] and [ss] are elapsed times; [Red] or [$-409] are not.
+            const int close = code.indexOf(u']', i);
+            const QString inner = code.mid(i + 1, close - i - 1).toLower();
+            if (!inner.isEmpty() && (inner[0] == u'h' || inner[0] == u'm' || inner[0] == u's') &&
+                inner.count(inner[0]) == inner.size())
+                return true;
+            ++bracket;
+        } else if (c == u']') --bracket;
+        else if (bracket == 0) {
+            const QChar l = c.toLower();
+            if (l == u'y' || l == u'd' || l == u'h' || l == u's') return true;
+        }
+    }
+    return false;
+}
+
+} // namespace tillora::xlsx

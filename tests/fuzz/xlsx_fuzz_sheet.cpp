@@ -1,0 +1,68 @@
+// Holds the sheet scanner to the parser: on every input the scanner either gives exactly the
+// parser's sheet, refuses what the parser refuses, or leaves the input to the parser. An input that
+// starts as a zip ("PK") is read as a whole workbook instead, which must only read or refuse.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include <QByteArray>
+
+#include "services/xlsx/sheet_readers.h"
+#include "services/xlsx/workbook_reader.h"
+#include "support/sheet_generator.h"
+
+using namespace tillora::xlsx;
+
+namespace {
+
+[[noreturn]] void fail(const char *what) {
+    std::fprintf(stderr, "xlsx_fuzz_sheet: %s\n", what);
+    std::abort();
+}
+
+enum class Kind { read, declined, refused };
+
+template <typename Reader>
+Kind outcomeOf(Reader reader, Sheet *sheet) {
+    try {
+        *sheet = reader();
+        return Kind::read;
+    } catch (const NotForScanner &) {
+        return Kind::declined;
+    } catch (const XlsxError &) {
+        return Kind::refused;
+    }
+}
+
+const SheetContext &context() {
+    static const SheetContext ctx = [] {
+        SheetContext c;
+        for (int i = 0; i < tillora::test::kGeneratedSharedStrings; ++i) c.sharedStrings.push_back(QStringLiteral("shared %1").arg(i));
+        c.dateStyles = {false, true, false, true};
+        return c;
+    }();
+    return ctx;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    if (bytes.startsWith("PK")) {
+        try {
+            (void)readWorkbook(bytes);
+        } catch (const XlsxError &) {
+        }
+        return 0;
+    }
+    const QString name = QStringLiteral("S");
+    const QString part = QStringLiteral("xl/worksheets/sheet1.xml");
+    Sheet fast, full;
+    const Kind scanned = outcomeOf([&] { return scanSheet(bytes, name, part, context()); }, &fast);
+    const Kind parsed = outcomeOf([&] { return parseSheet(bytes, name, part, context()); }, &full);
+    if (parsed == Kind::declined) fail("the parser declined");
+    if (scanned == Kind::read && parsed != Kind::read) fail("the scanner read a part the parser refuses");
+    if (scanned == Kind::read && !(fast == full)) fail("the scanner's sheet differs from the parser's");
+    if (scanned == Kind::refused && parsed != Kind::refused) fail("the scanner refused a part the parser reads");
+    return 0;
+}
