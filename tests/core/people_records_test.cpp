@@ -141,54 +141,52 @@ TEST(PeopleRecords, StaffMapReadsDefaultsAndFailsOnWrongKinds) {
     }
 }
 
-class CustomerDBTest : public CoreTest {
-protected:
-    CustomerDB customers() { return CustomerDB(DB::customers()); }
-};
+class CustomerDBTest : public CoreTest {};
 
 TEST_F(CustomerDBTest, ListsNewestFirstAndFiltersCredit) {
     wait(DB::customers().put("a", customerMap("a", "2025-01-01T10:00:00.000", 0.0)));
     wait(DB::customers().put("b", customerMap("b", "2025-03-01T10:00:00.000", 12.5)));
     wait(DB::customers().put("c", customerMap("c", "2025-02-01T10:00:00.000", -5.0)));
     wait(DB::customers().put("d", customerMap("d", "2024-12-01T10:00:00.000", 3.0)));
-    EXPECT_EQ(ids(customers().getAllCustomers()), QStringList({"b", "c", "a", "d"}));
-    EXPECT_EQ(ids(customers().getCustomersWithCredit()), QStringList({"b", "d"}));
-    EXPECT_FALSE(customers().getCustomer("zzz").has_value());
+    EXPECT_EQ(ids(CustomerDB::getAllCustomers().valueOrThrow()), QStringList({"b", "c", "a", "d"}));
+    EXPECT_EQ(ids(CustomerDB::getCustomersWithCredit().valueOrThrow()), QStringList({"b", "d"}));
+    EXPECT_FALSE(CustomerDB::getCustomer("zzz").has_value());
 
     wait(DB::customers().put("e", customerMap("e", "not a date", 0.0)));
-    EXPECT_THROW(customers().getAllCustomers(), FormatError);
+    EXPECT_FALSE(CustomerDB::getAllCustomers().ok());
+    EXPECT_FALSE(CustomerDB::getCustomersWithCredit().ok());
 }
 
 TEST_F(CustomerDBTest, UpdateCustomerReplacesOrAdds) {
     CustomerModel c = CustomerModel::create("Ana Reed", "050", "", "", "", CustomerType::individual,
                                             CustomerStatus::active);
-    wait(customers().updateCustomer(c));
-    EXPECT_EQ(customers().getCustomer(c.id), c);
+    wait(CustomerDB::updateCustomer(c));
+    EXPECT_EQ(CustomerDB::getCustomer(c.id), c);
     c.phone = "051";
-    wait(customers().updateCustomer(c));
+    wait(CustomerDB::updateCustomer(c));
     EXPECT_EQ(DB::customers().length(), 1u);
-    EXPECT_EQ(customers().getCustomer(c.id)->phone, "051");
+    EXPECT_EQ(CustomerDB::getCustomer(c.id)->phone, "051");
 }
 
 TEST_F(CustomerDBTest, CreditUpdatesOfKeylessRecordKeepOneCustomer) {
     wait(DB::customers().put("c-1", customerMap(nullptr, "2025-03-01T10:00:00.000", 0.0)));
-    wait(customers().updateCreditBalance("c-1", 30.0));
-    wait(customers().updateCreditBalance("c-1", -10.0));
+    wait(CustomerDB::updateCreditBalance("c-1", 30.0));
+    wait(CustomerDB::updateCreditBalance("c-1", -10.0));
     ASSERT_EQ(DB::customers().keys().size(), 1u);
-    const CustomerModel c = *customers().getCustomer("c-1");
+    const CustomerModel c = *CustomerDB::getCustomer("c-1");
     EXPECT_EQ(c.id, "c-1");
     EXPECT_EQ(c.creditBalance, 20.0);
-    EXPECT_EQ(customers().getCustomersWithCredit().size(), 1u);
+    EXPECT_EQ(CustomerDB::getCustomersWithCredit().valueOrThrow().size(), 1u);
 }
 
 TEST_F(CustomerDBTest, CreditUpdatesKeepBalanceAndCountersToTheCent) {
     wait(DB::customers().put("c", customerMap("c", "2025-03-01T10:00:00.000", 0.0)));
-    for (double amount : {0.1, 0.2, -0.3}) wait(customers().updateCreditBalance("c", amount));
+    for (double amount : {0.1, 0.2, -0.3}) wait(CustomerDB::updateCreditBalance("c", amount));
     // In plain doubles this leaves 5.55e-17, and the customer would still be listed as owing.
-    EXPECT_EQ(customers().getCustomer("c")->creditBalance, 0.0);
-    EXPECT_TRUE(customers().getCustomersWithCredit().empty());
-    EXPECT_EQ(customers().getCreditsAddedToday(), 0.3);
-    EXPECT_EQ(customers().getCreditsCollectedToday(), 0.3);
+    EXPECT_EQ(CustomerDB::getCustomer("c")->creditBalance, 0.0);
+    EXPECT_TRUE(CustomerDB::getCustomersWithCredit().valueOrThrow().empty());
+    EXPECT_EQ(CustomerDB::getCreditsAddedToday(), 0.3);
+    EXPECT_EQ(CustomerDB::getCreditsCollectedToday(), 0.3);
 }
 
 TEST_F(CustomerDBTest, DailyCountersStartAfreshEachDay) {
@@ -199,28 +197,28 @@ TEST_F(CustomerDBTest, DailyCountersStartAfreshEachDay) {
     wait(DB::main().put("lastCreditStatDate", Value("2025-3-4")));
 
     ScopedFixedClock clock(at("2025-03-05T10:00:00.000"));
-    EXPECT_EQ(customers().getCreditsAddedToday(), 0.0);
-    EXPECT_EQ(customers().getCreditsCollectedToday(), 0.0);
+    EXPECT_EQ(CustomerDB::getCreditsAddedToday(), 0.0);
+    EXPECT_EQ(CustomerDB::getCreditsCollectedToday(), 0.0);
 
-    wait(customers().updateCreditBalance("c", 50.0));
-    EXPECT_EQ(customers().getCreditsAddedToday(), 50.0);
-    EXPECT_EQ(customers().getCreditsCollectedToday(), 0.0);
+    wait(CustomerDB::updateCreditBalance("c", 50.0));
+    EXPECT_EQ(CustomerDB::getCreditsAddedToday(), 50.0);
+    EXPECT_EQ(CustomerDB::getCreditsCollectedToday(), 0.0);
     EXPECT_EQ(DB::main().get("lastCreditStatDate"), Value("2025-3-5"));
 
-    wait(customers().updateCreditBalance("c", -20.0));
-    wait(customers().updateCreditBalance("c", 0.0));
-    EXPECT_EQ(customers().getCreditsAddedToday(), 50.0);
-    EXPECT_EQ(customers().getCreditsCollectedToday(), 20.0);
+    wait(CustomerDB::updateCreditBalance("c", -20.0));
+    wait(CustomerDB::updateCreditBalance("c", 0.0));
+    EXPECT_EQ(CustomerDB::getCreditsAddedToday(), 50.0);
+    EXPECT_EQ(CustomerDB::getCreditsCollectedToday(), 20.0);
     EXPECT_TRUE(DB::main().get("creditsCollectedToday").isDouble());
-    EXPECT_EQ(customers().getCustomer("c")->creditBalance, 30.0);
+    EXPECT_EQ(CustomerDB::getCustomer("c")->creditBalance, 30.0);
 
     // The next morning nothing has changed yet: today's totals are zero, not yesterday's.
     Clock::setFixed(at("2025-03-06T08:00:00.000"));
-    EXPECT_EQ(customers().getCreditsAddedToday(), 0.0);
-    EXPECT_EQ(customers().getCreditsCollectedToday(), 0.0);
-    wait(customers().updateCreditBalance("c", -5.0));
-    EXPECT_EQ(customers().getCreditsAddedToday(), 0.0);
-    EXPECT_EQ(customers().getCreditsCollectedToday(), 5.0);
+    EXPECT_EQ(CustomerDB::getCreditsAddedToday(), 0.0);
+    EXPECT_EQ(CustomerDB::getCreditsCollectedToday(), 0.0);
+    wait(CustomerDB::updateCreditBalance("c", -5.0));
+    EXPECT_EQ(CustomerDB::getCreditsAddedToday(), 0.0);
+    EXPECT_EQ(CustomerDB::getCreditsCollectedToday(), 5.0);
     EXPECT_EQ(DB::main().get("lastCreditStatDate"), Value("2025-3-6"));
 }
 
@@ -246,25 +244,25 @@ TEST_F(CustomerDBTest, ABalanceOrADaysTotalPastTheRangeIsRefusedAndNothingIsWrit
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.id) + " " + std::to_string(c.amount));
         if (QLatin1String(c.refusal).isEmpty() && QLatin1String(c.id) == "a") Clock::setFixed(at("2025-03-06T10:00:00.000"));
-        const double before = customers().getCustomer(c.id)->creditBalance;
-        const double added = customers().getCreditsAddedToday();
-        const double collected = customers().getCreditsCollectedToday();
-        EXPECT_EQ(customers().creditUpdateRefusal(c.id, c.amount).value_or(QString()), c.refusal);
+        const double before = CustomerDB::getCustomer(c.id)->creditBalance;
+        const double added = CustomerDB::getCreditsAddedToday();
+        const double collected = CustomerDB::getCreditsCollectedToday();
+        EXPECT_EQ(CustomerDB::creditUpdateRefusal(c.id, c.amount).value_or(QString()), c.refusal);
         if (*c.refusal == 0) {
-            wait(customers().updateCreditBalance(c.id, c.amount));
+            wait(CustomerDB::updateCreditBalance(c.id, c.amount));
             continue;
         }
-        EXPECT_THROW(wait(customers().updateCreditBalance(c.id, c.amount)), std::out_of_range);
-        EXPECT_EQ(customers().getCustomer(c.id)->creditBalance, before);
-        EXPECT_EQ(customers().getCreditsAddedToday(), added);
-        EXPECT_EQ(customers().getCreditsCollectedToday(), collected);
+        EXPECT_THROW(wait(CustomerDB::updateCreditBalance(c.id, c.amount)), std::out_of_range);
+        EXPECT_EQ(CustomerDB::getCustomer(c.id)->creditBalance, before);
+        EXPECT_EQ(CustomerDB::getCreditsAddedToday(), added);
+        EXPECT_EQ(CustomerDB::getCreditsCollectedToday(), collected);
     }
-    EXPECT_EQ(customers().getCustomer("a")->creditBalance, 999999999.99);
+    EXPECT_EQ(CustomerDB::getCustomer("a")->creditBalance, 999999999.99);
 }
 
 TEST_F(CustomerDBTest, CreditUpdateOfUnknownCustomerChangesNothing) {
     ScopedFixedClock clock(at("2025-12-24T10:00:00.000"));
-    wait(customers().updateCreditBalance("nobody", 10.0));
+    wait(CustomerDB::updateCreditBalance("nobody", 10.0));
     EXPECT_EQ(DB::customers().length(), 0u);
     for (const char *key : {"creditsAddedToday", "creditsCollectedToday", "lastCreditStatDate"}) {
         SCOPED_TRACE(key);
@@ -275,7 +273,7 @@ TEST_F(CustomerDBTest, CreditUpdateOfUnknownCustomerChangesNothing) {
 
 TEST_F(CustomerDBTest, CreditUpdateOfUnreadableCustomerFailsAsAWrite) {
     wait(DB::customers().put("bad", Map{{Value("fullName"), Value(int64_t(1))}}));
-    EXPECT_THROW(wait(customers().updateCreditBalance("bad", 5.0)), RecordError);
+    EXPECT_THROW(wait(CustomerDB::updateCreditBalance("bad", 5.0)), RecordError);
     EXPECT_FALSE(DB::main().containsKey("lastCreditStatDate"));
 }
 
@@ -302,7 +300,7 @@ TEST_F(AppUserDBTest, SignInAndDriverListsHoldActiveStaffOnly) {
     EXPECT_TRUE(staff.getAll().empty());
 }
 
-TEST_F(AppUserDBTest, GetNeverFails) {
+TEST_F(AppUserDBTest, GetNeverFailsWhereFindAndTheListsSayWhy) {
     wait(DB::staffs().put("text", Value("not a map")));
     wait(DB::staffs().put("badKind", Map{{Value("username"), Value(int64_t(7))}}));
     wait(DB::staffs().put("keyless", Map{{Value("username"), Value("Omar")}}));
