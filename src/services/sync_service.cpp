@@ -64,7 +64,7 @@ std::optional<FormFields> SyncService::salesReportFields(const QDateTime &now, k
         if (due > 0) credit += due;
     }
     double purchases = 0.0;
-    for (const Purchase &purchase : PurchaseDB(DB::purchases()).getTodaysPurchases())
+    for (const Purchase &purchase : PurchaseDB::getTodaysPurchases().valueOrThrow())
         if (purchase.status != PurchaseStatus::cancelled) purchases += purchase.totalAmount;
 
     return FormFields{

@@ -82,7 +82,7 @@ protected:
         ScopedFixedClock at(created);
         const Purchase p = Purchase::create({PurchaseItem::create("P", "Flour", 1, amount)}, "", "PO", rate, "V", "Acme")
                                .copyWith([](Purchase &x) { x.status = PurchaseStatus::received; });
-        wait(PurchaseDB(DB::purchases()).addPurchase(p));
+        wait(PurchaseDB::addPurchase(p));
     }
 
     FakeDatePicker picker;
