@@ -52,7 +52,7 @@ protected:
         for (const TableOrder &o : tab->shownOrders()) ids.push_back(o.id);
         return ids;
     }
-    std::vector<BillModel> bills() const { return BillDB(DB::bills()).getAllBillsAsMap().values(); }
+    std::vector<BillModel> bills() const { return BillDB::getAllBillsAsMap().valueOrThrow().values(); }
     // Open take-away and delivery orders, a held sale, a table's order and a completed one.
     static void storeListingOrders() {
         TableOrder completed = order("1700000000005", OrderType::takeaway, 9);

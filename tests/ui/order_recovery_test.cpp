@@ -140,7 +140,7 @@ protected:
     std::shared_ptr<FailingWrites> files;
 };
 
-size_t billCount() { return BillDB(DB::bills()).getAllBillsAsMap().size(); }
+size_t billCount() { return BillDB::getAllBillsAsMap().valueOrThrow().size(); }
 TableOrderStatus statusOf(const QString &id) { return TableOrderDB::getOrder(id)->status; }
 bool lists(const QString &table, const QString &order) {
     const std::optional<RestaurantTable> t = TableDB::getTable(table);
@@ -327,7 +327,7 @@ TEST_F(OrderRecoveryTest, AKilledTillSellsEveryOrderOnceAndLosesNoStoredSale) {
         }
 
         open();
-        const BillMap bills = BillDB(DB::bills()).getAllBillsAsMap();
+        const BillMap bills = BillDB::getAllBillsAsMap().valueOrThrow();
         for (const QString &id : reportedBills) ASSERT_TRUE(bills.contains(id)) << "a sale reported stored is lost";
         ASSERT_EQ(orderStoreViolations(), QStringList());
         const double balance = CustomerDB::getCustomer("C")->creditBalance;

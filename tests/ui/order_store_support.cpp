@@ -128,7 +128,7 @@ QStringList orderStoreViolations(int closedWithoutBill) {
             out << QString("order %1 names table %2, which does not list it").arg(o.id, *o.tableId);
     }
 
-    const BillMap bills = BillDB(DB::bills()).getAllBillsAsMap();
+    const BillMap bills = BillDB::getAllBillsAsMap().valueOrThrow();
     if (int(bills.size()) != completed - closedWithoutBill)
         out << QString("%1 bills for %2 orders sold").arg(bills.size()).arg(completed - closedWithoutBill);
     std::set<qint64> numbers;

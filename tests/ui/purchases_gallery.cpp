@@ -47,7 +47,7 @@ void bill(const QDateTime &at, double price, double tax, double quantity) {
     line.price = price;
     line.unitTax = tax;
     line.quantity = quantity;
-    kevra::await(BillDB(DB::bills()).saveBill(BillModel::create({.billNo = "1000001",
+    kevra::await(BillDB::saveBill(BillModel::create({.billNo = "1000001",
                                                                  .cashierId = std::nullopt,
                                                                  .customerId = std::nullopt,
                                                                  .customerName = std::nullopt,

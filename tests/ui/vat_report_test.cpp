@@ -76,7 +76,7 @@ protected:
                                                   .paidAmount = 0,
                                                   .paymentMethod = PaymentMethod::cash,
                                                   .tenderAmount = 0});
-        wait(BillDB(DB::bills()).saveBill(bill));
+        wait(BillDB::saveBill(bill));
     }
     void storeReceived(const QDateTime &created, double amount, double rate) {
         ScopedFixedClock at(created);
