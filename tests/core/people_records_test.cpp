@@ -280,7 +280,7 @@ TEST_F(CustomerDBTest, CreditUpdateOfUnreadableCustomerFailsAsAWrite) {
 using AppUserDBTest = CoreTest;
 
 TEST_F(AppUserDBTest, SignInAndDriverListsHoldActiveStaffOnly) {
-    wait(AppUserDB().addBulkMap({
+    wait(AppUserDB::addBulkMap({
         staffMap("s3", "delivery_person"),
         staffMap("s1", nullptr),
         staffMap("s2", "manager"),
@@ -288,42 +288,48 @@ TEST_F(AppUserDBTest, SignInAndDriverListsHoldActiveStaffOnly) {
         staffMap("s5", "delivery_person", "suspended"),
         staffMap("s6", "Delivery_Person"),
     }));
-    const AppUserDB staff;
-    EXPECT_EQ(ids(staff.getAll()), QStringList({"s1", "s2", "s3", "s4", "s5", "s6"}));
-    EXPECT_EQ(staff.get(QString("s1"))->role, "cashier");
-    EXPECT_EQ(ids(staff.getPosUsers()), QStringList({"s1", "s2", "s6"}));
-    EXPECT_EQ(ids(staff.getDeliveryPersons()), QStringList({"s3"}));
+    EXPECT_EQ(ids(AppUserDB::getAll().valueOrThrow()), QStringList({"s1", "s2", "s3", "s4", "s5", "s6"}));
+    EXPECT_EQ(AppUserDB::get(QString("s1"))->role, "cashier");
+    EXPECT_EQ(ids(AppUserDB::getPosUsers().valueOrThrow()), QStringList({"s1", "s2", "s6"}));
+    EXPECT_EQ(ids(AppUserDB::getDeliveryPersons().valueOrThrow()), QStringList({"s3"}));
     // Inactive staff stay readable by id: old bills still name them.
-    EXPECT_EQ(staff.get(QString("s4"))->username, "user s4");
+    EXPECT_EQ(AppUserDB::get(QString("s4"))->username, "user s4");
 
-    wait(AppUserDB().deleteAll());
-    EXPECT_TRUE(staff.getAll().empty());
+    wait(AppUserDB::deleteAll());
+    EXPECT_TRUE(AppUserDB::getAll().valueOrThrow().empty());
 }
 
 TEST_F(AppUserDBTest, GetNeverFailsWhereFindAndTheListsSayWhy) {
     wait(DB::staffs().put("text", Value("not a map")));
     wait(DB::staffs().put("badKind", Map{{Value("username"), Value(int64_t(7))}}));
     wait(DB::staffs().put("keyless", Map{{Value("username"), Value("Omar")}}));
-    const AppUserDB staff;
-    EXPECT_FALSE(staff.get(std::nullopt).has_value());
-    EXPECT_FALSE(staff.get(QString("missing")).has_value());
-    EXPECT_FALSE(staff.get(QString("text")).has_value());
-    EXPECT_FALSE(staff.get(QString("badKind")).has_value());
-    EXPECT_EQ(staff.get(QString("keyless"))->id, "keyless");
-    EXPECT_THROW(staff.getAll(), RecordError);
+    EXPECT_FALSE(AppUserDB::get(std::nullopt).has_value());
+    EXPECT_FALSE(AppUserDB::get(QString("missing")).has_value());
+    EXPECT_FALSE(AppUserDB::get(QString("text")).has_value());
+    EXPECT_FALSE(AppUserDB::get(QString("badKind")).has_value());
+    EXPECT_EQ(AppUserDB::get(QString("keyless"))->id, "keyless");
+    // find and the lists say that the staff cannot be read, where get says "no one".
+    EXPECT_FALSE(AppUserDB::find(QString("text")).ok());
+    EXPECT_FALSE(AppUserDB::find(QString("badKind")).ok());
+    ASSERT_TRUE(AppUserDB::find(QString("missing")).ok());
+    EXPECT_FALSE(AppUserDB::find(QString("missing")).value->has_value());
+    EXPECT_EQ(AppUserDB::find(QString("keyless")).value->value().id, "keyless");
+    EXPECT_FALSE(AppUserDB::getAll().ok());
+    EXPECT_FALSE(AppUserDB::getPosUsers().ok());
+    EXPECT_FALSE(AppUserDB::getDeliveryPersons().ok());
 }
 
 TEST_F(AppUserDBTest, AddBulkMapStopsAtAMapWithoutId) {
     Map noId = staffMap("x", "cashier");
     noId.remove("id");
-    EXPECT_THROW(wait(AppUserDB().addBulkMap({staffMap("s1", nullptr), noId, staffMap("s2", nullptr)})),
+    EXPECT_THROW(wait(AppUserDB::addBulkMap({staffMap("s1", nullptr), noId, staffMap("s2", nullptr)})),
                  kevra::KevraError);
-    EXPECT_EQ(ids(AppUserDB().getAll()), QStringList({"s1"}));
+    EXPECT_EQ(ids(AppUserDB::getAll().valueOrThrow()), QStringList({"s1"}));
 }
 
 TEST_F(AppUserDBTest, IsManagerNeedsAnActiveManagerSignedIn) {
     EXPECT_FALSE(isManager());
-    wait(AppUserDB().addBulkMap({
+    wait(AppUserDB::addBulkMap({
         staffMap("boss", "manager"),
         staffMap("gone", "manager", "inactive"),
         staffMap("upper", "Manager"),

@@ -216,7 +216,7 @@ TEST_F(DefaultLayoutTest, SaveOrderStoresAPickupAndResets) {
 }
 
 TEST_F(DefaultLayoutTest, DeliveryAsksForADriver) {
-    wait(AppUserDB().addBulkMap({staffMap("d1", "Sam", "delivery_person")}));
+    wait(AppUserDB::addBulkMap({staffMap("d1", "Sam", "delivery_person")}));
     stored("1", 10.0, 0.0);
     open();
     billing->onProductSelected(*ProductDB::getProduct("1"));
