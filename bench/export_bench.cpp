@@ -92,7 +92,7 @@ int main(int argc, char **argv) {
 
     // The same rows for openpyxl, and where our time goes.
     auto step = Steady::now();
-    std::vector<BillModel> bills = BillDB(DB::bills()).getAllBillsAsMap().values();
+    std::vector<BillModel> bills = BillDB::getAllBillsAsMap().valueOrThrow().values();
     const double readMs = msSince(step);
     step = Steady::now();
     const xlsx::XlsxWorkbook book = ExportLogic::salesWorkbook(std::move(bills));

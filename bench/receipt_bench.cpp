@@ -68,7 +68,7 @@ void storeProfile() {
                                               .paidAmount = 0,
                                               .paymentMethod = PaymentMethod::card,
                                               .tenderAmount = 0});
-    kevra::await(BillDB(DB::bills()).saveBill(bill));
+    kevra::await(BillDB::saveBill(bill));
     storedBillId = bill.id;
 }
 

@@ -172,13 +172,13 @@ int main(int argc, char **argv) {
         const bool useFigures = fromFigures && archivedFigures.isCurrent();
         kevra::BoxPtr archive = useFigures ? nullptr : kevra::await(SalesArchiver::acquireArchive());
         const double opened = msSince(start);
-        ReportsDB reports(DB::reports(), DB::bills(), archive.get(), useFigures ? &archivedFigures : nullptr);
+        ReportsDB reports = ReportsDB::current(archive.get(), useFigures ? &archivedFigures : nullptr);
         const std::function<double()> calls[] = {
             [&] { return reports.saveCurrentMonthReport().value("this_month").toDouble(); },
             [&] { return reports.saveLastMonthSales(); },
             [&] { return static_cast<double>(reports.saveLast7DaysSales().size()); },
             [&] { return static_cast<double>(reports.saveMonthlyWeeklySales().size()); },
-            [&] { return static_cast<double>(reports.getRecentBills().size()); },
+            [&] { return static_cast<double>(reports.getRecentBills().valueOrThrow().size()); },
         };
         for (size_t i = 0; i < 5; ++i) {
             const auto stepStart = Steady::now();

@@ -79,9 +79,9 @@ QFuture<Bytes> receiptBytes(const ReceiptRequest &request) {
 
 ReceiptRequest receiptOfBill(const BillModel &bill, bool duplicate) {
     ReceiptRequest r;
-    if (const std::optional<AppUser> cashier = AppUserDB().get(bill.cashierId)) r.cashierName = cashier->username;
+    if (const std::optional<AppUser> cashier = AppUserDB::get(bill.cashierId)) r.cashierName = cashier->username;
     r.customerName = bill.customerName;
-    if (const std::optional<AppUser> driver = AppUserDB().get(bill.deliveryPersonId.value_or(QString())))
+    if (const std::optional<AppUser> driver = AppUserDB::get(bill.deliveryPersonId.value_or(QString())))
         r.deliveryBy = driver->username;
     r.items = bill.items;
     r.orderType = orderTypeOf(bill.deliveryType);
@@ -98,7 +98,7 @@ ReceiptRequest receiptOfBill(const BillModel &bill, bool duplicate) {
 }
 
 std::optional<QString> currentCashierName() {
-    const std::optional<AppUser> cashier = AppUserDB().get(MainDB::currentUserId());
+    const std::optional<AppUser> cashier = AppUserDB::get(MainDB::currentUserId());
     if (!cashier) return std::nullopt;
     return cashier->username;
 }

@@ -6,18 +6,8 @@
 
 namespace tillora {
 
-std::optional<AppUser> AppUserDB::get(const std::optional<QString> &id) const {
-    if (!id) return std::nullopt;
-    try {
-        const Value stored = DB::staffs().get(*id);
-        if (stored.isNull()) return std::nullopt;
-        return AppUser::fromMap(record::asMap(stored, "staff"), *id);
-    } catch (const std::exception &) {
-        return std::nullopt;
-    }
-}
-
-std::vector<AppUser> AppUserDB::getAll() const {
+namespace {
+std::vector<AppUser> allStaff() {
     kevra::Box &box = DB::staffs();
     std::vector<AppUser> staff;
     for (const kevra::Key &key : box.keys())
@@ -25,19 +15,35 @@ std::vector<AppUser> AppUserDB::getAll() const {
     return staff;
 }
 
-std::vector<AppUser> AppUserDB::getPosUsers() const {
-    std::vector<AppUser> users;
-    for (AppUser &u : getAll())
-        if (u.isActive() && !u.isDeliveryPerson()) users.push_back(std::move(u));
-    return users;
+ReadResult<std::vector<AppUser>> activeStaff(bool drivers) {
+    return readOrError([drivers] {
+        std::vector<AppUser> users;
+        for (AppUser &u : allStaff())
+            if (u.isActive() && u.isDeliveryPerson() == drivers) users.push_back(std::move(u));
+        return users;
+    });
+}
+} // namespace
+
+ReadResult<std::optional<AppUser>> AppUserDB::find(const std::optional<QString> &id) {
+    return readOrError([&id]() -> std::optional<AppUser> {
+        if (!id) return std::nullopt;
+        const Value stored = DB::staffs().get(*id);
+        if (stored.isNull()) return std::nullopt;
+        return AppUser::fromMap(record::asMap(stored, "staff"), *id);
+    });
 }
 
-std::vector<AppUser> AppUserDB::getDeliveryPersons() const {
-    std::vector<AppUser> drivers;
-    for (AppUser &u : getAll())
-        if (u.isActive() && u.isDeliveryPerson()) drivers.push_back(std::move(u));
-    return drivers;
+std::optional<AppUser> AppUserDB::get(const std::optional<QString> &id) {
+    ReadResult<std::optional<AppUser>> read = find(id);
+    return read.ok() ? std::move(*read.value) : std::nullopt;
 }
+
+ReadResult<std::vector<AppUser>> AppUserDB::getAll() { return readOrError(allStaff); }
+
+ReadResult<std::vector<AppUser>> AppUserDB::getPosUsers() { return activeStaff(false); }
+
+ReadResult<std::vector<AppUser>> AppUserDB::getDeliveryPersons() { return activeStaff(true); }
 
 QFuture<void> AppUserDB::addBulkMap(const std::vector<Map> &maps) {
     std::vector<WriteStep> steps;
@@ -51,7 +57,7 @@ QFuture<void> AppUserDB::deleteAll() {
 }
 
 bool isManager() {
-    const std::optional<AppUser> user = AppUserDB().get(MainDB::currentUserId());
+    const std::optional<AppUser> user = AppUserDB::get(MainDB::currentUserId());
     return user && user->isActive() && user->role == QLatin1String("manager");
 }
 

@@ -7,25 +7,30 @@
 #include <QString>
 
 #include "models/app_user.h"
+#include "utils/read_result.h"
 
 namespace tillora {
 
 // The staff list in DB::staffs(), keyed by staff id. Provisioning writes it; the rest only reads.
 class AppUserDB {
 public:
+    AppUserDB() = delete;
+
     // The staff member under id, active or not (old bills still name them); none when id is none,
     // nothing is stored under it or the stored value cannot be read.
-    std::optional<AppUser> get(const std::optional<QString> &id) const;
+    static std::optional<AppUser> get(const std::optional<QString> &id);
+    // As get, but a stored value that cannot be read is a failure, not "no one".
+    static ReadResult<std::optional<AppUser>> find(const std::optional<QString> &id);
     // Every staff member, active or not, in key order. An unreadable entry fails the list.
-    std::vector<AppUser> getAll() const;
+    static ReadResult<std::vector<AppUser>> getAll();
     // Active staff who sign in at the terminal: everyone but drivers.
-    std::vector<AppUser> getPosUsers() const;
+    static ReadResult<std::vector<AppUser>> getPosUsers();
     // Active drivers, offered when assigning deliveries.
-    std::vector<AppUser> getDeliveryPersons() const;
+    static ReadResult<std::vector<AppUser>> getDeliveryPersons();
     // Stores each map under its "id", one write after the other; a map without a usable id fails the run.
-    QFuture<void> addBulkMap(const std::vector<Map> &maps);
+    static QFuture<void> addBulkMap(const std::vector<Map> &maps);
     // Empties the staff box.
-    QFuture<void> deleteAll();
+    static QFuture<void> deleteAll();
 };
 
 // Whether the signed-in staff member is an active manager.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "db/dbs.h"
 #include "utils/date_text.h"
 
 namespace tillora {
@@ -35,16 +36,19 @@ std::vector<BillModel> BillMap::values() const {
     return result;
 }
 
-QFuture<void> BillDB::saveBill(const BillModel &bill) { return box().put(bill.id, bill.toMap()); }
+QFuture<void> BillDB::saveBill(const BillModel &bill) { return DB::bills().put(bill.id, bill.toMap()); }
 
 BillModel BillDB::readBill(const Value &stored) { return BillModel::fromMap(stringKeyedMap(stored, "bill")); }
 
-BillMap BillDB::getAllBillsAsMap() const {
-    BillMap result;
-    const std::vector<kevra::Key> keys = box().keys();
-    const std::vector<Value> values = box().values();
-    for (size_t i = 0; i < keys.size(); ++i) result.append(keys[i].toString(), readBill(values[i]));
-    return result;
+ReadResult<BillMap> BillDB::getAllBillsAsMap() {
+    return readOrError([] {
+        BillMap result;
+        kevra::Box &box = DB::bills();
+        const std::vector<kevra::Key> keys = box.keys();
+        const std::vector<Value> values = box.values();
+        for (size_t i = 0; i < keys.size(); ++i) result.append(keys[i].toString(), readBill(values[i]));
+        return result;
+    });
 }
 
 qint64 BillDB::createdAtMsOf(const Value &stored) {

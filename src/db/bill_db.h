@@ -8,8 +8,9 @@
 #include <QHash>
 #include <QString>
 
-#include "kevra/box/box.h"
+#include "kevra/value.h"
 #include "models/bill_model.h"
+#include "utils/read_result.h"
 
 namespace tillora {
 
@@ -45,33 +46,25 @@ std::vector<size_t> newestFirstOrder(const std::vector<const BillModel *> &bills
 // Sorts the bills newest first, as newestFirstOrder orders them.
 void sortNewestFirst(std::vector<BillModel> &bills);
 
-// The bill store over one box. Callers pass DB::bills() and make a new BillDB per use:
-//   BillDB(DB::bills()).saveBill(bill);
-// Reads go to the box's in-memory index; a stored value of the wrong shape fails the read.
-// Reports and the archive add their operations here; they reach the box through box().
+// The bills in DB::bills(). Reads go to the box's in-memory index; a stored value of the wrong shape
+// fails the read. The archive keeps its bills in boxes of its own and reads them with readBill.
 class BillDB {
 public:
-    explicit BillDB(kevra::Box &box) : box_(&box) {}
+    BillDB() = delete;
 
     // Stores bill.toMap() under bill.id; completes when the write has completed, with the store's
     // write error if it failed.
-    QFuture<void> saveBill(const BillModel &bill);
+    static QFuture<void> saveBill(const BillModel &bill);
 
     // Every entry of the box as a bill read from a string-keyed copy of the stored map, in key order.
-    // Does not catch: one unreadable bill fails the whole call (RecordError, FormatError).
-    BillMap getAllBillsAsMap() const;
+    // One unreadable bill fails the whole list.
+    static ReadResult<BillMap> getAllBillsAsMap();
 
-    // One stored value read as a bill, as getAllBillsAsMap reads each.
+    // One stored value read as a bill, as getAllBillsAsMap reads each. Throws RecordError, FormatError.
     static BillModel readBill(const Value &stored);
     // The creation moment of a stored bill (milliseconds since the epoch) from its "createdAt" text
     // alone; a value without that text is read whole, and fails as readBill fails.
     static qint64 createdAtMsOf(const Value &stored);
-
-protected:
-    kevra::Box &box() const { return *box_; }
-
-private:
-    kevra::Box *box_;
 };
 
 } // namespace tillora

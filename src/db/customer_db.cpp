@@ -33,9 +33,11 @@ QString CustomerDB::creditStatDay(const QDate &date) {
     return QStringLiteral("%1-%2-%3").arg(date.year()).arg(date.month()).arg(date.day());
 }
 
-std::vector<CustomerModel> CustomerDB::getAllCustomers() const {
-    const std::vector<kevra::Key> keys = box_.keys();
-    const std::vector<Value> values = box_.values();
+namespace {
+std::vector<CustomerModel> allCustomers() {
+    kevra::Box &box = DB::customers();
+    const std::vector<kevra::Key> keys = box.keys();
+    const std::vector<Value> values = box.values();
     std::vector<CustomerModel> customers;
     customers.reserve(keys.size());
     for (size_t i = 0; i < keys.size(); ++i)
@@ -44,15 +46,18 @@ std::vector<CustomerModel> CustomerDB::getAllCustomers() const {
                      [](const CustomerModel &a, const CustomerModel &b) { return a.dateCreated > b.dateCreated; });
     return customers;
 }
+} // namespace
 
-std::optional<CustomerModel> CustomerDB::getCustomer(const QString &id) const {
-    const Value stored = box_.get(id);
+ReadResult<std::vector<CustomerModel>> CustomerDB::getAllCustomers() { return readOrError(allCustomers); }
+
+std::optional<CustomerModel> CustomerDB::getCustomer(const QString &id) {
+    const Value stored = DB::customers().get(id);
     if (stored.isNull()) return std::nullopt;
     return CustomerModel::fromMap(record::asMap(stored, "customer"), id);
 }
 
 QFuture<void> CustomerDB::saveCustomer(const CustomerModel &customer) {
-    return box_.put(customer.id, customer.toMap());
+    return DB::customers().put(customer.id, customer.toMap());
 }
 
 QFuture<void> CustomerDB::updateCustomer(const CustomerModel &customer) {
@@ -60,14 +65,16 @@ QFuture<void> CustomerDB::updateCustomer(const CustomerModel &customer) {
     return saveCustomer(customer);
 }
 
-std::vector<CustomerModel> CustomerDB::getCustomersWithCredit() const {
-    std::vector<CustomerModel> owing;
-    for (CustomerModel &c : getAllCustomers())
-        if (c.creditBalance > 0) owing.push_back(std::move(c));
-    return owing;
+ReadResult<std::vector<CustomerModel>> CustomerDB::getCustomersWithCredit() {
+    return readOrError([] {
+        std::vector<CustomerModel> owing;
+        for (CustomerModel &c : allCustomers())
+            if (c.creditBalance > 0) owing.push_back(std::move(c));
+        return owing;
+    });
 }
 
-std::optional<QString> CustomerDB::creditUpdateRefusal(const QString &id, double amount) const {
+std::optional<QString> CustomerDB::creditUpdateRefusal(const QString &id, double amount) {
     const std::optional<CustomerModel> customer = getCustomer(id);
     if (!customer) return std::nullopt;
     if (!isMoneyInRange(amount) || !isMoneyInRange(roundToCents(customer->creditBalance + amount)))
@@ -79,12 +86,11 @@ std::optional<QString> CustomerDB::creditUpdateRefusal(const QString &id, double
 }
 
 QFuture<void> CustomerDB::updateCreditBalance(const QString &id, double amount) {
-    // Callers often use a temporary CustomerDB: the plan holds the box, not this object.
-    kevra::Box *box = &box_;
-    return OperationLog::run(QStringLiteral("credit"), [box, id, amount] {
-        if (const std::optional<QString> refusal = CustomerDB(*box).creditUpdateRefusal(id, amount))
+    return OperationLog::run(QStringLiteral("credit"), [id, amount] {
+        if (const std::optional<QString> refusal = creditUpdateRefusal(id, amount))
             throw std::out_of_range(refusal->toStdString());
         std::vector<BoxWrite> writes;
+        kevra::Box *box = &DB::customers();
         const Value stored = box->get(id);
         if (stored.isNull()) return writes;
         const CustomerModel customer = CustomerModel::fromMap(record::asMap(stored, "customer"), id);
@@ -111,9 +117,9 @@ std::vector<BoxWrite> CustomerDB::countCredit(double amount) {
     };
 }
 
-double CustomerDB::getCreditsAddedToday() const { return countersAreToday() ? storedCounter(kAddedKey) : 0.0; }
+double CustomerDB::getCreditsAddedToday() { return countersAreToday() ? storedCounter(kAddedKey) : 0.0; }
 
-double CustomerDB::getCreditsCollectedToday() const {
+double CustomerDB::getCreditsCollectedToday() {
     return countersAreToday() ? storedCounter(kCollectedKey) : 0.0;
 }
 

@@ -6,34 +6,32 @@
 #include <QFuture>
 #include <QString>
 
-#include "kevra/box/box.h"
 #include "models/purchase.h"
+#include "utils/read_result.h"
 
 namespace tillora {
 
-// Purchases in their box (DB::purchases()), keyed by id. One unreadable purchase fails every list.
+// Purchases in DB::purchases(), keyed by id. One unreadable purchase fails every list; the other
+// reads throw.
 class PurchaseDB {
 public:
-    explicit PurchaseDB(kevra::Box &box) : box_(box) {}
+    PurchaseDB() = delete;
 
     // Newest first.
-    std::vector<Purchase> getAllPurchases() const;
-    std::optional<Purchase> getPurchase(const QString &id) const;
+    static ReadResult<std::vector<Purchase>> getAllPurchases();
+    static std::optional<Purchase> getPurchase(const QString &id);
     // Adds or replaces; completes when written.
-    QFuture<void> addPurchase(const Purchase &purchase);
+    static QFuture<void> addPurchase(const Purchase &purchase);
     // Marks the purchase received now; completes at once when there is no such purchase.
-    QFuture<void> markAsReceived(const QString &id);
+    static QFuture<void> markAsReceived(const QString &id);
     // Created in [today's local midnight, the next one), newest first.
-    std::vector<Purchase> getTodaysPurchases() const;
-    std::vector<Purchase> getPurchasesByStatus(PurchaseStatus status) const;
+    static ReadResult<std::vector<Purchase>> getTodaysPurchases();
+    static ReadResult<std::vector<Purchase>> getPurchasesByStatus(PurchaseStatus status);
     // "totalPurchases", "pendingCount", "receivedCount", "cancelledCount" (integers), then
     // "totalAmount", "pendingAmount", "receivedAmount" (doubles).
-    Map getStatistics() const;
+    static Map getStatistics();
     // "PO-20250307-004" for the fourth purchase numbered today.
-    QString generatePurchaseNo() const;
-
-private:
-    kevra::Box &box_;
+    static QString generatePurchaseNo();
 };
 
 } // namespace tillora

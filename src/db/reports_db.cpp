@@ -52,12 +52,10 @@ void debugFailure(const char *what, const std::exception &e) { qDebug().noquote(
 
 } // namespace
 
-ReportsDB::ReportsDB(kevra::Box &reports, kevra::Box &bills, kevra::Box *archive, const ArchivedFigures *figures)
-    : reports_(reports), bills_(bills), archive_(archive), figures_(archive ? nullptr : figures) {}
+ReportsDB::ReportsDB(kevra::Box *archive, const ArchivedFigures *figures)
+    : archive_(archive), figures_(archive ? nullptr : figures) {}
 
-ReportsDB ReportsDB::current(kevra::Box *archive, const ArchivedFigures *figures) {
-    return ReportsDB(DB::reports(), DB::bills(), archive, figures);
-}
+ReportsDB ReportsDB::current(kevra::Box *archive, const ArchivedFigures *figures) { return ReportsDB(archive, figures); }
 
 QDate ReportsDB::businessDay(const QDateTime &t) {
     if (!hours_) hours_ = StoreConfigs::workingHours();
@@ -85,7 +83,7 @@ ReadBills &readBills() {
 
 const std::vector<std::shared_ptr<const BillModel>> &ReportsDB::decodedBills() {
     if (!currentBills_) {
-        const std::vector<Value> values = bills_.values();
+        const std::vector<Value> values = DB::bills().values();
         std::vector<std::shared_ptr<const BillModel>> bills(values.size());
         ReadBills &cache = readBills();
         std::lock_guard lock(cache.mutex);
@@ -173,7 +171,7 @@ std::vector<ReportsDB::Entry> ReportsDB::archived(const QDate &from, const std::
     return out;
 }
 
-std::vector<BillModel> ReportsDB::getBillsForDate(const QDateTime &date) {
+ReadResult<std::vector<BillModel>> ReportsDB::getBillsForDate(const QDateTime &date) {
     try {
         const QDate day = date.toLocalTime().date();
         const QDate start = day;
@@ -184,10 +182,10 @@ std::vector<BillModel> ReportsDB::getBillsForDate(const QDateTime &date) {
         for (const Entry &e : archived(start, end))
             if (e.bill) out.push_back(*e.bill);
         sortNewestFirst(out);
-        return out;
+        return {std::move(out), {}};
     } catch (const std::exception &e) {
         debugFailure("Error in getBillsForDate: ", e);
-        return {};
+        return {std::nullopt, QString::fromUtf8(e.what())};
     }
 }
 
@@ -237,9 +235,9 @@ kevra::Map ReportsDB::saveCurrentMonthReport() {
         m.append(Value("today"), Value(today.toDouble()));
         m.append(Value("this_week"), Value(week.toDouble()));
         m.append(Value("this_month"), Value(month.toDouble()));
-        reports_.put("todaySales", m.value("today"));
-        reports_.put("thisWeekSales", m.value("this_week"));
-        reports_.put("thisMonthSales", m.value("this_month"));
+        DB::reports().put("todaySales", m.value("today"));
+        DB::reports().put("thisWeekSales", m.value("this_week"));
+        DB::reports().put("thisMonthSales", m.value("this_month"));
         return m;
     } catch (const std::exception &e) {
         debugFailure("Error in currentMonthReport: ", e);
@@ -257,7 +255,7 @@ double ReportsDB::saveLastMonthSales() {
             if (e.businessDate >= start && e.businessDate < end) sum += exact(e.total);
         for (const Entry &e : archived(start, end)) sum += exact(e.total);
         const double total = sum.toDouble();
-        reports_.put("lastMonthSales", Value(total));
+        DB::reports().put("lastMonthSales", Value(total));
         return total;
     } catch (const std::exception &e) {
         debugFailure("Error in lastMonthSales: ", e);
@@ -285,7 +283,7 @@ kevra::Map ReportsDB::saveLast7DaysSales() {
             m.append(Value(QStringLiteral("%1-%2-%3").arg(d.year()).arg(d.month(), 2, 10, QChar('0')).arg(d.day(), 2, 10, QChar('0'))),
                      Value(sums[static_cast<size_t>(i)].toDouble()));
         }
-        reports_.put("weeklySalesData", Value(m));
+        DB::reports().put("weeklySalesData", Value(m));
         return m;
     } catch (const std::exception &e) {
         debugFailure("Error in getLast7DaysSales: ", e);
@@ -316,8 +314,8 @@ kevra::Map ReportsDB::saveMonthlyWeeklySales() {
         };
         for (const Entry &e : currentBills()) add(e);
         for (const Entry &e : archived(lastStart)) add(e);
-        reports_.put("thisMonthWeeklySales", bucketsValue(thisMonth));
-        reports_.put("lastMonthWeeklySales", bucketsValue(lastMonth));
+        DB::reports().put("thisMonthWeeklySales", bucketsValue(thisMonth));
+        DB::reports().put("lastMonthWeeklySales", bucketsValue(lastMonth));
         kevra::Map m;
         m.append(Value("thisMonth"), bucketsValue(thisMonth));
         m.append(Value("lastMonth"), bucketsValue(lastMonth));
@@ -328,26 +326,28 @@ kevra::Map ReportsDB::saveMonthlyWeeklySales() {
     }
 }
 
-std::vector<BillModel> ReportsDB::getRecentBills() {
-    // Needs no business dates, so store hours that do not parse do not fail it.
-    const std::vector<std::shared_ptr<const BillModel>> &bills = decodedBills();
-    std::vector<const BillModel *> order;
-    order.reserve(bills.size());
-    for (const auto &b : bills) order.push_back(b.get());
-    // Newest first; of bills created at the same moment, the earlier in the box first.
-    const std::vector<size_t> newest = newestFirstOrder(order);
-    std::vector<BillModel> recent;
-    for (size_t i = 0; i < newest.size() && i < 10; ++i) recent.push_back(*order[newest[i]]);
-    return recent;
+ReadResult<std::vector<BillModel>> ReportsDB::getRecentBills() {
+    return readOrError([this] {
+        // Needs no business dates, so store hours that do not parse do not fail it.
+        const std::vector<std::shared_ptr<const BillModel>> &bills = decodedBills();
+        std::vector<const BillModel *> order;
+        order.reserve(bills.size());
+        for (const auto &b : bills) order.push_back(b.get());
+        // Newest first; of bills created at the same moment, the earlier in the box first.
+        const std::vector<size_t> newest = newestFirstOrder(order);
+        std::vector<BillModel> recent;
+        for (size_t i = 0; i < newest.size() && i < 10; ++i) recent.push_back(*order[newest[i]]);
+        return recent;
+    });
 }
 
 double ReportsDB::cached(const char *key) const {
-    const Value v = reports_.get(key);
+    const Value v = DB::reports().get(key);
     return v.isNull() ? 0.0 : record::asDouble(v, key);
 }
 
 std::vector<double> ReportsDB::cachedBuckets(const char *key) const {
-    const Value v = reports_.get(key);
+    const Value v = DB::reports().get(key);
     if (v.isNull()) return {0.0, 0.0, 0.0, 0.0};
     std::vector<double> out;
     for (const Value &e : record::asList(v, key)) out.push_back(record::asDouble(e, key));
@@ -362,7 +362,7 @@ std::vector<double> ReportsDB::getThisMonthWeeklySales() const { return cachedBu
 std::vector<double> ReportsDB::getLastMonthWeeklySales() const { return cachedBuckets("lastMonthWeeklySales"); }
 
 kevra::Map ReportsDB::getWeeklySalesData() const {
-    const Value v = reports_.get("weeklySalesData");
+    const Value v = DB::reports().get("weeklySalesData");
     if (v.isNull()) return kevra::Map();
     kevra::Map copy;
     for (const auto &e : record::asMap(v, "weeklySalesData")) copy.append(e.first, e.second);

@@ -11,32 +11,34 @@
 #include "db/archived_figures.h"
 #include "kevra/box/box.h"
 #include "models/bill_model.h"
+#include "utils/read_result.h"
 
 namespace tillora {
 
-// Sales figures from the stored bills, kept in the reports box for the sales overview. Build a
-// fresh one for each use. With an archive box (see SalesArchiver::acquireArchive), figures whose
+// Sales figures from the stored bills of DB::bills(), kept in DB::reports() for the sales overview.
+// One object is one overview: it reads the bills once for all its figures, so make a fresh one with
+// current() for each use. With an archive box (see SalesArchiver::acquireArchive), figures whose
 // range reaches before the 1st of this month also count the archived bills of that range.
 class ReportsDB {
 public:
-    // With archived figures that are current (and no archive box), earlier-month figures come from
-    // them; getBillsForDate then finds no archived bills, which only the archive box holds.
-    ReportsDB(kevra::Box &reports, kevra::Box &bills, kevra::Box *archive = nullptr,
-              const ArchivedFigures *figures = nullptr);
     // Entries point into the object's own lists.
     ReportsDB(const ReportsDB &) = delete;
     ReportsDB &operator=(const ReportsDB &) = delete;
     ReportsDB(ReportsDB &&) = default;
-    // Over DB::reports() and DB::bills().
+    // The archive box, when given, is the one box not taken from the registry. With archived
+    // figures that are current (and no archive box), earlier-month figures come from them;
+    // getBillsForDate then finds no archived bills, which only the archive box holds.
     static ReportsDB current(kevra::Box *archive = nullptr, const ArchivedFigures *figures = nullptr);
 
-    std::vector<BillModel> getBillsForDate(const QDateTime &date);
+    // The bills of the business day of date, newest first.
+    ReadResult<std::vector<BillModel>> getBillsForDate(const QDateTime &date);
     QFuture<double> calculateSalesForDate(const QDateTime &date);
     kevra::Map saveCurrentMonthReport();   // "today", "this_week", "this_month"
     double saveLastMonthSales();
     kevra::Map saveLast7DaysSales();       // "yyyy-MM-dd" -> total, oldest day first
     kevra::Map saveMonthlyWeeklySales();   // "thisMonth", "lastMonth" -> four week buckets
-    std::vector<BillModel> getRecentBills();
+    // The ten newest bills of the bills box.
+    ReadResult<std::vector<BillModel>> getRecentBills();
 
     double getTodaysSales() const;
     double getThisWeekSales() const;
@@ -50,6 +52,8 @@ public:
     static double billTotal(const BillModel &bill);
 
 private:
+    ReportsDB(kevra::Box *archive, const ArchivedFigures *figures);
+
     struct Entry {
         QString id;
         QDate businessDate; // compared as days: every window is bounded by local midnights
@@ -70,8 +74,6 @@ private:
     QDate businessDay(const QDateTime &t);
     std::vector<double> cachedBuckets(const char *key) const;
 
-    kevra::Box &reports_;
-    kevra::Box &bills_;
     kevra::Box *archive_;
     const ArchivedFigures *figures_;
     std::optional<StoreConfigs::WorkingHours> hours_;

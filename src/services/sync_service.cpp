@@ -45,8 +45,8 @@ std::optional<FormFields> SyncService::salesReportFields(const QDateTime &now, k
 
     // The business day, not the calendar day: a shop open past midnight that syncs at 01:00 is
     // closing the day it opened.
-    ReportsDB reports(DB::reports(), DB::bills(), archive);
-    const std::vector<BillModel> bills = reports.getBillsForDate(StoreConfigs::getWorkingTime(now));
+    ReportsDB reports = ReportsDB::current(archive);
+    const std::vector<BillModel> bills = reports.getBillsForDate(StoreConfigs::getWorkingTime(now)).valueOrThrow();
     double gross = 0.0, discounts = 0.0, cash = 0.0, card = 0.0, credit = 0.0;
     for (const BillModel &bill : bills) {
         const double subtotal = bill.subtotal();
@@ -64,7 +64,7 @@ std::optional<FormFields> SyncService::salesReportFields(const QDateTime &now, k
         if (due > 0) credit += due;
     }
     double purchases = 0.0;
-    for (const Purchase &purchase : PurchaseDB(DB::purchases()).getTodaysPurchases())
+    for (const Purchase &purchase : PurchaseDB::getTodaysPurchases().valueOrThrow())
         if (purchase.status != PurchaseStatus::cancelled) purchases += purchase.totalAmount;
 
     return FormFields{

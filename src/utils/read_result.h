@@ -3,6 +3,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include <QString>
@@ -19,6 +20,12 @@ struct ReadResult {
     QString error; // set when value is empty
 
     bool ok() const { return value.has_value(); }
+    // The value, or the failure thrown again as a std::runtime_error with its text: for a read that
+    // is one step of a larger read.
+    T valueOrThrow() && {
+        if (!value) throw std::runtime_error(error.toStdString());
+        return std::move(*value);
+    }
 };
 
 // Runs a synchronous read and keeps its failure as a value.

@@ -127,8 +127,8 @@ TEST_F(StartupTest, BillsOfEarlierMonthsAreArchivedBeforeSignIn) {
         const BillModel current = make(now);
         oldId = old.id;
         newId = current.id;
-        kevra::await(BillDB(DB::bills()).saveBill(old));
-        kevra::await(BillDB(DB::bills()).saveBill(current));
+        kevra::await(BillDB::saveBill(old));
+        kevra::await(BillDB::saveBill(current));
     });
 
     const Run r = runToFirstScreen();

@@ -203,9 +203,9 @@ TEST_F(ArchiveTest, InterruptedRunIsCompletedByTheNext) {
     {
         SCOPED_TRACE("figures while the bill is in both boxes");
         kevra::BoxPtr box = wait(SalesArchiver::acquireArchive());
-        ReportsDB reports(DB::reports(), DB::bills(), box.get());
+        ReportsDB reports = ReportsDB::current(box.get());
         EXPECT_EQ(reports.saveLastMonthSales(), 3.0);
-        EXPECT_EQ(reports.getBillsForDate(at(2025, 2, 10)).size(), 1u);
+        EXPECT_EQ(reports.getBillsForDate(at(2025, 2, 10)).valueOrThrow().size(), 1u);
         wait(SalesArchiver::releaseArchive());
     }
     wait(SalesArchiver::archiveOldSales());
@@ -289,7 +289,7 @@ TEST_F(ArchiveTest, FiguresOfLastMonthCountArchivedBills) {
     ScopedFixedClock clock(at(2025, 3, 2, 12)); // a Sunday: the week began on 24 February
 
     kevra::BoxPtr box = wait(SalesArchiver::acquireArchive());
-    ReportsDB reports(DB::reports(), DB::bills(), box.get());
+    ReportsDB reports = ReportsDB::current(box.get());
     EXPECT_EQ(reports.saveLastMonthSales(), 7.0);
     const kevra::Map month = reports.saveCurrentMonthReport();
     EXPECT_EQ(month.value("this_week"), Value(14.0));
@@ -300,8 +300,8 @@ TEST_F(ArchiveTest, FiguresOfLastMonthCountArchivedBills) {
     EXPECT_EQ(days.value("2025-03-01"), Value(8.0));
     const kevra::Map weeks = reports.saveMonthlyWeeklySales();
     EXPECT_EQ(weeks.value("lastMonth"), Value::list({Value(1.0), Value(0.0), Value(0.0), Value(6.0)}));
-    EXPECT_EQ(ids(reports.getBillsForDate(at(2025, 2, 28))).size(), 1u);
-    EXPECT_EQ(ids(reports.getRecentBills()), std::vector<QString>{march.id}); // the bills box only
+    EXPECT_EQ(ids(reports.getBillsForDate(at(2025, 2, 28)).valueOrThrow()).size(), 1u);
+    EXPECT_EQ(ids(reports.getRecentBills().valueOrThrow()), std::vector<QString>{march.id}); // the bills box only
     wait(SalesArchiver::releaseArchive());
 
     // Without it, only the bills box counts.
@@ -321,10 +321,10 @@ TEST_F(ArchiveTest, EarlyHoursOfTheFirstCountTheDayJustArchived) {
     ASSERT_EQ(DB::bills().length(), 1u);
 
     kevra::BoxPtr box = wait(SalesArchiver::acquireArchive());
-    ReportsDB reports(DB::reports(), DB::bills(), box.get());
+    ReportsDB reports = ReportsDB::current(box.get());
     const kevra::Map figures = reports.saveCurrentMonthReport();
     EXPECT_EQ(figures.value("today"), Value(6.0));
     EXPECT_EQ(figures.value("this_month"), Value(7.0));
-    EXPECT_EQ(reports.getBillsForDate(at(2025, 2, 28)).size(), 2u);
+    EXPECT_EQ(reports.getBillsForDate(at(2025, 2, 28)).valueOrThrow().size(), 2u);
     wait(SalesArchiver::releaseArchive());
 }

@@ -527,7 +527,7 @@ using BillDBTest = BillRecordsTest;
 
 TEST_F(BillDBTest, FullBillRoundTripThroughTheFile) {
     const BillModel bill = fullBill();
-    wait(BillDB(DB::bills()).saveBill(bill));
+    wait(BillDB::saveBill(bill));
     EXPECT_EQ(DB::bills().get(bill.id), Value(bill.toMap()));
 
     reopenBoxes();
@@ -543,7 +543,7 @@ TEST_F(BillDBTest, FullBillRoundTripThroughTheFile) {
     EXPECT_EQ(line.value("price"), Value(10.0));
     EXPECT_TRUE(line.value("kotOptions").toMap().value("Large").isDouble());
 
-    const BillMap all = BillDB(DB::bills()).getAllBillsAsMap();
+    const BillMap all = BillDB::getAllBillsAsMap().valueOrThrow();
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all.at(0).first, bill.id);
     EXPECT_EQ(all.at(0).second, bill);
@@ -556,15 +556,14 @@ TEST_F(BillDBTest, AllBillsInKeyOrder) {
     first.id = "01J8Z3QX7M5K2N4P6R8T0V2W4A";
     BillModel second = fullBill();
     second.id = "01J8Z3QX7M5K2N4P6R8T0V2W4B";
-    BillDB db(DB::bills());
     // Saved out of order, without waiting: every later read sees each write.
-    db.saveBill(second);
-    db.saveBill(first);
+    BillDB::saveBill(second);
+    BillDB::saveBill(first);
     // A bill under an integer key (as an older store may hold) comes first, its key as text.
     BillModel legacy = BillModel::fromMap(minimalBill());
     DB::bills().put(5, legacy.toMap());
 
-    const BillMap all = db.getAllBillsAsMap();
+    const BillMap all = BillDB::getAllBillsAsMap().valueOrThrow();
     EXPECT_EQ(all.keys(), QStringList({"5", first.id, second.id}));
     EXPECT_EQ(all.value("5"), legacy);
     EXPECT_EQ(all.value(first.id), first);
@@ -574,30 +573,43 @@ TEST_F(BillDBTest, AllBillsInKeyOrder) {
     settle();
 }
 
-TEST_F(BillDBTest, EmptyBoxGivesNoBills) { EXPECT_TRUE(BillDB(DB::bills()).getAllBillsAsMap().isEmpty()); }
+TEST_F(BillDBTest, EmptyBoxGivesNoBills) { EXPECT_TRUE(BillDB::getAllBillsAsMap().valueOrThrow().isEmpty()); }
 
 TEST_F(BillDBTest, OneUnreadableBillFailsTheWholeCall) {
-    BillDB db(DB::bills());
-    wait(db.saveBill(fullBill()));
+    wait(BillDB::saveBill(fullBill()));
+    // The list fails with the reason its one unreadable bill gives.
+    const auto listFailsAsTheBill = [] {
+        const ReadResult<BillMap> all = BillDB::getAllBillsAsMap();
+        EXPECT_FALSE(all.ok());
+        try {
+            BillDB::readBill(DB::bills().get("broken"));
+            ADD_FAILURE() << "the broken bill was read";
+        } catch (const std::exception &e) {
+            EXPECT_EQ(all.error, QString::fromUtf8(e.what()));
+        }
+    };
     wait(DB::bills().put("broken", without(minimalBill(), "createdAt")));
-    EXPECT_THROW(db.getAllBillsAsMap(), RecordError);
+    listFailsAsTheBill();
+    EXPECT_THROW(BillDB::readBill(DB::bills().get("broken")), RecordError);
     wait(DB::bills().put("broken", with(minimalBill(), "createdAt", Value("soon"))));
-    EXPECT_THROW(db.getAllBillsAsMap(), FormatError);
+    listFailsAsTheBill();
+    EXPECT_THROW(BillDB::readBill(DB::bills().get("broken")), FormatError);
     wait(DB::bills().put("broken", Value("not a bill")));
-    EXPECT_THROW(db.getAllBillsAsMap(), RecordError);
+    listFailsAsTheBill();
+    EXPECT_THROW(BillDB::readBill(DB::bills().get("broken")), RecordError);
     Map intKeyed = minimalBill();
     intKeyed.insert(Value(1), Value("x"));
     wait(DB::bills().put("broken", intKeyed));
-    EXPECT_THROW(db.getAllBillsAsMap(), RecordError);
+    listFailsAsTheBill();
+    EXPECT_THROW(BillDB::readBill(DB::bills().get("broken")), RecordError);
 }
 
 TEST_F(BillDBTest, ABillWrittenInTheSpringGapReadsAsTheSameClockReadingAfterTheChange) {
     ScopedTimeZone berlin("Europe/Berlin");
-    BillDB db(DB::bills());
-    wait(db.saveBill(fullBill()));
+    wait(BillDB::saveBill(fullBill()));
     // Written under another zone, or by a tool: Berlin's clocks skip from 02:00 to 03:00 that night.
     wait(DB::bills().put("gap", with(minimalBill(), "createdAt", Value("2025-03-30T02:30:00.000"))));
-    const BillMap all = db.getAllBillsAsMap();
+    const BillMap all = BillDB::getAllBillsAsMap().valueOrThrow();
     ASSERT_EQ(all.values().size(), 2u);
     const std::optional<BillModel> gap = all.value("gap");
     ASSERT_TRUE(gap.has_value());
@@ -607,7 +619,6 @@ TEST_F(BillDBTest, ABillWrittenInTheSpringGapReadsAsTheSameClockReadingAfterTheC
 }
 
 TEST_F(BillDBTest, SaveBillReportsWriteErrors) {
-    kevra::Box &box = DB::bills();
-    wait(box.close());
-    EXPECT_THROW(wait(BillDB(box).saveBill(fullBill())), kevra::KevraError);
+    wait(DB::bills().close());
+    EXPECT_THROW(wait(BillDB::saveBill(fullBill())), kevra::KevraError);
 }

@@ -141,54 +141,52 @@ TEST(PeopleRecords, StaffMapReadsDefaultsAndFailsOnWrongKinds) {
     }
 }
 
-class CustomerDBTest : public CoreTest {
-protected:
-    CustomerDB customers() { return CustomerDB(DB::customers()); }
-};
+class CustomerDBTest : public CoreTest {};
 
 TEST_F(CustomerDBTest, ListsNewestFirstAndFiltersCredit) {
     wait(DB::customers().put("a", customerMap("a", "2025-01-01T10:00:00.000", 0.0)));
     wait(DB::customers().put("b", customerMap("b", "2025-03-01T10:00:00.000", 12.5)));
     wait(DB::customers().put("c", customerMap("c", "2025-02-01T10:00:00.000", -5.0)));
     wait(DB::customers().put("d", customerMap("d", "2024-12-01T10:00:00.000", 3.0)));
-    EXPECT_EQ(ids(customers().getAllCustomers()), QStringList({"b", "c", "a", "d"}));
-    EXPECT_EQ(ids(customers().getCustomersWithCredit()), QStringList({"b", "d"}));
-    EXPECT_FALSE(customers().getCustomer("zzz").has_value());
+    EXPECT_EQ(ids(CustomerDB::getAllCustomers().valueOrThrow()), QStringList({"b", "c", "a", "d"}));
+    EXPECT_EQ(ids(CustomerDB::getCustomersWithCredit().valueOrThrow()), QStringList({"b", "d"}));
+    EXPECT_FALSE(CustomerDB::getCustomer("zzz").has_value());
 
     wait(DB::customers().put("e", customerMap("e", "not a date", 0.0)));
-    EXPECT_THROW(customers().getAllCustomers(), FormatError);
+    EXPECT_FALSE(CustomerDB::getAllCustomers().ok());
+    EXPECT_FALSE(CustomerDB::getCustomersWithCredit().ok());
 }
 
 TEST_F(CustomerDBTest, UpdateCustomerReplacesOrAdds) {
     CustomerModel c = CustomerModel::create("Ana Reed", "050", "", "", "", CustomerType::individual,
                                             CustomerStatus::active);
-    wait(customers().updateCustomer(c));
-    EXPECT_EQ(customers().getCustomer(c.id), c);
+    wait(CustomerDB::updateCustomer(c));
+    EXPECT_EQ(CustomerDB::getCustomer(c.id), c);
     c.phone = "051";
-    wait(customers().updateCustomer(c));
+    wait(CustomerDB::updateCustomer(c));
     EXPECT_EQ(DB::customers().length(), 1u);
-    EXPECT_EQ(customers().getCustomer(c.id)->phone, "051");
+    EXPECT_EQ(CustomerDB::getCustomer(c.id)->phone, "051");
 }
 
 TEST_F(CustomerDBTest, CreditUpdatesOfKeylessRecordKeepOneCustomer) {
     wait(DB::customers().put("c-1", customerMap(nullptr, "2025-03-01T10:00:00.000", 0.0)));
-    wait(customers().updateCreditBalance("c-1", 30.0));
-    wait(customers().updateCreditBalance("c-1", -10.0));
+    wait(CustomerDB::updateCreditBalance("c-1", 30.0));
+    wait(CustomerDB::updateCreditBalance("c-1", -10.0));
     ASSERT_EQ(DB::customers().keys().size(), 1u);
-    const CustomerModel c = *customers().getCustomer("c-1");
+    const CustomerModel c = *CustomerDB::getCustomer("c-1");
     EXPECT_EQ(c.id, "c-1");
     EXPECT_EQ(c.creditBalance, 20.0);
-    EXPECT_EQ(customers().getCustomersWithCredit().size(), 1u);
+    EXPECT_EQ(CustomerDB::getCustomersWithCredit().valueOrThrow().size(), 1u);
 }
 
 TEST_F(CustomerDBTest, CreditUpdatesKeepBalanceAndCountersToTheCent) {
     wait(DB::customers().put("c", customerMap("c", "2025-03-01T10:00:00.000", 0.0)));
-    for (double amount : {0.1, 0.2, -0.3}) wait(customers().updateCreditBalance("c", amount));
+    for (double amount : {0.1, 0.2, -0.3}) wait(CustomerDB::updateCreditBalance("c", amount));
     // In plain doubles this leaves 5.55e-17, and the customer would still be listed as owing.
-    EXPECT_EQ(customers().getCustomer("c")->creditBalance, 0.0);
-    EXPECT_TRUE(customers().getCustomersWithCredit().empty());
-    EXPECT_EQ(customers().getCreditsAddedToday(), 0.3);
-    EXPECT_EQ(customers().getCreditsCollectedToday(), 0.3);
+    EXPECT_EQ(CustomerDB::getCustomer("c")->creditBalance, 0.0);
+    EXPECT_TRUE(CustomerDB::getCustomersWithCredit().valueOrThrow().empty());
+    EXPECT_EQ(CustomerDB::getCreditsAddedToday(), 0.3);
+    EXPECT_EQ(CustomerDB::getCreditsCollectedToday(), 0.3);
 }
 
 TEST_F(CustomerDBTest, DailyCountersStartAfreshEachDay) {
@@ -199,28 +197,28 @@ TEST_F(CustomerDBTest, DailyCountersStartAfreshEachDay) {
     wait(DB::main().put("lastCreditStatDate", Value("2025-3-4")));
 
     ScopedFixedClock clock(at("2025-03-05T10:00:00.000"));
-    EXPECT_EQ(customers().getCreditsAddedToday(), 0.0);
-    EXPECT_EQ(customers().getCreditsCollectedToday(), 0.0);
+    EXPECT_EQ(CustomerDB::getCreditsAddedToday(), 0.0);
+    EXPECT_EQ(CustomerDB::getCreditsCollectedToday(), 0.0);
 
-    wait(customers().updateCreditBalance("c", 50.0));
-    EXPECT_EQ(customers().getCreditsAddedToday(), 50.0);
-    EXPECT_EQ(customers().getCreditsCollectedToday(), 0.0);
+    wait(CustomerDB::updateCreditBalance("c", 50.0));
+    EXPECT_EQ(CustomerDB::getCreditsAddedToday(), 50.0);
+    EXPECT_EQ(CustomerDB::getCreditsCollectedToday(), 0.0);
     EXPECT_EQ(DB::main().get("lastCreditStatDate"), Value("2025-3-5"));
 
-    wait(customers().updateCreditBalance("c", -20.0));
-    wait(customers().updateCreditBalance("c", 0.0));
-    EXPECT_EQ(customers().getCreditsAddedToday(), 50.0);
-    EXPECT_EQ(customers().getCreditsCollectedToday(), 20.0);
+    wait(CustomerDB::updateCreditBalance("c", -20.0));
+    wait(CustomerDB::updateCreditBalance("c", 0.0));
+    EXPECT_EQ(CustomerDB::getCreditsAddedToday(), 50.0);
+    EXPECT_EQ(CustomerDB::getCreditsCollectedToday(), 20.0);
     EXPECT_TRUE(DB::main().get("creditsCollectedToday").isDouble());
-    EXPECT_EQ(customers().getCustomer("c")->creditBalance, 30.0);
+    EXPECT_EQ(CustomerDB::getCustomer("c")->creditBalance, 30.0);
 
     // The next morning nothing has changed yet: today's totals are zero, not yesterday's.
     Clock::setFixed(at("2025-03-06T08:00:00.000"));
-    EXPECT_EQ(customers().getCreditsAddedToday(), 0.0);
-    EXPECT_EQ(customers().getCreditsCollectedToday(), 0.0);
-    wait(customers().updateCreditBalance("c", -5.0));
-    EXPECT_EQ(customers().getCreditsAddedToday(), 0.0);
-    EXPECT_EQ(customers().getCreditsCollectedToday(), 5.0);
+    EXPECT_EQ(CustomerDB::getCreditsAddedToday(), 0.0);
+    EXPECT_EQ(CustomerDB::getCreditsCollectedToday(), 0.0);
+    wait(CustomerDB::updateCreditBalance("c", -5.0));
+    EXPECT_EQ(CustomerDB::getCreditsAddedToday(), 0.0);
+    EXPECT_EQ(CustomerDB::getCreditsCollectedToday(), 5.0);
     EXPECT_EQ(DB::main().get("lastCreditStatDate"), Value("2025-3-6"));
 }
 
@@ -246,25 +244,25 @@ TEST_F(CustomerDBTest, ABalanceOrADaysTotalPastTheRangeIsRefusedAndNothingIsWrit
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.id) + " " + std::to_string(c.amount));
         if (QLatin1String(c.refusal).isEmpty() && QLatin1String(c.id) == "a") Clock::setFixed(at("2025-03-06T10:00:00.000"));
-        const double before = customers().getCustomer(c.id)->creditBalance;
-        const double added = customers().getCreditsAddedToday();
-        const double collected = customers().getCreditsCollectedToday();
-        EXPECT_EQ(customers().creditUpdateRefusal(c.id, c.amount).value_or(QString()), c.refusal);
+        const double before = CustomerDB::getCustomer(c.id)->creditBalance;
+        const double added = CustomerDB::getCreditsAddedToday();
+        const double collected = CustomerDB::getCreditsCollectedToday();
+        EXPECT_EQ(CustomerDB::creditUpdateRefusal(c.id, c.amount).value_or(QString()), c.refusal);
         if (*c.refusal == 0) {
-            wait(customers().updateCreditBalance(c.id, c.amount));
+            wait(CustomerDB::updateCreditBalance(c.id, c.amount));
             continue;
         }
-        EXPECT_THROW(wait(customers().updateCreditBalance(c.id, c.amount)), std::out_of_range);
-        EXPECT_EQ(customers().getCustomer(c.id)->creditBalance, before);
-        EXPECT_EQ(customers().getCreditsAddedToday(), added);
-        EXPECT_EQ(customers().getCreditsCollectedToday(), collected);
+        EXPECT_THROW(wait(CustomerDB::updateCreditBalance(c.id, c.amount)), std::out_of_range);
+        EXPECT_EQ(CustomerDB::getCustomer(c.id)->creditBalance, before);
+        EXPECT_EQ(CustomerDB::getCreditsAddedToday(), added);
+        EXPECT_EQ(CustomerDB::getCreditsCollectedToday(), collected);
     }
-    EXPECT_EQ(customers().getCustomer("a")->creditBalance, 999999999.99);
+    EXPECT_EQ(CustomerDB::getCustomer("a")->creditBalance, 999999999.99);
 }
 
 TEST_F(CustomerDBTest, CreditUpdateOfUnknownCustomerChangesNothing) {
     ScopedFixedClock clock(at("2025-12-24T10:00:00.000"));
-    wait(customers().updateCreditBalance("nobody", 10.0));
+    wait(CustomerDB::updateCreditBalance("nobody", 10.0));
     EXPECT_EQ(DB::customers().length(), 0u);
     for (const char *key : {"creditsAddedToday", "creditsCollectedToday", "lastCreditStatDate"}) {
         SCOPED_TRACE(key);
@@ -275,14 +273,14 @@ TEST_F(CustomerDBTest, CreditUpdateOfUnknownCustomerChangesNothing) {
 
 TEST_F(CustomerDBTest, CreditUpdateOfUnreadableCustomerFailsAsAWrite) {
     wait(DB::customers().put("bad", Map{{Value("fullName"), Value(int64_t(1))}}));
-    EXPECT_THROW(wait(customers().updateCreditBalance("bad", 5.0)), RecordError);
+    EXPECT_THROW(wait(CustomerDB::updateCreditBalance("bad", 5.0)), RecordError);
     EXPECT_FALSE(DB::main().containsKey("lastCreditStatDate"));
 }
 
 using AppUserDBTest = CoreTest;
 
 TEST_F(AppUserDBTest, SignInAndDriverListsHoldActiveStaffOnly) {
-    wait(AppUserDB().addBulkMap({
+    wait(AppUserDB::addBulkMap({
         staffMap("s3", "delivery_person"),
         staffMap("s1", nullptr),
         staffMap("s2", "manager"),
@@ -290,42 +288,48 @@ TEST_F(AppUserDBTest, SignInAndDriverListsHoldActiveStaffOnly) {
         staffMap("s5", "delivery_person", "suspended"),
         staffMap("s6", "Delivery_Person"),
     }));
-    const AppUserDB staff;
-    EXPECT_EQ(ids(staff.getAll()), QStringList({"s1", "s2", "s3", "s4", "s5", "s6"}));
-    EXPECT_EQ(staff.get(QString("s1"))->role, "cashier");
-    EXPECT_EQ(ids(staff.getPosUsers()), QStringList({"s1", "s2", "s6"}));
-    EXPECT_EQ(ids(staff.getDeliveryPersons()), QStringList({"s3"}));
+    EXPECT_EQ(ids(AppUserDB::getAll().valueOrThrow()), QStringList({"s1", "s2", "s3", "s4", "s5", "s6"}));
+    EXPECT_EQ(AppUserDB::get(QString("s1"))->role, "cashier");
+    EXPECT_EQ(ids(AppUserDB::getPosUsers().valueOrThrow()), QStringList({"s1", "s2", "s6"}));
+    EXPECT_EQ(ids(AppUserDB::getDeliveryPersons().valueOrThrow()), QStringList({"s3"}));
     // Inactive staff stay readable by id: old bills still name them.
-    EXPECT_EQ(staff.get(QString("s4"))->username, "user s4");
+    EXPECT_EQ(AppUserDB::get(QString("s4"))->username, "user s4");
 
-    wait(AppUserDB().deleteAll());
-    EXPECT_TRUE(staff.getAll().empty());
+    wait(AppUserDB::deleteAll());
+    EXPECT_TRUE(AppUserDB::getAll().valueOrThrow().empty());
 }
 
-TEST_F(AppUserDBTest, GetNeverFails) {
+TEST_F(AppUserDBTest, GetNeverFailsWhereFindAndTheListsSayWhy) {
     wait(DB::staffs().put("text", Value("not a map")));
     wait(DB::staffs().put("badKind", Map{{Value("username"), Value(int64_t(7))}}));
     wait(DB::staffs().put("keyless", Map{{Value("username"), Value("Omar")}}));
-    const AppUserDB staff;
-    EXPECT_FALSE(staff.get(std::nullopt).has_value());
-    EXPECT_FALSE(staff.get(QString("missing")).has_value());
-    EXPECT_FALSE(staff.get(QString("text")).has_value());
-    EXPECT_FALSE(staff.get(QString("badKind")).has_value());
-    EXPECT_EQ(staff.get(QString("keyless"))->id, "keyless");
-    EXPECT_THROW(staff.getAll(), RecordError);
+    EXPECT_FALSE(AppUserDB::get(std::nullopt).has_value());
+    EXPECT_FALSE(AppUserDB::get(QString("missing")).has_value());
+    EXPECT_FALSE(AppUserDB::get(QString("text")).has_value());
+    EXPECT_FALSE(AppUserDB::get(QString("badKind")).has_value());
+    EXPECT_EQ(AppUserDB::get(QString("keyless"))->id, "keyless");
+    // find and the lists say that the staff cannot be read, where get says "no one".
+    EXPECT_FALSE(AppUserDB::find(QString("text")).ok());
+    EXPECT_FALSE(AppUserDB::find(QString("badKind")).ok());
+    ASSERT_TRUE(AppUserDB::find(QString("missing")).ok());
+    EXPECT_FALSE(AppUserDB::find(QString("missing")).value->has_value());
+    EXPECT_EQ(AppUserDB::find(QString("keyless")).value->value().id, "keyless");
+    EXPECT_FALSE(AppUserDB::getAll().ok());
+    EXPECT_FALSE(AppUserDB::getPosUsers().ok());
+    EXPECT_FALSE(AppUserDB::getDeliveryPersons().ok());
 }
 
 TEST_F(AppUserDBTest, AddBulkMapStopsAtAMapWithoutId) {
     Map noId = staffMap("x", "cashier");
     noId.remove("id");
-    EXPECT_THROW(wait(AppUserDB().addBulkMap({staffMap("s1", nullptr), noId, staffMap("s2", nullptr)})),
+    EXPECT_THROW(wait(AppUserDB::addBulkMap({staffMap("s1", nullptr), noId, staffMap("s2", nullptr)})),
                  kevra::KevraError);
-    EXPECT_EQ(ids(AppUserDB().getAll()), QStringList({"s1"}));
+    EXPECT_EQ(ids(AppUserDB::getAll().valueOrThrow()), QStringList({"s1"}));
 }
 
 TEST_F(AppUserDBTest, IsManagerNeedsAnActiveManagerSignedIn) {
     EXPECT_FALSE(isManager());
-    wait(AppUserDB().addBulkMap({
+    wait(AppUserDB::addBulkMap({
         staffMap("boss", "manager"),
         staffMap("gone", "manager", "inactive"),
         staffMap("upper", "Manager"),

@@ -127,9 +127,8 @@ TEST_F(ProvisionTest, DemoStoreReadsBackFromEveryBox) {
     }
     staff.sort();
     EXPECT_EQ(staff.join(","), "cashier:2222,delivery_person:3333,manager:1111");
-    AppUserDB users;
-    EXPECT_EQ(users.getPosUsers().size(), 2u);
-    EXPECT_EQ(users.getDeliveryPersons().size(), 1u);
+    EXPECT_EQ(AppUserDB::getPosUsers().valueOrThrow().size(), 2u);
+    EXPECT_EQ(AppUserDB::getDeliveryPersons().valueOrThrow().size(), 1u);
     kevra::await(MainDB::setCurrentUserId("demo-manager"));
     EXPECT_TRUE(isManager());
 
@@ -389,7 +388,7 @@ std::map<QString, QByteArray> boxBytes(const QString &folder) {
 }
 
 bool canSignIn(const QString &id, const QString &pin) {
-    for (const AppUser &u : AppUserDB().getPosUsers())
+    for (const AppUser &u : AppUserDB::getPosUsers().valueOrThrow())
         if (u.id == id && u.pin == pin) return true;
     return false;
 }

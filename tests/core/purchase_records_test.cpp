@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <functional>
 
 #include "core_test_support.h"
+#include "db/dbs.h"
 #include "db/purchase_db.h"
 #include "db/vendor_db.h"
 #include "kevra/box/box_listenable.h"
@@ -20,7 +22,7 @@ QDateTime at(const char *text) { return dateTimeFromText(QString::fromLatin1(tex
 // Reads go to the real box; every write fails, as a full disk would make it.
 class FailingWritesBox : public kevra::Box {
 public:
-    explicit FailingWritesBox(kevra::Box &inner) : inner_(inner) {}
+    explicit FailingWritesBox(kevra::BoxPtr inner) : kept_(std::move(inner)), inner_(*kept_) {}
     QString name() const override { return inner_.name(); }
     bool isOpen() const override { return inner_.isOpen(); }
     QString path() const override { return inner_.path(); }
@@ -52,8 +54,21 @@ private:
     static QFuture<T> fail() {
         return kevra::failedFuture<T>(kevra::KevraError("No space left on device"));
     }
+    kevra::BoxPtr kept_;
     kevra::Box &inner_;
 };
+
+// Puts a FailingWritesBox over each named box of the registry; the others stay as they are.
+void failWritesOf(std::initializer_list<LateBox *> failing) {
+    std::vector<std::pair<LateBox *, kevra::BoxPtr>> boxes;
+    for (const BoxSlot &s : boxSlots())
+        if (s.variable->isAssigned()) boxes.emplace_back(s.variable, s.variable->ptr());
+    DB::resetForTesting();
+    for (auto &[variable, box] : boxes) {
+        const bool fails = std::find(failing.begin(), failing.end(), variable) != failing.end();
+        *variable = fails ? std::make_shared<FailingWritesBox>(box) : box;
+    }
+}
 
 Purchase fullPurchase() {
     Purchase p;
@@ -138,9 +153,8 @@ TEST_F(PurchaseRecordTest, PurchaseRoundTripKeepsEveryFieldAndDoubles) {
     }
 
     // Through the box and back.
-    PurchaseDB db(DB::purchases());
-    wait(db.addPurchase(p));
-    EXPECT_EQ(db.getPurchase(p.id), p);
+    wait(PurchaseDB::addPurchase(p));
+    EXPECT_EQ(PurchaseDB::getPurchase(p.id), p);
     EXPECT_EQ(Purchase::fromMap(stored), p);
 }
 
@@ -235,7 +249,7 @@ TEST_F(PurchaseRecordTest, UnreadableRecordsFail) {
 
     // One unreadable purchase fails the whole list.
     wait(DB::purchases().put("broken", with(minimalPurchaseMap(), "vendorId", Value(7))));
-    EXPECT_THROW(PurchaseDB(DB::purchases()).getAllPurchases(), RecordError);
+    EXPECT_FALSE(PurchaseDB::getAllPurchases().ok());
 }
 
 TEST_F(PurchaseRecordTest, CreateComputesTotals) {
@@ -271,14 +285,13 @@ TEST(PurchaseStatusText, NamesAndTextForm) {
 using PurchaseDBTest = CoreTest;
 
 TEST_F(PurchaseDBTest, ListsNewestFirstAndFiltersByStatus) {
-    PurchaseDB db(DB::purchases());
     auto make = [&](const char *id, const char *createdAt, PurchaseStatus status, double total) {
         Purchase p = Purchase::fromMap(minimalPurchaseMap());
         p.id = id;
         p.createdAt = at(createdAt);
         p.status = status;
         p.totalAmount = total;
-        wait(db.addPurchase(p));
+        wait(PurchaseDB::addPurchase(p));
     };
     make("a", "2025-03-05T10:00:00.000", PurchaseStatus::received, 100.0);
     make("b", "2025-03-07T10:00:00.000", PurchaseStatus::pending, 20.5);
@@ -290,11 +303,11 @@ TEST_F(PurchaseDBTest, ListsNewestFirstAndFiltersByStatus) {
         for (const Purchase &p : list) out << p.id;
         return out.join(",");
     };
-    EXPECT_EQ(ids(db.getAllPurchases()), "b,c,a,d");
-    EXPECT_EQ(ids(db.getPurchasesByStatus(PurchaseStatus::pending)), "b,d");
-    EXPECT_FALSE(db.getPurchase("zzz").has_value());
+    EXPECT_EQ(ids(PurchaseDB::getAllPurchases().valueOrThrow()), "b,c,a,d");
+    EXPECT_EQ(ids(PurchaseDB::getPurchasesByStatus(PurchaseStatus::pending).valueOrThrow()), "b,d");
+    EXPECT_FALSE(PurchaseDB::getPurchase("zzz").has_value());
 
-    const Map stats = db.getStatistics();
+    const Map stats = PurchaseDB::getStatistics();
     EXPECT_EQ(keysOf(stats), QStringList({"totalPurchases", "pendingCount", "receivedCount", "cancelledCount",
                                                    "totalAmount", "pendingAmount", "receivedAmount"}));
     EXPECT_EQ(stats.value("totalPurchases"), Value(int64_t(4)));
@@ -307,26 +320,25 @@ TEST_F(PurchaseDBTest, ListsNewestFirstAndFiltersByStatus) {
 }
 
 TEST_F(PurchaseDBTest, EmptyStatisticsAreZerosOfTheirKinds) {
-    const Map stats = PurchaseDB(DB::purchases()).getStatistics();
+    const Map stats = PurchaseDB::getStatistics();
     EXPECT_EQ(stats.value("totalPurchases"), Value(int64_t(0)));
     EXPECT_EQ(stats.value("totalAmount"), Value(0.0));
 }
 
 TEST_F(PurchaseDBTest, MarkAsReceived) {
-    PurchaseDB db(DB::purchases());
     const Purchase p = Purchase::fromMap(minimalPurchaseMap());
-    wait(db.addPurchase(p));
+    wait(PurchaseDB::addPurchase(p));
     {
         ScopedFixedClock clock(at("2025-03-08T11:30:00.250"));
-        wait(db.markAsReceived(p.id));
+        wait(PurchaseDB::markAsReceived(p.id));
     }
-    const Purchase received = *db.getPurchase(p.id);
+    const Purchase received = *PurchaseDB::getPurchase(p.id);
     EXPECT_EQ(received.status, PurchaseStatus::received);
     EXPECT_EQ(received.receivedAt, at("2025-03-08T11:30:00.250"));
     EXPECT_EQ(received.purchaseNo, p.purchaseNo);
     EXPECT_EQ(DB::purchases().get(p.id).toMap().value("receivedAt"), Value("2025-03-08T11:30:00.250"));
 
-    wait(db.markAsReceived("nobody")); // completes, writes nothing
+    wait(PurchaseDB::markAsReceived("nobody")); // completes, writes nothing
     EXPECT_EQ(DB::purchases().length(), 1u);
 }
 
@@ -347,77 +359,70 @@ TEST_F(PurchaseDBTest, TodayIsTheHalfOpenCalendarDay) {
         {"2025-10-26T12:00:00.000", "2025-10-26T23:30:00.000", true},
         {"2025-10-26T12:00:00.000", "2025-10-27T00:00:00.000", false},
     };
-    PurchaseDB db(DB::purchases());
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.now) + " / " + c.createdAt);
         wait(DB::purchases().clear());
         Purchase p = Purchase::fromMap(minimalPurchaseMap());
         p.createdAt = at(c.createdAt);
-        wait(db.addPurchase(p));
+        wait(PurchaseDB::addPurchase(p));
         ScopedFixedClock clock(at(c.now));
-        EXPECT_EQ(db.getTodaysPurchases().size(), c.today ? 1u : 0u);
+        EXPECT_EQ(PurchaseDB::getTodaysPurchases().valueOrThrow().size(), c.today ? 1u : 0u);
     }
 }
 
 TEST_F(PurchaseDBTest, PurchaseNumbersCountToday) {
-    PurchaseDB db(DB::purchases());
     ScopedFixedClock clock(at("2025-03-07T15:00:00.000"));
-    EXPECT_EQ(db.generatePurchaseNo(), "PO-20250307-001");
+    EXPECT_EQ(PurchaseDB::generatePurchaseNo(), "PO-20250307-001");
     const char *numbers[] = {"PO-20250307-001", "PO-20250307-002", "PO-20250306-001", "PO-20250307-003"};
     int i = 0;
     for (const char *no : numbers) {
         Purchase p = Purchase::fromMap(minimalPurchaseMap());
         p.id = QString::number(i++);
         p.purchaseNo = no;
-        wait(db.addPurchase(p));
+        wait(PurchaseDB::addPurchase(p));
     }
-    EXPECT_EQ(db.generatePurchaseNo(), "PO-20250307-004");
+    EXPECT_EQ(PurchaseDB::generatePurchaseNo(), "PO-20250307-004");
 }
 
 TEST_F(PurchaseDBTest, FailedWritesReachTheCaller) {
     wait(DB::purchases().put("p1", minimalPurchaseMap()));
     wait(DB::vendors().put("v1", minimalVendorMap()));
-    FailingWritesBox purchases(DB::purchases());
-    FailingWritesBox vendors(DB::vendors());
-    PurchaseDB pdb(purchases);
-    VendorDB vdb(vendors);
-    EXPECT_THROW(wait(pdb.addPurchase(Purchase::fromMap(minimalPurchaseMap()))), kevra::KevraError);
-    EXPECT_THROW(wait(pdb.markAsReceived("p1")), kevra::KevraError);
-    EXPECT_THROW(wait(vdb.addVendor(Vendor::fromMap(minimalVendorMap()))), kevra::KevraError);
-    EXPECT_THROW(wait(vdb.deleteVendor("v1")), kevra::KevraError);
+    failWritesOf({&purchasesBox, &vendorsBox});
+    EXPECT_THROW(wait(PurchaseDB::addPurchase(Purchase::fromMap(minimalPurchaseMap()))), kevra::KevraError);
+    EXPECT_THROW(wait(PurchaseDB::markAsReceived("p1")), kevra::KevraError);
+    EXPECT_THROW(wait(VendorDB::addVendor(Vendor::fromMap(minimalVendorMap()))), kevra::KevraError);
+    EXPECT_THROW(wait(VendorDB::deleteVendor("v1")), kevra::KevraError);
 }
 
 using VendorDBTest = CoreTest;
 
 TEST_F(VendorDBTest, DeletedVendorsStayStoredButHidden) {
-    VendorDB db(DB::vendors());
     const Vendor acme = Vendor::create("Dock 1", "Sam", "sam@acme.example", "Acme", "", "555-0100", "");
     const Vendor zed = Vendor::create("", "", "", "Zed", "", "555-0200", "");
-    wait(db.addVendor(acme));
-    wait(db.addVendor(zed));
-    ASSERT_TRUE(db.vendorNameExists("acme"));
+    wait(VendorDB::addVendor(acme));
+    wait(VendorDB::addVendor(zed));
+    ASSERT_TRUE(VendorDB::vendorNameExists("acme"));
 
-    wait(db.deleteVendor(acme.id));
-    EXPECT_EQ(db.getAllVendors().size(), 1u);
-    EXPECT_TRUE(db.searchVendors("acme").empty());
-    EXPECT_FALSE(db.vendorNameExists("Acme"));
-    ASSERT_TRUE(db.getVendor(acme.id).has_value());
-    EXPECT_FALSE(db.getVendor(acme.id)->isActive);
+    wait(VendorDB::deleteVendor(acme.id));
+    EXPECT_EQ(VendorDB::getAllVendors().valueOrThrow().size(), 1u);
+    EXPECT_TRUE(VendorDB::searchVendors("acme").valueOrThrow().empty());
+    EXPECT_FALSE(VendorDB::vendorNameExists("Acme"));
+    ASSERT_TRUE(VendorDB::getVendor(acme.id).has_value());
+    EXPECT_FALSE(VendorDB::getVendor(acme.id)->isActive);
     EXPECT_EQ(DB::vendors().length(), 2u);
 
-    wait(db.deleteVendor("nobody")); // completes, writes nothing
+    wait(VendorDB::deleteVendor("nobody")); // completes, writes nothing
     EXPECT_EQ(DB::vendors().length(), 2u);
 }
 
 TEST_F(VendorDBTest, SortSearchAndNameCheck) {
-    VendorDB db(DB::vendors());
     Vendor a = Vendor::create("", "Rana Haddad", "", "acme traders", "", "04 111", "");
     Vendor z = Vendor::create("", "", "ORDERS@ZED.example", "Zed Supply", "", "04 222", "");
     Vendor m = Vendor::create("", "", "", "Mango Co", "", "050 999", "");
-    for (Vendor *v : {&a, &z, &m}) wait(db.addVendor(*v));
+    for (Vendor *v : {&a, &z, &m}) wait(VendorDB::addVendor(*v));
 
     QStringList names;
-    for (const Vendor &v : db.getVendorsSorted()) names << v.name;
+    for (const Vendor &v : VendorDB::getVendorsSorted().valueOrThrow()) names << v.name;
     EXPECT_EQ(names.join(","), "Mango Co,Zed Supply,acme traders");
 
     struct Case {
@@ -431,15 +436,15 @@ TEST_F(VendorDBTest, SortSearchAndNameCheck) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.query);
         QStringList found;
-        for (const Vendor &v : db.searchVendors(c.query)) found << v.name;
+        for (const Vendor &v : VendorDB::searchVendors(c.query).valueOrThrow()) found << v.name;
         found.sort();
         QStringList expected = c.expected;
         expected.sort();
         EXPECT_EQ(found, expected);
     }
 
-    EXPECT_TRUE(db.vendorNameExists("ZED SUPPLY"));
-    EXPECT_FALSE(db.vendorNameExists("zed supply", z.id));
-    EXPECT_TRUE(db.vendorNameExists("zed supply", a.id));
-    EXPECT_FALSE(db.vendorNameExists("Zed"));
+    EXPECT_TRUE(VendorDB::vendorNameExists("ZED SUPPLY"));
+    EXPECT_FALSE(VendorDB::vendorNameExists("zed supply", z.id));
+    EXPECT_TRUE(VendorDB::vendorNameExists("zed supply", a.id));
+    EXPECT_FALSE(VendorDB::vendorNameExists("Zed"));
 }

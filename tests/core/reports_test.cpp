@@ -44,8 +44,8 @@ TEST_F(ReportsTest, EmptyBillsBoxGivesZeros) {
     const kevra::Map weeks = reports.saveMonthlyWeeklySales();
     EXPECT_EQ(doubles(weeks.value("thisMonth")), kZeroBuckets);
     EXPECT_EQ(doubles(weeks.value("lastMonth")), kZeroBuckets);
-    EXPECT_TRUE(reports.getRecentBills().empty());
-    EXPECT_TRUE(reports.getBillsForDate(at(2025, 3, 12)).empty());
+    EXPECT_TRUE(reports.getRecentBills().valueOrThrow().empty());
+    EXPECT_TRUE(reports.getBillsForDate(at(2025, 3, 12)).valueOrThrow().empty());
     EXPECT_EQ(wait(reports.calculateSalesForDate(at(2025, 3, 12))), 0.0);
 }
 
@@ -55,7 +55,7 @@ TEST_F(ReportsTest, RecentBillsAreTheTenNewest) {
     ScopedFixedClock clock(at(2025, 3, 12, 10));
     std::vector<QString> expected;
     for (int i = 11; i >= 2; --i) expected.push_back(made[static_cast<size_t>(i)].id);
-    EXPECT_EQ(ids(ReportsDB::current().getRecentBills()), expected);
+    EXPECT_EQ(ids(ReportsDB::current().getRecentBills().valueOrThrow()), expected);
 }
 
 // A shop open 18:00 to 02:00 books its early-morning sales on the day before.
@@ -81,8 +81,8 @@ TEST_F(ReportsTest, LateClosingStoreCountsByBusinessDate) {
     EXPECT_EQ(doubles(weeks.value("thisMonth")), (std::vector<double>{1011.0, 0.0, 0.0, 0.0}));
     EXPECT_EQ(doubles(weeks.value("lastMonth")), (std::vector<double>{0.0, 0.0, 0.0, 100.0}));
     // Any time of the day names the day.
-    EXPECT_EQ(ids(reports.getBillsForDate(at(2025, 3, 4, 23, 59))), (std::vector<QString>{earlyFifth.id, eveningFourth.id}));
-    EXPECT_EQ(reports.getBillsForDate(at(2025, 3, 5, 0, 0)).size(), 1u);
+    EXPECT_EQ(ids(reports.getBillsForDate(at(2025, 3, 4, 23, 59)).valueOrThrow()), (std::vector<QString>{earlyFifth.id, eveningFourth.id}));
+    EXPECT_EQ(reports.getBillsForDate(at(2025, 3, 5, 0, 0)).valueOrThrow().size(), 1u);
     EXPECT_EQ(wait(reports.calculateSalesForDate(at(2025, 3, 4, 8))), 11.0);
     EXPECT_EQ(wait(reports.calculateSalesForDate(at(2025, 3, 5, 8))), 1000.0);
 }
@@ -237,7 +237,7 @@ TEST_F(ReportsTest, FailuresGiveZeroResultsAndOneDebugLine) {
         std::function<bool(ReportsDB &)> givesZero;
     };
     const Operation operations[] = {
-        {"Error in getBillsForDate: ", [](ReportsDB &r) { return r.getBillsForDate(at(2025, 3, 11)).empty(); }},
+        {"Error in getBillsForDate: ", [](ReportsDB &r) { return !r.getBillsForDate(at(2025, 3, 11)).ok(); }},
         {"Error in calculateSalesForDate: ",
          [](ReportsDB &r) { return wait(r.calculateSalesForDate(at(2025, 3, 11))) == 0.0; }},
         {"Error in currentMonthReport: ",
@@ -273,9 +273,9 @@ TEST_F(ReportsTest, FailuresGiveZeroResultsAndOneDebugLine) {
             EXPECT_TRUE(DB::reports().keys().empty());
         }
         if (s.recentBillsFail)
-            EXPECT_ANY_THROW(ReportsDB::current().getRecentBills());
+            EXPECT_FALSE(ReportsDB::current().getRecentBills().ok());
         else
-            EXPECT_EQ(ReportsDB::current().getRecentBills().size(), 1u);
+            EXPECT_EQ(ReportsDB::current().getRecentBills().valueOrThrow().size(), 1u);
     }
 }
 
@@ -298,7 +298,7 @@ TEST_F(ReportsTest, ABillChangedOrRemovedSinceAnEarlierOverviewCountsAsItIsNow) 
     const kevra::Map after = reports.saveCurrentMonthReport();
     EXPECT_EQ(after.value("today").toDouble(), 12.0);
     EXPECT_EQ(after.value("this_month").toDouble(), 12.0);
-    const std::vector<BillModel> recent = reports.getRecentBills();
+    const std::vector<BillModel> recent = reports.getRecentBills().valueOrThrow();
     ASSERT_EQ(recent.size(), 2u);
     EXPECT_EQ(recent.front().id, changed.id);
     EXPECT_EQ(ReportsDB::billTotal(recent.front()), 7.0);

@@ -32,7 +32,7 @@ Purchase purchaseAt(const QDateTime &created, double subtotalPrice, double taxRa
     return p.copyWith([&](Purchase &x) { x.status = status; });
 }
 
-void storePurchase(const Purchase &p) { kevra::await(PurchaseDB(DB::purchases()).addPurchase(p)); }
+void storePurchase(const Purchase &p) { kevra::await(PurchaseDB::addPurchase(p)); }
 
 } // namespace
 

@@ -46,7 +46,7 @@ protected:
         wait(DB::main().put("licenseSecret", Value("s3")));
     }
     SyncService sync() const { return SyncService(TilloraHttpService(server.baseUrl() + "/v1", "key", server.clientSsl())); }
-    void addPurchase(const Purchase &p) { wait(PurchaseDB(DB::purchases()).addPurchase(p)); }
+    void addPurchase(const Purchase &p) { wait(PurchaseDB::addPurchase(p)); }
     // The one upload's form body.
     QByteArray uploadBody() {
         const auto reply = test::awaitWithin(sync().postSalesReportData());

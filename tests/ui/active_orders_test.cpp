@@ -6,6 +6,7 @@
 #include "components/billing_layouts/common/checkout_parts.h"
 #include "components/billing_layouts/common/delivery_dialogs.h"
 #include "components/billing_layouts/common/delivery_orders.h"
+#include "components/common/load_state.h"
 #include "components/common/overlay_dialog.h"
 #include "configs/main_db.h"
 #include "db/bill_db.h"
@@ -52,7 +53,7 @@ protected:
         for (const TableOrder &o : tab->shownOrders()) ids.push_back(o.id);
         return ids;
     }
-    std::vector<BillModel> bills() const { return BillDB(DB::bills()).getAllBillsAsMap().values(); }
+    std::vector<BillModel> bills() const { return BillDB::getAllBillsAsMap().valueOrThrow().values(); }
     // Open take-away and delivery orders, a held sale, a table's order and a completed one.
     static void storeListingOrders() {
         TableOrder completed = order("1700000000005", OrderType::takeaway, 9);
@@ -224,6 +225,31 @@ TEST_F(ActiveOrdersTest, DriverCanBeAssignedAndChanged) {
     click(buttonNamed(dialog, "Cancel"));
     settle();
     EXPECT_EQ(TableOrderDB::getOrder(delivery.id)->deliveryPersonId, "d2");
+}
+
+TEST_F(ActiveOrdersTest, AnUnreadableStaffBoxIsSaidOnTheCardAndInTheDriverList) {
+    wait(DB::staffs().put("d1", Value("not a staff member")));
+    TableOrder delivery = order("1700000000123", OrderType::delivery, 5);
+    delivery.deliveryPersonId = "d1";
+    wait(TableOrderDB::saveOrder(delivery));
+    ActiveOrdersTab *tab = showTab();
+    const auto staffFailure = [](const QStringList &texts) {
+        for (const QString &t : texts)
+            if (t.startsWith("Could not read the staff: ")) return true;
+        return false;
+    };
+    EXPECT_TRUE(staffFailure(visibleTexts(tab->card(0))));
+
+    click(cardButton(tab, 0, "driverButton"));
+    settle();
+    auto *dialog = window->findChild<OverlayDialog *>();
+    ASSERT_NE(dialog, nullptr);
+    auto *state = dialog->findChild<LoadStateView *>();
+    ASSERT_NE(state, nullptr);
+    EXPECT_TRUE(state->isFailure());
+    EXPECT_TRUE(staffFailure(visibleTexts(dialog)));
+    EXPECT_FALSE(visibleTexts(dialog).contains("No available drivers found."));
+    EXPECT_TRUE(dialog->findChildren<TapFrame *>("driverRow").isEmpty());
 }
 
 TEST_F(ActiveOrdersTest, DetailsShowCustomerLinesAndDiscount) {

@@ -121,7 +121,7 @@ TEST_F(CafeFlow, DeliveryOrderWithANoteThenAPaidOrder) {
     ASSERT_FALSE(dialogs.isEmpty());
     click(dialogs.back()->button("Pay"));
     ASSERT_TRUE(waitUntil([&] { return billing->items().empty(); }));
-    const auto bills = BillDB(DB::bills()).getAllBillsAsMap().values();
+    const auto bills = BillDB::getAllBillsAsMap().valueOrThrow().values();
     ASSERT_EQ(bills.size(), 1u);
     EXPECT_EQ(bills[0].items.size(), 1u);
     EXPECT_EQ(bills[0].items[0].name, "Espresso");

@@ -33,8 +33,8 @@ protected:
         m.insert("pin", kevra::Value(QString("1111")));
         m.insert("role", kevra::Value(QString("delivery_person")));
         m.insert("status", kevra::Value(QString("active")));
-        wait(AppUserDB().addBulkMap({m}));
-        return *AppUserDB().get(QString("d1"));
+        wait(AppUserDB::addBulkMap({m}));
+        return *AppUserDB::get(QString("d1"));
     }
 
     static CustomerModel guest() {

@@ -37,7 +37,7 @@ protected:
         return l ? l->text() : QStringLiteral("<none>");
     }
     static bool dialogOpen(const CheckoutWidget *w) { return w && w->isVisibleTo(w->window()); }
-    std::vector<BillModel> bills() const { return BillDB(DB::bills()).getAllBillsAsMap().values(); }
+    std::vector<BillModel> bills() const { return BillDB::getAllBillsAsMap().valueOrThrow().values(); }
     // Presses a button of the dialog and waits until the sale has ended one way or the other.
     void pressAndSettle(CheckoutWidget *w, const QString &name) {
         QPointer<CheckoutWidget> guard(w);

@@ -97,7 +97,7 @@ TEST_F(CounterFlowTest, CashierScansTwoCodesAndPrintsTheReceipt) {
     settle();
 
     EXPECT_TRUE(billing->items().empty());
-    const std::vector<BillModel> bills = BillDB(DB::bills()).getAllBillsAsMap().values();
+    const std::vector<BillModel> bills = BillDB::getAllBillsAsMap().valueOrThrow().values();
     ASSERT_EQ(bills.size(), 1u);
     EXPECT_EQ(bills[0].items.size(), 2u);
     EXPECT_EQ(bills[0].paymentMethod, PaymentMethod::cash);

@@ -49,15 +49,15 @@ TEST_F(CreditsTablesGallery, DISABLED_Grab) {
                                   m.dateCreated = QDateTime(QDate(2024, 6, 1), QTime(9, minute++));
                                   m.creditBalance = p.balance;
                               });
-        wait(CustomerDB(DB::customers()).saveCustomer(c));
+        wait(CustomerDB::saveCustomer(c));
     }
     IndexPage *index = showIndex();
     index->selectTab(NavTab::credits);
     settle();
     auto *credits = qobject_cast<CreditsPage *>(index->currentPage());
     ASSERT_NE(credits, nullptr);
-    wait(CustomerDB(DB::customers()).updateCreditBalance(credits->customers().at(1).id, 120));
-    wait(CustomerDB(DB::customers()).updateCreditBalance(credits->customers().at(2).id, -50));
+    wait(CustomerDB::updateCreditBalance(credits->customers().at(1).id, 120));
+    wait(CustomerDB::updateCreditBalance(credits->customers().at(2).id, -50));
     credits->loadData();
     shot("credits");
     QTest::mouseClick(credits->cards().at(0), Qt::LeftButton);

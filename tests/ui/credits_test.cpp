@@ -48,7 +48,7 @@ protected:
                                   m.dateCreated = QDateTime(QDate(2024, 5, 1), QTime(12, minute));
                                   m.creditBalance = balance;
                               });
-        wait(CustomerDB(DB::customers()).saveCustomer(c));
+        wait(CustomerDB::saveCustomer(c));
         return c;
     }
     CreditsPage *showPage() {
@@ -75,7 +75,7 @@ protected:
         QTest::mouseClick(dialog->updateButton(), Qt::LeftButton);
         settle();
     }
-    double balanceOf(const QString &id) { return CustomerDB(DB::customers()).getCustomer(id)->creditBalance; }
+    double balanceOf(const QString &id) { return CustomerDB::getCustomer(id)->creditBalance; }
     QString message(QWidget *host = nullptr) { return SnackMessenger::of(host ? host : window.get())->currentMessage(); }
     // A window of its own for the next message, so it shows at once instead of queueing behind the last.
     QWidget *freshMessages() {
@@ -158,7 +158,7 @@ TEST_F(CreditsTest, AmountsThatAreNoPositiveNumberAreRefusedAndChangeNothing) {
     for (const char *typed : {"", "abc", "0", "-5", "NaN", "Infinity", "1e-9"}) {
         SCOPED_TRACE(typed);
         QWidget *host = freshMessages();
-        showUpdateCreditDialog(*CustomerDB(DB::customers()).getCustomer(rana.id), [] {});
+        showUpdateCreditDialog(*CustomerDB::getCustomer(rana.id), [] {});
         settle();
         UpdateCreditDialog *dialog = openDialog();
         ASSERT_NE(dialog, nullptr);
@@ -169,10 +169,10 @@ TEST_F(CreditsTest, AmountsThatAreNoPositiveNumberAreRefusedAndChangeNothing) {
         dialog->cancelButton()->click();
         settle();
     }
-    EXPECT_EQ(CustomerDB(DB::customers()).getCreditsCollectedToday(), 0.0);
+    EXPECT_EQ(CustomerDB::getCreditsCollectedToday(), 0.0);
 
     // The field holds at most two decimals.
-    showUpdateCreditDialog(*CustomerDB(DB::customers()).getCustomer(rana.id), [] {});
+    showUpdateCreditDialog(*CustomerDB::getCustomer(rana.id), [] {});
     settle();
     QTest::keyClicks(openDialog()->amountField(), "1.234");
     EXPECT_EQ(openDialog()->amountField()->text(), "1.23");
@@ -192,7 +192,7 @@ TEST_F(CreditsTest, AnAmountOrABalancePastTheRangeIsNamedAndChangesNothing) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed.left(20).toStdString());
         QWidget *host = freshMessages();
-        showUpdateCreditDialog(*CustomerDB(DB::customers()).getCustomer(rana.id), [] {});
+        showUpdateCreditDialog(*CustomerDB::getCustomer(rana.id), [] {});
         settle();
         UpdateCreditDialog *dialog = openDialog();
         ASSERT_NE(dialog, nullptr);
@@ -203,7 +203,7 @@ TEST_F(CreditsTest, AnAmountOrABalancePastTheRangeIsNamedAndChangesNothing) {
         dialog->cancelButton()->click();
         settle();
     }
-    EXPECT_EQ(CustomerDB(DB::customers()).getCreditsAddedToday(), 0.0);
+    EXPECT_EQ(CustomerDB::getCreditsAddedToday(), 0.0);
 }
 
 TEST_F(CreditsTest, ABalanceStoredPastTheRangeShowsTheMarkAndThePageStillWorks) {
@@ -226,14 +226,14 @@ TEST_F(CreditsTest, CentsAddUpSoAPaidOffCustomerOwesExactlyNothing) {
              {UpdateCreditDialog::Mode::addCredit, "0.1"},
              {UpdateCreditDialog::Mode::addCredit, "0.2"},
              {UpdateCreditDialog::Mode::payment, "0.3"}}) {
-        page->showUpdateDialog(*CustomerDB(DB::customers()).getCustomer(rana.id));
+        page->showUpdateDialog(*CustomerDB::getCustomer(rana.id));
         settle();
         update(openDialog(), mode, amount);
     }
     EXPECT_EQ(balanceOf(rana.id), 0.0);
     EXPECT_TRUE(page->cards().isEmpty());
     EXPECT_EQ(page->statCards().at(0)->amountText(), "0");
-    EXPECT_EQ(CustomerDB(DB::customers()).getCreditsAddedToday(), 0.3);
+    EXPECT_EQ(CustomerDB::getCreditsAddedToday(), 0.3);
 }
 
 TEST_F(CreditsTest, AddCreditThroughAPickedOrANewCustomerOpensTheUpdateDialogWithoutThePicker) {
@@ -293,8 +293,8 @@ TEST_F(CreditsTest, ACustomerNoLongerStoredIsNotFoundAndNothingIsWritten) {
     update(dialog, UpdateCreditDialog::Mode::addCredit, "5");
     EXPECT_EQ(message(), "Customer not found");
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_FALSE(CustomerDB(DB::customers()).getCustomer(gone.id).has_value());
-    EXPECT_EQ(CustomerDB(DB::customers()).getCreditsAddedToday(), 0.0);
+    EXPECT_FALSE(CustomerDB::getCustomer(gone.id).has_value());
+    EXPECT_EQ(CustomerDB::getCreditsAddedToday(), 0.0);
 }
 
 TEST_F(CreditsTest, UpdateIsBusyWhileItsWriteIsPendingSoASecondPressAddsNothing) {
@@ -317,7 +317,7 @@ TEST_F(CreditsTest, UpdateIsBusyWhileItsWriteIsPendingSoASecondPressAddsNothing)
     settle();
     EXPECT_EQ(message(), "Balance Updated");
     EXPECT_EQ(balanceOf(rana.id), 15.0);
-    EXPECT_EQ(CustomerDB(DB::customers()).getCreditsAddedToday(), 5.0);
+    EXPECT_EQ(CustomerDB::getCreditsAddedToday(), 5.0);
 }
 
 TEST_F(CreditsTest, AnUnreadableCustomerShowsTheReadFailureNotAnEmptyList) {

@@ -34,7 +34,7 @@ protected:
                                   .copyWith([&](CustomerModel &m) {
                                       m.dateCreated = QDateTime(QDate(2024, 6, 1), QTime(9, minute++));
                                   });
-            wait(CustomerDB(DB::customers()).saveCustomer(c));
+            wait(CustomerDB::saveCustomer(c));
         }
     }
 };
@@ -55,7 +55,7 @@ TEST_F(CustomersGallery, DISABLED_Grab) {
     for (OverlayDialog *d : window->findChildren<OverlayDialog *>()) d->reject();
     settle();
 
-    const std::vector<CustomerModel> all = CustomerDB(DB::customers()).getAllCustomers();
+    const std::vector<CustomerModel> all = CustomerDB::getAllCustomers().valueOrThrow();
     SelectCustomer *picker = selectCustomer([](const CustomerModel &) {}, all.at(2).id);
     shot("customer_picker");
     closePicker(picker);

@@ -41,7 +41,7 @@ protected:
                                   m.dateCreated = QDateTime(QDate(2024, 5, day), QTime(12, 0));
                                   if (change) change(m);
                               });
-        wait(CustomerDB(DB::customers()).saveCustomer(c));
+        wait(CustomerDB::saveCustomer(c));
         return c;
     }
     CustomersIndex *showPage() {
@@ -67,7 +67,7 @@ protected:
         settle();
     }
     QString message() { return SnackMessenger::of(window.get())->currentMessage(); }
-    std::vector<CustomerModel> stored() { return CustomerDB(DB::customers()).getAllCustomers(); }
+    std::vector<CustomerModel> stored() { return CustomerDB::getAllCustomers().valueOrThrow(); }
 };
 
 TEST_F(CustomersTest, AnEmptyListShowsTheEmptyBoxWithItsOwnAddButton) {
@@ -215,7 +215,7 @@ TEST_F(CustomersTest, EditingKeepsIdCreationStatusUsageAndBalanceAndUpdatesTheCa
     submit(form);
     EXPECT_TRUE(openDialogs(window.get()).isEmpty());
 
-    const std::optional<CustomerModel> after = CustomerDB(DB::customers()).getCustomer(owing.id);
+    const std::optional<CustomerModel> after = CustomerDB::getCustomer(owing.id);
     ASSERT_TRUE(after.has_value());
     EXPECT_EQ(after->fullName, "Rui M. Costa");
     EXPECT_EQ(after->phone, "0999");
@@ -226,7 +226,7 @@ TEST_F(CustomersTest, EditingKeepsIdCreationStatusUsageAndBalanceAndUpdatesTheCa
     EXPECT_EQ(after->usageCount, 7);
     EXPECT_EQ(after->creditBalance, 42.5);
     EXPECT_EQ(stored().size(), 2u);
-    const std::vector<CustomerModel> owingList = CustomerDB(DB::customers()).getCustomersWithCredit();
+    const std::vector<CustomerModel> owingList = CustomerDB::getCustomersWithCredit().valueOrThrow();
     ASSERT_EQ(owingList.size(), 1u);
     EXPECT_EQ(owingList.front().id, owing.id);
 

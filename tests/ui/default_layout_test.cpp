@@ -216,7 +216,7 @@ TEST_F(DefaultLayoutTest, SaveOrderStoresAPickupAndResets) {
 }
 
 TEST_F(DefaultLayoutTest, DeliveryAsksForADriver) {
-    wait(AppUserDB().addBulkMap({staffMap("d1", "Sam", "delivery_person")}));
+    wait(AppUserDB::addBulkMap({staffMap("d1", "Sam", "delivery_person")}));
     stored("1", 10.0, 0.0);
     open();
     billing->onProductSelected(*ProductDB::getProduct("1"));
@@ -322,7 +322,7 @@ TEST_F(DefaultLayoutTest, CheckoutRecordsWhatTheScreenShows) {
     EXPECT_EQ(dialog->figures().total, 10.0);
     dialog->pay();
     ASSERT_TRUE(QTest::qWaitFor([&] { return billing->items().empty(); }, 2000));
-    const std::vector<BillModel> bills = BillDB(DB::bills()).getAllBillsAsMap().values();
+    const std::vector<BillModel> bills = BillDB::getAllBillsAsMap().valueOrThrow().values();
     ASSERT_EQ(bills.size(), 1u);
     EXPECT_EQ(bills[0].deliveryType, DeliveryType::pickup);
     EXPECT_EQ(bills[0].customerName, "Mina Doe");
@@ -367,7 +367,7 @@ TEST_F(DefaultLayoutTest, ScanWhileCheckoutIsOpenAddsNothingAndSaysSo) {
     scan();
     BarcodeListener::setDefaultClock({});
     EXPECT_EQ(billing->items()[0].quantity, 2.0);
-    EXPECT_TRUE(BillDB(DB::bills()).getAllBillsAsMap().values().empty());
+    EXPECT_TRUE(BillDB::getAllBillsAsMap().valueOrThrow().values().empty());
 }
 
 TEST_F(DefaultLayoutTest, ActionBarFollowsTheDeliveryAddon) {

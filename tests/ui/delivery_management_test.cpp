@@ -77,7 +77,7 @@ protected:
         EXPECT_FALSE(ok->isEnabled()) << "a second press cannot start a second sale";
         click(ok);
     }
-    std::vector<BillModel> bills() const { return BillDB(DB::bills()).getAllBillsAsMap().values(); }
+    std::vector<BillModel> bills() const { return BillDB::getAllBillsAsMap().valueOrThrow().values(); }
 };
 
 TEST_F(DeliveryManagementTest, TabsAndTheirPlaces) {

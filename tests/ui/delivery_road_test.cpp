@@ -86,7 +86,7 @@ TEST_F(DeliveryRoad, CounterOrderToOneSaleAndAKitchenOption) {
     click(confirm);
     ASSERT_TRUE(QTest::qWaitFor([] { return TableOrderDB::getAllOrders()[0].status == TableOrderStatus::completed; }, 3000));
     settle();
-    const auto bills = BillDB(DB::bills()).getAllBillsAsMap().values();
+    const auto bills = BillDB::getAllBillsAsMap().valueOrThrow().values();
     ASSERT_EQ(bills.size(), 1u) << "exactly one sale for the order";
     EXPECT_EQ(bills[0].deliveryPersonId, "d2");
     EXPECT_EQ(bills[0].paidAmount, TableOrderDB::getAllOrders()[0].totalAmount);

@@ -85,7 +85,7 @@ protected:
                                                   .paidAmount = 0,
                                                   .paymentMethod = PaymentMethod::card,
                                                   .tenderAmount = 0});
-        wait(BillDB(DB::bills()).saveBill(bill));
+        wait(BillDB::saveBill(bill));
         return bill;
     }
     ExportLogic::Outcome run(QFuture<ExportLogic::Outcome> f) { return wait(std::move(f)); }

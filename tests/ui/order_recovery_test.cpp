@@ -140,7 +140,7 @@ protected:
     std::shared_ptr<FailingWrites> files;
 };
 
-size_t billCount() { return BillDB(DB::bills()).getAllBillsAsMap().size(); }
+size_t billCount() { return BillDB::getAllBillsAsMap().valueOrThrow().size(); }
 TableOrderStatus statusOf(const QString &id) { return TableOrderDB::getOrder(id)->status; }
 bool lists(const QString &table, const QString &order) {
     const std::optional<RestaurantTable> t = TableDB::getTable(table);
@@ -210,9 +210,9 @@ std::vector<OperationCase> operationCases() {
          },
          1},
         {"a credit given",
-         [] { return CustomerDB(DB::customers()).updateCreditBalance("C", 25.0); },
-         [] { return CustomerDB(DB::customers()).getCustomer("C")->creditBalance == 25.0; },
-         [](bool applied) { EXPECT_EQ(CustomerDB(DB::customers()).getCreditsAddedToday(), applied ? 25.0 : 0.0); },
+         [] { return CustomerDB::updateCreditBalance("C", 25.0); },
+         [] { return CustomerDB::getCustomer("C")->creditBalance == 25.0; },
+         [](bool applied) { EXPECT_EQ(CustomerDB::getCreditsAddedToday(), applied ? 25.0 : 0.0); },
          0, false},
         {"a table deleted with an open order",
          [] { return deleteTable(QStringLiteral("T1")); },
@@ -286,7 +286,7 @@ TEST_F(OrderRecoveryTest, AnOperationLeftBehindIsFinishedBeforeTheNextPlans) {
             outcome(c.run());
             if (files->failed() == 0) break;
             // Without a restart: the next operation of the run finishes the first one, then plans.
-            outcome(CustomerDB(DB::customers()).updateCreditBalance("C", 1.0));
+            outcome(CustomerDB::updateCreditBalance("C", 1.0));
             const bool applied = c.applied();
             outcome(c.run());
             EXPECT_LE(billCount(), 1u);
@@ -327,10 +327,10 @@ TEST_F(OrderRecoveryTest, AKilledTillSellsEveryOrderOnceAndLosesNoStoredSale) {
         }
 
         open();
-        const BillMap bills = BillDB(DB::bills()).getAllBillsAsMap();
+        const BillMap bills = BillDB::getAllBillsAsMap().valueOrThrow();
         for (const QString &id : reportedBills) ASSERT_TRUE(bills.contains(id)) << "a sale reported stored is lost";
         ASSERT_EQ(orderStoreViolations(), QStringList());
-        const double balance = CustomerDB(DB::customers()).getCustomer("C")->creditBalance;
+        const double balance = CustomerDB::getCustomer("C")->creditBalance;
         if (std::abs(balance - reportedCredit) > 0.001) {
             // The update the kill interrupted, stored whole.
             ASSERT_TRUE(inFlight.has_value());

@@ -70,12 +70,12 @@ protected:
             if (d->isVisible() && !d->isFinished()) confirmation = d;
         ASSERT_NE(confirmation, nullptr);
         click(confirmation->findChild<QPushButton *>("confirmButton"));
-        ASSERT_TRUE(QTest::qWaitFor([] { return BillDB(DB::bills()).getAllBillsAsMap().size() == 1; }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return BillDB::getAllBillsAsMap().valueOrThrow().size() == 1; }, 3000));
         settle();
         delete tab;
     }
 
-    size_t bills() const { return BillDB(DB::bills()).getAllBillsAsMap().size(); }
+    size_t bills() const { return BillDB::getAllBillsAsMap().valueOrThrow().size(); }
 
     Product product;
     Billing *billing = nullptr;

@@ -95,7 +95,7 @@ void seedOrderStore() {
     kevra::await(TableOrderDB::saveOrder(activeOrder("O3", "T3")));
     CustomerModel c = CustomerModel::create("Rana", "0501", "", "", "", CustomerType::individual, CustomerStatus::active);
     c.id = "C";
-    kevra::await(CustomerDB(DB::customers()).saveCustomer(c));
+    kevra::await(CustomerDB::saveCustomer(c));
 }
 
 QStringList orderStoreViolations(int closedWithoutBill) {
@@ -128,7 +128,7 @@ QStringList orderStoreViolations(int closedWithoutBill) {
             out << QString("order %1 names table %2, which does not list it").arg(o.id, *o.tableId);
     }
 
-    const BillMap bills = BillDB(DB::bills()).getAllBillsAsMap();
+    const BillMap bills = BillDB::getAllBillsAsMap().valueOrThrow();
     if (int(bills.size()) != completed - closedWithoutBill)
         out << QString("%1 bills for %2 orders sold").arg(bills.size()).arg(completed - closedWithoutBill);
     std::set<qint64> numbers;
@@ -145,7 +145,7 @@ QStringList orderStoreViolations(int closedWithoutBill) {
         out << QString("the invoice counter is %1 after %2 bills").arg(next.isInt() ? next.toInt() : -1).arg(numbers.size());
 
     double balances = 0.0;
-    for (const CustomerModel &c : CustomerDB(DB::customers()).getAllCustomers()) balances += c.creditBalance;
+    for (const CustomerModel &c : CustomerDB::getAllCustomers().valueOrThrow()) balances += c.creditBalance;
     const double counted = counter("creditsAddedToday") - counter("creditsCollectedToday");
     if (std::abs(balances - counted) > 0.001) out << QString("balances %1, counted today %2").arg(balances).arg(counted);
 
@@ -194,7 +194,7 @@ int runOrderKillChild(const QString &dir) {
         default: {
             const double amount = rng->bounded(2) ? 5.0 : -2.5;
             say(QString("credit? %1").arg(amount));
-            kevra::await(CustomerDB(DB::customers()).updateCreditBalance("C", amount));
+            kevra::await(CustomerDB::updateCreditBalance("C", amount));
             say(QString("credit %1").arg(amount));
         }
         }

@@ -64,7 +64,7 @@ protected:
         CustomerModel c = CustomerModel::create(name, phone, email, {}, {}, CustomerType::individual,
                                                 CustomerStatus::active)
                               .copyWith([day](CustomerModel &m) { m.dateCreated = QDateTime(QDate(2024, 3, day), QTime(9, 0)); });
-        wait(CustomerDB(DB::customers()).saveCustomer(c));
+        wait(CustomerDB::saveCustomer(c));
         return c;
     }
     Product addProduct(const QString &id, const QString &name, const QString &barcode, double price, bool active = true) {
@@ -174,7 +174,7 @@ TEST_F(PickersTest, AddWorksWhenTheSearchMatchesNothingAndHandsOverTheNewCustome
     EXPECT_EQ(picked[0].fullName, "Dana Cruz");
     EXPECT_EQ(picked[0].phone, "0509999");
     EXPECT_TRUE(openDialogs(window.get()).isEmpty());
-    EXPECT_TRUE(CustomerDB(DB::customers()).getCustomer(picked[0].id).has_value());
+    EXPECT_TRUE(CustomerDB::getCustomer(picked[0].id).has_value());
 }
 
 // An action that keeps the picker open: only the form closes, and the picker lists the new customer.

@@ -27,7 +27,7 @@ protected:
     Vendor addVendor(const QString &name, const QString &phone, const std::function<void(Vendor &)> &change = {}) {
         Vendor v = Vendor::create("", "", "", name, "", phone, "");
         if (change) change(v);
-        wait(VendorDB(DB::vendors()).addVendor(v));
+        wait(VendorDB::addVendor(v));
         return v;
     }
     Product addProduct(const QString &name, double cost) {

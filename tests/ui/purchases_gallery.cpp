@@ -22,20 +22,20 @@ namespace {
 Vendor vendor(const QString &name, const QString &phone, const QString &contact, const QString &email,
               const QString &tax) {
     Vendor v = Vendor::create("", contact, email, name, "", phone, tax);
-    kevra::await(VendorDB(DB::vendors()).addVendor(v));
+    kevra::await(VendorDB::addVendor(v));
     return v;
 }
 
 void purchase(const Vendor &v, const QDateTime &at, std::vector<PurchaseItem> items, double rate, bool received) {
     ScopedFixedClock clock(at);
-    Purchase p = Purchase::create(std::move(items), "", PurchaseDB(DB::purchases()).generatePurchaseNo(), rate, v.id,
+    Purchase p = Purchase::create(std::move(items), "", PurchaseDB::generatePurchaseNo(), rate, v.id,
                                   v.name);
     if (received)
         p = p.copyWith([&](Purchase &x) {
             x.status = PurchaseStatus::received;
             x.receivedAt = at;
         });
-    kevra::await(PurchaseDB(DB::purchases()).addPurchase(p));
+    kevra::await(PurchaseDB::addPurchase(p));
 }
 
 void bill(const QDateTime &at, double price, double tax, double quantity) {
@@ -47,7 +47,7 @@ void bill(const QDateTime &at, double price, double tax, double quantity) {
     line.price = price;
     line.unitTax = tax;
     line.quantity = quantity;
-    kevra::await(BillDB(DB::bills()).saveBill(BillModel::create({.billNo = "1000001",
+    kevra::await(BillDB::saveBill(BillModel::create({.billNo = "1000001",
                                                                  .cashierId = std::nullopt,
                                                                  .customerId = std::nullopt,
                                                                  .customerName = std::nullopt,

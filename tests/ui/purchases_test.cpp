@@ -53,7 +53,7 @@ protected:
         type(dialog->unitPriceField(), price);
         click(dialog->addButton());
     }
-    std::vector<Purchase> stored() { return PurchaseDB(DB::purchases()).getAllPurchases(); }
+    std::vector<Purchase> stored() { return PurchaseDB::getAllPurchases().valueOrThrow(); }
     QPushButton *saveButton(AddEditPurchase *page, const QString &label) {
         for (QPushButton *b : page->saveButtons())
             if (b->accessibleName() == label) return b;
@@ -275,7 +275,7 @@ TEST_F(PurchasesTest, APurchaseTotalPastTheRangeIsRefusedAndAStoredOneShowsTheMa
     click(page->cancelButton());
     Purchase old = Purchase::create({PurchaseItem::create("P1", "Flour", 1, 1e308)}, "", "PO-20250301-001", 0, acme.id,
                                     acme.name);
-    wait(PurchaseDB(DB::purchases()).addPurchase(old));
+    wait(PurchaseDB::addPurchase(old));
     index = showIndex();
     EXPECT_EQ(index->cardValue("Total Spent"), "out of range");
     EXPECT_EQ(index->cardValue("Total Purchases"), "1");
@@ -289,9 +289,9 @@ TEST_F(PurchasesTest, AnEditedReceivedPurchaseKeepsItsNumberAndStatus) {
                                 p.status = PurchaseStatus::received;
                                 p.receivedAt = QDateTime(QDate(2025, 3, 2), QTime(8, 0));
                             });
-    wait(PurchaseDB(DB::purchases()).addPurchase(received));
+    wait(PurchaseDB::addPurchase(received));
     // The vendor was deleted since: the page still shows it.
-    wait(VendorDB(DB::vendors()).deleteVendor(acme.id));
+    wait(VendorDB::deleteVendor(acme.id));
     PurchaseIndex *index = showIndex();
     EXPECT_EQ(index->cardValue("Total Purchases"), "1");
     EXPECT_EQ(index->cardValue("Total Spent"), "10");
@@ -325,7 +325,7 @@ TEST_F(PurchasesTest, AFailedWriteKeepsThePageOpenWithTheReason) {
     const Vendor acme = addVendor("Acme", "555");
     const Purchase p = Purchase::create({PurchaseItem::create("P1", "Flour", 1, 10)}, "", "PO-20250301-001", 0, acme.id,
                                         acme.name);
-    wait(PurchaseDB(DB::purchases()).addPurchase(p));
+    wait(PurchaseDB::addPurchase(p));
     PurchaseIndex *index = showIndex();
     click(index->purchasesTab()->cards()[0]);
     auto *page = qobject_cast<AddEditPurchase *>(navigator->current());

@@ -39,7 +39,7 @@ protected:
         while (!f.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         return failureOf(f);
     }
-    std::vector<BillModel> bills() const { return BillDB(DB::bills()).getAllBillsAsMap().values(); }
+    std::vector<BillModel> bills() const { return BillDB::getAllBillsAsMap().valueOrThrow().values(); }
 
     std::unique_ptr<ScopedFixedClock> clock;
 };

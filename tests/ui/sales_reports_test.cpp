@@ -247,16 +247,20 @@ TEST_F(SalesReportPrintTest, TheDailyReportReachesTheQueueWithTheStoreHours) {
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(", ").toStdString();
 }
 
-TEST_F(SalesReportPrintTest, WithoutAPrinterOrBillsThePrintSaysSo) {
+TEST_F(SalesReportPrintTest, WithoutAPrinterOrReadableBillsThePrintSaysSo) {
     Clock::setFixed(at(2025, 3, 20, 15));
     const struct {
         const char *name;
         bool bills;
+        bool unreadable; // a stored bill that does not read: the message then begins with the text
         QString message;
-    } cases[] = {{"no bills", false, "No sales found for this date"}, {"no printer", true, "No printer found"}};
+    } cases[] = {{"no bills", false, false, "No sales found for this date"},
+                 {"no printer", true, false, "No printer found"},
+                 {"unreadable bills", false, true, "Could not read the sales: "}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         if (c.bills) store(saleAt(at(2025, 3, 20, 10), "1000010001", 4));
+        if (c.unreadable) wait(DB::bills().put("BROKEN", Value("not a bill")));
         SalesReports *page = open();
         auto window2 = std::make_unique<QMainWindow>(); // each message shows at once in a window of its own
         window2->resize(1280, 800);
@@ -264,7 +268,13 @@ TEST_F(SalesReportPrintTest, WithoutAPrinterOrBillsThePrintSaysSo) {
         test::MessageRecorder messages(window2.get());
         wait(page->printReport());
         settle();
-        EXPECT_EQ(messages.texts(), QStringList({c.message}));
+        if (c.unreadable) {
+            ASSERT_EQ(messages.texts().size(), 1);
+            EXPECT_TRUE(messages.texts()[0].startsWith(c.message)) << messages.texts()[0].toStdString();
+            EXPECT_GT(messages.texts()[0].size(), c.message.size());
+        } else {
+            EXPECT_EQ(messages.texts(), QStringList({c.message}));
+        }
         ASSERT_FALSE(messages.shown.empty());
         EXPECT_TRUE(messages.shown[0].style.contains(theme::css(theme::failure()), Qt::CaseInsensitive));
         AppContext::instance().setMainWindow(window.get(), navigator);

@@ -526,7 +526,7 @@ TEST_F(TablesTest, AnOrderOpenedOnATableAndPaidAtTheCounterFreesTheTable) {
     test::click(checkouts.back()->button("Pay"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return stored(t1).activeOrderIds.isEmpty(); }, 3000));
     EXPECT_EQ(stored(t1).status, TableStatus::available);
-    ASSERT_EQ(BillDB(DB::bills()).getAllBillsAsMap().values().size(), 1u);
+    ASSERT_EQ(BillDB::getAllBillsAsMap().valueOrThrow().values().size(), 1u);
 
     // Leaving the counter at once, before the checkout has finished clearing it, is safe.
     QTest::mouseClick(index->tabButton(NavTab::tables), Qt::LeftButton);

@@ -76,13 +76,13 @@ protected:
                                                   .paidAmount = 0,
                                                   .paymentMethod = PaymentMethod::cash,
                                                   .tenderAmount = 0});
-        wait(BillDB(DB::bills()).saveBill(bill));
+        wait(BillDB::saveBill(bill));
     }
     void storeReceived(const QDateTime &created, double amount, double rate) {
         ScopedFixedClock at(created);
         const Purchase p = Purchase::create({PurchaseItem::create("P", "Flour", 1, amount)}, "", "PO", rate, "V", "Acme")
                                .copyWith([](Purchase &x) { x.status = PurchaseStatus::received; });
-        wait(PurchaseDB(DB::purchases()).addPurchase(p));
+        wait(PurchaseDB::addPurchase(p));
     }
 
     FakeDatePicker picker;

@@ -33,7 +33,7 @@ protected:
         type(dialog->phoneField(), phone);
     }
     void submit(VendorDialog *dialog) { click(dialog->submitButton()); }
-    std::vector<Vendor> active() { return VendorDB(DB::vendors()).getAllVendors(); }
+    std::vector<Vendor> active() { return VendorDB::getAllVendors().valueOrThrow(); }
     VendorCard *cardOf(VendorsTab *tab, const QString &name) {
         for (VendorCard *card : tab->cards())
             if (card->vendor().name == name) return card;

@@ -200,7 +200,7 @@ SelectCustomer::SelectCustomer(std::function<void(const CustomerModel &)> onSele
 
 void SelectCustomer::reload() {
     model_->setCustomers(loadState_->takeOrShowFailure(
-        readOrError([] { return CustomerDB(DB::customers()).getAllCustomers(); }), QStringLiteral("customers"), list_));
+        CustomerDB::getAllCustomers(), QStringLiteral("customers"), list_));
     model_->setQuery(picker_style::searchQuery(search_->text()));
 }
 

@@ -44,8 +44,8 @@ struct CreditData {
 };
 
 CreditData readCredits() {
-    CustomerDB db(DB::customers());
-    CreditData data{db.getCustomersWithCredit(), db.getCreditsAddedToday(), db.getCreditsCollectedToday()};
+    CreditData data{CustomerDB::getCustomersWithCredit().valueOrThrow(), CustomerDB::getCreditsAddedToday(),
+                    CustomerDB::getCreditsCollectedToday()};
     std::stable_sort(data.customers.begin(), data.customers.end(),
                      [](const CustomerModel &a, const CustomerModel &b) { return a.creditBalance > b.creditBalance; });
     return data;

@@ -154,7 +154,7 @@ void UpdateCreditDialog::submit() {
         return;
     }
     const ReadResult<bool> stored =
-        readOrError([&] { return CustomerDB(DB::customers()).getCustomer(customer_.id).has_value(); });
+        readOrError([&] { return CustomerDB::getCustomer(customer_.id).has_value(); });
     if (!stored.ok()) {
         showFailure(QStringLiteral("Error"), stored.error);
         return;
@@ -166,7 +166,7 @@ void UpdateCreditDialog::submit() {
     }
     const double signedAmount = mode_ == Mode::addCredit ? amount : -amount;
     const ReadResult<std::optional<QString>> refusal =
-        readOrError([&] { return CustomerDB(DB::customers()).creditUpdateRefusal(customer_.id, signedAmount); });
+        readOrError([&] { return CustomerDB::creditUpdateRefusal(customer_.id, signedAmount); });
     if (!refusal.ok()) {
         showFailure(QStringLiteral("Error"), refusal.error);
         return;
@@ -177,7 +177,7 @@ void UpdateCreditDialog::submit() {
     }
     setBusy(true);
     const QString id = customer_.id;
-    QFuture<void> written = attempt([&] { return CustomerDB(DB::customers()).updateCreditBalance(id, signedAmount); });
+    QFuture<void> written = attempt([&] { return CustomerDB::updateCreditBalance(id, signedAmount); });
     whenDone(this, written, [this](QFuture<void> done) {
         setBusy(false);
         if (const std::optional<QString> error = failureOf(done)) {

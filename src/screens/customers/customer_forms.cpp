@@ -140,7 +140,7 @@ void AddCustomerWidget::submit() {
             *customer = CustomerModel::create(nameField()->text(), phoneField()->text(), emailField()->text(),
                                               addressField()->text(), taxNumberField()->text(), selectedType(),
                                               CustomerStatus::active);
-            return CustomerDB(DB::customers()).saveCustomer(*customer);
+            return CustomerDB::saveCustomer(*customer);
         },
         [this, customer] {
             if (onAdded_) onAdded_(*customer);
@@ -173,7 +173,7 @@ void EditCustomerWidget::submit() {
                 c.taxNumber = taxNumberField()->text();
                 c.customerType = selectedType();
             });
-            return CustomerDB(DB::customers()).updateCustomer(*changed);
+            return CustomerDB::updateCustomer(*changed);
         },
         [this, changed] {
             customer_ = *changed;

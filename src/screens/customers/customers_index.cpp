@@ -85,7 +85,7 @@ CustomerCard *singleCustomer(const CustomerModel &customer, std::function<void(c
 
 CustomersIndex::CustomersIndex(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("customersIndex"));
-    ReadResult<std::vector<CustomerModel>> read = readOrError([] { return CustomerDB(DB::customers()).getAllCustomers(); });
+    ReadResult<std::vector<CustomerModel>> read = CustomerDB::getAllCustomers();
     if (read.ok()) {
         customers_ = std::move(*read.value);
     } else {

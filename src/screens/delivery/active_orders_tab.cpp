@@ -20,6 +20,7 @@
 #include "components/common/action_dialog.h"
 #include "components/common/currency.h"
 #include "components/common/icons.h"
+#include "components/common/load_state.h"
 #include "components/common/overlay_dialog.h"
 #include "components/common/primary_button.h"
 #include "components/common/messages.h"
@@ -285,11 +286,12 @@ QWidget *ActiveOrdersTab::buildOrderCard(const TableOrder &order) {
 
     if (order.orderType == OrderType::delivery) {
         column->addWidget(text(QStringLiteral("Delivery Person"), {.color = theme::textGrey(), .size = 13}, card));
-        std::optional<AppUser> driver;
-        try {
-            driver = AppUserDB().get(order.deliveryPersonId);
-        } catch (...) {
-        }
+        const ReadResult<std::optional<AppUser>> read = AppUserDB::find(order.deliveryPersonId);
+        // Not "Assign Driver" over a driver who may be set: the button still opens the list, which says why.
+        if (!read.ok())
+            column->addWidget(text(readFailureText(QStringLiteral("the staff"), read.error),
+                                   {.color = theme::failure(), .size = 13}, card));
+        const std::optional<AppUser> driver = read.ok() ? *read.value : std::nullopt;
         QPushButton *driverButton =
             driver ? smallButton(driver->username, lightGreen(), icons::person(Qt::white), card)
                    : smallButton(QStringLiteral("Assign Driver"), theme::brand(), counter_icons::personAdd(Qt::white), card);
@@ -438,16 +440,17 @@ OverlayDialog *ActiveOrdersTab::assignDriver(const TableOrder &order) {
     column->addWidget(title(QStringLiteral("Assign Driver"), {.color = theme::brand(), .size = 22}, body));
     column->addWidget(br(14, body));
 
-    std::vector<AppUser> drivers;
-    try {
-        drivers = AppUserDB().getDeliveryPersons();
-    } catch (...) {
-    }
+    const ReadResult<std::vector<AppUser>> read = AppUserDB::getDeliveryPersons();
+    const std::vector<AppUser> drivers = read.ok() ? *read.value : std::vector<AppUser>{};
     auto *area = new QWidget(body);
     area->setFixedHeight(300);
     auto *areaLayout = new QVBoxLayout(area);
     areaLayout->setContentsMargins(0, 0, 0, 0);
-    if (drivers.empty()) {
+    if (!read.ok()) {
+        auto *failure = new LoadStateView(area);
+        failure->showReadFailure(QStringLiteral("the staff"), read.error, /*log=*/true);
+        areaLayout->addWidget(failure);
+    } else if (drivers.empty()) {
         areaLayout->addWidget(text(QStringLiteral("No available drivers found."),
                                    {.color = theme::textGrey(), .size = 15, .textAlign = Qt::AlignCenter}, area));
     } else {

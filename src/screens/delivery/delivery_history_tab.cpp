@@ -185,7 +185,7 @@ QWidget *DeliveryHistoryTab::buildHistoryCard(const TableOrder &order, QWidget *
 
     std::optional<AppUser> driver;
     try {
-        driver = AppUserDB().get(order.deliveryPersonId);
+        driver = AppUserDB::get(order.deliveryPersonId);
     } catch (...) {
         // Shown as no driver: the card still lets the order be settled.
     }

@@ -55,7 +55,7 @@ DeliveryPersonsTab::DeliveryPersonsTab(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("deliveryPersonsTab"));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 16, 0, 0);
-    const ReadResult<std::vector<AppUser>> read = readOrError([] { return AppUserDB().getDeliveryPersons(); });
+    const ReadResult<std::vector<AppUser>> read = AppUserDB::getDeliveryPersons();
     if (!read.ok() || read.value->empty()) {
         state_ = new LoadStateView(this);
         if (!read.ok()) state_->showReadFailure(QStringLiteral("the delivery staff"), read.error);

@@ -202,12 +202,12 @@ void Splash::loginUser(const AppUser &user) {
 
 void Splash::build() {
     std::vector<AppUser> users;
-    try {
-        users = AppUserDB().getPosUsers();
-    } catch (const std::exception &e) {
-        qDebug() << "Staff list unreadable:" << e.what();
+    if (ReadResult<std::vector<AppUser>> read = AppUserDB::getPosUsers(); read.ok()) {
+        users = std::move(*read.value);
+    } else {
+        qDebug() << "Staff list unreadable:" << read.error;
         // The empty layout alone would say that no staff exist.
-        showFailure(readFailureText(QStringLiteral("staff"), QString::fromUtf8(e.what())));
+        showFailure(readFailureText(QStringLiteral("staff"), read.error));
     }
     // The layout follows the list too, so staff provisioned while the screen is shown get their cards.
     if (content_) {

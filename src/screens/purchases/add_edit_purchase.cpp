@@ -75,7 +75,7 @@ AddEditPurchase::AddEditPurchase(std::optional<Purchase> purchase, std::function
     setAttribute(Qt::WA_StyledBackground);
     if (purchase_) {
         const ReadResult<std::optional<Vendor>> read =
-            readOrError([&] { return VendorDB(DB::vendors()).getVendor(purchase_->vendorId); });
+            readOrError([&] { return VendorDB::getVendor(purchase_->vendorId); });
         if (read.ok()) vendor_ = *read.value;
         items_ = purchase_->items;
         taxRate_ = purchase_->taxRate;
@@ -240,7 +240,7 @@ void AddEditPurchase::refreshVendor() {
 }
 
 void AddEditPurchase::openVendorPicker() {
-    const ReadResult<std::vector<Vendor>> read = readOrError([] { return VendorDB(DB::vendors()).getVendorsSorted(); });
+    const ReadResult<std::vector<Vendor>> read = VendorDB::getVendorsSorted();
     if (!read.ok()) return showFailure(readFailureText(QStringLiteral("vendors"), read.error));
     const std::vector<Vendor> vendors = *read.value;
     std::vector<SelectionRow> rows;
@@ -375,7 +375,7 @@ void AddEditPurchase::savePurchase(bool markAsReceived) {
                                 })
                            .recalculate();
         } else {
-            const QString number = PurchaseDB(DB::purchases()).generatePurchaseNo();
+            const QString number = PurchaseDB::generatePurchaseNo();
             purchase = Purchase::create(items_, notes_->toPlainText(), number, taxRate_, vendor_->id, vendor_->name);
             if (markAsReceived)
                 purchase = purchase.copyWith([](Purchase &p) {
@@ -390,7 +390,7 @@ void AddEditPurchase::savePurchase(bool markAsReceived) {
         return showFailure(tooLargeMessage(QStringLiteral("The purchase total")));
 
     setSaving(true);
-    whenDone(this, attempt([&] { return PurchaseDB(DB::purchases()).addPurchase(purchase); }),
+    whenDone(this, attempt([&] { return PurchaseDB::addPurchase(purchase); }),
              [this](QFuture<void> done) {
                  setSaving(false);
                  if (const std::optional<QString> reason = failureOf(done))

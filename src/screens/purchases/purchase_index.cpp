@@ -45,7 +45,7 @@ PurchaseIndex::PurchaseIndex(QWidget *parent) : QWidget(parent) {
     column->addWidget(heading);
     column->addWidget(text(QStringLiteral("Manage vendors and purchase orders"), {.color = theme::textGrey(), .size = 14}, this));
 
-    const ReadResult<kevra::Map> stats = readOrError([] { return PurchaseDB(DB::purchases()).getStatistics(); });
+    const ReadResult<kevra::Map> stats = readOrError([] { return PurchaseDB::getStatistics(); });
     if (stats.ok()) {
         auto *cards = new QHBoxLayout;
         cards->setSpacing(14);

@@ -169,10 +169,8 @@ void PurchasesTab::setFilter(std::optional<PurchaseStatus> filter) {
 }
 
 void PurchasesTab::loadPurchases() {
-    const ReadResult<std::vector<Purchase>> read = readOrError([&] {
-        PurchaseDB db(DB::purchases());
-        return filter_ ? db.getPurchasesByStatus(*filter_) : db.getAllPurchases();
-    });
+    const ReadResult<std::vector<Purchase>> read =
+        filter_ ? PurchaseDB::getPurchasesByStatus(*filter_) : PurchaseDB::getAllPurchases();
     state_ = nullptr;
     if (QWidget *old = scroll_->takeWidget()) old->deleteLater();
     auto *body = new QWidget;
@@ -209,7 +207,7 @@ void PurchasesTab::loadPurchases() {
 }
 
 void PurchasesTab::markReceived(const QString &id) {
-    whenDone(this, attempt([&] { return PurchaseDB(DB::purchases()).markAsReceived(id); }), [this](QFuture<void> done) {
+    whenDone(this, attempt([&] { return PurchaseDB::markAsReceived(id); }), [this](QFuture<void> done) {
         if (const std::optional<QString> reason = failureOf(done))
             return showFailure(QStringLiteral("Could not mark the purchase received"), *reason);
         loadPurchases();

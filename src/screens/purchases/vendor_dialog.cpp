@@ -118,7 +118,7 @@ bool VendorDialog::validate() {
         const std::optional<QString> own = vendor_ ? std::optional<QString>(vendor_->id) : std::nullopt;
         bool exists = false;
         try {
-            exists = VendorDB(DB::vendors()).vendorNameExists(name, own);
+            exists = VendorDB::vendorNameExists(name, own);
         } catch (const std::exception &e) {
             showFailure(readFailureText(QStringLiteral("vendors"), QString::fromUtf8(e.what())));
             return false;
@@ -149,7 +149,7 @@ void VendorDialog::saveVendor() {
                             : Vendor::create(address_->toPlainText(), contact_->text(), email_->text(), name,
                                              notes_->toPlainText(), phone_->text(), taxNumber_->text());
     submit_->setLoading(true);
-    whenDone(this, attempt([&] { return VendorDB(DB::vendors()).addVendor(vendor); }), [this](QFuture<void> done) {
+    whenDone(this, attempt([&] { return VendorDB::addVendor(vendor); }), [this](QFuture<void> done) {
         submit_->setLoading(false);
         if (const std::optional<QString> reason = failureOf(done)) {
             showFailure(QStringLiteral("Could not save the vendor"), *reason);

@@ -133,10 +133,8 @@ QList<VendorCard *> VendorsTab::cards() const {
 
 void VendorsTab::loadVendors() {
     const QString query = search_->text(); // as typed, spaces included
-    const ReadResult<std::vector<Vendor>> read = readOrError([&] {
-        VendorDB db(DB::vendors());
-        return query.isEmpty() ? db.getVendorsSorted() : db.searchVendors(query);
-    });
+    const ReadResult<std::vector<Vendor>> read =
+        query.isEmpty() ? VendorDB::getVendorsSorted() : VendorDB::searchVendors(query);
     state_ = nullptr;
     if (QWidget *old = scroll_->takeWidget()) old->deleteLater();
     auto *body = new QWidget;
@@ -203,7 +201,7 @@ void VendorsTab::confirmDelete(const Vendor &vendor) {
     const QString id = vendor.id;
     connect(remove, &QPushButton::clicked, dialog, [dialog, self, id, remove] {
         remove->setEnabled(false);
-        whenDone(dialog, attempt([&] { return VendorDB(DB::vendors()).deleteVendor(id); }),
+        whenDone(dialog, attempt([&] { return VendorDB::deleteVendor(id); }),
                  [dialog, self](QFuture<void> done) {
                      if (const std::optional<QString> reason = failureOf(done)) {
                          showFailure(QStringLiteral("Could not delete the vendor"), *reason);

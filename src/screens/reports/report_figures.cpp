@@ -84,7 +84,7 @@ RefreshedReports saveAll(ReportsDB &reports) {
     reports.saveMonthlyWeeklySales();
     RefreshedReports out;
     try {
-        out.recent = reports.getRecentBills();
+        out.recent = reports.getRecentBills().valueOrThrow();
     } catch (...) {
         out.recentError = errorText(std::current_exception());
     }
@@ -107,9 +107,9 @@ QFuture<RefreshedReports> refreshReportFigures() {
 }
 
 QFuture<std::vector<BillModel>> billsForBusinessDay(const QDateTime &date) {
-    if (!beforeThisMonth(date)) return kevra::readyFuture(ReportsDB::current().getBillsForDate(date));
+    if (!beforeThisMonth(date)) return kevra::readyFuture(ReportsDB::current().getBillsForDate(date).valueOrThrow());
     return withArchive<std::vector<BillModel>>(
-        [date](kevra::Box *archive) { return ReportsDB::current(archive).getBillsForDate(date); });
+        [date](kevra::Box *archive) { return ReportsDB::current(archive).getBillsForDate(date).valueOrThrow(); });
 }
 
 QFuture<double> salesForDate(const QDateTime &date) {

@@ -283,7 +283,12 @@ QFuture<void> SalesReports::printReport() {
     done->start();
     // The print goes on when the page is left.
     onUiThread(attempt([date] { return billsForBusinessDay(date); }), [date, done](QFuture<std::vector<BillModel>> found) {
-        const std::vector<BillModel> bills = failureOf(found) ? std::vector<BillModel>{} : found.result();
+        if (const std::optional<QString> failure = failureOf(found)) {
+            showFailure(readFailureText(QStringLiteral("the sales"), *failure));
+            done->finish();
+            return;
+        }
+        const std::vector<BillModel> bills = found.result();
         if (bills.empty()) {
             showFailure(QStringLiteral("No sales found for this date"));
             done->finish();

@@ -88,9 +88,8 @@ QWidget *lineRow(const BillItemModel &line, QWidget *parent) {
 
 SaleStaff staffOfBill(const BillModel &bill) {
     SaleStaff staff;
-    const AppUserDB users;
-    if (const auto cashier = users.get(bill.cashierId)) staff.cashier = cashier->username;
-    if (const auto driver = users.get(bill.deliveryPersonId.value_or(QString()))) staff.deliveryBy = driver->username;
+    if (const auto cashier = AppUserDB::get(bill.cashierId)) staff.cashier = cashier->username;
+    if (const auto driver = AppUserDB::get(bill.deliveryPersonId.value_or(QString()))) staff.deliveryBy = driver->username;
     return staff;
 }
 

@@ -487,7 +487,7 @@ void CheckoutWidget::printReceipt(const BillModel &bill) const {
     receipt.billNo = bill.billNo;
     receipt.paymentMethod = valueName(method_);
     QFuture<Bytes> bytes = attempt([&] {
-        if (const std::optional<AppUser> cashier = AppUserDB().get(bill.cashierId)) receipt.cashierName = cashier->username;
+        if (const std::optional<AppUser> cashier = AppUserDB::get(bill.cashierId)) receipt.cashierName = cashier->username;
         return receiptBytes(receipt);
     });
     // Reports its own failures; the sale is complete either way.

@@ -28,7 +28,7 @@ DeliveryCheckoutDialog::DeliveryCheckoutDialog(DriverAction onSave, DriverAction
     setObjectName(QStringLiteral("deliveryCheckout"));
     setFixedWidth(500);
     try {
-        drivers_ = AppUserDB().getDeliveryPersons();
+        drivers_ = AppUserDB::getDeliveryPersons().valueOrThrow();
     } catch (...) {
         // An unreadable staff list offers no one rather than taking the counter down.
         drivers_.clear();
