@@ -1,5 +1,6 @@
 #include <QElapsedTimer>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -324,6 +325,26 @@ TEST_F(ComponentsTest, SubmitButtonAfterLoading) {
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(presses, 1);
     EXPECT_GT(button->width(), 150); // full width
+}
+
+TEST_F(ComponentsTest, SubmitButtonGrowsToFitALongLabel) {
+    QWidget *host = page();
+    auto *hbox = new QHBoxLayout;
+    static_cast<QVBoxLayout *>(host->layout())->addLayout(hbox);
+    for (const QString &label : {QStringLiteral("Save"), QStringLiteral("Update Vendor"),
+                                QStringLiteral("Update Purchase Order Details")}) {
+        auto *button = new SubmitButton([] {}, false, label, false, false, host);
+        hbox->addWidget(button);
+        QCoreApplication::processEvents();
+        const int textWidth = button->fontMetrics().horizontalAdvance(label);
+        EXPECT_GE(button->width(), 150) << label.toStdString();
+        EXPECT_GE(button->width(), textWidth + 32) << label.toStdString(); // 16 padding each side
+        // While loading the label is gone, but the button keeps its width.
+        const int width = button->width();
+        button->setLoading(true);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(button->width(), width) << label.toStdString();
+    }
 }
 
 // ---- snack ----
