@@ -409,6 +409,16 @@ TEST_F(TablesTest, EditModeRenamesAndResizesTablesAndDeletesASectionWithItsTable
     EXPECT_FALSE(page->card("100")->isEditMode());
 }
 
+TEST_F(TablesTest, RightClickOnASectionIsItsLongPress) {
+    addSection("1", "Hall");
+    TableManagement *page = showTables();
+    rightClick(page->chips().at(0));
+    EXPECT_EQ(topmostDialog(), nullptr) << "outside edit mode it does nothing";
+    press(page->editButton());
+    rightClick(page->chips().at(0));
+    EXPECT_EQ(dialogTitle(), "Edit Section");
+}
+
 TEST_F(TablesTest, DeletingATableWithAnOpenOrderAsksFirstAndKeepsTheOrder) {
     addSection("1", "Hall");
     addTable("100", "Empty", "1");
