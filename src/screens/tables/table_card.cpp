@@ -138,7 +138,10 @@ void TableCard::paintEvent(QPaintEvent *) {
         seatFont.setBold(true);
         p.setFont(seatFont);
         p.setPen(withOpacity(ink, 0.9));
-        p.drawText(QRectF(box.left() + 10, box.top() + 8, box.width() - 48, 16), Qt::AlignLeft | Qt::AlignVCenter, seats);
+        // Bottom left, beside the centred mark and clear of the name and the edit badge.
+        const QRectF seatRect(box.left() + 8, box.bottom() - 22, box.width() / 2 - 20, 14);
+        p.drawText(seatRect, Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(seatFont).elidedText(seats, Qt::ElideRight, seatRect.width()));
     }
 
     if (editMode_) {
