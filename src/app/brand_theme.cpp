@@ -80,6 +80,19 @@ QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus, QDoubleS
 QTabBar::tab:selected { color: {primary}; }
 QListView::item:selected, QTreeView::item:selected, QTableView::item:selected { background: {primary}; color: {onPrimary}; }
 QMenu::item:selected { background: {primary}; color: {onPrimary}; }
+QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 26px; border: none; }
+QComboBox::down-arrow { image: url(:/assets/images/chevron-down.svg); width: 12px; height: 12px; }
+QComboBox QAbstractItemView {
+  background: {surfaceVariant}; border: 1px solid {line}; border-radius: 8px; outline: none;
+  selection-background-color: {primary}; selection-color: {onPrimary};
+}
+QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
+QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }
+QScrollBar::handle:vertical { background: {line}; border-radius: 3px; min-height: 32px; }
+QScrollBar::handle:horizontal { background: {line}; border-radius: 3px; min-width: 32px; }
+QScrollBar::handle:hover { background: {outline}; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 QToolTip { background: #1a1c1a; color: white; border: none; padding: 4px 8px; }
 QLabel[role="title"] { font-family: "{heading}"; font-weight: 700; color: {primary}; }
 )");
@@ -92,6 +105,8 @@ QLabel[role="title"] { font-family: "{heading}"; font-weight: 700; color: {prima
         {"{hover}", tint(c.primary, 0.12).name()},
         {"{outline}", c.outline.name()},
         {"{surface}", c.surface.name()},
+        {"{surfaceVariant}", c.surfaceVariant.name()},
+        {"{line}", tint(c.outline, 0.55).name()},
         {"{heading}", kHeadingFontFamily},
     };
     for (const auto &[token, value] : tokens) sheet.replace(QLatin1String(token), value);

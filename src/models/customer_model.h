@@ -57,6 +57,9 @@ struct CustomerModel : CopyWith<CustomerModel> {
     static CustomerModel fromMap(const Map &map, const QString &fallbackId);
     Map toMap() const;
 
+    // The phone as every card shows it: "N/A" when there is none, so no card shows a blank.
+    QString shownPhone() const { return phone.isEmpty() ? QStringLiteral("N/A") : phone; }
+
     friend bool operator==(const CustomerModel &a, const CustomerModel &b);
 
 private:

@@ -1,5 +1,7 @@
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -326,6 +328,26 @@ TEST_F(ComponentsTest, SubmitButtonAfterLoading) {
     EXPECT_GT(button->width(), 150); // full width
 }
 
+TEST_F(ComponentsTest, SubmitButtonGrowsToFitALongLabel) {
+    QWidget *host = page();
+    auto *hbox = new QHBoxLayout;
+    static_cast<QVBoxLayout *>(host->layout())->addLayout(hbox);
+    for (const QString &label : {QStringLiteral("Save"), QStringLiteral("Update Vendor"),
+                                QStringLiteral("Update Purchase Order Details")}) {
+        auto *button = new SubmitButton([] {}, false, label, false, false, host);
+        hbox->addWidget(button);
+        QCoreApplication::processEvents();
+        const int textWidth = button->fontMetrics().horizontalAdvance(label);
+        EXPECT_GE(button->width(), 150) << label.toStdString();
+        EXPECT_GE(button->width(), textWidth + 32) << label.toStdString(); // 16 padding each side
+        // While loading the label is gone, but the button keeps its width.
+        const int width = button->width();
+        button->setLoading(true);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(button->width(), width) << label.toStdString();
+    }
+}
+
 // ---- snack ----
 
 TEST_F(ComponentsTest, SnackMessagesQueue) {
@@ -424,6 +446,54 @@ TEST_F(ComponentsTest, ActionDialogBarrierTap) {
         EXPECT_EQ(bool(dialog), !dismissable) << dismissable;
         if (dialog) dialog->reject();
         settle();
+    }
+}
+
+TEST_F(ComponentsTest, ClosingADialogGivesTheFocusBackToWhereItWas) {
+    QWidget *host = page();
+    auto *field = new QLineEdit(host);
+    host->layout()->addWidget(field);
+    auto *decoy = new QPushButton("Sync", host); // next in the focus chain
+    host->layout()->addWidget(decoy);
+    field->setFocus();
+    settle();
+    ASSERT_TRUE(field->hasFocus());
+    QPointer<OverlayDialog> dialog = showActionDialog(new QLabel("x"), "Title", [] {});
+    EXPECT_FALSE(field->hasFocus());
+    QTest::mouseClick(dialog->findChild<QPushButton *>("cancelButton"), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(dialog);
+    EXPECT_TRUE(field->hasFocus());
+}
+
+// The dialog closes on the first click of a double click; the second press must not reach the
+// button that lay behind it, while a later, separate click does.
+TEST_F(ComponentsTest, TheRestOfADoubleClickThatClosedADialogGoesNowhere) {
+    QWidget *host = page();
+    int behind = 0;
+    auto *button = new QPushButton("Behind", host);
+    host->layout()->addWidget(button);
+    QObject::connect(button, &QPushButton::clicked, [&behind] { ++behind; });
+    settle();
+    const QPoint at = button->mapTo(window.get(), button->rect().center());
+    struct Case {
+        int gapMs; // from the closing release to the next press
+        int clicksBehind;
+    };
+    for (const Case c : {Case{100, 0}, Case{QApplication::doubleClickInterval() + 50, 1}}) {
+        behind = 0;
+        QPointer<OverlayDialog> dialog = showActionDialog(new QLabel("x"), "Title", [](OverlayDialog &d) { d.accept(); });
+        auto *confirm = dialog->findChild<QPushButton *>("confirmButton");
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        ASSERT_TRUE(!dialog || !dialog->isVisible());
+        // QTest spaces clicks by its double-click interval; bring the next press as close as asked.
+        QTest::lastMouseTimestamp += c.gapMs - QTest::mouseDoubleClickInterval;
+        QWidget *target = window->childAt(at);
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(window.get(), at));
+        settle();
+        EXPECT_EQ(behind, c.clicksBehind) << c.gapMs;
+        QTest::mouseClick(button, Qt::LeftButton); // a separate click always lands
+        EXPECT_EQ(behind, c.clicksBehind + 1) << c.gapMs;
     }
 }
 

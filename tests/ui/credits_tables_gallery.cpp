@@ -78,7 +78,7 @@ TEST_F(CreditsTablesGallery, DISABLED_Grab) {
                   {"T3", 6, TableStatus::reserved, 0},  {"T4", 5, TableStatus::unpaid, 0},
                   {"T5", 8, TableStatus::onDine, 2},    {"T6", 4, TableStatus::available, 0},
                   {"Bar 1", 1, TableStatus::available, 0}, {"Bar 2", 3, TableStatus::reserved, 0},
-                  {"Window", 10, TableStatus::onDine, 3}};
+                  {"Window", 10, TableStatus::onDine, 3}, {"Garden Terrace Long Table", 24, TableStatus::available, 0}};
     int order = 0;
     for (int i = 0; i < int(std::size(tables)); ++i) {
         RestaurantTable t;

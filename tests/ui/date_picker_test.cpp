@@ -2,8 +2,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTextCharFormat>
 
 #include "components/common/date_picker.h"
+#include "components/common/theme.h"
 #include "ui_test_support.h"
 
 using namespace tillora;
@@ -50,6 +52,22 @@ TEST_F(DatePickerTest, AnswersTheDayOrNothingAndKeepsToItsBounds) {
     settle();
     ASSERT_TRUE(cancelled.isFinished());
     EXPECT_EQ(cancelled.result(), std::nullopt);
+}
+
+TEST_F(DatePickerTest, DaysOutsideTheBoundsAreGreyedAsRefused) {
+    // 2025-02-10 is a Monday: the page of February shows the days up to 2025-03-09.
+    const DateRequest request{.first = QDate(2025, 2, 3), .initial = QDate(2025, 2, 10), .last = QDate(2025, 2, 10)};
+    openDatePicker(window.get(), request);
+    settle();
+    ASSERT_NE(picker(), nullptr);
+    const QCalendarWidget *calendar = picker()->calendar();
+    const QColor refused = theme::textGrey();
+    for (const QDate &day : {QDate(2025, 2, 11), QDate(2025, 2, 15) /* a Saturday */, QDate(2025, 3, 9),
+                             QDate(2025, 2, 2), QDate(2025, 1, 27)})
+        EXPECT_EQ(calendar->dateTextFormat(day).foreground().color(), refused) << day.toString().toStdString();
+    for (const QDate &day : {QDate(2025, 2, 3), QDate(2025, 2, 10)})
+        EXPECT_NE(calendar->dateTextFormat(day).foreground().color(), refused) << day.toString().toStdString();
+    picker()->cancelButton()->click();
 }
 
 } // namespace

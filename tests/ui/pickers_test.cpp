@@ -1,6 +1,7 @@
 #include <optional>
 #include <vector>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -194,6 +195,13 @@ TEST_F(PickersTest, AddWithAnActionThatKeepsThePickerOpenListsTheNewCustomer) {
     ASSERT_EQ(openDialogs(window.get()).size(), 1);
     EXPECT_EQ(openDialogs(window.get()).front()->content(), picker);
     EXPECT_EQ(names(picker->shownCustomers()).front(), "Evan Park");
+    // The focus is back in the picker, so Escape still closes it.
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(picker->isAncestorOf(focused)) << focused->metaObject()->className();
+    QTest::keyClick(focused, Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(openDialogs(window.get()).isEmpty());
 }
 
 TEST_F(PickersTest, ProductPickerOffersEveryProductInStoreOrderInactiveOnesToo) {

@@ -248,6 +248,18 @@ TEST_F(ProductsTest, LongPressEditsACategoryAndDeletingItUnassignsItsProducts) {
     EXPECT_EQ(message(), "Category deleted");
 }
 
+TEST_F(ProductsTest, RightClickOnACategoryEditsItAsALongPressDoes) {
+    const Category drinks = category("Drinks");
+    Products *page = showPage();
+    rightClick(row(page, "All Products"));
+    EXPECT_EQ(shownForm<CategoryForm>(), nullptr) << "the row of all products has no long press";
+    rightClick(row(page, "Drinks"));
+    CategoryForm *form = shownForm<CategoryForm>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->isEditMode());
+    EXPECT_EQ(form->nameField()->text(), drinks.name);
+}
+
 TEST_F(ProductsTest, AddNewCategoryAddsARowAndImportOpensTheDialog) {
     Products *page = showPage();
     QTest::mouseClick(page->addCategoryButton(), Qt::LeftButton);

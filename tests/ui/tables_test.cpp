@@ -409,6 +409,16 @@ TEST_F(TablesTest, EditModeRenamesAndResizesTablesAndDeletesASectionWithItsTable
     EXPECT_FALSE(page->card("100")->isEditMode());
 }
 
+TEST_F(TablesTest, RightClickOnASectionIsItsLongPress) {
+    addSection("1", "Hall");
+    TableManagement *page = showTables();
+    rightClick(page->chips().at(0));
+    EXPECT_EQ(topmostDialog(), nullptr) << "outside edit mode it does nothing";
+    press(page->editButton());
+    rightClick(page->chips().at(0));
+    EXPECT_EQ(dialogTitle(), "Edit Section");
+}
+
 TEST_F(TablesTest, DeletingATableWithAnOpenOrderAsksFirstAndKeepsTheOrder) {
     addSection("1", "Hall");
     addTable("100", "Empty", "1");
@@ -445,7 +455,10 @@ TEST_F(TablesTest, ChairRowsFollowTheCapacityButNeverPassTenAChair) {
     const struct {
         qint64 capacity;
         int top, bottom;
-    } cases[] = {{0, 0, 0}, {-3, 0, 0}, {1, 1, 0}, {5, 3, 2}, {6, 3, 3}, {21, 10, 10}, {100000, 10, 10}};
+        const char *seats; // shown only when the chairs cannot tell
+    } cases[] = {{0, 0, 0, ""},        {-3, 0, 0, ""},       {1, 1, 0, ""},
+                 {5, 3, 2, ""},        {6, 3, 3, ""},        {21, 10, 10, "21 seats"},
+                 {100000, 10, 10, "100000 seats"}, {20, 10, 10, ""}};
     int n = 0;
     for (const auto &c : cases) addTable(QString::number(100 + n++), QString::number(c.capacity), "1", c.capacity);
     TableManagement *page = showTables();
@@ -454,6 +467,7 @@ TEST_F(TablesTest, ChairRowsFollowTheCapacityButNeverPassTenAChair) {
         SCOPED_TRACE(cases[i].capacity);
         EXPECT_EQ(page->cards().at(i)->topChairs(), cases[i].top);
         EXPECT_EQ(page->cards().at(i)->bottomChairs(), cases[i].bottom);
+        EXPECT_EQ(page->cards().at(i)->seatCountText(), cases[i].seats);
         EXPECT_EQ(page->cards().at(i)->table().capacity, cases[i].capacity) << "the stored capacity is what was typed";
     }
     // Six square cells to a row.

@@ -1,6 +1,7 @@
 #include "ui_test_support.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QTest>
 
 #include "db/open_boxes.h"
@@ -35,6 +36,13 @@ void UiTest::TearDown() {
     DB::resetForTesting();
     DB::setEngine(nullptr);
     Clock::reset();
+}
+
+void UiTest::rightClick(QWidget *widget) {
+    const QPoint at = widget->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+    QCoreApplication::sendEvent(widget, &event);
+    settle();
 }
 
 void UiTest::settle() {

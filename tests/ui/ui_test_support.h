@@ -23,6 +23,8 @@ protected:
     void TearDown() override;
     // Lets queued deliveries, appends and deferred deletions run.
     static void settle();
+    // A right-click as the desktop delivers it: the context-menu request, then settle().
+    static void rightClick(QWidget *widget);
     template <typename T>
     static T wait(QFuture<T> f) {
         return kevra::await(std::move(f));

@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTextCharFormat>
 #include <QVBoxLayout>
 
 #include "components/common/icons.h"
@@ -31,6 +32,14 @@ DatePickerDialog::DatePickerDialog(const DateRequest &request, QWidget *parent) 
     calendar_ = new QCalendarWidget(pages_);
     calendar_->setObjectName(QStringLiteral("datePickerCalendar"));
     calendar_->setDateRange(request.first, request.last);
+    // The calendar refuses days outside the range but draws them like the others: grey them on the
+    // pages that show them (a month page spans at most 42 days).
+    QTextCharFormat refused;
+    refused.setForeground(theme::textGrey());
+    for (int i = 1; i <= 42; ++i) {
+        calendar_->setDateTextFormat(request.last.addDays(i), refused);
+        calendar_->setDateTextFormat(request.first.addDays(-i), refused);
+    }
     calendar_->setSelectedDate(request.initial);
     calendar_->setGridVisible(false);
     calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);

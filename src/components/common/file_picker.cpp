@@ -1,6 +1,7 @@
 #include "components/common/file_picker.h"
 
 #include <QFileDialog>
+#include <QStandardPaths>
 
 #include "controllers/app_context.h"
 
@@ -11,7 +12,9 @@ namespace {
 class SystemFilePicker : public FilePicker {
 public:
     std::optional<QString> openFile(const QString &title, const QString &extension) override {
-        const QString path = QFileDialog::getOpenFileName(AppContext::instance().mainWindow(), title, QString(),
+        // The boxes and the exports live in the documents folder, so the files to import usually do too.
+        const QString path = QFileDialog::getOpenFileName(AppContext::instance().mainWindow(), title,
+                                                          QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
                                                           QStringLiteral("*.%1").arg(extension));
         if (path.isEmpty()) return std::nullopt;
         return path;

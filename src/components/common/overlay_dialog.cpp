@@ -1,16 +1,66 @@
 #include "components/common/overlay_dialog.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "controllers/app_context.h"
 
 namespace tillora {
+
+namespace {
+
+// Swallows the rest of a double click whose first click closed a dialog: the second press (and its
+// release) would otherwise land on whatever lay behind the dialog. Any later press ends it.
+class ClickShield : public QObject {
+public:
+    ClickShield(QWidget *window, quint64 releaseAt) : QObject(window), window_(window), releaseAt_(releaseAt) {
+        qApp->installEventFilter(this);
+        QTimer::singleShot(QApplication::doubleClickInterval(), this, &QObject::deleteLater);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+            type != QEvent::MouseButtonRelease)
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || widget->window() != window_) return false;
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (type == QEvent::MouseButtonRelease) {
+            if (!swallowing_) return false;
+            if (!mouse->buttons()) finish();
+            mouse->accept();
+            return true;
+        }
+        if (swallowing_ || mouse->timestamp() - releaseAt_ < quint64(QApplication::doubleClickInterval())) {
+            swallowing_ = true;
+            mouse->accept();
+            return true;
+        }
+        finish();
+        return false;
+    }
+
+    void finish() {
+        qApp->removeEventFilter(this);
+        deleteLater();
+    }
+
+private:
+    QWidget *window_;
+    quint64 releaseAt_;
+    bool swallowing_ = false;
+};
+
+} // namespace
 
 OverlayDialog::OverlayDialog(QWidget *content, bool dismissable, QWidget *host)
     : QWidget(host ? host->window() : AppContext::instance().mainWindow()), card_(new QFrame(this)),
@@ -50,6 +100,8 @@ void OverlayDialog::open() {
         setGeometry(host_->rect());
         raise();
     }
+    focusBefore_ = QApplication::focusWidget();
+    qApp->installEventFilter(this);
     show();
     activateWindow();
     setFocus(Qt::PopupFocusReason);
@@ -58,7 +110,10 @@ void OverlayDialog::open() {
 void OverlayDialog::done(int result) {
     if (finished_) return;
     finished_ = true;
+    qApp->removeEventFilter(this);
     hide();
+    if (host_ && lastReleaseAt_) new ClickShield(host_->window(), *lastReleaseAt_);
+    if (focusBefore_ && focusBefore_->isVisible()) focusBefore_->setFocus(Qt::OtherFocusReason);
     emit finished(result);
     deleteLater();
 }
@@ -90,6 +145,9 @@ void OverlayDialog::keyPressEvent(QKeyEvent *event) {
 
 bool OverlayDialog::eventFilter(QObject *watched, QEvent *event) {
     if (watched == host_ && event->type() == QEvent::Resize) setGeometry(host_->rect());
+    if (event->type() == QEvent::MouseButtonRelease && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == window())
+        lastReleaseAt_ = static_cast<QMouseEvent *>(event)->timestamp();
     return QWidget::eventFilter(watched, event);
 }
 

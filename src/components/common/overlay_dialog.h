@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QPointer>
 #include <QWidget>
 
@@ -28,6 +30,8 @@ public:
     // Shows the dialog on top of everything in its host.
     void open();
     // Closes once with the result; later calls do nothing. The dialog deletes itself afterwards.
+    // The keyboard focus goes back to where it was when the dialog opened, and the second press of
+    // a double click that closed it is swallowed rather than landing on what lay behind it.
     void done(int result);
     void accept() { done(Accepted); }
     void reject() { done(Rejected); }
@@ -45,6 +49,9 @@ private:
     QFrame *card_;
     QWidget *content_;
     QPointer<QWidget> host_;
+    QPointer<QWidget> focusBefore_;
+    // The time stamp of the last mouse release while open: the first half of a closing double click.
+    std::optional<quint64> lastReleaseAt_;
     bool dismissable_;
     bool finished_ = false;
 };

@@ -1,6 +1,9 @@
 #include "components/common/submit_button.h"
 
+#include <algorithm>
+
 #include <QStyle>
+#include <QStyleOptionButton>
 
 #include "components/common/activity_spinner.h"
 #include "components/common/theme.h"
@@ -15,12 +18,9 @@ SubmitButton::SubmitButton(std::function<void()> onPressed, bool loading, const 
     setCursor(Qt::PointingHandCursor);
     setFont(theme::displayFont(16, 600));
     setFixedHeight(50);
-    if (fullWidth) {
-        setMinimumWidth(150);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    } else {
-        setFixedWidth(150);
-    }
+    // 150 is the least width: a longer label widens the button instead of being clipped.
+    setMinimumWidth(150);
+    setSizePolicy(fullWidth ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
     const QColor brand = theme::brand();
     setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #ffffff; border: none; border-radius: 12px; padding: 0 16px; }"
                                  "QPushButton:hover { background: %2; }"
@@ -34,6 +34,18 @@ SubmitButton::SubmitButton(std::function<void()> onPressed, bool loading, const 
     });
     refresh();
 }
+
+QSize SubmitButton::sizeHint() const {
+    // Measured on the label, not on the current text, so the spinner does not shrink the button.
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text = label_;
+    const QSize content = fontMetrics().size(Qt::TextShowMnemonic, label_);
+    const QSize hint = style()->sizeFromContents(QStyle::CT_PushButton, &option, content, this);
+    return {std::max(150, hint.width()), 50};
+}
+
+QSize SubmitButton::minimumSizeHint() const { return sizeHint(); }
 
 void SubmitButton::setLoading(bool loading) {
     loading_ = loading;

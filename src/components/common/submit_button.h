@@ -8,8 +8,9 @@ namespace tillora {
 
 class ActivitySpinner;
 
-// The brand-coloured form button, 50 high and 150 wide (or as wide as allowed). While loading it
-// shows a spinner in place of the label; while loading or disabled it cannot be pressed.
+// The brand-coloured form button, 50 high and at least 150 wide: wider when its label needs it, or as
+// wide as allowed when full width. While loading it shows a spinner in place of the label; while
+// loading or disabled it cannot be pressed.
 class SubmitButton : public QPushButton {
     Q_OBJECT
 public:
@@ -20,6 +21,9 @@ public:
     bool isSubmitDisabled() const { return disabled_; }
     QString label() const { return label_; }
     ActivitySpinner *spinner() const { return spinner_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     // Screens toggle these around a save instead of building a new button.
     void setLoading(bool loading);

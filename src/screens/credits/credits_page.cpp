@@ -114,7 +114,7 @@ CreditCard::CreditCard(const CustomerModel &customer, QWidget *parent) : QAbstra
     dots->setPixmap(credit_icons::moreDots(theme::textGrey()).pixmap(16, 16));
     head->addWidget(dots);
     column->addLayout(head);
-    QLabel *phone = tillora::text(customer.phone, {.color = theme::textGrey(), .overflow = TextOverflow::ellipsis, .size = 13}, this);
+    QLabel *phone = tillora::text(customer.shownPhone(), {.color = theme::textGrey(), .overflow = TextOverflow::ellipsis, .size = 13}, this);
     phone->setObjectName(QStringLiteral("creditPhone"));
     column->addWidget(phone);
     column->addStretch(1);

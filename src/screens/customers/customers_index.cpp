@@ -70,9 +70,7 @@ QString CustomerCard::avatarText() const {
 
 QString CustomerCard::nameText() const { return customer_.fullName; }
 
-QString CustomerCard::phoneText() const {
-    return customer_.phone.isEmpty() ? QStringLiteral("N/A") : customer_.phone;
-}
+QString CustomerCard::phoneText() const { return customer_.shownPhone(); }
 
 void CustomerCard::paintEvent(QPaintEvent *) {
     theme::paintTintedCard(this);

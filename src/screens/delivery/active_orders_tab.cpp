@@ -48,6 +48,13 @@ namespace tillora {
 
 namespace {
 
+// A scroll area fills its content with the window's ground; inside a white dialog the list
+// should stay white.
+void seeThrough(QScrollArea *scroll) {
+    scroll->viewport()->setAutoFillBackground(false);
+    if (scroll->widget()) scroll->widget()->setAutoFillBackground(false);
+}
+
 constexpr int kMaxCardWidth = 350;
 constexpr int kMinCardWidth = 300;
 constexpr int kGap = 16;
@@ -405,6 +412,7 @@ OverlayDialog *ActiveOrdersTab::showOrderDetails(const TableOrder &order) {
     linesColumn->addStretch();
     auto *scroll = scrollArea(body, {.horizontalBar = false});
     scroll->setWidget(lines);
+    seeThrough(scroll);
     scroll->setMaximumHeight(300);
     scroll->setMinimumHeight(std::min(300, lines->sizeHint().height()));
     column->addWidget(scroll);
@@ -415,14 +423,15 @@ OverlayDialog *ActiveOrdersTab::showOrderDetails(const TableOrder &order) {
         row->addWidget(text(QStringLiteral("Discount"), {.color = red(), .size = 15}, body));
         row->addStretch();
         row->addWidget(text(QStringLiteral("-"), {.color = red(), .fontWeight = 600, .size = 15}, body));
-        row->addWidget(new Currency(order.discountAmount, red(), 15, 14, 600, body));
+        row->addWidget(new Currency(order.discountAmount, red(), 15, 14, 600, body), 0, Qt::AlignRight);
         column->addLayout(row);
         column->addWidget(br(6, body));
     }
     auto *totalRow = new QHBoxLayout;
     totalRow->addWidget(text(QStringLiteral("Total Amount"), {.color = theme::textDark(), .fontWeight = 700, .size = 17}, body));
     totalRow->addStretch();
-    totalRow->addWidget(new Currency(order.totalAmount, theme::brand(), 20, 17, 700, body));
+    // Aligned, or the amount widens into the stretch and stands in the middle.
+    totalRow->addWidget(new Currency(order.totalAmount, theme::brand(), 20, 17, 700, body), 0, Qt::AlignRight);
     column->addLayout(totalRow);
 
     dialog->open();
@@ -498,6 +507,7 @@ OverlayDialog *ActiveOrdersTab::assignDriver(const TableOrder &order) {
         }
         listLayout->addStretch();
         scroll->setWidget(list);
+        seeThrough(scroll);
         areaLayout->addWidget(scroll);
     }
     column->addWidget(area);

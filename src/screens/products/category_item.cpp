@@ -1,5 +1,6 @@
 #include "screens/products/category_item.h"
 
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -126,6 +127,12 @@ void CategoryItem::mouseReleaseEvent(QMouseEvent *event) {
     event->accept();
     if (wasLong || !rect().contains(event->position().toPoint())) return;
     if (onTap_) onTap_();
+}
+
+void CategoryItem::contextMenuEvent(QContextMenuEvent *event) {
+    if (!onLongPress_) return QFrame::contextMenuEvent(event);
+    event->accept();
+    onLongPress_();
 }
 
 } // namespace tillora::products

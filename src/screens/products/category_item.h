@@ -34,6 +34,8 @@ public:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // A right-click is the desktop's long press.
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     // The category's picture from the shared network image control.

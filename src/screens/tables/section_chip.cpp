@@ -1,5 +1,6 @@
 #include "screens/tables/section_chip.h"
 
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -61,6 +62,11 @@ void SectionChip::mouseReleaseEvent(QMouseEvent *event) {
         return;
     }
     QAbstractButton::mouseReleaseEvent(event);
+}
+
+void SectionChip::contextMenuEvent(QContextMenuEvent *event) {
+    event->accept();
+    emit longPressed();
 }
 
 void SectionChip::paintEvent(QPaintEvent *) {

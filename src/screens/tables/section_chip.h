@@ -29,6 +29,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // A right-click is the desktop's long press.
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     Section section_;

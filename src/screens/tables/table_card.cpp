@@ -52,6 +52,11 @@ QString TableCard::orderChipText() const {
     return QString::number(table_.activeOrderIds.size()) + QStringLiteral(" orders");
 }
 
+QString TableCard::seatCountText() const {
+    if (table_.capacity <= topChairs() + bottomChairs()) return {};
+    return QString::number(table_.capacity) + QStringLiteral(" seats");
+}
+
 void TableCard::paintChairRow(QPainter &p, const QRectF &row, int chairs, bool top) const {
     if (chairs < 1) return;
     const QColor color = withOpacity(table_colors::ink(table_.status), 0.8);
@@ -105,7 +110,9 @@ void TableCard::paintEvent(QPaintEvent *) {
     double y = box.center().y() - blockHeight / 2;
     p.setFont(nameFont);
     p.setPen(withOpacity(ink, 0.9));
-    const QRectF nameRect(box.left() + 8, y, box.width() - 16, nameMetrics.height());
+    // In edit mode the name keeps clear of the badge in the corner (on both sides, so it stays centred).
+    const double nameInset = editMode_ ? 34 : 8;
+    const QRectF nameRect(box.left() + nameInset, y, box.width() - 2 * nameInset, nameMetrics.height());
     p.drawText(nameRect, Qt::AlignCenter, nameMetrics.elidedText(table_.name, Qt::ElideRight, nameRect.width()));
     y += nameMetrics.height() + 6;
     if (!chip.isEmpty()) {
@@ -123,6 +130,18 @@ void TableCard::paintEvent(QPaintEvent *) {
         p.drawText(pill, Qt::AlignCenter, chip);
     } else {
         table_icons::paintRestaurant(p, QRectF(box.center().x() - 10, y, 20, 20), ink);
+    }
+
+    if (const QString seats = seatCountText(); !seats.isEmpty()) {
+        QFont seatFont = font();
+        seatFont.setPixelSize(10);
+        seatFont.setBold(true);
+        p.setFont(seatFont);
+        p.setPen(withOpacity(ink, 0.9));
+        // Bottom left, beside the centred mark and clear of the name and the edit badge.
+        const QRectF seatRect(box.left() + 8, box.bottom() - 22, box.width() / 2 - 20, 14);
+        p.drawText(seatRect, Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(seatFont).elidedText(seats, Qt::ElideRight, seatRect.width()));
     }
 
     if (editMode_) {

@@ -29,6 +29,8 @@ public:
     int bottomChairs() const;
     // "2 orders", or empty when the table lists no open order (the restaurant icon shows instead).
     QString orderChipText() const;
+    // "N seats" when the chair rows hold fewer chairs than the table has seats, else empty.
+    QString seatCountText() const;
 
     QSize sizeHint() const override { return {160, 160}; }
 
