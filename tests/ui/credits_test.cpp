@@ -122,7 +122,7 @@ TEST_F(CreditsTest, ListsWhoOwesLargestFirstWithTheTotalAndTodaysCounters) {
 TEST_F(CreditsTest, ACardShowsThePhoneOrNAAsTheCustomerCardsDo) {
     addCustomer("With Phone", 20, 7);
     CustomerModel without = addCustomer("No Phone", 10, 8);
-    wait(CustomerDB(DB::customers()).saveCustomer(without.copyWith([](CustomerModel &m) { m.phone.clear(); })));
+    wait(CustomerDB::saveCustomer(without.copyWith([](CustomerModel &m) { m.phone.clear(); })));
     CreditsPage *page = showPage();
     ASSERT_EQ(cardNames(page), QStringList({"With Phone", "No Phone"}));
     EXPECT_EQ(page->cards().at(0)->findChild<QLabel *>("creditPhone")->text(), "0507");
