@@ -21,16 +21,14 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QMainWindow>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QWindow>
 
 #include "bench_bills.h"
+#include "bench_window.h"
 #include "components/common/overlay_dialog.h"
 #include "controllers/app_context.h"
 #include "db/bill_db.h"
@@ -214,14 +212,8 @@ int main(int argc, char **argv) {
     // The page in a window.
     std::vector<double> paintMs, blockedMs;
     {
-        QMainWindow window;
-        auto *stack = new QStackedWidget(&window);
-        window.setCentralWidget(stack);
-        auto *navigator = new RootNavigator(stack, &window);
-        AppContext::instance().setMainWindow(&window, navigator);
-        window.resize(1280, 800);
-        window.show();
-        while (!window.windowHandle()->isExposed()) QCoreApplication::processEvents();
+        BenchWindow shown;
+        RootNavigator *navigator = shown.navigator;
         auto *page = new ExportDataAddon;
         navigator->replaceAll(page);
         QCoreApplication::processEvents();

@@ -48,6 +48,30 @@ public:
     QStringList replaceAsked;
 };
 
+// Holds the export's one worker until release(): the work started meanwhile waits behind it.
+class HeldWorkers {
+public:
+    HeldWorkers() : threads_(ExportLogic::workers().maxThreadCount()) {
+        ExportLogic::workers().setMaxThreadCount(1);
+        ExportLogic::workers().start([this] { gate_.acquire(); });
+    }
+    ~HeldWorkers() {
+        release();
+        ExportLogic::workers().waitForDone();
+    }
+    void release() {
+        if (released_) return;
+        released_ = true;
+        gate_.release();
+        ExportLogic::workers().setMaxThreadCount(threads_);
+    }
+
+private:
+    QSemaphore gate_;
+    const int threads_;
+    bool released_ = false;
+};
+
 BillItemModel line(double price, double unitTax, double quantity) {
     BillItemModel item;
     item.id = "[#00001]";
@@ -254,19 +278,14 @@ TEST_F(ExportTest, TheExportingDialogClosesWhenThePageHasGone) {
     navigator->replaceAll(page);
     settle();
     dialog.answer = out + "/c";
-    // The page goes while the file is being written (the tab was left, say): the writer waits
-    // behind a held worker until then.
-    QThreadPool *pool = &ExportLogic::workers();
-    const int threads = pool->maxThreadCount();
-    pool->setMaxThreadCount(1);
-    QSemaphore gate;
-    pool->start([&gate] { gate.acquire(); });
+    // The page goes while the export runs (the tab was left, say): the work waits behind a held
+    // worker until then.
+    HeldWorkers held;
     QTest::mouseClick(page->tiles()[1], Qt::LeftButton);
     QPointer<OverlayDialog> progress = page->progressDialog();
     ASSERT_TRUE(progress);
     delete page.data();
-    gate.release();
-    pool->setMaxThreadCount(threads);
+    held.release();
     for (int i = 0; i < 1000 && progress; ++i) QTest::qWait(10);
     EXPECT_FALSE(progress);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
@@ -297,11 +316,7 @@ TEST_F(ExportTest, TheExportingDialogIsPaintedAndTheWindowAnswersWhileTheSalesAr
     settle();
     dialog.answer = out + "/sales";
     // The sheet is built behind a held worker, so the work is still running below.
-    QThreadPool *pool = &ExportLogic::workers();
-    const int threads = pool->maxThreadCount();
-    pool->setMaxThreadCount(1);
-    QSemaphore gate;
-    pool->start([&gate] { gate.acquire(); });
+    HeldWorkers held;
     PaintCounter painted(QStringLiteral("exportingText"));
 
     QTest::mouseClick(page->tiles()[2], Qt::LeftButton);
@@ -321,9 +336,8 @@ TEST_F(ExportTest, TheExportingDialogIsPaintedAndTheWindowAnswersWhileTheSalesAr
     EXPECT_TRUE(progress && progress->isVisible());
     EXPECT_TRUE(dialog.asked.isEmpty());
 
-    gate.release();
+    held.release();
     for (int i = 0; i < 1000 && progress; ++i) QTest::qWait(10);
-    pool->setMaxThreadCount(threads);
     EXPECT_FALSE(progress);
     EXPECT_EQ(dialog.asked.size(), 1);
     EXPECT_EQ(lastMessage(), "Export successful!");
