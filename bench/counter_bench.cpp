@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "bench_window.h"
 #include "components/billing_layouts/default/bill_items.h"
 #include "components/billing_layouts/default/billing_products.h"
 #include "components/billing_layouts/default/default_layout.h"
@@ -149,14 +150,8 @@ int main(int argc, char **argv) {
     DB::setEngine(&engine);
     kevra::await(openAllBoxes(engine));
 
-    QMainWindow window;
-    auto *stack = new QStackedWidget(&window);
-    window.setCentralWidget(stack);
-    auto *navigator = new RootNavigator(stack, &window);
-    AppContext::instance().setMainWindow(&window, navigator);
-    window.resize(1280, 800);
-    window.show();
-    (void)QTest::qWaitForWindowExposed(&window);
+    bench::BenchWindow shown;
+    RootNavigator *navigator = shown.navigator;
     const double fileMb = double(QFileInfo(DB::products().path()).size()) / (1024.0 * 1024.0);
     const double beforeMb = residentMb();
     memoryLine("before the read");

@@ -6,24 +6,36 @@
 // Ours: ExportLogic::exportSales end to end (reading and decoding the bills, sorting, building the
 // rows, writing the file), with the save dialog answered at once. openpyxl: the same rows, read
 // from a JSON file before its clock starts, appended to a write-only workbook and saved.
+//
+// Then the page in a window: from the click on "Export Sales" to the "Exporting..." dialog
+// painted (target under 100 ms), and the longest the UI thread went without serving a timer that
+// ticks every 2 ms, from the click until the outcome shows (target under 50 ms).
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "bench_bills.h"
+#include "bench_window.h"
+#include "components/common/overlay_dialog.h"
+#include "controllers/app_context.h"
 #include "db/bill_db.h"
 #include "db/dbs.h"
+#include "db/export_sheets.h"
 #include "db/open_boxes.h"
+#include "screens/export/export_data_addon.h"
 #include "screens/export/export_logic.h"
 #include "screens/export/save_file_chooser.h"
 
@@ -70,11 +82,63 @@ for level in (6, 1):
 print("sheet XML %.1f MB; deflate alone: %s" % (len(xml) / 1e6, ", ".join(out)))
 )";
 
+// The time of the first paint of the widgets of one name since arm().
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(QString name) : name_(std::move(name)) { qApp->installEventFilter(this); }
+    void arm() { painted_ = false; }
+    bool painted() const { return painted_; }
+    Steady::time_point at() const { return at_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (!painted_ && event->type() == QEvent::Paint && watched->objectName() == name_) {
+            painted_ = true;
+            at_ = Steady::now();
+        }
+        return false;
+    }
+
+private:
+    QString name_;
+    bool painted_ = true;
+    Steady::time_point at_;
+};
+
+// Clicks "Export Sales" on the page and waits for the outcome; gives the milliseconds to the
+// painted dialog and the longest gap between ticks of a 2 ms timer.
+std::pair<double, double> pageRun(ExportDataAddon &page, FirstPaint &paint) {
+    double longest = 0;
+    Steady::time_point last = Steady::now();
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const Steady::time_point now = Steady::now();
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+    });
+    ticker.start(2);
+    paint.arm();
+    const Steady::time_point click = Steady::now();
+    last = click;
+    page.tiles()[2]->click();
+    QPointer<OverlayDialog> progress = page.progressDialog();
+    QEventLoop wait;
+    if (progress) {
+        QObject::connect(progress, &QObject::destroyed, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    const double toPaint =
+        paint.painted() ? std::chrono::duration<double, std::milli>(paint.at() - click).count() : -1;
+    return {toPaint, longest};
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     cacheLocalTimeZone();
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     int runs = 3, billCount = 100000;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--runs")) runs = std::atoi(argv[i + 1]);
@@ -95,7 +159,8 @@ int main(int argc, char **argv) {
     std::vector<BillModel> bills = BillDB::getAllBillsAsMap().valueOrThrow().values();
     const double readMs = msSince(step);
     step = Steady::now();
-    const xlsx::XlsxWorkbook book = ExportLogic::salesWorkbook(std::move(bills));
+    const xlsx::XlsxWorkbook book = ExportLogic::workbookOf(salesSheet(bills));
+    bills.clear();
     const double rowsMs = msSince(step);
     step = Steady::now();
     book.save(dir.filePath("again.xlsx"));
@@ -143,6 +208,25 @@ int main(int argc, char **argv) {
         std::printf("  run %d: ours %.1f ms, save of the rows alone %.1f ms, openpyxl %.1f ms, %.1fx (save alone %.1fx)\n",
                     r + 1, oursMs.back(), saveMs.back(), peerMs.back(), ratios.back(), ceilings.back());
     }
+
+    // The page in a window.
+    std::vector<double> paintMs, blockedMs;
+    {
+        BenchWindow shown;
+        RootNavigator *navigator = shown.navigator;
+        auto *page = new ExportDataAddon;
+        navigator->replaceAll(page);
+        QCoreApplication::processEvents();
+        FirstPaint paint(QStringLiteral("exportingText"));
+        for (int r = 0; r < runs; ++r) {
+            const auto [toPaint, blocked] = pageRun(*page, paint);
+            paintMs.push_back(toPaint);
+            blockedMs.push_back(blocked);
+            std::printf("  page run %d: dialog painted %.1f ms after the click, UI thread blocked at most %.1f ms\n",
+                        r + 1, toPaint, blocked);
+        }
+        AppContext::instance().reset();
+    }
     SaveFileChooser::install(nullptr);
 
     // What deflating our sheet's XML alone costs, at zlib's default level and at level 1 (ours).
@@ -163,6 +247,10 @@ int main(int argc, char **argv) {
     std::printf("save of the prepared rows alone: %.1f ms median, %.1fx median of pairs (the most any change\n"
                 "  before the save can reach)\n",
                 median(saveMs), median(ceilings));
+    std::printf("click to \"Exporting...\" painted: %.1f ms median, worst %.1f  (target under 100 ms)\n",
+                median(paintMs), worst(paintMs, true));
+    std::printf("UI thread blocked at most: %.1f ms median of runs, worst %.1f  (target under 50 ms)\n",
+                median(blockedMs), worst(blockedMs, true));
     DB::setEngine(nullptr);
     return 0;
 }

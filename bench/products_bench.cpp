@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "bench_window.h"
 #include "controllers/app_context.h"
 #include "controllers/product_catalogue.h"
 #include "controllers/product_import.h"
@@ -104,14 +105,8 @@ int main(int argc, char **argv) {
     DB::resetForTesting();
     kevra::await(openAllBoxes(engine));
 
-    QMainWindow window;
-    auto *stack = new QStackedWidget(&window);
-    window.setCentralWidget(stack);
-    auto *navigator = new RootNavigator(stack, &window);
-    AppContext::instance().setMainWindow(&window, navigator);
-    window.resize(1280, 800);
-    window.show();
-    (void)QTest::qWaitForWindowExposed(&window);
+    bench::BenchWindow shown;
+    RootNavigator *navigator = shown.navigator;
 
     PaintWatch watch;
     app.installEventFilter(&watch);

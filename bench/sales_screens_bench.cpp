@@ -26,6 +26,7 @@
 #include "db/open_boxes.h"
 #include "db/sales_archiver.h"
 #include "bench_bills.h"
+#include "bench_window.h"
 #include "kevra/box/kevra_impl.h"
 #include "kevra/future.h"
 #include "models/bill_model.h"
@@ -101,14 +102,9 @@ int main(int argc, char **argv) {
     }
     Clock::setFixed(now);
 
-    QMainWindow window;
-    auto *stack = new QStackedWidget(&window);
-    window.setCentralWidget(stack);
-    auto *navigator = new RootNavigator(stack, &window);
-    AppContext::instance().setMainWindow(&window, navigator);
-    window.resize(1280, 800);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) return 1;
+    bench::BenchWindow shown;
+    RootNavigator *navigator = shown.navigator;
+    if (!shown.exposed) return 1;
 
     PaintWatch watch;
     app.installEventFilter(&watch);

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "bench_window.h"
 #include "controllers/app_context.h"
 #include "controllers/sale_operations.h"
 #include "db/dbs.h"
@@ -111,14 +112,8 @@ int main(int argc, char **argv) {
     kevra::await(DB::tableOrders().putAll(orders));
     std::printf("floor: %d sections, %d tables, %d active orders\n", kSections, kSections * kTablesPerSection, ordered);
 
-    QMainWindow window;
-    auto *stack = new QStackedWidget(&window);
-    window.setCentralWidget(stack);
-    auto *navigator = new RootNavigator(stack, &window);
-    AppContext::instance().setMainWindow(&window, navigator);
-    window.resize(1280, 800);
-    window.show();
-    (void)QTest::qWaitForWindowExposed(&window);
+    bench::BenchWindow shown;
+    RootNavigator *navigator = shown.navigator;
 
     const auto openStart = Clock_::now();
     auto *page = new TableManagement([](const TableOrder &) {});

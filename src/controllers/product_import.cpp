@@ -41,13 +41,16 @@ namespace {
 enum Column { kName, kPrice, kBarcode, kCost, kCategory, kBrand, kStock, kMinStock, kWeight, kUnit, kImage };
 } // namespace
 
-QFuture<SharedWorkbook> readWorkbookInBackground(const QString &path) {
-    auto promise = std::make_shared<QPromise<SharedWorkbook>>();
-    QFuture<SharedWorkbook> future = promise->future();
+namespace {
+// read() run on a worker thread; its throw fails the future.
+template <typename T, typename F>
+QFuture<T> onWorker(F read) {
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, path] {
+    QThreadPool::globalInstance()->start([promise, read = std::move(read)] {
         try {
-            promise->addResult(std::make_shared<const xlsx::Workbook>(xlsx::readWorkbookFile(path)));
+            promise->addResult(read());
         } catch (...) {
             promise->setException(std::current_exception());
         }
@@ -55,23 +58,26 @@ QFuture<SharedWorkbook> readWorkbookInBackground(const QString &path) {
     });
     return future;
 }
+} // namespace
 
-QStringList foundColumns(const xlsx::Workbook &workbook) {
+QFuture<SharedWorkbook> readWorkbookInBackground(const QString &path) {
+    return onWorker<SharedWorkbook>([path] { return std::make_shared<const xlsx::Workbook>(xlsx::readWorkbookFile(path)); });
+}
+
+QFuture<xlsx::HeaderRow> readHeaderRowInBackground(const QString &path) {
+    return onWorker<xlsx::HeaderRow>([path] { return xlsx::readHeaderRowFile(path); });
+}
+
+QStringList foundColumns(const xlsx::HeaderRow &header) {
     QStringList found;
-    for (const xlsx::Sheet &sheet : workbook.sheets) {
-        int first = 0;
-        while (first < sheet.rowCount() && sheet.row(first).empty()) ++first;
-        if (first == sheet.rowCount()) continue;
-        for (const xlsx::Cell &cell : sheet.row(first)) {
-            const QString header = cell.text.trimmed().toLower();
-            if (header.isEmpty()) continue;
-            for (const ImportColumn &column : importColumns())
-                if (column.aliases.contains(header)) {
-                    if (!found.contains(column.name)) found.append(column.name);
-                    break;
-                }
-        }
-        break;
+    for (const xlsx::Cell &cell : header.cells) {
+        const QString text = cell.text.trimmed().toLower();
+        if (text.isEmpty()) continue;
+        for (const ImportColumn &column : importColumns())
+            if (column.aliases.contains(text)) {
+                if (!found.contains(column.name)) found.append(column.name);
+                break;
+            }
     }
     return found;
 }
@@ -152,6 +158,8 @@ void ProductImportRun::begin(SharedWorkbook workbook) {
         return;
     }
     workbook_ = std::move(workbook);
+    for (const xlsx::Sheet &sheet : workbook_->sheets) total_ += sheet.rowCount();
+    emit rowsWalked(0, total_);
     nextRow();
 }
 
@@ -174,6 +182,7 @@ void ProductImportRun::nextRow() {
     for (;;) {
         if (sheet_ >= workbook_->sheets.size()) {
             flush();
+            emit rowsWalked(walked_, total_);
             issued_ = true;
             if (pending_ == 0) finish();
             return;
@@ -185,6 +194,7 @@ void ProductImportRun::nextRow() {
             continue;
         }
         const size_t index = row_++;
+        ++walked_;
         const xlsx::SheetRow cells = sheet.row(int(index));
         if (index == 0) {
             // One header map for the whole workbook: a later equal header moves the column.
@@ -254,6 +264,7 @@ void ProductImportRun::nextRow() {
         if (++sinceYield_ >= kRowsPerTurn) {
             sinceYield_ = 0;
             flush();
+            emit rowsWalked(walked_, total_);
             QTimer::singleShot(0, this, &ProductImportRun::nextRow);
             return;
         }

@@ -37,9 +37,12 @@ using SharedWorkbook = std::shared_ptr<const xlsx::Workbook>;
 // window; fails with the reader's XlsxError.
 QFuture<SharedWorkbook> readWorkbookInBackground(const QString &path);
 
-// The canonical names found in the first row of the first sheet that has rows, in row order
-// without repeats.
-QStringList foundColumns(const xlsx::Workbook &workbook);
+// The header row of a file (xlsx::readHeaderRow), read on a worker thread; fails with the
+// reader's XlsxError.
+QFuture<xlsx::HeaderRow> readHeaderRowInBackground(const QString &path);
+
+// The canonical names a header row names, in row order without repeats.
+QStringList foundColumns(const xlsx::HeaderRow &header);
 
 // The cell readers of an import: trimmed text ("" beyond the row), a decimal (0 when not one), a
 // whole number (0 when not one, so "5.0" gives 0). A number outside the field's range throws
@@ -81,6 +84,9 @@ public:
 
 signals:
     void errorLine(const QString &line);
+    // Rows of the workbook walked so far (stored, failed or passed over) and all of them; at the
+    // start and after every turn of rows.
+    void rowsWalked(qint64 walked, qint64 total);
     void finished(const tillora::ImportOutcome &outcome, const QStringList &errorLines);
 
 private:
@@ -106,6 +112,8 @@ private:
     std::vector<int> positions_;
     size_t sheet_ = 0;
     size_t row_ = 0;
+    qint64 walked_ = 0;
+    qint64 total_ = 0;
     static constexpr int kRowsPerTurn = 10000;
     int sinceYield_ = 0;
     int pending_ = 0;

@@ -9,6 +9,7 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -45,6 +46,30 @@ public:
     bool replace = true;
     QList<QStringList> asked;
     QStringList replaceAsked;
+};
+
+// Holds the export's one worker until release(): the work started meanwhile waits behind it.
+class HeldWorkers {
+public:
+    HeldWorkers() : threads_(ExportLogic::workers().maxThreadCount()) {
+        ExportLogic::workers().setMaxThreadCount(1);
+        ExportLogic::workers().start([this] { gate_.acquire(); });
+    }
+    ~HeldWorkers() {
+        release();
+        ExportLogic::workers().waitForDone();
+    }
+    void release() {
+        if (released_) return;
+        released_ = true;
+        gate_.release();
+        ExportLogic::workers().setMaxThreadCount(threads_);
+    }
+
+private:
+    QSemaphore gate_;
+    const int threads_;
+    bool released_ = false;
 };
 
 BillItemModel line(double price, double unitTax, double quantity) {
@@ -253,23 +278,81 @@ TEST_F(ExportTest, TheExportingDialogClosesWhenThePageHasGone) {
     navigator->replaceAll(page);
     settle();
     dialog.answer = out + "/c";
-    // The page goes while the file is being written (the tab was left, say): the writer waits
-    // behind a held worker until then.
-    QThreadPool *pool = &ExportLogic::writers();
-    const int threads = pool->maxThreadCount();
-    pool->setMaxThreadCount(1);
-    QSemaphore gate;
-    pool->start([&gate] { gate.acquire(); });
+    // The page goes while the export runs (the tab was left, say): the work waits behind a held
+    // worker until then.
+    HeldWorkers held;
     QTest::mouseClick(page->tiles()[1], Qt::LeftButton);
     QPointer<OverlayDialog> progress = page->progressDialog();
     ASSERT_TRUE(progress);
     delete page.data();
-    gate.release();
-    pool->setMaxThreadCount(threads);
+    held.release();
     for (int i = 0; i < 1000 && progress; ++i) QTest::qWait(10);
     EXPECT_FALSE(progress);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
     EXPECT_TRUE(QFile::exists(out + "/c.xlsx"));
+}
+
+// Counts the paint events of the widgets of one name.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QString name) : name_(std::move(name)) { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint && watched->objectName() == name_) ++count;
+        return false;
+    }
+
+private:
+    QString name_;
+};
+
+TEST_F(ExportTest, TheExportingDialogIsPaintedAndTheWindowAnswersWhileTheSalesAreBuilt) {
+    storeBill("1", QDateTime(QDate(2025, 3, 1), QTime(8, 30)), std::nullopt, {line(4, 0, 1)}, 0);
+    auto *page = new ExportDataAddon;
+    navigator->replaceAll(page);
+    settle();
+    dialog.answer = out + "/sales";
+    // The sheet is built behind a held worker, so the work is still running below.
+    HeldWorkers held;
+    PaintCounter painted(QStringLiteral("exportingText"));
+
+    QTest::mouseClick(page->tiles()[2], Qt::LeftButton);
+    QPointer<OverlayDialog> progress = page->progressDialog();
+    ASSERT_TRUE(progress);
+    EXPECT_GT(painted.count, 0); // before the click returned
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(5);
+    const int paintsBefore = painted.count;
+    window->move(window->pos() + QPoint(40, 30));
+    window->update();
+    QTest::qWait(100);
+    EXPECT_GT(ticks, 5);
+    EXPECT_GT(painted.count, paintsBefore); // repainted while the work runs
+    EXPECT_TRUE(progress && progress->isVisible());
+    EXPECT_TRUE(dialog.asked.isEmpty());
+
+    held.release();
+    for (int i = 0; i < 1000 && progress; ++i) QTest::qWait(10);
+    EXPECT_FALSE(progress);
+    EXPECT_EQ(dialog.asked.size(), 1);
+    EXPECT_EQ(lastMessage(), "Export successful!");
+    EXPECT_EQ(readBack(out + "/sales.xlsx").rows.size(), 2);
+}
+
+TEST_F(ExportTest, ABillThatDoesNotDecodeFailsTheSalesExportWithoutTheSaveDialog) {
+    storeBill("1", QDateTime(QDate(2025, 3, 1), QTime(8, 30)), std::nullopt, {line(4, 0, 1)}, 0);
+    wait(DB::bills().put(QStringLiteral("broken"), Value(qint64(42))));
+    dialog.answer = out + "/sales";
+    const ExportLogic::Outcome outcome = run(ExportLogic::exportSales());
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_TRUE(outcome->startsWith("Error exporting sales: ")) << outcome->toStdString();
+    EXPECT_TRUE(dialog.asked.isEmpty());
+    EXPECT_FALSE(QFile::exists(out + "/sales.xlsx"));
 }
 
 // The export's writer and the import's reader live in one process; each zip library must keep to
@@ -292,42 +375,4 @@ TEST_F(ExportTest, AnExportReadsBackThroughTheImportReaderInTheSameProcess) {
     dialog.answer = out + "/again.xlsx";
     EXPECT_EQ(run(ExportLogic::exportProducts()), std::nullopt);
     EXPECT_EQ(test::denseRows(xlsx::readWorkbookFile(out + "/again.xlsx").sheets[0]).size(), 2u);
-}
-
-// The sales sheet's date texts are made without QDateTime::toString; they must read exactly as it
-// would, also across the clock changes of the local zone (the tests run in Europe/Berlin).
-TEST(SalesWorkbookTest, DateTextsReadAsTheLocalTime) {
-    const qint64 minute = 60000, hour = 60 * minute;
-    const QList<qint64> instants{
-        QDateTime(QDate(2025, 3, 30), QTime(0, 59, 59, 999), Qt::UTC).toMSecsSinceEpoch(), // before spring forward
-        QDateTime(QDate(2025, 3, 30), QTime(1, 0), Qt::UTC).toMSecsSinceEpoch(),           // 03:00 summer time
-        QDateTime(QDate(2025, 10, 26), QTime(0, 30), Qt::UTC).toMSecsSinceEpoch(),         // 02:30 first time
-        QDateTime(QDate(2025, 10, 26), QTime(1, 30), Qt::UTC).toMSecsSinceEpoch(),         // 02:30 again
-        QDateTime(QDate(2024, 12, 31), QTime(23, 0), Qt::UTC).toMSecsSinceEpoch(),         // local new year
-        QDateTime(QDate(2024, 2, 29), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch() - 1,
-        QDateTime(QDate(1969, 12, 31), QTime(22, 59), Qt::UTC).toMSecsSinceEpoch(),        // before 1970
-        QDateTime(QDate(1900, 3, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch(),
-    };
-    std::vector<BillModel> bills;
-    for (qint64 at : instants)
-        for (qint64 step : {qint64(0), minute - 1, hour / 2}) {
-            BillModel bill;
-            bill.billNo = QString::number(bills.size());
-            bill.createdAt = QDateTime::fromMSecsSinceEpoch(at + step);
-            bills.push_back(bill);
-        }
-    BillModel utc; // a time kept in another zone keeps that zone's text
-    utc.billNo = QString::number(bills.size());
-    utc.createdAt = QDateTime(QDate(2025, 6, 1), QTime(12, 0), Qt::UTC);
-    bills.push_back(utc);
-
-    const std::vector<BillModel> given = bills;
-    const xlsx::XlsxWorkbook book = ExportLogic::salesWorkbook(std::move(bills));
-    const std::vector<xlsx::XlsxWorkbook::Row> &rows = book.rows(QStringLiteral("Sales"));
-    ASSERT_EQ(rows.size(), given.size() + 1);
-    for (size_t r = 1; r < rows.size(); ++r) {
-        const BillModel &bill = given[std::get<QString>(rows[r][0]).toULongLong()];
-        EXPECT_EQ(std::get<QString>(rows[r][1]), bill.createdAt.toString(QStringLiteral("yyyy-MM-dd HH:mm")))
-            << bill.createdAt.toString(Qt::ISODateWithMs).toStdString();
-    }
 }

@@ -250,6 +250,41 @@ TEST_F(ProductImportTest, CancellingThePickerChangesNothingAndImportNeedsAFile) 
     EXPECT_FALSE(d->statusLabel()->isVisible());
 }
 
+TEST_F(ProductImportTest, ThePreviewSaysItIsReadingAndTheImportCountsItsRows) {
+    std::vector<TestSheet> sheets{{"First", {{s("Name"), s("Price")}}}, {"Second", {{s("Name")}}}};
+    for (int r = 0; r < 15000; ++r) sheets[0].rows.push_back({QString("Tea %1").arg(r), 2.5});
+    for (int r = 0; r < 10000; ++r) sheets[1].rows.push_back({QString("Cake %1").arg(r)});
+    test::writeWithXlsxwriter(file("big.xlsx"), sheets);
+    ImportProductsDialog *d = openDialog();
+
+    picker.answer = file("big.xlsx");
+    QSignalSpy analyzed(d, &ImportProductsDialog::analyzed);
+    QTest::mouseClick(d->fileButton(), Qt::LeftButton);
+    ASSERT_TRUE(analyzed.isEmpty()); // read on a worker, answered on a later turn
+    EXPECT_TRUE(d->activityLabel()->isVisible());
+    EXPECT_EQ(d->activityLabel()->text(), "Reading columns...");
+    ASSERT_TRUE(analyzed.wait(20000));
+    EXPECT_FALSE(d->activityLabel()->isVisible());
+    EXPECT_EQ(d->found(), (QStringList{"Name", "Price"}));
+
+    QSignalSpy finished(d, &ImportProductsDialog::importFinished);
+    QTest::mouseClick(d->importButton(), Qt::LeftButton);
+    EXPECT_EQ(d->activityLabel()->text(), "Reading file...");
+    QStringList seen;
+    while (finished.isEmpty() && seen.size() < 1000) {
+        const QString shown = d->activityLabel()->isVisible() ? d->activityLabel()->text() : QString();
+        if (seen.isEmpty() || seen.last() != shown) seen << shown;
+        QTest::qWait(1);
+    }
+    ASSERT_TRUE(finished.size() == 1 || finished.wait(60000));
+    // The rows walked climb to all of them (headers counted) in turns of rows.
+    const QStringList counts = seen.filter(" rows");
+    ASSERT_FALSE(counts.isEmpty()) << seen.join(" | ").toStdString();
+    for (const QString &count : counts) EXPECT_TRUE(count.endsWith(" of 25,002 rows")) << count.toStdString();
+    EXPECT_FALSE(d->activityLabel()->isVisible());
+    EXPECT_EQ(d->statusMessage(), "Imported 25000 products successfully (0 images). Failed: 0");
+}
+
 TEST_F(ProductImportTest, ClosingTheDialogMidRunLetsTheRunFinish) {
     std::vector<TestRow> rows{{s("Name"), s("Price")}};
     for (int i = 0; i < 400; ++i) rows.push_back({QString("P%1").arg(i), double(i)});

@@ -115,6 +115,8 @@ QPushButton *ExportDataAddon::buildExportTile(const QIcon &icon, const QString &
 void ExportDataAddon::handleExport(const std::function<QFuture<ExportLogic::Outcome>()> &run) {
     QPointer<OverlayDialog> dialog = openProgress();
     progress_ = dialog;
+    // Painted now, before the export takes its first step on this thread.
+    dialog->repaint();
     QPointer<ExportDataAddon> page(this);
     // The dialog closes whatever became of the page; only a page still shown reports the outcome.
     onUiThread(run(), [dialog, page](QFuture<ExportLogic::Outcome> done) {

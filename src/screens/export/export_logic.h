@@ -1,15 +1,12 @@
 #pragma once
 
 #include <optional>
-#include <vector>
 
 #include <QFuture>
 #include <QString>
 #include <QThreadPool>
 
-#include "models/bill_model.h"
-#include "models/category.h"
-#include "models/product.h"
+#include "db/export_sheets.h"
 #include "services/xlsx/xlsx_workbook.h"
 
 namespace tillora {
@@ -24,7 +21,8 @@ public:
     using Outcome = std::optional<QString>;
     static inline const QString kCancelled = QStringLiteral("Cancelled by user");
 
-    // Every bill of the bills box, newest first, as the sheet "Sales".
+    // Every bill of the bills box, newest first, as the sheet "Sales". The box is read on the
+    // calling (UI) thread; decoding and the rows are made on a worker.
     static QFuture<Outcome> exportSales();
     static QFuture<Outcome> exportProducts();
     static QFuture<Outcome> exportCategories();
@@ -36,13 +34,11 @@ public:
     // The local time now as "yyyyMMdd_HHmm".
     static QString _dateStr();
 
-    // The workbooks themselves, each with its one sheet.
-    static xlsx::XlsxWorkbook salesWorkbook(std::vector<BillModel> bills);
-    static xlsx::XlsxWorkbook productsWorkbook(const std::vector<Product> &products, const std::vector<Category> &categories);
-    static xlsx::XlsxWorkbook categoriesWorkbook(const std::vector<Category> &categories);
+    // A workbook of that one sheet ("Sheet1" removed).
+    static xlsx::XlsxWorkbook workbookOf(ExportSheet sheet);
 
-    // The threads that write the files.
-    static QThreadPool &writers();
+    // The threads that build the sheets and write the files.
+    static QThreadPool &workers();
 
     // The path written for a chosen path: ".xlsx" appended unless it ends in exactly that.
     static QString withSuffix(const QString &path);

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -105,6 +106,9 @@ ImportProductsDialog::ImportProductsDialog(std::function<void()> onDone, QWidget
     progress_ = new ActivitySpinner(theme::brand(), 32, this);
     progress_->setObjectName(QStringLiteral("importProgress"));
     column->addWidget(progress_, 0, Qt::AlignHCenter);
+    activityLabel_ = text(QString(), {.color = theme::textGrey(), .size = 13}, this);
+    activityLabel_->setObjectName(QStringLiteral("importActivity"));
+    column->addWidget(activityLabel_, 0, Qt::AlignHCenter);
 
     statusLabel_ = text(QString(), {.fontWeight = 700, .size = 14}, this);
     statusLabel_->setObjectName(QStringLiteral("importStatus"));
@@ -133,6 +137,9 @@ void ImportProductsDialog::refresh() {
     foundPanel_->setVisible(picked_ && !found_.isEmpty());
     importButton_->setVisible(!importing_);
     progress_->setVisible(importing_);
+    const QString activity = importing_ ? rowsText_ : analyzing_ ? QStringLiteral("Reading columns...") : QString();
+    activityLabel_->setText(activity);
+    activityLabel_->setVisible(!activity.isEmpty());
     statusLabel_->setVisible(status_.has_value());
     if (status_) {
         statusLabel_->setText(*status_);
@@ -173,11 +180,16 @@ void ImportProductsDialog::pickFile() {
 }
 
 void ImportProductsDialog::analyzeFile(const QString &path) {
-    whenDone(this, readWorkbookInBackground(path), [this](QFuture<SharedWorkbook> read) {
+    analyzing_ = true;
+    refresh();
+    whenDone(this, readHeaderRowInBackground(path), [this, path](QFuture<xlsx::HeaderRow> read) {
+        // A file picked since has its own read under way.
+        if (picked_ != path) return;
+        analyzing_ = false;
         if (const auto reason = failureOf(read)) {
             qDebug().noquote() << "Error analyzing file: " + escapedForDebug(*reason);
         } else {
-            found_ = foundColumns(*read.result());
+            found_ = foundColumns(read.result());
             rebuildChips();
         }
         refresh();
@@ -188,6 +200,7 @@ void ImportProductsDialog::analyzeFile(const QString &path) {
 void ImportProductsDialog::importProducts() {
     if (!picked_ || importing_) return;
     importing_ = true;
+    rowsText_ = QStringLiteral("Reading file...");
     status_.reset();
     errors_.clear();
     errorBox_->clear();
@@ -198,6 +211,11 @@ void ImportProductsDialog::importProducts() {
         errors_.append(line);
         errorBox_->appendPlainText(line);
         if (errors_.size() == 1) refresh();
+    });
+    connect(run, &ProductImportRun::rowsWalked, this, [this](qint64 walked, qint64 total) {
+        const QLocale english(QLocale::English);
+        rowsText_ = QStringLiteral("%1 of %2 rows").arg(english.toString(walked), english.toString(total));
+        refresh();
     });
     connect(run, &ProductImportRun::finished, this, [this](const ImportOutcome &outcome, const QStringList &) {
         status_ = outcome.status();

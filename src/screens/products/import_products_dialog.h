@@ -46,6 +46,8 @@ public:
     QLabel *statusLabel() const { return statusLabel_; }
     QPlainTextEdit *errorBox() const { return errorBox_; }
     QWidget *foundPanel() const { return foundPanel_; }
+    // "Reading columns..." while the preview reads, the rows done while an import runs.
+    QLabel *activityLabel() const { return activityLabel_; }
     QToolButton *formatToggle() const { return formatToggle_; }
 
 signals:
@@ -63,6 +65,8 @@ private:
     std::optional<QString> status_;
     QStringList errors_;
     QStringList found_;
+    bool analyzing_ = false;
+    QString rowsText_;
 
     QToolButton *formatToggle_;
     QWidget *formatPanel_;
@@ -71,6 +75,7 @@ private:
     QWidget *chips_;
     SubmitButton *importButton_;
     ActivitySpinner *progress_;
+    QLabel *activityLabel_;
     QLabel *statusLabel_;
     QWidget *errorsPanel_;
     QPlainTextEdit *errorBox_;

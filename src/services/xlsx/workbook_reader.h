@@ -25,4 +25,20 @@ Workbook readWorkbook(const QByteArray &bytes);
 // Reads the file (at most kMaxFileBytes) and decodes it. Throws XlsxError.
 Workbook readWorkbookFile(const QString &path);
 
+// Row 1 of the first sheet that holds a cell, read as readWorkbook reads it: for a look at the
+// columns of a large workbook. Only the sheet parts up to that sheet are read, each only up to its
+// first row that holds a cell, and of the shared strings only as many as that row refers to. A
+// sheet whose cells start below row 1 gives an empty row 1. Rows are taken in the order the part
+// writes them.
+struct HeaderRow {
+    std::vector<Cell> cells; // by column
+    QString sheet;           // the sheet it is from; empty when no sheet holds a cell
+    int sheetsRead = 0;      // sheet parts opened
+    int rowsRead = 0;        // rows with cells decoded: 0 or 1
+    int64_t sharedStringsRead = 0;
+};
+// Throws XlsxError.
+HeaderRow readHeaderRow(const QByteArray &bytes);
+HeaderRow readHeaderRowFile(const QString &path);
+
 } // namespace tillora::xlsx
