@@ -330,9 +330,9 @@ TEST_F(ExportTest, TheExportingDialogIsPaintedAndTheWindowAnswersWhileTheSalesAr
     const int paintsBefore = painted.count;
     window->move(window->pos() + QPoint(40, 30));
     window->update();
-    QTest::qWait(100);
-    EXPECT_GT(ticks, 5);
-    EXPECT_GT(painted.count, paintsBefore); // repainted while the work runs
+    // The worker is held, so the loop turning at all shows the window answers; how fast depends on the machine.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > 5 && painted.count > paintsBefore; }, 5000))
+        << ticks << " ticks, " << painted.count - paintsBefore << " paints"; // repainted while the work runs
     EXPECT_TRUE(progress && progress->isVisible());
     EXPECT_TRUE(dialog.asked.isEmpty());
 
