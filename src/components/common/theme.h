@@ -34,6 +34,7 @@ inline QColor emptyGround() { return QColor::fromRgba(0xFFF1F3F2); }   // "nothi
 inline QColor listGround() { return QColor::fromRgba(0xFFF6F9F7); }    // the delivery orders list
 inline QColor rowShade() { return QColor::fromRgba(0xFFF2F4F3); }      // every second cart row
 inline QColor rowAlternate() { return QColor::fromRgba(0xFFF7F9F8); }  // every second table row
+inline QColor rowCurrent() { return QColor::fromRgba(0xFFF1F8F1); }   // the driver an order has now
 inline QColor rowHover() { return QColor::fromRgba(0xFFF5F7F6); }
 inline QColor cardHover() { return QColor::fromRgba(0xFFF5F7F8); }     // a product card under the mouse
 inline QColor stepperGround() { return QColor::fromRgba(0xFFF3F5F4); }
@@ -57,6 +58,7 @@ inline QColor ruleLight() { return QColor::fromRgba(0xFFE6E9E7); }     // chart 
 inline QColor textDark() { return QColor::fromRgba(0xFF1F2421); }
 inline QColor textGrey() { return QColor::fromRgba(0xFF8A8F8C); }
 inline QColor textMuted() { return QColor::fromRgba(0xFF757575); }     // grey 600
+inline QColor chipText() { return QColor::fromRgba(0xFF555555); }     // an idle filter chip's label
 inline QColor ink() { return QColor::fromRgba(0xFF000000); }           // plain text of an idle chip
 inline QColor onFill() { return QColor::fromRgba(0xFFFFFFFF); }        // text and icons on a filled colour
 inline QColor disabledButton() { return QColor::fromRgba(0xFFC9D0CB); }

@@ -53,7 +53,7 @@ VendorCard::VendorCard(const Vendor &vendor, std::function<void()> onEdit, std::
     : QFrame(parent), vendor_(vendor) {
     setObjectName(QStringLiteral("vendorCard"));
     setFixedWidth(kCardWidth);
-    setStyleSheet(QStringLiteral("#vendorCard { background: #ffffff; border: 1px solid %1; border-radius: 12px; }")
+    setStyleSheet(theme::sheet(QStringLiteral("#vendorCard { background: @surface; border: 1px solid %1; border-radius: 12px; }"))
                       .arg(theme::css(theme::border())));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 14, 14, 8);
