@@ -150,6 +150,10 @@ QString sheet(const QString &text) {
     return out;
 }
 
+QString fillSheet(const QColor &color) { return QStringLiteral("background: %1;").arg(css(color)); }
+
+QString inkSheet(const QColor &color) { return QStringLiteral("color: %1;").arg(css(color)); }
+
 void fillWithPageGround(QWidget *page) {
     page->setAutoFillBackground(true);
     QPalette p = page->palette();

@@ -131,6 +131,10 @@ inline QColor pictureIdle() { return QColor::fromRgba(0xFF9E9E9E); }   // spinne
 // screen a test builds proves its sheet.
 QString sheet(const QString &text);
 
+// The sheet of a plain fill (a divider, a rule) and of a label's text colour.
+QString fillSheet(const QColor &color);
+QString inkSheet(const QColor &color);
+
 // Family name of the Latin display font; start-up maps it to an installed font.
 inline const QString &displayFamily() { return kHeadingFontFamily; }
 

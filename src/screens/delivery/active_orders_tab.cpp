@@ -378,7 +378,7 @@ OverlayDialog *ActiveOrdersTab::showOrderDetails(const TableOrder &order) {
         if (i > 0) {
             auto *rule = new QFrame(lines);
             rule->setFixedHeight(1);
-            rule->setStyleSheet(theme::sheet(QStringLiteral("background: @rule;")));
+            rule->setStyleSheet(theme::fillSheet(theme::rule()));
             linesColumn->addWidget(rule);
         }
         auto *row = new QHBoxLayout;

@@ -168,7 +168,7 @@ AddEditPurchase::AddEditPurchase(std::optional<Purchase> purchase, std::function
     taxLabel_->setObjectName(QStringLiteral("taxLabel"));
     auto *rule = new QFrame(summary);
     rule->setFixedHeight(1);
-    rule->setStyleSheet(QStringLiteral("background: %1;").arg(theme::css(theme::border())));
+    rule->setStyleSheet(theme::fillSheet(theme::border()));
     summaryColumn->addWidget(rule);
     summaryColumn->addWidget(summaryRow(QStringLiteral("Total"), total_, nullptr, true, summary));
     summaryColumn->addWidget(br(8, summary));

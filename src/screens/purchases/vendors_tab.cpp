@@ -76,7 +76,7 @@ VendorCard::VendorCard(const Vendor &vendor, std::function<void()> onEdit, std::
     column->addStretch(1);
     auto *rule = new QFrame(this);
     rule->setFixedHeight(1);
-    rule->setStyleSheet(QStringLiteral("background: %1;").arg(theme::css(theme::border())));
+    rule->setStyleSheet(theme::fillSheet(theme::border()));
     column->addWidget(rule);
     auto *footer = new QHBoxLayout;
     footer->addStretch(1);

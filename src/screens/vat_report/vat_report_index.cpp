@@ -220,7 +220,7 @@ QWidget *VatReportIndex::buildHeaderCard(QWidget *parent) {
     column->addLayout(top);
     auto *rule = new QFrame(frame);
     rule->setFixedHeight(1);
-    rule->setStyleSheet(QStringLiteral("background: %1;").arg(theme::css(theme::border())));
+    rule->setStyleSheet(theme::fillSheet(theme::border()));
     column->addWidget(rule);
     QLabel *caption = text(QStringLiteral("VAT PAYABLE REPORT FOR THE MONTH OF ") + monthText(selectedMonth_).toUpper(),
                            {.color = theme::textDark(), .fontWeight = 700, .size = 15, .textAlign = Qt::AlignCenter},

@@ -126,7 +126,7 @@ CafeteriaCheckoutArea::CafeteriaCheckoutArea(CheckoutAreaActions actions, QWidge
     taxRow_ = labelRow(QStringLiteral("Tax"), theme::textGrey(), 15, 500);
     auto *divider = new QFrame;
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(theme::css(theme::border())));
+    divider->setStyleSheet(theme::fillSheet(theme::border()));
     column->addWidget(br(2));
     column->addWidget(divider);
     column->addWidget(br(2));

@@ -99,7 +99,7 @@ KotNotesSelectionDialog::KotNotesSelectionDialog(const QString &initialNotes, Re
     column->addWidget(br(6));
     auto *divider = new QFrame;
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(theme::css(theme::border())));
+    divider->setStyleSheet(theme::fillSheet(theme::border()));
     column->addWidget(divider);
     column->addWidget(br(10));
 

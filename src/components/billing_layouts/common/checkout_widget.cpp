@@ -263,7 +263,7 @@ QWidget *CheckoutWidget::buildTotals() {
                "discountAmount");
     auto *rule = new QFrame(box);
     rule->setFixedHeight(1);
-    rule->setStyleSheet(theme::sheet(QStringLiteral("background: @brandWashBorder;")));
+    rule->setStyleSheet(theme::fillSheet(theme::brandWashBorder()));
     column->addWidget(rule);
     addRow(QStringLiteral("Total"), toFixed(figures_.total, 2), theme::brand(), 24, 700, "totalAmount");
     return box;

@@ -65,7 +65,7 @@ DeliveryCheckoutDialog::DeliveryCheckoutDialog(DriverAction onSave, DriverAction
             if (i > 0) {
                 auto *rule = new QFrame(holder);
                 rule->setFixedHeight(1);
-                rule->setStyleSheet(theme::sheet(QStringLiteral("background: @ruleLight;")));
+                rule->setStyleSheet(theme::fillSheet(theme::ruleLight()));
                 list_->addWidget(rule);
             }
             auto *entry = new TapFrame(holder);

@@ -139,7 +139,7 @@ BillingSummarySection::BillingSummarySection(Actions actions, QWidget *parent)
 
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::VLine);
-    divider->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::border())));
+    divider->setStyleSheet(theme::inkSheet(theme::border()));
     root->addWidget(divider);
 
     // Right: the totals and the buttons.
@@ -177,7 +177,7 @@ BillingSummarySection::BillingSummarySection(Actions actions, QWidget *parent)
     grid->addWidget(discount_, 2, 1, Qt::AlignRight);
     auto *rule = new QFrame(this);
     rule->setFrameShape(QFrame::HLine);
-    rule->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::border())));
+    rule->setStyleSheet(theme::inkSheet(theme::border()));
     grid->addWidget(rule, 3, 0, 1, 2);
     grid->addWidget(title(QStringLiteral("Total Amount"), {.color = theme::brand(), .size = 22}, this), 4, 0);
     total_ = amount(this, theme::brand(), 28, 800);
