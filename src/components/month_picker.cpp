@@ -90,16 +90,16 @@ MonthPickerDialog::MonthPickerDialog(const QDate &firstDate, const QDate &initia
     connect(cancel_, &QPushButton::clicked, this, &MonthPickerDialog::cancelled);
     column->addWidget(cancel_, 0, Qt::AlignRight);
 
-    setStyleSheet(QStringLiteral(
-                      "#monthPicker { background: #ffffff; border-radius: 16px; }"
-                      "#divider { background: %1; }"
-                      "QToolButton { border: none; border-radius: 20px; background: transparent; }"
-                      "QToolButton:hover { background: rgba(13, 102, 70, 22); }"
-                      "QToolButton:disabled { background: transparent; }"
-                      "QPushButton[monthState=\"selected\"] { background: %2; color: #ffffff; border: none; border-radius: 10px; }"
-                      "QPushButton[monthState=\"normal\"] { background: transparent; color: %3; border: 1px solid %4; border-radius: 10px; }"
-                      "QPushButton[monthState=\"normal\"]:hover { background: rgba(13, 102, 70, 18); }"
-                      "QPushButton[monthState=\"disabled\"] { background: %5; color: %6; border: 1px solid %4; border-radius: 10px; }")
+    setStyleSheet(theme::sheet(QStringLiteral(
+                                   "#monthPicker { background: @surface; border-radius: 16px; }"
+                                   "#divider { background: %1; }"
+                                   "QToolButton { border: none; border-radius: 20px; background: transparent; }"
+                                   "QToolButton:hover { background: @brand/22; }"
+                                   "QToolButton:disabled { background: transparent; }"
+                                   "QPushButton[monthState=\"selected\"] { background: %2; color: @onFill; border: none; border-radius: 10px; }"
+                                   "QPushButton[monthState=\"normal\"] { background: transparent; color: %3; border: 1px solid %4; border-radius: 10px; }"
+                                   "QPushButton[monthState=\"normal\"]:hover { background: @brand/18; }"
+                                   "QPushButton[monthState=\"disabled\"] { background: %5; color: %6; border: 1px solid %4; border-radius: 10px; }"))
                       .arg(theme::css(theme::border()), theme::css(theme::brand()), theme::css(theme::textDark()),
                            theme::css(theme::border()), theme::css(theme::disabledFill()),
                            theme::css(theme::textGrey())));

@@ -46,17 +46,17 @@ DatePickerDialog::DatePickerDialog(const DateRequest &request, QWidget *parent) 
     calendar_->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     calendar_->setFirstDayOfWeek(Qt::Monday);
     calendar_->setStyleSheet(
-        QStringLiteral("QCalendarWidget QWidget#qt_calendar_navigationbar { background: %1; }"
-                       "QCalendarWidget QToolButton { color: white; font-weight: 600; background: transparent; }"
-                       "QCalendarWidget QAbstractItemView { selection-background-color: %1; selection-color: white; }")
+        theme::sheet(QStringLiteral("QCalendarWidget QWidget#qt_calendar_navigationbar { background: %1; }"
+                                    "QCalendarWidget QToolButton { color: @onFill; font-weight: 600; background: transparent; }"
+                                    "QCalendarWidget QAbstractItemView { selection-background-color: %1; selection-color: @onFill; }"))
             .arg(theme::css(theme::brand())));
     if (request.yearMode) {
         years_ = new QListWidget(pages_);
         years_->setObjectName(QStringLiteral("yearList"));
         years_->setFont(theme::displayFont(17, 500));
-        years_->setStyleSheet(QStringLiteral("QListWidget { border: none; } QListWidget::item { padding: 8px; }"
-                                             "QListWidget::item:selected { background: %1; color: #ffffff;"
-                                             " border-radius: 16px; }")
+        years_->setStyleSheet(theme::sheet(QStringLiteral("QListWidget { border: none; } QListWidget::item { padding: 8px; }"
+                                                          "QListWidget::item:selected { background: %1; color: @onFill;"
+                                                          " border-radius: 16px; }"))
                                   .arg(theme::css(theme::brand())));
         for (int y = request.first.year(); y <= request.last.year(); ++y) {
             auto *item = new QListWidgetItem(QString::number(y), years_);

@@ -11,12 +11,12 @@
 namespace tillora {
 
 QString fieldSheet() {
-    return QStringLiteral("QLineEdit, QComboBox { border: 1px solid %1; border-radius: 10px; background: #ffffff;"
-                          " padding: 0 10px; color: %3; }"
-                          "QLineEdit:focus, QComboBox:focus { border: 2px solid %2; }"
-                          "QLineEdit:disabled { background: %5; color: %6; }"
-                          "QLineEdit[invalid=\"true\"], QComboBox[invalid=\"true\"] { border: 2px solid %4; }"
-                          "QComboBox::drop-down { border: none; width: 28px; }")
+    return theme::sheet(QStringLiteral("QLineEdit, QComboBox { border: 1px solid %1; border-radius: 10px; background: @surface;"
+                                       " padding: 0 10px; color: %3; }"
+                                       "QLineEdit:focus, QComboBox:focus { border: 2px solid %2; }"
+                                       "QLineEdit:disabled { background: %5; color: %6; }"
+                                       "QLineEdit[invalid=\"true\"], QComboBox[invalid=\"true\"] { border: 2px solid %4; }"
+                                       "QComboBox::drop-down { border: none; width: 28px; }"))
         .arg(theme::css(theme::border()), theme::css(theme::brand()), theme::css(theme::textDark()),
              theme::css(theme::failure()), theme::css(theme::disabledFill()), theme::css(theme::textGrey()));
 }

@@ -13,7 +13,7 @@ namespace tillora {
 LoadStateView::LoadStateView(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("loadState"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#loadState { background: #f1f3f2; border-radius: 16px; }"));
+    setStyleSheet(theme::sheet(QStringLiteral("#loadState { background: @emptyGround; border-radius: 16px; }")));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 48, 24, 48);
     column->setSpacing(14);

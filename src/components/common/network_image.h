@@ -12,6 +12,8 @@
 #include <QWidget>
 #include <optional>
 
+#include "components/common/theme.h"
+
 class QNetworkAccessManager;
 class QNetworkReply;
 class QPainter;
@@ -82,13 +84,13 @@ struct NetworkImageLook {
     QIcon loading = {}; // null: a spinner
     QIcon failed = {};  // null: the grey picture icon
     int iconSize = 40;
-    QColor spinnerColor = QColor(0x9E, 0x9E, 0x9E);
+    QColor spinnerColor = theme::pictureIdle();
 };
 
 void paintNetworkImage(QPainter &painter, const QRect &rect, const QString &url, const NetworkImageLook &look = {});
 
 // The grey picture icon shown when a picture cannot be loaded.
-QIcon pictureIcon(const QColor &color = QColor(0x9E, 0x9E, 0x9E));
+QIcon pictureIcon(const QColor &color = theme::pictureIdle());
 // Our own placeholder picture (a framed landscape on a soft ground) at that size.
 QPixmap placeholderPicture(const QSize &size, qreal devicePixelRatio = 1.0);
 

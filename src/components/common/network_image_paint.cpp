@@ -5,6 +5,7 @@
 #include <QPainterPath>
 
 #include "components/common/icons.h"
+#include "components/common/theme.h"
 
 namespace tillora {
 
@@ -23,13 +24,13 @@ QPixmap placeholderPicture(const QSize &size, qreal devicePixelRatio) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(QPointF(0, 0), QSizeF(size));
     QLinearGradient ground(r.topLeft(), r.bottomLeft());
-    ground.setColorAt(0, QColor(0xEE, 0xF3, 0xF0));
-    ground.setColorAt(1, QColor(0xDD, 0xE7, 0xE1));
+    ground.setColorAt(0, theme::pictureTop());
+    ground.setColorAt(1, theme::pictureBottom());
     p.fillRect(r, ground);
     // A sun and two hills, in the brand's greens, as a picture still to come.
     const qreal s = std::min(r.width(), r.height());
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0xF4, 0xC4, 0x5A, 200));
+    p.setBrush(theme::pictureSun());
     p.drawEllipse(QPointF(r.center().x() + s * 0.18, r.center().y() - s * 0.14), s * 0.09, s * 0.09);
     QPainterPath back;
     back.moveTo(r.left(), r.bottom());
@@ -38,7 +39,7 @@ QPixmap placeholderPicture(const QSize &size, qreal devicePixelRatio) {
     back.lineTo(r.right(), r.center().y() + s * 0.06);
     back.lineTo(r.right(), r.bottom());
     back.closeSubpath();
-    p.setBrush(QColor(0x9C, 0xC3, 0xAE));
+    p.setBrush(theme::pictureHillFar());
     p.drawPath(back);
     QPainterPath front;
     front.moveTo(r.left(), r.center().y() + s * 0.2);
@@ -46,7 +47,7 @@ QPixmap placeholderPicture(const QSize &size, qreal devicePixelRatio) {
     front.lineTo(r.right(), r.bottom());
     front.lineTo(r.left(), r.bottom());
     front.closeSubpath();
-    p.setBrush(QColor(0x5E, 0x9E, 0x7E));
+    p.setBrush(theme::pictureHillNear());
     p.drawPath(front);
     return picture;
 }
@@ -144,7 +145,7 @@ void NetworkImageView::paintEvent(QPaintEvent *) {
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()), radius_, radius_);
     painter.setClipPath(clip);
-    painter.fillRect(rect(), QColor(0xEE, 0xEE, 0xEE));
+    painter.fillRect(rect(), theme::quietFill());
     paintNetworkImage(painter, rect(), url_, look_);
 }
 

@@ -20,10 +20,10 @@ constexpr double kAspect = 1.5;
 
 NumericKeypad::NumericKeypad(QLineEdit *controller, QWidget *parent) : QFrame(parent), controller_(controller) {
     setObjectName(QStringLiteral("numericKeypad"));
-    setStyleSheet(QStringLiteral("#numericKeypad { background: #ffffff; border: 1px solid %1; border-radius: 14px; }"
-                                 "#numericKeypad QPushButton { background: %2; color: %3; border: none; border-radius: 10px; }"
-                                 "#numericKeypad QPushButton:hover { background: %4; }"
-                                 "#numericKeypad QPushButton:pressed { background: %5; }")
+    setStyleSheet(theme::sheet(QStringLiteral("#numericKeypad { background: @surface; border: 1px solid %1; border-radius: 14px; }"
+                                              "#numericKeypad QPushButton { background: %2; color: %3; border: none; border-radius: 10px; }"
+                                              "#numericKeypad QPushButton:hover { background: %4; }"
+                                              "#numericKeypad QPushButton:pressed { background: %5; }"))
                       .arg(theme::css(theme::border()), theme::css(theme::keyFill()), theme::css(theme::textDark()),
                            theme::css(theme::keyFill().darker(106)), theme::css(theme::keyFill().darker(118))));
     setMaximumWidth(kMaxWidth);

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "components/common/theme.h"
 #include "controllers/app_context.h"
 
 namespace tillora {
@@ -66,11 +67,11 @@ OverlayDialog::OverlayDialog(QWidget *content, bool dismissable, QWidget *host)
     : QWidget(host ? host->window() : AppContext::instance().mainWindow()), card_(new QFrame(this)),
       content_(content), host_(parentWidget()), dismissable_(dismissable) {
     card_->setObjectName(QStringLiteral("overlayCard"));
-    card_->setStyleSheet(QStringLiteral("#overlayCard { background: #ffffff; border-radius: 16px; }"));
+    card_->setStyleSheet(theme::sheet(QStringLiteral("#overlayCard { background: @surface; border-radius: 16px; }")));
     auto *shadow = new QGraphicsDropShadowEffect(card_);
     shadow->setBlurRadius(32);
     shadow->setOffset(0, 8);
-    shadow->setColor(QColor(0, 0, 0, 70));
+    shadow->setColor(theme::shadow(70));
     card_->setGraphicsEffect(shadow);
     auto *cardLayout = new QVBoxLayout(card_);
     cardLayout->setContentsMargins(0, 0, 0, 0);
@@ -89,7 +90,7 @@ OverlayDialog::OverlayDialog(QWidget *content, bool dismissable, QWidget *host)
         setWindowFlags(Qt::Dialog);
         setWindowModality(Qt::ApplicationModal);
         layout->setContentsMargins(0, 0, 0, 0);
-        setStyleSheet(QStringLiteral("OverlayDialog { background: #ffffff; }"));
+        setStyleSheet(theme::sheet(QStringLiteral("OverlayDialog { background: @surface; }")));
     }
     hide();
 }
@@ -121,7 +122,7 @@ void OverlayDialog::done(int result) {
 void OverlayDialog::paintEvent(QPaintEvent *) {
     if (!host_) return;
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 138));
+    painter.fillRect(rect(), theme::scrim());
 }
 
 void OverlayDialog::mousePressEvent(QMouseEvent *event) {

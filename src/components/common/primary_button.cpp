@@ -3,6 +3,7 @@
 #include <QGraphicsDropShadowEffect>
 
 #include "components/common/icons.h"
+#include "components/common/theme.h"
 
 namespace tillora {
 
@@ -15,10 +16,10 @@ QPushButton *primaryButton(const QIcon &icon, const QString &label, std::functio
     button->setFont(theme::displayFont(15, 600));
     button->setMinimumHeight(42);
     const QColor bg = options.backgroundColor;
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #ffffff; border: none; border-radius: 10px;"
-                                         " padding: 0 20px; }"
-                                         "QPushButton:hover { background: %2; }"
-                                         "QPushButton:pressed { background: %3; }")
+    button->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: %1; color: @onFill; border: none; border-radius: 10px;"
+                                                      " padding: 0 20px; }"
+                                                      "QPushButton:hover { background: %2; }"
+                                                      "QPushButton:pressed { background: %3; }"))
                               .arg(theme::css(bg), theme::css(bg.darker(112)), theme::css(bg.darker(130))));
     if (onPressed) QObject::connect(button, &QPushButton::clicked, button, [onPressed] { onPressed(); });
     return button;
@@ -29,10 +30,10 @@ QPushButton *textButton(const QString &label, const QColor &color, QWidget *pare
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(theme::displayFont(15, 600));
     button->setMinimumHeight(42);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none; border-radius: 10px;"
-                                         " padding: 0 16px; }"
-                                         "QPushButton:hover { background: rgba(13, 102, 70, 20); }"
-                                         "QPushButton:pressed { background: rgba(13, 102, 70, 40); }")
+    button->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none; border-radius: 10px;"
+                                                      " padding: 0 16px; }"
+                                                      "QPushButton:hover { background: @brand/20; }"
+                                                      "QPushButton:pressed { background: @brand/40; }"))
                               .arg(theme::css(color)));
     return button;
 }
@@ -47,14 +48,14 @@ QPushButton *headerButton(const QIcon &icon, const QString &label, HeaderButtonS
     button->setAutoDefault(false);
     const QColor brand = theme::brand();
     if (style == HeaderButtonStyle::filled) {
-        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #ffffff; border: none; border-radius: 10px;"
-                                             " padding: 0 18px 0 14px; }"
-                                             "QPushButton:hover { background: %2; }")
+        button->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: %1; color: @onFill; border: none; border-radius: 10px;"
+                                                          " padding: 0 18px 0 14px; }"
+                                                          "QPushButton:hover { background: %2; }"))
                                   .arg(theme::css(brand), theme::css(brand.darker(112))));
         auto *raise = new QGraphicsDropShadowEffect(button);
         raise->setBlurRadius(12);
         raise->setOffset(0, 2);
-        raise->setColor(QColor(0, 0, 0, 50));
+        raise->setColor(theme::shadow(50));
         button->setGraphicsEffect(raise);
     } else {
         button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1.5px solid %1;"

@@ -46,7 +46,7 @@ void SnackMessenger::showNext() {
     auto *shadow = new QGraphicsDropShadowEffect(pill);
     shadow->setBlurRadius(20);
     shadow->setOffset(0, 4);
-    shadow->setColor(QColor(0, 0, 0, 60));
+    shadow->setColor(theme::shadow(60));
     pill->setGraphicsEffect(shadow);
 
     auto *row = new QHBoxLayout(pill);
@@ -61,7 +61,7 @@ void SnackMessenger::showNext() {
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(theme::displayFont(15, 500));
-    label->setStyleSheet(QStringLiteral("color: #ffffff; background: transparent;"));
+    label->setStyleSheet(theme::sheet(QStringLiteral("color: @onFill; background: transparent;")));
     row->addWidget(label, 1, Qt::AlignVCenter);
 
     pill_ = pill;

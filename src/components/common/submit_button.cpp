@@ -22,11 +22,11 @@ SubmitButton::SubmitButton(std::function<void()> onPressed, bool loading, const 
     setMinimumWidth(150);
     setSizePolicy(fullWidth ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
     const QColor brand = theme::brand();
-    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #ffffff; border: none; border-radius: 12px; padding: 0 16px; }"
-                                 "QPushButton:hover { background: %2; }"
-                                 "QPushButton:pressed { background: %3; }"
-                                 "QPushButton:disabled { background: #c9d1cd; color: #f4f6f5; }"
-                                 "QPushButton[loading=\"true\"] { background: %4; }")
+    setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: %1; color: @onFill; border: none; border-radius: 12px; padding: 0 16px; }"
+                                              "QPushButton:hover { background: %2; }"
+                                              "QPushButton:pressed { background: %3; }"
+                                              "QPushButton:disabled { background: @disabledSubmit; color: @onDisabledSubmit; }"
+                                              "QPushButton[loading=\"true\"] { background: %4; }"))
                       .arg(theme::css(brand), theme::css(brand.darker(112)), theme::css(brand.darker(130)),
                            theme::css(brand.lighter(125))));
     connect(this, &QPushButton::clicked, this, [this] {

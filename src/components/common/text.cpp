@@ -24,7 +24,7 @@ QLabel *text(const QString &content, const TextStyle &style, QWidget *parent) {
         if (style.size) font.setPixelSize(std::max(1, int(std::lround(*style.size))));
         label->setFont(font);
     }
-    if (style.color) label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(*style.color)));
+    if (style.color) label->setStyleSheet(theme::inkSheet(*style.color));
     if (style.textAlign) label->setAlignment(*style.textAlign);
     if (style.height) {
         // The line box of a one-line label: size times height, centred like the glyphs are.

@@ -20,9 +20,9 @@ QLineEdit *searchField(const QString &hint, QWidget *parent) {
     font.setPixelSize(15);
     field->setFont(font);
     field->addAction(icons::search(theme::textGrey()), QLineEdit::LeadingPosition);
-    field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 10px; background: #ffffff;"
-                                        " padding: 0 8px; }"
-                                        "QLineEdit:focus { border: 2px solid %2; }")
+    field->setStyleSheet(theme::sheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 10px; background: @surface;"
+                                                     " padding: 0 8px; }"
+                                                     "QLineEdit:focus { border: 2px solid %2; }"))
                              .arg(theme::css(theme::border()), theme::css(theme::brand())));
     return field;
 }

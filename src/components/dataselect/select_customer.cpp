@@ -162,9 +162,9 @@ SelectCustomer::SelectCustomer(std::function<void(const CustomerModel &)> onSele
     add_->setFixedHeight(36);
     add_->setIconSize(QSize(18, 18));
     add_->setFont(theme::displayFont(14, 600));
-    add_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #ffffff; border: none; border-radius: 8px;"
-                                       " padding: 0 14px; }"
-                                       "QPushButton:hover { background: %2; }")
+    add_->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: %1; color: @onFill; border: none; border-radius: 8px;"
+                                                    " padding: 0 14px; }"
+                                                    "QPushButton:hover { background: %2; }"))
                             .arg(theme::css(theme::brand()), theme::css(theme::brand().darker(112))));
     picker_style::neverDefault(add_);
     connect(add_, &QPushButton::clicked, this, &SelectCustomer::openAddDialog);

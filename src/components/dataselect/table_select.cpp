@@ -174,8 +174,8 @@ void TableSelect::selectSection(const QString &sectionId) {
     for (const QPointer<QPushButton> &chip : chips_) {
         if (!chip) continue;
         const bool on = chip->property("sectionId").toString() == sectionId;
-        chip->setStyleSheet(on ? QStringLiteral("QPushButton { background: %1; color: #ffffff; border: none;"
-                                                " border-radius: 18px; padding: 0 18px; }")
+        chip->setStyleSheet(on ? theme::sheet(QStringLiteral("QPushButton { background: %1; color: @onFill; border: none;"
+                                                             " border-radius: 18px; padding: 0 18px; }"))
                                      .arg(brand)
                                : QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
                                                 " border-radius: 18px; padding: 0 18px; }"

@@ -32,10 +32,10 @@ namespace tillora {
 
 namespace {
 
-const QColor kOrange = QColor::fromRgba(0xFFFF9800);
-const QColor kRed = QColor::fromRgba(0xFFF44336);
-const QColor kGreen = QColor::fromRgba(0xFF4CAF50);
-const QColor kBalanceRed = QColor::fromRgba(0xFFD32F2F);
+const QColor kOrange = theme::notice();
+const QColor kRed = theme::failure();
+const QColor kGreen = theme::accentGreen();
+const QColor kBalanceRed = theme::dangerDark();
 
 struct CreditData {
     std::vector<CustomerModel> customers;
@@ -63,7 +63,7 @@ StatCard::StatCard(const QString &titleText, double amount, const QColor &color,
                    const QString &subtitleText, QWidget *parent)
     : QFrame(parent), title_(titleText), amount_(amount) {
     setObjectName(QStringLiteral("statCard"));
-    setStyleSheet(QStringLiteral("#statCard { background: #ffffff; border: 1px solid %1; border-radius: 14px; }")
+    setStyleSheet(theme::sheet(QStringLiteral("#statCard { background: @surface; border: 1px solid %1; border-radius: 14px; }"))
                       .arg(theme::css(theme::border())));
     setFixedHeight(128);
     auto *column = new QVBoxLayout(this);

@@ -28,8 +28,8 @@ namespace tillora {
 
 namespace {
 
-const QColor kCreditRed = QColor::fromRgba(0xFFE53935);
-const QColor kPaymentGreen = QColor::fromRgba(0xFF43A047);
+const QColor kCreditRed = theme::danger();
+const QColor kPaymentGreen = theme::success();
 
 // Balances are kept to the cent, so the field refuses a third decimal; everything else is left to
 // the amount reader, which says "Invalid Amount" rather than silently dropping a sign or a letter.
@@ -110,9 +110,9 @@ UpdateCreditDialog::UpdateCreditDialog(const CustomerModel &customer, std::funct
     amount_->setValidator(new CentsValidator(amount_));
     amount_->setFixedHeight(48);
     amount_->setFont(theme::displayFont(16, 500));
-    amount_->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 10px; padding: 0 10px;"
-                                          " background: #ffffff; }"
-                                          "QLineEdit:focus { border: 2px solid %2; }")
+    amount_->setStyleSheet(theme::sheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 10px; padding: 0 10px;"
+                                                       " background: @surface; }"
+                                                       "QLineEdit:focus { border: 2px solid %2; }"))
                                .arg(theme::css(theme::border()), theme::css(theme::brand())));
     connect(amount_, &QLineEdit::returnPressed, this, &UpdateCreditDialog::submit);
     column->addWidget(amount_);

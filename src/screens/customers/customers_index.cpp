@@ -38,7 +38,7 @@ CustomerCard::CustomerCard(const CustomerModel &customer, std::function<void(con
     avatar_->setFixedSize(42, 42);
     avatar_->setAlignment(Qt::AlignCenter);
     avatar_->setFont(theme::displayFont(18, 700));
-    avatar_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: #ffffff; border-radius: 21px; }")
+    avatar_->setStyleSheet(theme::sheet(QStringLiteral("QLabel { background: %1; color: @onFill; border-radius: 21px; }"))
                                .arg(theme::css(theme::brand())));
     row->addWidget(avatar_);
 
@@ -147,7 +147,7 @@ void CustomersIndex::rebuild() {
         column->setContentsMargins(0, 0, 0, 0);
         emptyBox_ = new QFrame(body);
         emptyBox_->setObjectName(QStringLiteral("emptyCustomers"));
-        emptyBox_->setStyleSheet(QStringLiteral("#emptyCustomers { background: #f1f3f2; border-radius: 16px; }"));
+        emptyBox_->setStyleSheet(theme::sheet(QStringLiteral("#emptyCustomers { background: @emptyGround; border-radius: 16px; }")));
         auto *inner = new QVBoxLayout(emptyBox_);
         inner->setContentsMargins(24, 48, 24, 48);
         inner->setSpacing(14);

@@ -59,10 +59,10 @@ constexpr int kMaxCardWidth = 350;
 constexpr int kMinCardWidth = 300;
 constexpr int kGap = 16;
 
-QColor green() { return QColor::fromRgba(0xFF43A047); }
-QColor lightGreen() { return QColor::fromRgba(0xFF66BB6A); }
-QColor orange() { return QColor::fromRgba(0xFFF57C00); }
-QColor red() { return QColor::fromRgba(0xFFE53935); }
+QColor green() { return theme::success(); }
+QColor lightGreen() { return theme::successLight(); }
+QColor orange() { return theme::pending(); }
+QColor red() { return theme::danger(); }
 
 QString shortId(const TableOrder &order) { return order.id.right(4); }
 
@@ -86,8 +86,8 @@ QPushButton *closeIconButton(QWidget *parent) {
     close->setIconSize(QSize(20, 20));
     close->setFixedSize(36, 36);
     close->setCursor(Qt::PointingHandCursor);
-    close->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 18px; background: transparent; }"
-                                        "QPushButton:hover { background: #eef2f0; }"));
+    close->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { border: none; border-radius: 18px; background: transparent; }"
+                                                     "QPushButton:hover { background: @iconHover; }")));
     scannerSafe(close);
     return close;
 }
@@ -238,7 +238,7 @@ QWidget *ActiveOrdersTab::buildOrderCard(const TableOrder &order) {
     auto *card = new QFrame(holder_);
     card->setObjectName(QStringLiteral("orderCard"));
     card->setMaximumWidth(kMaxCardWidth);
-    card->setStyleSheet(QStringLiteral("#orderCard { background: #ffffff; border: 1px solid %1; border-radius: 14px; }")
+    card->setStyleSheet(theme::sheet(QStringLiteral("#orderCard { background: @surface; border: 1px solid %1; border-radius: 14px; }"))
                             .arg(theme::css(theme::border())));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 12, 16, 14);
@@ -246,7 +246,7 @@ QWidget *ActiveOrdersTab::buildOrderCard(const TableOrder &order) {
 
     auto *header = new TapFrame(card);
     header->setObjectName(QStringLiteral("orderHeader"));
-    header->setStyleSheet(QStringLiteral("#orderHeader { background: #f1f7f4; border-radius: 10px; }"));
+    header->setStyleSheet(theme::sheet(QStringLiteral("#orderHeader { background: @brandWash; border-radius: 10px; }")));
     auto *headRow = new QHBoxLayout(header);
     headRow->setContentsMargins(10, 8, 10, 8);
     headRow->setSpacing(8);
@@ -288,7 +288,7 @@ QWidget *ActiveOrdersTab::buildOrderCard(const TableOrder &order) {
 
     auto *rule = new QFrame(card);
     rule->setFixedHeight(1);
-    rule->setStyleSheet(QStringLiteral("background: #eceeed; border: none;"));
+    rule->setStyleSheet(theme::sheet(QStringLiteral("background: @rule; border: none;")));
     column->addWidget(rule);
 
     if (order.orderType == OrderType::delivery) {
@@ -387,7 +387,7 @@ OverlayDialog *ActiveOrdersTab::showOrderDetails(const TableOrder &order) {
         if (i > 0) {
             auto *rule = new QFrame(lines);
             rule->setFixedHeight(1);
-            rule->setStyleSheet(QStringLiteral("background: #eceeed;"));
+            rule->setStyleSheet(theme::fillSheet(theme::rule()));
             linesColumn->addWidget(rule);
         }
         auto *row = new QHBoxLayout;
@@ -397,7 +397,7 @@ OverlayDialog *ActiveOrdersTab::showOrderDetails(const TableOrder &order) {
                              {.color = theme::brand(), .fontWeight = 700, .size = 13, .textAlign = Qt::AlignCenter}, lines);
         badge->setObjectName(QStringLiteral("quantityBadge"));
         badge->setMinimumWidth(40);
-        badge->setStyleSheet(badge->styleSheet() + QStringLiteral(" background: #e3f0ea; border-radius: 6px; padding: 3px 6px;"));
+        badge->setStyleSheet(badge->styleSheet() + theme::sheet(QStringLiteral(" background: @brandChosen; border-radius: 6px; padding: 3px 6px;")));
         row->addWidget(badge, 0, Qt::AlignTop);
         auto *names = new QVBoxLayout;
         names->setSpacing(2);
@@ -478,7 +478,7 @@ OverlayDialog *ActiveOrdersTab::assignDriver(const TableOrder &order) {
             row->setStyleSheet(QStringLiteral("#driverRow { border: %1px solid %2; border-radius: 12px; background: %3; }")
                                    .arg(current ? 2 : 1)
                                    .arg(current ? theme::css(green()) : theme::css(theme::border()),
-                                        current ? QStringLiteral("#f1f8f1") : QStringLiteral("#ffffff")));
+                                        current ? theme::css(theme::rowCurrent()) : theme::css(theme::surface())));
             auto *rowLayout = new QHBoxLayout(row);
             rowLayout->setContentsMargins(12, 8, 12, 8);
             rowLayout->setSpacing(12);

@@ -39,9 +39,9 @@ namespace {
 
 constexpr int kCardWidth = 300;
 
-QColor green() { return QColor::fromRgba(0xFF43A047); }
-QColor orange() { return QColor::fromRgba(0xFFF57C00); }
-QColor red() { return QColor::fromRgba(0xFFE53935); }
+QColor green() { return theme::success(); }
+QColor orange() { return theme::pending(); }
+QColor red() { return theme::danger(); }
 
 QString patternText(const QDateTime &time, const char *pattern) {
     try {
@@ -169,7 +169,7 @@ QWidget *DeliveryHistoryTab::buildHistoryCard(const TableOrder &order, QWidget *
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("historyCard"));
     card->setFixedWidth(kCardWidth);
-    card->setStyleSheet(QStringLiteral("#historyCard { background: #ffffff; border: 1px solid %1; border-radius: 14px; }")
+    card->setStyleSheet(theme::sheet(QStringLiteral("#historyCard { background: @surface; border: 1px solid %1; border-radius: 14px; }"))
                             .arg(theme::css(theme::border())));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(0, 12, 0, 0);
@@ -255,7 +255,7 @@ void DeliveryHistoryTab::reload() {
     const DeliveryDayFigures f = DeliveryDayFigures::of(orders_);
     auto *panel = new QFrame(body);
     panel->setObjectName(QStringLiteral("historyStats"));
-    panel->setStyleSheet(QStringLiteral("#historyStats { background: #f1f7f4; border-radius: 14px; }"));
+    panel->setStyleSheet(theme::sheet(QStringLiteral("#historyStats { background: @brandWash; border-radius: 14px; }")));
     auto *stats = new QHBoxLayout(panel);
     stats->setContentsMargins(16, 14, 16, 14);
     stats->addWidget(buildStat(QStringLiteral("Total Orders"), QString::number(f.orders), {}, panel), 1);

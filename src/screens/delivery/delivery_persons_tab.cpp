@@ -27,14 +27,14 @@ QWidget *driverCard(const AppUser &driver, QWidget *parent) {
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("driverCard"));
     card->setFixedWidth(kCardWidth);
-    card->setStyleSheet(QStringLiteral("#driverCard { background: #ffffff; border: 1px solid %1; border-radius: 14px; }")
+    card->setStyleSheet(theme::sheet(QStringLiteral("#driverCard { background: @surface; border: 1px solid %1; border-radius: 14px; }"))
                             .arg(theme::css(theme::border())));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);
     auto *head = new QHBoxLayout;
     head->setSpacing(12);
-    head->addWidget(avatarLabel(44, QColor::fromRgba(0xFFE3F0EA), theme::brand(), card));
+    head->addWidget(avatarLabel(44, theme::brandChosen(), theme::brand(), card));
     QLabel *name = text(driver.username, {.color = theme::textDark(), .fontWeight = 700, .overflow = TextOverflow::ellipsis, .size = 17}, card);
     name->setObjectName(QStringLiteral("driverName"));
     head->addWidget(name, 1);

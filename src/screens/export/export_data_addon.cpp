@@ -82,9 +82,9 @@ QPushButton *ExportDataAddon::buildExportTile(const QIcon &icon, const QString &
     tile->setCursor(Qt::PointingHandCursor);
     tile->setFixedHeight(78);
     tile->setAutoDefault(false);
-    tile->setStyleSheet(QStringLiteral("#exportTile { background: #ffffff; border: 1px solid %1; border-radius: 12px; }"
-                                       "#exportTile:hover { background: %2; }")
-                            .arg(theme::css(theme::border()), theme::css(QColor(13, 102, 70, 14))));
+    tile->setStyleSheet(theme::sheet(QStringLiteral("#exportTile { background: @surface; border: 1px solid %1; border-radius: 12px; }"
+                                                    "#exportTile:hover { background: %2; }"))
+                            .arg(theme::css(theme::border()), theme::css(theme::brandTint(14))));
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(18, 10, 18, 10);
     row->setSpacing(16);
@@ -92,7 +92,7 @@ QPushButton *ExportDataAddon::buildExportTile(const QIcon &icon, const QString &
     badge->setFixedSize(46, 46);
     badge->setAlignment(Qt::AlignCenter);
     badge->setPixmap(icon.pixmap(26, 26));
-    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(theme::css(QColor(13, 102, 70, 28))));
+    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(theme::css(theme::brandTint(28))));
     row->addWidget(badge);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);

@@ -110,7 +110,7 @@ QWidget *KotAddon::buildItemCard(const KotOption &option, QWidget *parent) {
     card->setObjectName(QStringLiteral("kotCard"));
     card->setProperty("optionId", option.id);
     card->setFixedWidth(kCardWidth);
-    card->setStyleSheet(QStringLiteral("#kotCard { background: #ffffff; border: 1px solid %1; border-radius: 14px; }")
+    card->setStyleSheet(theme::sheet(QStringLiteral("#kotCard { background: @surface; border: 1px solid %1; border-radius: 14px; }"))
                             .arg(theme::css(theme::border())));
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(12, 12, 8, 12);
@@ -118,7 +118,7 @@ QWidget *KotAddon::buildItemCard(const KotOption &option, QWidget *parent) {
     auto *tile = new QLabel(card);
     tile->setFixedSize(44, 44);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setStyleSheet(QStringLiteral("background: #e3f0ea; border-radius: 10px;"));
+    tile->setStyleSheet(theme::sheet(QStringLiteral("background: @brandChosen; border-radius: 10px;")));
     tile->setPixmap(cafeteria_icons::food(theme::brand()).pixmap(24, 24));
     tile->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(tile);
@@ -142,8 +142,8 @@ QWidget *KotAddon::buildItemCard(const KotOption &option, QWidget *parent) {
     remove->setIconSize(QSize(20, 20));
     remove->setFixedSize(34, 34);
     remove->setCursor(Qt::PointingHandCursor);
-    remove->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 17px; background: transparent; }"
-                                         "QPushButton:hover { background: #fdecea; }"));
+    remove->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { border: none; border-radius: 17px; background: transparent; }"
+                                                      "QPushButton:hover { background: @failureWash; }")));
     scannerSafe(remove);
     connect(remove, &QPushButton::clicked, this, [this, option] { confirmDelete(option); });
     row->addWidget(remove, 0, Qt::AlignTop);

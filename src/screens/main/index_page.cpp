@@ -98,9 +98,9 @@ IndexPage::IndexPage(QWidget *parent) : QWidget(parent) {
     sync_->setObjectName(QStringLiteral("syncButton"));
     sync_->setCursor(Qt::PointingHandCursor);
     sync_->setFixedHeight(36);
-    sync_->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2;"
-                                        " border-radius: 8px; padding: 0 16px; }"
-                                        "QPushButton:pressed { background: %2; }")
+    sync_->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: @surface; color: %1; border: 1px solid %2;"
+                                                     " border-radius: 8px; padding: 0 16px; }"
+                                                     "QPushButton:pressed { background: %2; }"))
                              .arg(theme::css(theme::brand()), shell::brandRgba(60)));
     sync_->setFont(theme::displayFont(14, 600));
     connect(sync_, &QPushButton::clicked, this, &IndexPage::startSalesUpload);

@@ -29,7 +29,7 @@ QWidget *logoPicture(int height, QWidget *parent) {
     }
     label->setText(QStringLiteral("Tillora"));
     label->setFont(theme::displayFont(height * 0.7, 800));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::brand())));
+    label->setStyleSheet(theme::inkSheet(theme::brand()));
     return label;
 }
 

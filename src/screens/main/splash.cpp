@@ -36,9 +36,9 @@ namespace tillora {
 
 namespace {
 
-const QColor kGrey = QColor::fromRgba(0xFF757575);
-const QColor kBlueGrey = QColor::fromRgba(0xFF607D8B);
-const QColor kDarkRed = QColor::fromRgba(0xFFB71C1C);
+const QColor kGrey = theme::textMuted();
+const QColor kBlueGrey = theme::accentBlueGrey();
+const QColor kDarkRed = theme::dangerDeep();
 
 QLabel *plain(const QString &content, double size, const QColor &color, int weight = 400) {
     TextStyle style;
@@ -77,12 +77,12 @@ StaffCard::StaffCard(const AppUser &user, QWidget *parent) : QFrame(parent), use
     setObjectName(QStringLiteral("staffCard"));
     setFixedWidth(150);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("QFrame#staffCard { background: white; border: 1px solid #E3E6E4;"
-                                 " border-radius: 14px; }"));
+    setStyleSheet(theme::sheet(QStringLiteral("QFrame#staffCard { background: @surface; border: 1px solid @cardBorder;"
+                                              " border-radius: 14px; }")));
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(18);
     shadow->setOffset(0, 4);
-    shadow->setColor(QColor(0, 0, 0, 28));
+    shadow->setColor(theme::shadow(28));
     setGraphicsEffect(shadow);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 18, 12, 16);
@@ -138,8 +138,8 @@ PinDialog::PinDialog(const AppUser &user, QWidget *parent) : QWidget(parent), us
     fieldFont.setLetterSpacing(QFont::AbsoluteSpacing, 5);
     field_->setFont(fieldFont);
     field_->setFixedHeight(56);
-    field_->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 10px; background: white;"
-                                         " lineedit-password-character: 8226; }")
+    field_->setStyleSheet(theme::sheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 10px; background: @surface;"
+                                                      " lineedit-password-character: 8226; }"))
                               .arg(theme::css(theme::border())));
     column->addWidget(field_);
     column->addSpacing(20);
@@ -152,8 +152,8 @@ PinDialog::PinDialog(const AppUser &user, QWidget *parent) : QWidget(parent), us
     login_->setFixedHeight(50);
     login_->setCursor(Qt::PointingHandCursor);
     login_->setFont(theme::displayFont(18, 700));
-    login_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px; }"
-                                         "QPushButton:pressed { background: %2; }")
+    login_->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: %1; color: @onFill; border: none; border-radius: 10px; }"
+                                                      "QPushButton:pressed { background: %2; }"))
                               .arg(theme::css(theme::brand()), theme::css(theme::brandDark())));
     connect(login_, &QPushButton::clicked, this, &PinDialog::submit);
     column->addWidget(login_);

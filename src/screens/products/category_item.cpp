@@ -14,9 +14,9 @@
 namespace tillora::products {
 
 namespace {
-const QColor kGrey100 = QColor::fromRgba(0xFFF5F5F5);
-const QColor kGrey200 = QColor::fromRgba(0xFFEEEEEE);
-const QColor kGrey600 = QColor::fromRgba(0xFF757575);
+const QColor kGrey100 = theme::quietGround();
+const QColor kGrey200 = theme::quietFill();
+const QColor kGrey600 = theme::textMuted();
 constexpr int kBadge = 30;
 } // namespace
 
@@ -64,7 +64,7 @@ CategoryItem::CategoryItem(const QIcon &icon, const QString &label, int count, b
     countLabel_->setMinimumWidth(28);
     countLabel_->setStyleSheet(countLabel_->styleSheet() +
                                QStringLiteral("QLabel { background: %1; border-radius: 9px; padding: 1px 7px; }")
-                                   .arg(selected ? QStringLiteral("#ffffff") : theme::css(kGrey100)));
+                                   .arg(selected ? theme::css(theme::surface()) : theme::css(kGrey100)));
     row->addWidget(countLabel_);
 
     hold_.setSingleShot(true);

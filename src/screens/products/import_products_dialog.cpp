@@ -23,18 +23,18 @@
 namespace tillora {
 
 namespace {
-const QColor kGreen800 = QColor::fromRgba(0xFF2E7D32);
-const QColor kGrey100 = QColor::fromRgba(0xFFF5F5F5);
-const QColor kGrey200 = QColor::fromRgba(0xFFEEEEEE);
-const QColor kGrey300 = QColor::fromRgba(0xFFE0E0E0);
-const QColor kGrey600 = QColor::fromRgba(0xFF757575);
+const QColor kGreen800 = theme::successDark();
+const QColor kGrey100 = theme::quietGround();
+const QColor kGrey200 = theme::quietFill();
+const QColor kGrey300 = theme::quietFillStrong();
+const QColor kGrey600 = theme::textMuted();
 
 QLabel *chip(const QString &name, QWidget *parent) {
     const bool key = name == u"Name" || name == u"Price";
     QLabel *label = text(name, {.fontWeight = 600, .size = 13}, parent);
     label->setObjectName(QStringLiteral("foundChip"));
     label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 14px; padding: 5px 12px; }")
-                             .arg(theme::css(key ? kGreen800 : kGrey200), key ? "#ffffff" : "#000000"));
+                             .arg(theme::css(key ? kGreen800 : kGrey200), key ? theme::css(theme::onFill()) : theme::css(theme::ink())));
     return label;
 }
 } // namespace
@@ -82,9 +82,9 @@ ImportProductsDialog::ImportProductsDialog(std::function<void()> onDone, QWidget
     fileButton_->setFixedHeight(46);
     fileButton_->setCursor(Qt::PointingHandCursor);
     fileButton_->setFont(theme::displayFont(15, 600));
-    fileButton_->setStyleSheet(QStringLiteral("QPushButton { background: #ffffff; color: %1; border: 1px solid %1;"
-                                              " border-radius: 10px; padding: 0 14px; }"
-                                              "QPushButton:hover { background: #f1f7f4; }")
+    fileButton_->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: @surface; color: %1; border: 1px solid %1;"
+                                                           " border-radius: 10px; padding: 0 14px; }"
+                                                           "QPushButton:hover { background: @brandWash; }"))
                                    .arg(theme::css(theme::brand())));
     connect(fileButton_, &QPushButton::clicked, this, &ImportProductsDialog::pickFile);
     column->addWidget(fileButton_);

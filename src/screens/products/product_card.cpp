@@ -16,11 +16,11 @@
 namespace tillora::products {
 
 namespace {
-const QColor kGrey200 = QColor::fromRgba(0xFFEEEEEE);
-const QColor kGrey600 = QColor::fromRgba(0xFF757575);
-const QColor kGreen800 = QColor::fromRgba(0xFF2E7D32);
-const QColor kRed = QColor::fromRgba(0xFFF44336);
-const QColor kBlueGrey = QColor::fromRgba(0xFF607D8B);
+const QColor kGrey200 = theme::quietFill();
+const QColor kGrey600 = theme::textMuted();
+const QColor kGreen800 = theme::successDark();
+const QColor kRed = theme::failure();
+const QColor kBlueGrey = theme::accentBlueGrey();
 constexpr int kPad = 8;
 constexpr int kImageHeight = 90;
 
@@ -29,7 +29,7 @@ void paintCardGround(QPainter &painter, const QRectF &card, const QColor &fill, 
     for (int i = 2; i >= 1; --i) {
         QPainterPath shadow;
         shadow.addRoundedRect(card.translated(0, i), 12, 12);
-        painter.fillPath(shadow, QColor(0, 0, 0, 10 * i));
+        painter.fillPath(shadow, theme::shadow(10 * i));
     }
     QPainterPath outline;
     outline.addRoundedRect(card, 12, 12);
@@ -173,7 +173,7 @@ void paintAddNewProductCard(QPainter &painter, const QRect &rect, const QString 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect).adjusted(0.5, 0.5, -0.5, -2.5);
-    paintCardGround(painter, card, hovered ? QColor::fromRgba(0xFFF5F7F8) : QColor(Qt::white), kBlueGrey.lighter(150));
+    paintCardGround(painter, card, hovered ? theme::cardHover() : QColor(Qt::white), kBlueGrey.lighter(150));
     const int diameter = 52;
     const QPoint centre(rect.center().x(), rect.top() + int(card.height() * 0.40));
     painter.setPen(Qt::NoPen);

@@ -40,9 +40,9 @@
 namespace tillora {
 
 namespace {
-const QColor kGrey100 = QColor::fromRgba(0xFFF5F5F5);
-const QColor kGrey200 = QColor::fromRgba(0xFFEEEEEE);
-const QColor kGrey600 = QColor::fromRgba(0xFF757575);
+const QColor kGrey100 = theme::quietGround();
+const QColor kGrey200 = theme::quietFill();
+const QColor kGrey600 = theme::textMuted();
 constexpr int kGap = 10;
 constexpr double kCellRatio = 0.8; // width to height
 } // namespace
@@ -61,7 +61,7 @@ Products::Products(QWidget *parent) : QWidget(parent) {
     auto *sidebar = new QFrame(this);
     sidebar->setObjectName(QStringLiteral("categorySidebar"));
     sidebar->setFixedWidth(280);
-    sidebar->setStyleSheet(QStringLiteral("#categorySidebar { background: #ffffff; border-right: 1px solid %1; }")
+    sidebar->setStyleSheet(theme::sheet(QStringLiteral("#categorySidebar { background: @surface; border-right: 1px solid %1; }"))
                                .arg(theme::css(kGrey200)));
     auto *side = new QVBoxLayout(sidebar);
     side->setContentsMargins(14, 16, 14, 14);
@@ -82,7 +82,7 @@ Products::Products(QWidget *parent) : QWidget(parent) {
     categoryList_->setSpacing(6);
     categoryList_->addStretch(1);
     scroll->setWidget(listHost);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: #ffffff; }"));
+    scroll->setStyleSheet(theme::sheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: @surface; }")));
     side->addWidget(scroll, 1);
     addCategory_ = new QPushButton(QStringLiteral("Add New Category"), sidebar);
     addCategory_->setObjectName(QStringLiteral("addCategoryButton"));
@@ -90,8 +90,8 @@ Products::Products(QWidget *parent) : QWidget(parent) {
     addCategory_->setFixedHeight(44);
     addCategory_->setCursor(Qt::PointingHandCursor);
     addCategory_->setFont(theme::displayFont(15, 600));
-    addCategory_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #ffffff; border: none; border-radius: 10px; }"
-                                               "QPushButton:hover { background: %2; }")
+    addCategory_->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: %1; color: @onFill; border: none; border-radius: 10px; }"
+                                                            "QPushButton:hover { background: %2; }"))
                                     .arg(theme::css(theme::brand()), theme::css(theme::brandDark())));
     connect(addCategory_, &QPushButton::clicked, this, [this] {
         QPointer<Products> self(this);
@@ -124,8 +124,8 @@ Products::Products(QWidget *parent) : QWidget(parent) {
     search_->setFixedSize(300, 42);
     search_->addAction(icons::search(kGrey600), QLineEdit::LeadingPosition);
     search_->setClearButtonEnabled(true);
-    search_->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 10px; background: #ffffff; padding: 0 8px;"
-                                          " font-size: 14px; } QLineEdit:focus { border: 2px solid %2; }")
+    search_->setStyleSheet(theme::sheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 10px; background: @surface; padding: 0 8px;"
+                                                       " font-size: 14px; } QLineEdit:focus { border: 2px solid %2; }"))
                                .arg(theme::css(theme::border()), theme::css(theme::brand())));
     connect(search_, &QLineEdit::textChanged, this, [this] { rebuildGrid(); });
     header->addWidget(search_);
@@ -135,8 +135,8 @@ Products::Products(QWidget *parent) : QWidget(parent) {
     import_->setIconSize(QSize(22, 22));
     import_->setFixedSize(42, 42);
     import_->setCursor(Qt::PointingHandCursor);
-    import_->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 10px; background: #ffffff; }"
-                                          "QToolButton:hover { background: #f1f7f4; }")
+    import_->setStyleSheet(theme::sheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 10px; background: @surface; }"
+                                                       "QToolButton:hover { background: @brandWash; }"))
                                .arg(theme::css(theme::border())));
     connect(import_, &QToolButton::clicked, this, [this] {
         QPointer<Products> self(this);
@@ -184,7 +184,7 @@ Products::Products(QWidget *parent) : QWidget(parent) {
     gridStack_->addWidget(grid_);
     column->addWidget(gridStack_, 1);
     row->addWidget(main, 1);
-    setStyleSheet(QStringLiteral("#productsPage, #productsMain { background: %1; }").arg(theme::css(QColor::fromRgba(0xFFF7F8F7))));
+    setStyleSheet(QStringLiteral("#productsPage, #productsMain { background: %1; }").arg(theme::css(theme::pageGround())));
 
     connect(&ProductCatalogue::shared(), &ProductCatalogue::changed, this, [this] {
         if (loadedOnce_) loadProducts();

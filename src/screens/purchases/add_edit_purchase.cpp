@@ -71,7 +71,7 @@ QWidget *summaryRow(const QString &label, Currency *&amount, QLabel **labelOut, 
 AddEditPurchase::AddEditPurchase(std::optional<Purchase> purchase, std::function<void(bool)> onClosed, QWidget *parent)
     : QWidget(parent), purchase_(std::move(purchase)), onClosed_(std::move(onClosed)) {
     setObjectName(QStringLiteral("addEditPurchase"));
-    setStyleSheet(QStringLiteral("#addEditPurchase { background: #f6f7f6; }"));
+    setStyleSheet(theme::sheet(QStringLiteral("#addEditPurchase { background: @panelGround; }")));
     setAttribute(Qt::WA_StyledBackground);
     if (purchase_) {
         const ReadResult<std::optional<Vendor>> read =
@@ -148,8 +148,8 @@ AddEditPurchase::AddEditPurchase(std::optional<Purchase> purchase, std::function
     notes_->setObjectName(QStringLiteral("notesField"));
     notes_->setFixedHeight(84);
     notes_->setPlainText(purchase_ ? purchase_->notes : QString());
-    notes_->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 8px; padding: 4px 6px;"
-                                         " background: #ffffff; font-size: 14px; }")
+    notes_->setStyleSheet(theme::sheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 8px; padding: 4px 6px;"
+                                                      " background: @surface; font-size: 14px; }"))
                               .arg(theme::css(theme::border())));
     extraColumn->addWidget(notes_);
     sectionColumn->addWidget(section(QStringLiteral("Additional Information"), extra, nullptr, sections));
@@ -168,7 +168,7 @@ AddEditPurchase::AddEditPurchase(std::optional<Purchase> purchase, std::function
     taxLabel_->setObjectName(QStringLiteral("taxLabel"));
     auto *rule = new QFrame(summary);
     rule->setFixedHeight(1);
-    rule->setStyleSheet(QStringLiteral("background: %1;").arg(theme::css(theme::border())));
+    rule->setStyleSheet(theme::fillSheet(theme::border()));
     summaryColumn->addWidget(rule);
     summaryColumn->addWidget(summaryRow(QStringLiteral("Total"), total_, nullptr, true, summary));
     summaryColumn->addWidget(br(8, summary));
@@ -232,9 +232,9 @@ void AddEditPurchase::setVendor(const Vendor &vendor) {
 void AddEditPurchase::refreshVendor() {
     vendorSelector_->setText(vendor_ ? vendor_->name + QStringLiteral("\n") + vendor_->phone
                                      : QStringLiteral("Select Vendor"));
-    vendorSelector_->setStyleSheet(QStringLiteral("#vendorSelector { text-align: left; padding: 0 14px; font-size: 15px;"
-                                                  " color: %1; background: #ffffff; border: 1px solid %2;"
-                                                  " border-radius: 8px; }")
+    vendorSelector_->setStyleSheet(theme::sheet(QStringLiteral("#vendorSelector { text-align: left; padding: 0 14px; font-size: 15px;"
+                                                               " color: %1; background: @surface; border: 1px solid %2;"
+                                                               " border-radius: 8px; }"))
                                        .arg(theme::css(vendor_ ? theme::textDark() : theme::textGrey()),
                                             theme::css(theme::border())));
 }

@@ -136,9 +136,9 @@ void AddItemDialog::chooseProduct(const Product &product) {
 
 void AddItemDialog::refreshSelector() {
     selector_->setText(product_ ? product_->name : QStringLiteral("Select Product"));
-    selector_->setStyleSheet(QStringLiteral("#productSelector { text-align: left; padding: 0 12px; font-size: 14px;"
-                                            " color: %1; background: #ffffff; border: 1px solid %2;"
-                                            " border-radius: 8px; }")
+    selector_->setStyleSheet(theme::sheet(QStringLiteral("#productSelector { text-align: left; padding: 0 12px; font-size: 14px;"
+                                                         " color: %1; background: @surface; border: 1px solid %2;"
+                                                         " border-radius: 8px; }"))
                                  .arg(theme::css(product_ ? theme::textDark() : theme::textGrey()),
                                       theme::css(theme::border())));
 }

@@ -53,7 +53,7 @@ QIcon walletIcon(const QColor &c) {
 QFrame *card(const QString &objectName, QWidget *parent) {
     auto *frame = new QFrame(parent);
     frame->setObjectName(objectName);
-    frame->setStyleSheet(QStringLiteral("#%1 { background: #ffffff; border: 1px solid %2; border-radius: 12px; }")
+    frame->setStyleSheet(theme::sheet(QStringLiteral("#%1 { background: @surface; border: 1px solid %2; border-radius: 12px; }"))
                              .arg(objectName, theme::css(theme::border())));
     return frame;
 }
@@ -94,7 +94,7 @@ QLabel *avatar(const QString &name, int diameter, QWidget *parent) {
     label->setAlignment(Qt::AlignCenter);
     label->setFont(theme::displayFont(diameter * 0.42, 700));
     label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: %3px; }")
-                             .arg(theme::css(QColor(13, 102, 70, 30)), theme::css(theme::brand()))
+                             .arg(theme::css(theme::brandTint(30)), theme::css(theme::brand()))
                              .arg(diameter / 2));
     return label;
 }
@@ -103,9 +103,9 @@ QLineEdit *field(const QString &hint, QWidget *parent) {
     auto *edit = new QLineEdit(parent);
     edit->setPlaceholderText(hint);
     edit->setFixedHeight(42);
-    edit->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 0 10px;"
-                                       " background: #ffffff; font-size: 14px; }"
-                                       "QLineEdit:focus { border: 1.5px solid %2; }")
+    edit->setStyleSheet(theme::sheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 0 10px;"
+                                                    " background: @surface; font-size: 14px; }"
+                                                    "QLineEdit:focus { border: 1.5px solid %2; }"))
                             .arg(theme::css(theme::border()), theme::css(theme::brand())));
     return edit;
 }

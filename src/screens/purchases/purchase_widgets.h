@@ -3,6 +3,8 @@
 #include <functional>
 
 #include <QColor>
+
+#include "components/common/theme.h"
 #include <QIcon>
 #include <QString>
 
@@ -25,8 +27,8 @@ QIcon cartIcon(const QColor &c);
 QIcon pendingIcon(const QColor &c);
 QIcon walletIcon(const QColor &c);
 
-inline QColor blue() { return QColor::fromRgb(0x1E88E5); }
-inline QColor purple() { return QColor::fromRgb(0x8E24AA); }
+inline QColor blue() { return theme::accentBlueMid(); }
+inline QColor purple() { return theme::accentPurpleMid(); }
 
 // A white card with a thin border and rounded corners.
 QFrame *card(const QString &objectName, QWidget *parent);

@@ -51,8 +51,8 @@ void FilterChip::setSelected(bool selected) {
     setFont(theme::displayFont(14, selected ? 700 : 500));
     setStyleSheet(QStringLiteral("#filterChip { background: %1; color: %2; border: none; border-radius: 18px;"
                                  " padding: 0 18px; }")
-                      .arg(selected ? theme::css(colour_) : QStringLiteral("#eeeeee"),
-                           selected ? QStringLiteral("#ffffff") : QStringLiteral("#555555")));
+                      .arg(selected ? theme::css(colour_) : theme::css(theme::quietFill()),
+                           selected ? theme::css(theme::onFill()) : theme::css(theme::chipText())));
 }
 
 PurchaseCard::PurchaseCard(const Purchase &purchase, std::function<void()> onOpen, std::function<void()> onMarkReceived,
@@ -62,8 +62,8 @@ PurchaseCard::PurchaseCard(const Purchase &purchase, std::function<void()> onOpe
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(84);
     setAutoDefault(false);
-    setStyleSheet(QStringLiteral("#purchaseCard { background: #ffffff; border: 1px solid %1; border-radius: 12px; }"
-                                 "#purchaseCard:hover { border: 1px solid %2; }")
+    setStyleSheet(theme::sheet(QStringLiteral("#purchaseCard { background: @surface; border: 1px solid %1; border-radius: 12px; }"
+                                              "#purchaseCard:hover { border: 1px solid %2; }"))
                       .arg(theme::css(theme::border()), theme::css(theme::brand())));
     const QColor colour = statusColour(purchase.status);
     auto *row = new QHBoxLayout(this);

@@ -28,7 +28,7 @@ OverlayDialog *openSelectionDialog(const QString &heading, const std::vector<Sel
     auto *scroll = scrollArea(content);
     auto *list = new QWidget;
     list->setObjectName(QStringLiteral("selectionList"));
-    list->setStyleSheet(QStringLiteral("#selectionList { background: #ffffff; }"));
+    list->setStyleSheet(theme::sheet(QStringLiteral("#selectionList { background: @surface; }")));
     auto *listColumn = new QVBoxLayout(list);
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->setSpacing(4);
@@ -43,7 +43,7 @@ OverlayDialog *openSelectionDialog(const QString &heading, const std::vector<Sel
         row->setAutoDefault(false);
         row->setStyleSheet(QStringLiteral("#selectionRow { background: transparent; border: none; border-radius: 8px; }"
                                           "#selectionRow:hover { background: %1; }")
-                               .arg(theme::css(QColor(13, 102, 70, 20))));
+                               .arg(theme::css(theme::brandTint(20))));
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(10, 4, 10, 4);
         layout->setSpacing(12);

@@ -53,7 +53,7 @@ VendorCard::VendorCard(const Vendor &vendor, std::function<void()> onEdit, std::
     : QFrame(parent), vendor_(vendor) {
     setObjectName(QStringLiteral("vendorCard"));
     setFixedWidth(kCardWidth);
-    setStyleSheet(QStringLiteral("#vendorCard { background: #ffffff; border: 1px solid %1; border-radius: 12px; }")
+    setStyleSheet(theme::sheet(QStringLiteral("#vendorCard { background: @surface; border: 1px solid %1; border-radius: 12px; }"))
                       .arg(theme::css(theme::border())));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 14, 14, 8);
@@ -76,7 +76,7 @@ VendorCard::VendorCard(const Vendor &vendor, std::function<void()> onEdit, std::
     column->addStretch(1);
     auto *rule = new QFrame(this);
     rule->setFixedHeight(1);
-    rule->setStyleSheet(QStringLiteral("background: %1;").arg(theme::css(theme::border())));
+    rule->setStyleSheet(theme::fillSheet(theme::border()));
     column->addWidget(rule);
     auto *footer = new QHBoxLayout;
     footer->addStretch(1);

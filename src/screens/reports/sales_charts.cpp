@@ -21,8 +21,8 @@ namespace tillora {
 
 namespace {
 
-const QColor kBlueAccent = QColor::fromRgba(0xFF448AFF);
-const QColor kGreen700 = QColor::fromRgba(0xFF388E3C);
+const QColor kBlueAccent = theme::accentBlueBright();
+const QColor kGreen700 = theme::accentGreenDark();
 
 QChart *bareChart() {
     auto *chart = new QChart;
@@ -43,7 +43,7 @@ void styleAxis(QAbstractAxis *axis, const QString &title) {
     axis->setTitleBrush(theme::textGrey());
     axis->setTitleText(title);
     axis->setLinePen(QPen(theme::border(), 1));
-    axis->setGridLinePen(QPen(QColor(0xE6, 0xE9, 0xE7), 1));
+    axis->setGridLinePen(QPen(theme::ruleLight(), 1));
 }
 
 QChartView *viewOf(QChart *chart, QWidget *parent) {

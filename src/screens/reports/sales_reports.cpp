@@ -32,10 +32,10 @@ namespace tillora {
 
 namespace {
 
-const QColor kBlue = QColor::fromRgba(0xFF2196F3);
-const QColor kOrange = QColor::fromRgba(0xFFFF9800);
-const QColor kGreen = QColor::fromRgba(0xFF4CAF50);
-const QColor kPurple = QColor::fromRgba(0xFF9C27B0);
+const QColor kBlue = theme::accentBlue();
+const QColor kOrange = theme::notice();
+const QColor kGreen = theme::accentGreen();
+const QColor kPurple = theme::accentPurple();
 
 QPushButton *outlinedButton(const QIcon &icon, const QString &label, const QString &name, QWidget *parent) {
     auto *b = new QPushButton(icon, label, parent);
@@ -44,8 +44,8 @@ QPushButton *outlinedButton(const QIcon &icon, const QString &label, const QStri
     b->setFixedHeight(40);
     b->setIconSize(QSize(18, 18));
     b->setFont(theme::displayFont(14, 600));
-    b->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1.5px solid %1;"
-                                    " border-radius: 10px; padding: 0 16px 0 12px; }")
+    b->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: @surface; color: %1; border: 1.5px solid %1;"
+                                                 " border-radius: 10px; padding: 0 16px 0 12px; }"))
                          .arg(theme::css(theme::brand())));
     return b;
 }
@@ -70,9 +70,9 @@ QWidget *recentTile(const BillModel &bill, QWidget *parent) {
     amount->setObjectName(QStringLiteral("recentAmount"));
     right->addWidget(amount, 0, Qt::AlignRight);
     const PaymentStatus status = paymentStatusOf(bill);
-    const QColor colour = status == PaymentStatus::paid      ? QColor::fromRgba(0xFF2E7D32)
-                          : status == PaymentStatus::partial ? QColor::fromRgba(0xFFE65100)
-                                                             : QColor::fromRgba(0xFFC62828);
+    const QColor colour = status == PaymentStatus::paid      ? theme::successDark()
+                          : status == PaymentStatus::partial ? theme::partial()
+                                                             : theme::unpaid();
     QColor tint = colour;
     tint.setAlpha(30);
     QLabel *badge = text(paymentStatusText(status), {.color = colour, .fontWeight = 700, .size = 11}, tile);
@@ -244,7 +244,7 @@ void SalesReports::rebuild() {
 
     auto *recent = new QFrame(body);
     recent->setObjectName(QStringLiteral("recentCard"));
-    recent->setStyleSheet(QStringLiteral("QFrame#recentCard { background: white; border: 1px solid %1; border-radius: 12px; }")
+    recent->setStyleSheet(theme::sheet(QStringLiteral("QFrame#recentCard { background: @surface; border: 1px solid %1; border-radius: 12px; }"))
                               .arg(theme::css(theme::border())));
     auto *recentColumn = new QVBoxLayout(recent);
     recentColumn->setContentsMargins(18, 16, 18, 12);
@@ -259,7 +259,7 @@ void SalesReports::rebuild() {
         if (k > 0) {
             auto *line = new QFrame(recentList_);
             line->setFixedHeight(1);
-            line->setStyleSheet(QStringLiteral("QFrame { background: #eceeed; border: none; }"));
+            line->setStyleSheet(theme::sheet(QStringLiteral("QFrame { background: @rule; border: none; }")));
             list->addWidget(line);
         }
         list->addWidget(recentTile(recentBills_[k], recentList_));

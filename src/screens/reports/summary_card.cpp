@@ -12,7 +12,7 @@
 namespace tillora {
 
 namespace {
-const QString kCardStyle = QStringLiteral("background: white; border: 1px solid %1; border-radius: 12px;");
+const QString kCardStyle = theme::sheet(QStringLiteral("background: @surface; border: 1px solid %1; border-radius: 12px;"));
 }
 
 SummaryCard::SummaryCard(const QString &titleText, double amount, const QIcon &icon, const QColor &accent, QWidget *parent)

@@ -44,8 +44,8 @@ QPushButton *pageButton(const QIcon &icon, const QString &name, QWidget *parent)
     b->setFixedSize(36, 32);
     b->setIconSize(QSize(18, 18));
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 6px; }"
-                                    "QPushButton:disabled { background: %2; }")
+    b->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: @surface; border: 1px solid %1; border-radius: 6px; }"
+                                                 "QPushButton:disabled { background: %2; }"))
                          .arg(theme::css(theme::border()), theme::css(theme::disabledFill())));
     return b;
 }
@@ -115,11 +115,11 @@ SalesIndex::SalesIndex(QWidget *parent) : QWidget(parent), selectedMonth_(Clock:
     top->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     top->setFixedHeight(42);
     top->setHighlightSections(false);
-    table_->setStyleSheet(QStringLiteral("QTableView { background: white; alternate-background-color: #f7f9f8;"
-                                         " border: 1px solid %1; border-radius: 10px; color: %2; font-size: 14px; }"
-                                         "QTableView::item { padding: 0 8px; }"
-                                         "QHeaderView::section { background: %3; color: white; border: none;"
-                                         " padding: 0 10px; font-weight: 700; font-size: 14px; }")
+    table_->setStyleSheet(theme::sheet(QStringLiteral("QTableView { background: @surface; alternate-background-color: @rowAlternate;"
+                                                      " border: 1px solid %1; border-radius: 10px; color: %2; font-size: 14px; }"
+                                                      "QTableView::item { padding: 0 8px; }"
+                                                      "QHeaderView::section { background: %3; color: @onFill; border: none;"
+                                                      " padding: 0 10px; font-weight: 700; font-size: 14px; }"))
                               .arg(theme::css(theme::border()), theme::css(theme::textDark()),
                                    theme::css(theme::brand())));
     tableColumn->addWidget(table_, 1);

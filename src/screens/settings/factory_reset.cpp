@@ -29,11 +29,11 @@ namespace tillora {
 
 namespace {
 
-QColor orange() { return QColor::fromRgba(0xFFFF9800); }
-QColor blue() { return QColor::fromRgba(0xFF2196F3); }
-QColor purple() { return QColor::fromRgba(0xFF9C27B0); }
-QColor red() { return QColor::fromRgba(0xFFF44336); }
-QColor darkRed() { return QColor::fromRgba(0xFFB71C1C); }
+QColor orange() { return theme::notice(); }
+QColor blue() { return theme::accentBlue(); }
+QColor purple() { return theme::accentPurple(); }
+QColor red() { return theme::failure(); }
+QColor darkRed() { return theme::dangerDeep(); }
 
 QColor withAlpha(QColor c, int alpha) {
     c.setAlpha(alpha);

@@ -65,9 +65,9 @@ QLineEdit *formField(const QString &label, const QString &value, QWidget *form) 
     field->setAccessibleName(label);
     field->setFixedHeight(44);
     field->setFont(theme::displayFont(15, 500));
-    field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 10px; padding: 0 12px;"
-                                        " background: #ffffff; }"
-                                        "QLineEdit:focus { border: 2px solid %2; }")
+    field->setStyleSheet(theme::sheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 10px; padding: 0 12px;"
+                                                     " background: @surface; }"
+                                                     "QLineEdit:focus { border: 2px solid %2; }"))
                              .arg(theme::css(theme::border()), theme::css(theme::brand())));
     column->addWidget(field);
     column->addSpacing(8);

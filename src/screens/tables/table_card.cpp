@@ -94,7 +94,7 @@ void TableCard::paintEvent(QPaintEvent *) {
     const QRectF box(area.left(), area.top() + topHeight - 2, area.width(), area.height() - topHeight - bottomHeight + 4);
     // A faint shadow under the box.
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, underMouse() ? 34 : 20));
+    p.setBrush(theme::shadow(underMouse() ? 34 : 20));
     p.drawRoundedRect(box.translated(0, 3), 12, 12);
     p.setBrush(table_colors::background(table_.status));
     p.setPen(QPen(editMode_ ? table_colors::editOrange() : withOpacity(ink, 0.5), 2));
@@ -147,7 +147,7 @@ void TableCard::paintEvent(QPaintEvent *) {
     if (editMode_) {
         const QRectF badge(box.right() - 30, box.top() + 6, 24, 24);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 30));
+        p.setBrush(theme::shadow(30));
         p.drawEllipse(badge.translated(0, 1));
         p.setBrush(Qt::white);
         p.drawEllipse(badge);

@@ -6,22 +6,22 @@ namespace tillora::table_colors {
 
 QColor ink(TableStatus status) {
     switch (status) {
-    case TableStatus::available: return QColor::fromRgba(0xFF388E3C);
-    case TableStatus::reserved: return QColor::fromRgba(0xFFFF9800);
-    case TableStatus::onDine: return QColor::fromRgba(0xFFD32F2F);
-    case TableStatus::unpaid: return QColor::fromRgba(0xFF9C27B0);
+    case TableStatus::available: return theme::tableAvailable();
+    case TableStatus::reserved: return theme::tableReserved();
+    case TableStatus::onDine: return theme::tableOnDine();
+    case TableStatus::unpaid: return theme::tableUnpaid();
     }
-    return QColor::fromRgba(0xFF388E3C);
+    return theme::tableAvailable();
 }
 
 QColor background(TableStatus status) {
     switch (status) {
-    case TableStatus::available: return QColor::fromRgba(0xFFE0F2F1);
-    case TableStatus::reserved: return QColor::fromRgba(0xFFFFF3E0);
-    case TableStatus::onDine: return QColor::fromRgba(0xFFFFEBEE);
-    case TableStatus::unpaid: return QColor::fromRgba(0xFFF3E5F5);
+    case TableStatus::available: return theme::tableAvailableGround();
+    case TableStatus::reserved: return theme::tableReservedGround();
+    case TableStatus::onDine: return theme::tableOnDineGround();
+    case TableStatus::unpaid: return theme::tableUnpaidGround();
     }
-    return QColor::fromRgba(0xFFE0F2F1);
+    return theme::tableAvailableGround();
 }
 
 QColor selected() { return theme::brand(); }

@@ -2,6 +2,7 @@
 
 #include <QColor>
 
+#include "components/common/theme.h"
 #include "models/restaurant_table.h"
 
 namespace tillora::table_colors {
@@ -13,11 +14,11 @@ QColor background(TableStatus status);
 
 // The brand green: the selected section and the name chip of the table dialog.
 QColor selected();
-inline QColor chipGrey() { return QColor::fromRgba(0xFFE0E0E0); } // grey 300
-inline QColor lineChipGrey() { return QColor::fromRgba(0xFFEEEEEE); } // grey 200
-inline QColor editOrange() { return QColor::fromRgba(0xFFFF9800); }
-inline QColor sectionBlue() { return QColor::fromRgba(0xFF2196F3); }
-inline QColor reserveBlue() { return QColor::fromRgba(0xFF1976D2); } // blue 700
-inline QColor closeRed() { return QColor::fromRgba(0xFFF44336); }
+inline QColor chipGrey() { return theme::quietFillStrong(); }
+inline QColor lineChipGrey() { return theme::quietFill(); }
+inline QColor editOrange() { return theme::notice(); }
+inline QColor sectionBlue() { return theme::accentBlue(); }
+inline QColor reserveBlue() { return theme::accentBlueDark(); }
+inline QColor closeRed() { return theme::failure(); }
 
 } // namespace tillora::table_colors

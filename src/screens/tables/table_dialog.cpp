@@ -57,7 +57,7 @@ OrderTile::OrderTile(const QString &orderId, const std::optional<TableOrder> &or
     : QWidget(parent), orderId_(orderId), order_(order) {
     setObjectName(QStringLiteral("orderTile"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#orderTile { background: #f6f7f6; border-radius: 10px; }"));
+    setStyleSheet(theme::sheet(QStringLiteral("#orderTile { background: @panelGround; border-radius: 10px; }")));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 8, 8);
     row->setSpacing(10);
@@ -118,7 +118,7 @@ TableDialog::TableDialog(const RestaurantTable &table, TableDialogActions action
     QLabel *name = text(table.name, {.color = Qt::white, .fontFamily = theme::displayFamily(), .fontWeight = 700, .size = 20},
                         this);
     name->setObjectName(QStringLiteral("tableNameChip"));
-    name->setStyleSheet(QStringLiteral("QLabel { color: #ffffff; background: %1; border-radius: 14px; padding: 4px 22px; }")
+    name->setStyleSheet(theme::sheet(QStringLiteral("QLabel { color: @onFill; background: %1; border-radius: 14px; padding: 4px 22px; }"))
                             .arg(theme::css(table_colors::selected())));
     column->addWidget(name, 0, Qt::AlignHCenter);
     column->addWidget(br(16, this));

@@ -99,7 +99,7 @@ TableManagement::TableManagement(OrderSelected onOrderSelected, QWidget *parent)
     contentColumn->addWidget(stripScroll);
     auto *divider = new QFrame(content_);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(theme::css(theme::border())));
+    divider->setStyleSheet(theme::fillSheet(theme::border()));
     contentColumn->addWidget(divider);
     contentColumn->addSpacing(18);
     noTables_ = text(QStringLiteral("No tables in this section."),

@@ -46,7 +46,7 @@ QString monthText(const QDateTime &month) { return formatPattern(month, QStringL
 QFrame *card(const QString &name, QWidget *parent) {
     auto *frame = new QFrame(parent);
     frame->setObjectName(name);
-    frame->setStyleSheet(QStringLiteral("#%1 { background: #ffffff; border: 1px solid %2; border-radius: 12px; }")
+    frame->setStyleSheet(theme::sheet(QStringLiteral("#%1 { background: @surface; border: 1px solid %2; border-radius: 12px; }"))
                              .arg(name, theme::css(theme::border())));
     return frame;
 }
@@ -74,7 +74,7 @@ VatReportIndex::VatReportIndex(QWidget *parent) : QWidget(parent), selectedMonth
     monthChip_->setFixedHeight(40);
     monthChip_->setAutoDefault(false);
     monthChip_->setStyleSheet(QStringLiteral("#monthChip { background: %1; border-radius: 20px; padding: 0 12px; }")
-                                  .arg(theme::css(QColor(13, 102, 70, 26))));
+                                  .arg(theme::css(theme::brandTint(26))));
     auto *chipRow = new QHBoxLayout(monthChip_);
     chipRow->setContentsMargins(14, 0, 10, 0);
     chipRow->setSpacing(8);
@@ -205,7 +205,7 @@ QWidget *VatReportIndex::buildHeaderCard(QWidget *parent) {
         auto *trn = new QFrame(frame);
         trn->setObjectName(QStringLiteral("trnBox"));
         trn->setStyleSheet(QStringLiteral("#trnBox { background: %1; border-radius: 8px; }")
-                               .arg(theme::css(QColor(13, 102, 70, 22))));
+                               .arg(theme::css(theme::brandTint(22))));
         auto *trnColumn = new QVBoxLayout(trn);
         trnColumn->setContentsMargins(14, 8, 14, 8);
         trnColumn->setSpacing(2);
@@ -220,7 +220,7 @@ QWidget *VatReportIndex::buildHeaderCard(QWidget *parent) {
     column->addLayout(top);
     auto *rule = new QFrame(frame);
     rule->setFixedHeight(1);
-    rule->setStyleSheet(QStringLiteral("background: %1;").arg(theme::css(theme::border())));
+    rule->setStyleSheet(theme::fillSheet(theme::border()));
     column->addWidget(rule);
     QLabel *caption = text(QStringLiteral("VAT PAYABLE REPORT FOR THE MONTH OF ") + monthText(selectedMonth_).toUpper(),
                            {.color = theme::textDark(), .fontWeight = 700, .size = 15, .textAlign = Qt::AlignCenter},
@@ -263,14 +263,14 @@ QWidget *VatReportIndex::buildVATSummary(const VATReportData &r, QWidget *parent
     };
     auto money = [](double v) { return toFixed(v, 2); };
     addRow(0, {QStringLiteral("Particulars"), QStringLiteral("Amount"), QStringLiteral("VAT"), QStringLiteral("Total")},
-           {QColor(0xEE, 0xF0, 0xEF), true}, QStringLiteral("headerRow"));
+           {theme::vatHeader(), true}, QStringLiteral("headerRow"));
     addRow(1, {QStringLiteral("Total Sales / Output VAT"), money(r.salesAmount), money(r.salesVat), money(r.salesTotal)},
-           {QColor(76, 175, 80, 30)}, QStringLiteral("salesRow"));
+           {theme::vatSales()}, QStringLiteral("salesRow"));
     addRow(2, {QStringLiteral("Total Purchases / Input VAT"), money(r.purchaseAmount), money(r.purchaseVat),
                money(r.purchaseTotal)},
-           {QColor(244, 67, 54, 26)}, QStringLiteral("purchasesRow"));
+           {theme::vatPurchases()}, QStringLiteral("purchasesRow"));
     addRow(3, {QStringLiteral("Net Sales / VAT Payable"), money(r.netAmount), money(r.netVat), money(r.netTotal)},
-           {QColor(33, 150, 243, 30), true}, QStringLiteral("netRow"),
+           {theme::vatNet(), true}, QStringLiteral("netRow"),
            r.netVat >= 0 ? theme::success() : theme::failure());
     column->addLayout(grid);
     return frame;

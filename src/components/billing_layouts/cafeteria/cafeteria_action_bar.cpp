@@ -13,9 +13,9 @@
 namespace tillora {
 
 namespace {
-const QColor kGreen = QColor::fromRgba(0xFF43A047);
-const QColor kDeepPurple = QColor::fromRgba(0xFF5E35B1);
-const QColor kCyan = QColor::fromRgba(0xFF00ACC1);
+const QColor kGreen = theme::success();
+const QColor kDeepPurple = theme::accentDeepPurple();
+const QColor kCyan = theme::accentCyan();
 } // namespace
 
 CafeteriaActionButton::CafeteriaActionButton(const QString &label, const QIcon &icon, std::function<void()> action,
@@ -25,10 +25,10 @@ CafeteriaActionButton::CafeteriaActionButton(const QString &label, const QIcon &
     setIconSize(QSize(22, 22));
     setFont(theme::displayFont(15, 700));
     setMinimumHeight(56);
-    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #ffffff; border: none; border-radius: 10px;"
-                                 " padding: 0 25px; }"
-                                 "QPushButton:hover { background: %2; }"
-                                 "QPushButton:pressed { background: %3; }")
+    setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: %1; color: @onFill; border: none; border-radius: 10px;"
+                                              " padding: 0 25px; }"
+                                              "QPushButton:hover { background: %2; }"
+                                              "QPushButton:pressed { background: %3; }"))
                       .arg(theme::css(background), theme::css(background.darker(110)), theme::css(background.darker(125))));
     if (action) connect(this, &QPushButton::clicked, this, [action] { action(); });
 }
@@ -61,9 +61,9 @@ CafeteriaActionBar::CafeteriaActionBar(std::function<void()> onKotNotes, std::fu
 void CafeteriaActionBar::setCustomer(const std::optional<CustomerModel> &customer) {
     const QColor fill = customer ? kGreen : kDeepPurple;
     customer_->setText(customer ? customer->fullName : QStringLiteral("Customer"));
-    customer_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #ffffff; border: none; border-radius: 10px;"
-                                            " padding: 0 25px; }"
-                                            "QPushButton:hover { background: %2; }")
+    customer_->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: %1; color: @onFill; border: none; border-radius: 10px;"
+                                                         " padding: 0 25px; }"
+                                                         "QPushButton:hover { background: %2; }"))
                                  .arg(theme::css(fill), theme::css(fill.darker(110))));
 }
 

@@ -32,8 +32,8 @@ namespace tillora {
 
 namespace {
 
-const QColor kDarkGreen = QColor::fromRgba(0xFF1B5E20);
-const QColor kRed = QColor::fromRgba(0xFFE53935);
+const QColor kDarkGreen = theme::successDeep();
+const QColor kRed = theme::danger();
 
 bool inclusiveMethod() { return TaxConfigs::taxCalculationMethod() == QLatin1String("inclusive"); }
 
@@ -71,7 +71,7 @@ OverlayDialog *showKeypadDialog(const QString &titleText, const QString &fieldLa
 
     auto *fieldBox = new QFrame;
     fieldBox->setObjectName(QStringLiteral("keypadFieldBox"));
-    fieldBox->setStyleSheet(QStringLiteral("#keypadFieldBox { background: #ffffff; border: 1.5px solid %1; border-radius: 10px; }")
+    fieldBox->setStyleSheet(theme::sheet(QStringLiteral("#keypadFieldBox { background: @surface; border: 1.5px solid %1; border-radius: 10px; }"))
                                 .arg(theme::css(theme::brand())));
     auto *fieldRow = new QHBoxLayout(fieldBox);
     fieldRow->setContentsMargins(12, 4, 12, 4);
@@ -158,7 +158,7 @@ CafeteriaLineRow::CafeteriaLineRow(int position, const BillItemModel &line, bool
     : QWidget(parent), line_(line), inclusive_(inclusive) {
     setObjectName(QStringLiteral("cafeteriaLine"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#cafeteriaLine { background: #ffffff; border: 1px solid %1; border-radius: 12px; }")
+    setStyleSheet(theme::sheet(QStringLiteral("#cafeteriaLine { background: @surface; border: 1px solid %1; border-radius: 12px; }"))
                       .arg(theme::css(theme::border())));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 10, 10, 10);
@@ -167,7 +167,7 @@ CafeteriaLineRow::CafeteriaLineRow(int position, const BillItemModel &line, bool
     badge_ = text(QString::number(position), {.color = theme::textDark(), .fontWeight = 700, .size = 13,
                                                .textAlign = Qt::AlignCenter});
     badge_->setFixedSize(28, 28);
-    badge_->setStyleSheet(badge_->styleSheet() + QStringLiteral("QLabel { background: #eceeed; border-radius: 8px; }"));
+    badge_->setStyleSheet(badge_->styleSheet() + theme::sheet(QStringLiteral("QLabel { background: @rule; border-radius: 8px; }")));
     row->addWidget(badge_, 0, Qt::AlignTop);
 
     auto *middle = new QVBoxLayout;
@@ -188,8 +188,8 @@ CafeteriaLineRow::CafeteriaLineRow(int position, const BillItemModel &line, bool
     priceLine_->setCursor(Qt::PointingHandCursor);
     priceLine_->setFlat(true);
     priceLine_->setMinimumHeight(24);
-    priceLine_->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; padding: 0; }"
-                                             "QPushButton:hover { background: rgba(13, 102, 70, 18); border-radius: 6px; }"));
+    priceLine_->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; padding: 0; }"
+                                                          "QPushButton:hover { background: @brand/18; border-radius: 6px; }")));
     auto *priceRow = new QHBoxLayout(priceLine_);
     priceRow->setContentsMargins(0, 0, 0, 0);
     priceRow->setSpacing(0);
@@ -218,7 +218,7 @@ CafeteriaLineRow::CafeteriaLineRow(int position, const BillItemModel &line, bool
     // Stepper.
     auto *stepper = new QFrame;
     stepper->setObjectName(QStringLiteral("stepper"));
-    stepper->setStyleSheet(QStringLiteral("#stepper { background: #f3f5f4; border-radius: 18px; }"));
+    stepper->setStyleSheet(theme::sheet(QStringLiteral("#stepper { background: @stepperGround; border-radius: 18px; }")));
     auto *steps = new QHBoxLayout(stepper);
     steps->setContentsMargins(3, 3, 3, 3);
     steps->setSpacing(2);
@@ -276,7 +276,7 @@ CafeteriaBillingArea::CafeteriaBillingArea(BillingAreaActions actions, QWidget *
         tableStrip_->setMinimumHeight(48);
         tableStrip_->setStyleSheet(QStringLiteral("#tableStrip { background: %1; border: 1px solid %2; border-radius: 12px; }"
                                                   "#tableStrip:hover { border-color: %3; }")
-                                       .arg(theme::css(QColor(13, 102, 70, 18)), theme::css(QColor(13, 102, 70, 60)),
+                                       .arg(theme::css(theme::brandTint(18)), theme::css(theme::brandTint(60)),
                                             theme::css(theme::brand())));
         auto *strip = new QHBoxLayout(tableStrip_);
         strip->setContentsMargins(12, 0, 6, 0);

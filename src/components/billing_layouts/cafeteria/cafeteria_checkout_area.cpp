@@ -33,9 +33,9 @@ namespace tillora {
 
 namespace {
 
-const QColor kSaveGreen = QColor::fromRgba(0xFF2E7D32);
-const QColor kChipRed = QColor::fromRgba(0xFFB71C1C);
-const QColor kChipGrey = QColor::fromRgba(0xFFEEEEEE);
+const QColor kSaveGreen = theme::successDark();
+const QColor kChipRed = theme::dangerDeep();
+const QColor kChipGrey = theme::quietFill();
 
 QPushButton *bigButton(const QIcon &icon, const QString &label, const QColor &fill) {
     auto *button = new QPushButton(icons::tinted(icon, Qt::white), label);
@@ -43,10 +43,10 @@ QPushButton *bigButton(const QIcon &icon, const QString &label, const QColor &fi
     button->setFixedHeight(56);
     button->setIconSize(QSize(20, 20));
     button->setFont(theme::displayFont(16, 700));
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #ffffff; border: none; border-radius: 12px;"
-                                         " padding: 0 14px; }"
-                                         "QPushButton:hover { background: %2; }"
-                                         "QPushButton:disabled { background: %3; color: #f4f4f4; }")
+    button->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: %1; color: @onFill; border: none; border-radius: 12px;"
+                                                      " padding: 0 14px; }"
+                                                      "QPushButton:hover { background: %2; }"
+                                                      "QPushButton:disabled { background: %3; color: @onDisabledBig; }"))
                               .arg(theme::css(fill), theme::css(fill.darker(112)), theme::css(fill.lighter(160))));
     return button;
 }
@@ -126,7 +126,7 @@ CafeteriaCheckoutArea::CafeteriaCheckoutArea(CheckoutAreaActions actions, QWidge
     taxRow_ = labelRow(QStringLiteral("Tax"), theme::textGrey(), 15, 500);
     auto *divider = new QFrame;
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(theme::css(theme::border())));
+    divider->setStyleSheet(theme::fillSheet(theme::border()));
     column->addWidget(br(2));
     column->addWidget(divider);
     column->addWidget(br(2));
@@ -218,8 +218,8 @@ void CafeteriaCheckoutArea::refresh() {
         chip->setIcon(orderTypeIcon(type, chosen ? Qt::white : Qt::black));
         chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 19px;"
                                            " font-size: 14px; font-weight: %3; padding: 0 10px; }")
-                                .arg(theme::css(chosen ? kChipRed : kChipGrey), chosen ? QStringLiteral("#ffffff")
-                                                                                       : QStringLiteral("#000000"),
+                                .arg(theme::css(chosen ? kChipRed : kChipGrey), chosen ? theme::css(theme::onFill())
+                                                                                       : theme::css(theme::ink()),
                                      chosen ? QStringLiteral("700") : QStringLiteral("500")));
     }
     refreshButtons();

@@ -26,7 +26,7 @@ namespace tillora {
 CafeteriaLayout::CafeteriaLayout(CartActions cartActions, QWidget *parent) : BillingLayout(std::move(cartActions), parent) {
     setObjectName(QStringLiteral("cafeteriaLayout"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#cafeteriaLayout { background: #f4f6f5; }"));
+    setStyleSheet(theme::sheet(QStringLiteral("#cafeteriaLayout { background: @counterGround; }")));
     row_ = new QHBoxLayout(this);
     row_->setContentsMargins(0, 0, 0, 0);
     row_->setSpacing(0);
@@ -46,7 +46,7 @@ CafeteriaLayout::CafeteriaLayout(CartActions cartActions, QWidget *parent) : Bil
 
     right_ = new QFrame;
     right_->setObjectName(QStringLiteral("cafeteriaPanel"));
-    right_->setStyleSheet(QStringLiteral("#cafeteriaPanel { background: #ffffff; border-left: 1px solid %1; }")
+    right_->setStyleSheet(theme::sheet(QStringLiteral("#cafeteriaPanel { background: @surface; border-left: 1px solid %1; }"))
                               .arg(theme::css(theme::border())));
     auto *rightColumn = new QVBoxLayout(right_);
     rightColumn->setContentsMargins(0, 0, 0, 0);
@@ -56,7 +56,7 @@ CafeteriaLayout::CafeteriaLayout(CartActions cartActions, QWidget *parent) : Bil
     rightColumn->addWidget(billing_, 1);
     auto *divider = new QFrame;
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(theme::css(theme::border())));
+    divider->setStyleSheet(theme::fillSheet(theme::border()));
     rightColumn->addWidget(divider);
     checkout_ = new CafeteriaCheckoutArea({[this] { startCheckout(); }, a.onClear, [this](OrderType t) { setOrderType(t); }});
     rightColumn->addWidget(checkout_);

@@ -29,8 +29,8 @@ namespace tillora {
 
 namespace {
 
-const QColor kBadgeRed = QColor::fromRgba(0xFFE53935);
-const QColor kPictureGround = QColor::fromRgba(0xFFF1F4F2);
+const QColor kBadgeRed = theme::danger();
+const QColor kPictureGround = theme::pictureGround();
 
 // A food icon without a picture, a spinner while it loads, the broken picture when it cannot.
 const NetworkImageLook &productLook() {
@@ -232,9 +232,9 @@ CategorySection::CategorySection(const CategoryEntry &entry, std::shared_ptr<con
     search_->setPlaceholderText(QStringLiteral("Search items..."));
     search_->setClearButtonEnabled(true);
     search_->addAction(icons::search(theme::textGrey()), QLineEdit::LeadingPosition);
-    search_->setStyleSheet(QStringLiteral("QLineEdit { background: #ffffff; border: 1px solid %1; border-radius: 20px;"
-                                          " padding: 0 10px; font-size: 14px; }"
-                                          "QLineEdit:focus { border: 1.5px solid %2; }")
+    search_->setStyleSheet(theme::sheet(QStringLiteral("QLineEdit { background: @surface; border: 1px solid %1; border-radius: 20px;"
+                                                       " padding: 0 10px; font-size: 14px; }"
+                                                       "QLineEdit:focus { border: 1.5px solid %2; }"))
                                .arg(theme::css(theme::border()), theme::css(theme::brand())));
     header->addWidget(search_);
     column->addLayout(header);
@@ -323,7 +323,7 @@ void CategoryChip::paintEvent(QPaintEvent *) {
     clip.addRoundedRect(QRectF(picture), 10, 10);
     painter.save();
     painter.setClipPath(clip);
-    painter.fillRect(picture, selected_ ? QColor(255, 255, 255) : QColor::fromRgba(0xFFF1F4F2));
+    painter.fillRect(picture, selected_ ? theme::surface() : theme::pictureGround());
     paintNetworkImage(painter, picture, entry_.imageUrl, categoryLook());
     painter.restore();
 
@@ -350,12 +350,12 @@ CafeteriaProductArea::CafeteriaProductArea(ProductTap onProductSelected, QWidget
     strip->setWidgetResizable(true);
     strip->setFrameShape(QFrame::NoFrame);
     strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    strip->setStyleSheet(QStringLiteral("#categoryStrip, #categoryStrip > QWidget > QWidget { background: transparent; }"
-                                        "#categoryStrip QScrollBar:horizontal { height: 5px; background: transparent; margin: 0 16px; }"
-                                        "#categoryStrip QScrollBar::handle:horizontal { background: rgba(13, 102, 70, 70);"
-                                        " border-radius: 2px; min-width: 40px; }"
-                                        "#categoryStrip QScrollBar::add-line, #categoryStrip QScrollBar::sub-line { width: 0; }"
-                                        "#categoryStrip QScrollBar::add-page, #categoryStrip QScrollBar::sub-page { background: none; }"));
+    strip->setStyleSheet(theme::sheet(QStringLiteral("#categoryStrip, #categoryStrip > QWidget > QWidget { background: transparent; }"
+                                                     "#categoryStrip QScrollBar:horizontal { height: 5px; background: transparent; margin: 0 16px; }"
+                                                     "#categoryStrip QScrollBar::handle:horizontal { background: @brand/70;"
+                                                     " border-radius: 2px; min-width: 40px; }"
+                                                     "#categoryStrip QScrollBar::add-line, #categoryStrip QScrollBar::sub-line { width: 0; }"
+                                                     "#categoryStrip QScrollBar::add-page, #categoryStrip QScrollBar::sub-page { background: none; }")));
     strip_ = strip;
     auto *chips = new QWidget;
     chipRow_ = new QHBoxLayout(chips);

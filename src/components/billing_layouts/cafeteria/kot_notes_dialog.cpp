@@ -24,8 +24,8 @@
 namespace tillora {
 
 namespace {
-const QColor kIndigo = QColor::fromRgba(0xFF283593);
-const QColor kGreen = QColor::fromRgba(0xFF2E7D32);
+const QColor kIndigo = theme::accentIndigo();
+const QColor kGreen = theme::successDark();
 constexpr int kWidth = 500;
 constexpr int kHeight = 650;
 constexpr int kPadding = 24;
@@ -63,16 +63,16 @@ KotNotesSelectionDialog::KotNotesSelectionDialog(const QString &initialNotes, Re
     notes_->setTabChangesFocus(true);
     const int lineHeight = notes_->fontMetrics().lineSpacing();
     notes_->setFixedHeight(lineHeight * 3 + 22);
-    notes_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #ffffff; border: 1px solid %1; border-radius: 10px;"
-                                         " padding: 4px 6px; font-size: 14px; }"
-                                         "QPlainTextEdit:focus { border: 1.5px solid %2; }")
+    notes_->setStyleSheet(theme::sheet(QStringLiteral("QPlainTextEdit { background: @surface; border: 1px solid %1; border-radius: 10px;"
+                                                      " padding: 4px 6px; font-size: 14px; }"
+                                                      "QPlainTextEdit:focus { border: 1.5px solid %2; }"))
                               .arg(theme::css(theme::border()), theme::css(theme::brand())));
     column->addWidget(notes_);
     column->addWidget(br(12));
 
     priceBox_ = new QFrame;
     priceBox_->setObjectName(QStringLiteral("priceBox"));
-    priceBox_->setStyleSheet(QStringLiteral("#priceBox { background: #e8f5e9; border: 1px solid #a5d6a7; border-radius: 10px; }"));
+    priceBox_->setStyleSheet(theme::sheet(QStringLiteral("#priceBox { background: @successWash; border: 1px solid @successWashBorder; border-radius: 10px; }")));
     auto *priceRow = new QHBoxLayout(priceBox_);
     priceRow->setContentsMargins(12, 8, 12, 8);
     auto *plusIcon = new QLabel;
@@ -99,7 +99,7 @@ KotNotesSelectionDialog::KotNotesSelectionDialog(const QString &initialNotes, Re
     column->addWidget(br(6));
     auto *divider = new QFrame;
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(theme::css(theme::border())));
+    divider->setStyleSheet(theme::fillSheet(theme::border()));
     column->addWidget(divider);
     column->addWidget(br(10));
 
@@ -109,7 +109,7 @@ KotNotesSelectionDialog::KotNotesSelectionDialog(const QString &initialNotes, Re
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *gridHost = new QWidget;
     gridHost->setObjectName(QStringLiteral("kotGrid"));
-    gridHost->setStyleSheet(QStringLiteral("#kotGrid { background: #ffffff; }"));
+    gridHost->setStyleSheet(theme::sheet(QStringLiteral("#kotGrid { background: @surface; }")));
     auto *gridColumn = new QVBoxLayout(gridHost);
     gridColumn->setContentsMargins(0, 0, 0, 0);
     grid_ = new QGridLayout;
@@ -223,8 +223,8 @@ void KotNotesSelectionDialog::rebuild() {
             std::any_of(selected_.begin(), selected_.end(), [&](const KotOption &o) { return o.id == option.id; });
         tile->setStyleSheet(QStringLiteral("#kotTile { background: %1; border: %2; border-radius: 12px; }"
                                            "#kotTile:hover { border: 1.5px solid %3; }")
-                                .arg(chosen ? QStringLiteral("#e8f5e9") : QStringLiteral("#f5f6fb"),
-                                     chosen ? QStringLiteral("1.5px solid #66bb6a") : QStringLiteral("1px solid #dcdfeb"),
+                                .arg(chosen ? theme::css(theme::successWash()) : theme::css(theme::optionFill()),
+                                     chosen ? theme::sheet(QStringLiteral("1.5px solid @successLight")) : theme::sheet(QStringLiteral("1px solid @optionBorder")),
                                      theme::css(theme::brand())));
         auto *inside = new QVBoxLayout(tile);
         inside->setContentsMargins(6, 6, 6, 6);

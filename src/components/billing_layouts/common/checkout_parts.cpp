@@ -81,11 +81,11 @@ QPushButton *fillButton(const QString &label, const QColor &color, const QIcon &
     button->setMinimumHeight(46);
     const QColor off = QColor::fromRgbF(color.redF() + (1 - color.redF()) * 0.6, color.greenF() + (1 - color.greenF()) * 0.6,
                                         color.blueF() + (1 - color.blueF()) * 0.6);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #ffffff; border: none; border-radius: 10px;"
-                                         " padding: 0 22px; }"
-                                         "QPushButton:hover { background: %2; }"
-                                         "QPushButton:pressed { background: %3; }"
-                                         "QPushButton:disabled { background: %4; color: rgba(255,255,255,200); }")
+    button->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: %1; color: @onFill; border: none; border-radius: 10px;"
+                                                      " padding: 0 22px; }"
+                                                      "QPushButton:hover { background: %2; }"
+                                                      "QPushButton:pressed { background: %3; }"
+                                                      "QPushButton:disabled { background: %4; color: @onFill/200; }"))
                               .arg(theme::css(color), theme::css(color.darker(112)), theme::css(color.darker(130)),
                                    theme::css(off)));
     return button;
@@ -107,7 +107,7 @@ QPushButton *chipButton(const QString &label, QWidget *parent) {
 void setChipSelected(QPushButton *chip, bool selected, const QColor &selectedColor) {
     chip->setProperty("selected", selected);
     const QString fill = selected ? theme::css(selectedColor) : theme::css(theme::keyFill());
-    const QString text = selected ? QStringLiteral("#ffffff") : theme::css(theme::textDark());
+    const QString text = selected ? theme::css(theme::onFill()) : theme::css(theme::textDark());
     const QString edge = selected ? theme::css(selectedColor) : theme::css(theme::border());
     chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 18px;"
                                        " padding: 0 14px; }"

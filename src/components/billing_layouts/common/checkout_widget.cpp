@@ -37,9 +37,9 @@ namespace {
 
 constexpr int kWidth = 700;
 
-QColor orange() { return QColor::fromRgba(0xFFF57C00); }
-QColor red() { return QColor::fromRgba(0xFFE53935); }
-QColor green() { return QColor::fromRgba(0xFF2E7D32); }
+QColor orange() { return theme::pending(); }
+QColor red() { return theme::danger(); }
+QColor green() { return theme::successDark(); }
 
 QString statusLabel(CheckoutWidget::Status s) {
     switch (s) {
@@ -88,7 +88,7 @@ CheckoutWidget::CheckoutWidget(std::function<void()> onClear, std::vector<BillIt
     setObjectName(QStringLiteral("checkoutWidget"));
     setFixedWidth(kWidth);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#checkoutWidget { background: #ffffff; border-radius: 16px; }"));
+    setStyleSheet(theme::sheet(QStringLiteral("#checkoutWidget { background: @surface; border-radius: 16px; }")));
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(28, 22, 28, 22);
@@ -118,7 +118,7 @@ CheckoutWidget::CheckoutWidget(std::function<void()> onClear, std::vector<BillIt
     changeLayout->setContentsMargins(14, 8, 14, 8);
     changeRow_->setObjectName(QStringLiteral("changeRow"));
     changeRow_->setAttribute(Qt::WA_StyledBackground);
-    changeRow_->setStyleSheet(QStringLiteral("#changeRow { background: #e8f5e9; border-radius: 10px; }"));
+    changeRow_->setStyleSheet(theme::sheet(QStringLiteral("#changeRow { background: @successWash; border-radius: 10px; }")));
     changeLayout->addWidget(text(QStringLiteral("Change: "), {.color = green(), .fontWeight = 600, .size = 17}, changeRow_));
     changeLayout->addStretch();
     changeLayout->addWidget(currencySign(green(), 17, changeRow_));
@@ -164,7 +164,7 @@ CheckoutWidget::CheckoutWidget(std::function<void()> onClear, std::vector<BillIt
     auto *paidFrame = new QFrame(paidAmountRow_);
     paidFrame->setObjectName(QStringLiteral("paidFrame"));
     paidFrame->setFixedWidth(240);
-    paidFrame->setStyleSheet(QStringLiteral("#paidFrame { border: 1px solid %1; border-radius: 10px; background: #ffffff; }")
+    paidFrame->setStyleSheet(theme::sheet(QStringLiteral("#paidFrame { border: 1px solid %1; border-radius: 10px; background: @surface; }"))
                                  .arg(theme::css(theme::border())));
     auto *paidLayout = new QHBoxLayout(paidFrame);
     paidLayout->setContentsMargins(12, 4, 8, 4);
@@ -204,7 +204,7 @@ CheckoutWidget::CheckoutWidget(std::function<void()> onClear, std::vector<BillIt
     error_->setObjectName(QStringLiteral("checkoutError"));
     error_->setWordWrap(true);
     error_->setAttribute(Qt::WA_StyledBackground);
-    error_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: #fdecea; border-radius: 8px; padding: 8px 12px; }")
+    error_->setStyleSheet(theme::sheet(QStringLiteral("QLabel { color: %1; background: @failureWash; border-radius: 8px; padding: 8px 12px; }"))
                               .arg(theme::css(red())));
     error_->hide();
     root->addWidget(error_);
@@ -241,7 +241,7 @@ CheckoutWidget::CheckoutWidget(std::function<void()> onClear, std::vector<BillIt
 QWidget *CheckoutWidget::buildTotals() {
     auto *box = new QFrame(this);
     box->setObjectName(QStringLiteral("totalsBox"));
-    box->setStyleSheet(QStringLiteral("#totalsBox { background: #f1f7f4; border: 1px solid #d7e7de; border-radius: 14px; }"));
+    box->setStyleSheet(theme::sheet(QStringLiteral("#totalsBox { background: @brandWash; border: 1px solid @brandWashBorder; border-radius: 14px; }")));
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(18, 12, 18, 12);
     column->setSpacing(6);
@@ -263,7 +263,7 @@ QWidget *CheckoutWidget::buildTotals() {
                "discountAmount");
     auto *rule = new QFrame(box);
     rule->setFixedHeight(1);
-    rule->setStyleSheet(QStringLiteral("background: #d7e7de;"));
+    rule->setStyleSheet(theme::fillSheet(theme::brandWashBorder()));
     column->addWidget(rule);
     addRow(QStringLiteral("Total"), toFixed(figures_.total, 2), theme::brand(), 24, 700, "totalAmount");
     return box;
@@ -279,7 +279,7 @@ QWidget *CheckoutWidget::buildReceived() {
     auto *field = new QFrame(row);
     field->setObjectName(QStringLiteral("receivedFrame"));
     field->setFixedWidth(150);
-    field->setStyleSheet(QStringLiteral("#receivedFrame { border: 2px solid %1; border-radius: 10px; background: #ffffff; }")
+    field->setStyleSheet(theme::sheet(QStringLiteral("#receivedFrame { border: 2px solid %1; border-radius: 10px; background: @surface; }"))
                              .arg(theme::css(theme::brand())));
     auto *fieldLayout = new QHBoxLayout(field);
     fieldLayout->setContentsMargins(10, 2, 4, 2);
@@ -299,8 +299,8 @@ QWidget *CheckoutWidget::buildReceived() {
     toggle->setIconSize(QSize(22, 22));
     toggle->setFixedSize(32, 32);
     toggle->setCursor(Qt::PointingHandCursor);
-    toggle->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; border-radius: 6px; }"
-                                         "QPushButton:hover { background: #e6f0eb; }"));
+    toggle->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { border: none; background: transparent; border-radius: 6px; }"
+                                                      "QPushButton:hover { background: @brandWashHover; }")));
     scannerSafe(toggle);
     connect(toggle, &QPushButton::clicked, this, [this] { setKeypadShown(!keypadShown_); });
     fieldLayout->addWidget(toggle);

@@ -18,8 +18,8 @@
 namespace tillora {
 
 namespace {
-QColor orange() { return QColor::fromRgba(0xFFF57C00); }
-QColor green() { return QColor::fromRgba(0xFF43A047); }
+QColor orange() { return theme::pending(); }
+QColor green() { return theme::success(); }
 constexpr int kAvatar = 40;
 } // namespace
 
@@ -43,7 +43,7 @@ DeliveryCheckoutDialog::DeliveryCheckoutDialog(DriverAction onSave, DriverAction
     auto *box = new QFrame(this);
     box->setObjectName(QStringLiteral("driversBox"));
     box->setFixedHeight(300);
-    box->setStyleSheet(QStringLiteral("#driversBox { border: 1px solid %1; border-radius: 12px; background: #ffffff; }")
+    box->setStyleSheet(theme::sheet(QStringLiteral("#driversBox { border: 1px solid %1; border-radius: 12px; background: @surface; }"))
                            .arg(theme::css(theme::border())));
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(1, 1, 1, 1);
@@ -56,8 +56,8 @@ DeliveryCheckoutDialog::DeliveryCheckoutDialog(DriverAction onSave, DriverAction
         auto *scroll = scrollArea(box, {.horizontalBar = false});
         auto *holder = new QWidget;
         holder->setObjectName(QStringLiteral("driversHolder"));
-        holder->setStyleSheet(QStringLiteral("#driversHolder { background: #ffffff; }"));
-        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: #ffffff; border: none; border-radius: 12px; }"));
+        holder->setStyleSheet(theme::sheet(QStringLiteral("#driversHolder { background: @surface; }")));
+        scroll->setStyleSheet(theme::sheet(QStringLiteral("QScrollArea { background: @surface; border: none; border-radius: 12px; }")));
         list_ = new QVBoxLayout(holder);
         list_->setContentsMargins(0, 0, 0, 0);
         list_->setSpacing(0);
@@ -65,7 +65,7 @@ DeliveryCheckoutDialog::DeliveryCheckoutDialog(DriverAction onSave, DriverAction
             if (i > 0) {
                 auto *rule = new QFrame(holder);
                 rule->setFixedHeight(1);
-                rule->setStyleSheet(QStringLiteral("background: #e6e9e7;"));
+                rule->setStyleSheet(theme::fillSheet(theme::ruleLight()));
                 list_->addWidget(rule);
             }
             auto *entry = new TapFrame(holder);
@@ -128,9 +128,9 @@ void DeliveryCheckoutDialog::restyleEntries() {
     for (size_t i = 0; i < entries_.size(); ++i) {
         const bool on = chosen_ && chosen_->id == drivers_[i].id;
         entries_[i]->setProperty("chosen", on);
-        entries_[i]->setStyleSheet(on ? QStringLiteral("#driverEntry { background: #e3f0ea; }")
-                                      : QStringLiteral("#driverEntry { background: transparent; }"
-                                                       "#driverEntry:hover { background: #f5f7f6; }"));
+        entries_[i]->setStyleSheet(on ? theme::sheet(QStringLiteral("#driverEntry { background: @brandChosen; }"))
+                                      : theme::sheet(QStringLiteral("#driverEntry { background: transparent; }"
+                                                                    "#driverEntry:hover { background: @rowHover; }")));
         QLabel *fresh = avatarLabel(kAvatar, on ? theme::brand() : theme::keyFill(), on ? Qt::white : theme::textGrey());
         avatars_[i]->setPixmap(fresh->pixmap());
         delete fresh;

@@ -22,7 +22,7 @@ DeliveryOrdersDialog::DeliveryOrdersDialog(QWidget *parent) : QWidget(parent) {
     setFixedSize(int(area.width() * 0.9), int(area.height() * 0.8));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#deliveryOrders { background: %1; border-radius: 16px; }")
-                      .arg(theme::css(QColor::fromRgba(0xFFF6F9F7))));
+                      .arg(theme::css(theme::listGround())));
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -39,7 +39,7 @@ DeliveryOrdersDialog::DeliveryOrdersDialog(QWidget *parent) : QWidget(parent) {
     row->addWidget(iconLabel(icons::delivery(Qt::white), 28, header));
     row->addWidget(title(QStringLiteral("Active Orders"), {.color = Qt::white, .size = 20}, header));
     row->addStretch();
-    QPushButton *close = fillButton(QStringLiteral("Close"), QColor::fromRgba(0xFFE53935), icons::close(Qt::white), header);
+    QPushButton *close = fillButton(QStringLiteral("Close"), theme::danger(), icons::close(Qt::white), header);
     close->setMinimumHeight(40);
     row->addWidget(close);
     root->addWidget(header);

@@ -21,8 +21,8 @@
 namespace tillora {
 
 namespace {
-QColor green() { return QColor::fromRgba(0xFF43A047); }
-QColor red() { return QColor::fromRgba(0xFFE53935); }
+QColor green() { return theme::success(); }
+QColor red() { return theme::danger(); }
 } // namespace
 
 namespace {
@@ -47,8 +47,8 @@ DiscountDialog::DiscountDialog(std::function<void(double)> apply, double baseAmo
     close->setIcon(icons::close(theme::textDark()));
     close->setIconSize(QSize(20, 20));
     close->setFixedSize(36, 36);
-    close->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 18px; background: transparent; }"
-                                        "QPushButton:hover { background: #eef2f0; }"));
+    close->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { border: none; border-radius: 18px; background: transparent; }"
+                                                     "QPushButton:hover { background: @iconHover; }")));
     scannerSafe(close);
     connect(close, &QPushButton::clicked, this, [this] {
         if (OverlayDialog *d = enclosingDialog(this)) d->reject();
@@ -70,7 +70,7 @@ DiscountDialog::DiscountDialog(std::function<void(double)> apply, double baseAmo
 
     auto *display = new QFrame(this);
     display->setObjectName(QStringLiteral("discountDisplay"));
-    display->setStyleSheet(QStringLiteral("#discountDisplay { background: #f1f7f4; border: 1px solid #d7e7de; border-radius: 12px; }"));
+    display->setStyleSheet(theme::sheet(QStringLiteral("#discountDisplay { background: @brandWash; border: 1px solid @brandWashBorder; border-radius: 12px; }")));
     auto *displayRow = new QHBoxLayout(display);
     displayRow->setContentsMargins(18, 10, 18, 10);
     displayRow->addStretch();

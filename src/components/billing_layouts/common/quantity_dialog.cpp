@@ -51,13 +51,13 @@ UpdateQuantityDialogWidget::UpdateQuantityDialogWidget(double currentQuantity, s
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
     row->addStretch();
-    minus_ = countButton(QColor::fromRgba(0xFFE53935), icons::minus(Qt::white), [this] { decrement(); }, this);
+    minus_ = countButton(theme::danger(), icons::minus(Qt::white), [this] { decrement(); }, this);
     minus_->setAccessibleName(QStringLiteral("Less"));
     row->addWidget(minus_);
     auto *box = new QFrame(this);
     box->setObjectName(QStringLiteral("quantityBox"));
     box->setFixedSize(150, 56);
-    box->setStyleSheet(QStringLiteral("#quantityBox { border: 2px solid %1; border-radius: 12px; background: #ffffff; }")
+    box->setStyleSheet(theme::sheet(QStringLiteral("#quantityBox { border: 2px solid %1; border-radius: 12px; background: @surface; }"))
                            .arg(theme::css(theme::brand())));
     auto *boxRow = new QHBoxLayout(box);
     boxRow->setContentsMargins(8, 0, 8, 0);
@@ -77,7 +77,7 @@ UpdateQuantityDialogWidget::UpdateQuantityDialogWidget(double currentQuantity, s
     unitLabel->setObjectName(QStringLiteral("quantityUnit"));
     boxRow->addWidget(unitLabel);
     row->addWidget(box);
-    plus_ = countButton(QColor::fromRgba(0xFF43A047), icons::plus(Qt::white), [this] { increment(); }, this);
+    plus_ = countButton(theme::success(), icons::plus(Qt::white), [this] { increment(); }, this);
     plus_->setAccessibleName(QStringLiteral("More"));
     row->addWidget(plus_);
     row->addStretch();

@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 
 #include "components/billing_layouts/common/checkout.h"
-#include "components/billing_layouts/default/default_style.h"
 #include "components/common/currency.h"
 #include "components/common/elided_label.h"
 #include "components/common/scroll_area.h"
@@ -41,9 +40,9 @@ QPushButton *stepButton(const QString &label, const QColor &color, QWidget *pare
     b->setFocusPolicy(Qt::NoFocus);
     b->setCursor(Qt::PointingHandCursor);
     b->setFixedSize(40, 40);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
-                                    " font-size: 22px; font-weight: 700; }"
-                                    "QPushButton:pressed { background: %2; }")
+    b->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: %1; color: @onFill; border: none; border-radius: 8px;"
+                                                 " font-size: 22px; font-weight: 700; }"
+                                                 "QPushButton:pressed { background: %2; }"))
                          .arg(theme::css(color), theme::css(color.darker(125))));
     return b;
 }
@@ -85,8 +84,8 @@ BillItemRow::BillItemRow(QWidget *parent) : QWidget(parent) {
     quantity_->setFocusPolicy(Qt::NoFocus);
     quantity_->setCursor(Qt::PointingHandCursor);
     quantity_->setFixedSize(64, 40);
-    quantity_->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2;"
-                                            " border-radius: 8px; font-size: 16px; font-weight: 700; }")
+    quantity_->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: @surface; color: %1; border: 1px solid %2;"
+                                                         " border-radius: 8px; font-size: 16px; font-weight: 700; }"))
                                  .arg(theme::css(theme::textDark()), theme::css(theme::border())));
     plus_ = stepButton(QStringLiteral("+"), theme::success(), qty);
     plus_->setObjectName(QStringLiteral("plus"));
@@ -124,8 +123,8 @@ void BillItemRow::display(int position, const BillItemModel &line) {
     setAmount(vat_, line.unitTax);
     setAmount(total_, line.totalAfterDiscount() + line.unitTax * line.quantity);
     const bool shaded = position % 2 == 0;
-    setStyleSheet(shaded ? QStringLiteral("#billItemRow { background: %1; }").arg(theme::css(default_style::shade()))
-                         : QStringLiteral("#billItemRow { background: white; }"));
+    setStyleSheet(shaded ? QStringLiteral("#billItemRow { background: %1; }").arg(theme::css(theme::rowShade()))
+                         : theme::sheet(QStringLiteral("#billItemRow { background: @surface; }")));
     setProperty("shaded", shaded);
 }
 
@@ -150,9 +149,9 @@ BillItems::BillItems(std::function<void(const QString &, double)> onUpdateQuanti
     header->setObjectName(QStringLiteral("billItemsHeader"));
     header->setAttribute(Qt::WA_StyledBackground);
     header->setFixedHeight(44);
-    header->setStyleSheet(QStringLiteral("#billItemsHeader { background: %1; border-top-left-radius: 10px;"
-                                         " border-top-right-radius: 10px; }"
-                                         "QLabel { color: white; font-weight: 700; font-size: 15px; }")
+    header->setStyleSheet(theme::sheet(QStringLiteral("#billItemsHeader { background: %1; border-top-left-radius: 10px;"
+                                                      " border-top-right-radius: 10px; }"
+                                                      "QLabel { color: @onFill; font-weight: 700; font-size: 15px; }"))
                               .arg(theme::css(theme::brand())));
     auto *headerRow = columnsRow(header);
     const std::pair<const char *, int> columns[] = {{"Sl.", kSlWidth}, {"Barcode", kBarcodeWidth}, {"Name", 0},
@@ -168,7 +167,7 @@ BillItems::BillItems(std::function<void(const QString &, double)> onUpdateQuanti
     scroll_ = scrollArea(table);
     auto *rowsHost = new QWidget(scroll_);
     rowsHost->setObjectName(QStringLiteral("billItemsRows"));
-    rowsHost->setStyleSheet(QStringLiteral("#billItemsRows { background: white; }"));
+    rowsHost->setStyleSheet(theme::sheet(QStringLiteral("#billItemsRows { background: @surface; }")));
     rowsLayout_ = new QVBoxLayout(rowsHost);
     rowsLayout_->setContentsMargins(0, 0, 0, 0);
     rowsLayout_->setSpacing(0);

@@ -16,7 +16,6 @@
 #include <QVBoxLayout>
 
 #include "app/currency_glyphs.h"
-#include "components/billing_layouts/default/default_style.h"
 #include "components/common/currency.h"
 #include "components/common/icons.h"
 #include "components/common/network_image.h"
@@ -68,14 +67,14 @@ public:
         const bool hovered = option.state & QStyle::State_MouseOver;
         QPainterPath card;
         card.addRoundedRect(r, 10, 10);
-        p->fillPath(card, hovered ? QColor::fromRgba(0xFFEAF3EE) : QColor(Qt::white));
+        p->fillPath(card, hovered ? theme::productHover() : QColor(Qt::white));
         p->setPen(theme::border());
         p->drawPath(card);
 
         const QRect tile(r.left() + 8, r.top() + (r.height() - 60) / 2, 60, 60);
         QPainterPath tilePath;
         tilePath.addRoundedRect(tile, 8, 8);
-        p->fillPath(tilePath, QColor::fromRgba(0xFFE6EFEA));
+        p->fillPath(tilePath, theme::productTile());
         p->save();
         p->setClipPath(tilePath);
         paintNetworkImage(*p, tile, product.imageUrl, rowLook());
@@ -200,9 +199,9 @@ BillingProducts::BillingProducts(std::function<void(const Product &)> onProductS
     search_->setClearButtonEnabled(true);
     search_->addAction(searchIcon(theme::textGrey()), QLineEdit::LeadingPosition);
     search_->setMinimumHeight(46);
-    search_->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid %1; border-radius: 10px;"
-                                          " padding: 0 8px; font-size: 15px; }"
-                                          "QLineEdit:focus { border: 2px solid %2; }")
+    search_->setStyleSheet(theme::sheet(QStringLiteral("QLineEdit { background: @surface; border: 1px solid %1; border-radius: 10px;"
+                                                       " padding: 0 8px; font-size: 15px; }"
+                                                       "QLineEdit:focus { border: 2px solid %2; }"))
                                .arg(theme::css(theme::border()), theme::css(theme::brand())));
     browse_ = new QPushButton(this);
     browse_->setObjectName(QStringLiteral("browseProducts"));

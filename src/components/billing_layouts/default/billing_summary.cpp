@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 
 #include "components/billing_layouts/common/delivery_dialogs.h"
-#include "components/billing_layouts/default/default_style.h"
 #include "components/common/currency.h"
 #include "components/common/icons.h"
 #include "components/common/text.h"
@@ -49,10 +48,10 @@ QPushButton *flatButton(QWidget *parent) {
 }
 
 QString filledStyle(const QColor &fill, int radius = 10, int size = 17) {
-    return QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: %3px;"
-                          " font-size: %4px; font-weight: 700; padding: 0 18px; }"
-                          "QPushButton:pressed { background: %2; }"
-                          "QPushButton:disabled { background: #c9d0cb; color: #f4f5f4; }")
+    return theme::sheet(QStringLiteral("QPushButton { background: %1; color: @onFill; border: none; border-radius: %3px;"
+                                       " font-size: %4px; font-weight: 700; padding: 0 18px; }"
+                                       "QPushButton:pressed { background: %2; }"
+                                       "QPushButton:disabled { background: @disabledButton; color: @onDisabled; }"))
         .arg(theme::css(fill), theme::css(fill.darker(125)))
         .arg(radius)
         .arg(size);
@@ -85,7 +84,7 @@ DefaultBillActionBar::DefaultBillActionBar(QWidget *parent) : QWidget(parent) {
         savedOrders_->setIcon(saveIcon(Qt::white));
         savedOrders_->setIconSize({20, 20});
         savedOrders_->setMinimumHeight(46);
-        savedOrders_->setStyleSheet(filledStyle(default_style::saveGreen(), 10, 15));
+        savedOrders_->setStyleSheet(filledStyle(theme::successDark(), 10, 15));
         connect(savedOrders_, &QPushButton::clicked, this, [] { showDeliveryOrders(); });
         row->addWidget(savedOrders_);
     }
@@ -96,7 +95,7 @@ BillingSummarySection::BillingSummarySection(Actions actions, QWidget *parent)
     : QWidget(parent), actions_(std::move(actions)) {
     setObjectName(QStringLiteral("billingSummary"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#billingSummary { background: white; border: 1px solid %1; border-radius: 12px; }")
+    setStyleSheet(theme::sheet(QStringLiteral("#billingSummary { background: @surface; border: 1px solid %1; border-radius: 12px; }"))
                       .arg(theme::css(theme::border())));
     auto *root = new QHBoxLayout(this);
     root->setContentsMargins(16, 14, 16, 14);
@@ -140,7 +139,7 @@ BillingSummarySection::BillingSummarySection(Actions actions, QWidget *parent)
 
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::VLine);
-    divider->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::border())));
+    divider->setStyleSheet(theme::inkSheet(theme::border()));
     root->addWidget(divider);
 
     // Right: the totals and the buttons.
@@ -178,7 +177,7 @@ BillingSummarySection::BillingSummarySection(Actions actions, QWidget *parent)
     grid->addWidget(discount_, 2, 1, Qt::AlignRight);
     auto *rule = new QFrame(this);
     rule->setFrameShape(QFrame::HLine);
-    rule->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::border())));
+    rule->setStyleSheet(theme::inkSheet(theme::border()));
     grid->addWidget(rule, 3, 0, 1, 2);
     grid->addWidget(title(QStringLiteral("Total Amount"), {.color = theme::brand(), .size = 22}, this), 4, 0);
     total_ = amount(this, theme::brand(), 28, 800);
@@ -194,7 +193,7 @@ BillingSummarySection::BillingSummarySection(Actions actions, QWidget *parent)
     save_->setIcon(saveIcon(Qt::white));
     save_->setIconSize({20, 20});
     save_->setMinimumHeight(56);
-    save_->setStyleSheet(filledStyle(default_style::saveGreen()));
+    save_->setStyleSheet(filledStyle(theme::successDark()));
     connect(save_, &QPushButton::clicked, this, [this] {
         if (actions_.saveOrder) actions_.saveOrder();
     });
@@ -231,9 +230,9 @@ void BillingSummarySection::display(const SummaryFigures &figures, OrderType typ
         const bool chosen = t == type;
         chip->setChecked(chosen);
         chip->setStyleSheet(
-            chosen ? QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 21px;"
-                                    " font-size: 15px; font-weight: 700; padding: 0 18px; }")
-                         .arg(theme::css(default_style::chosenChip()))
+            chosen ? theme::sheet(QStringLiteral("QPushButton { background: %1; color: @onFill; border: none; border-radius: 21px;"
+                                                 " font-size: 15px; font-weight: 700; padding: 0 18px; }"))
+                         .arg(theme::css(theme::chosenOrderType()))
                    : QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 21px;"
                                     " font-size: 15px; padding: 0 18px; }")
                          .arg(theme::css(theme::keyFill()), theme::css(theme::textDark()), theme::css(theme::border())));
@@ -241,12 +240,12 @@ void BillingSummarySection::display(const SummaryFigures &figures, OrderType typ
 
     if (customer) {
         customer_->setText(customer->fullName);
-        customer_->setIcon(personIcon(default_style::customerText()));
+        customer_->setIcon(personIcon(theme::successDark()));
         customer_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %2;"
                                                 " border-radius: 10px; font-size: 15px; font-weight: 700;"
                                                 " text-align: left; padding: 0 14px; }")
-                                     .arg(theme::css(default_style::customerFill()),
-                                          theme::css(default_style::customerText())));
+                                     .arg(theme::css(theme::customerFill()),
+                                          theme::css(theme::successDark())));
     } else {
         customer_->setText(QStringLiteral("Select Customer"));
         customer_->setIcon(personIcon(theme::textGrey()));

@@ -48,7 +48,7 @@ DefaultLayout::DefaultLayout(CartActions actions, QWidget *parent) : BillingLayo
     auto *cartCard = new QWidget(this);
     cartCard->setObjectName(QStringLiteral("cartCard"));
     cartCard->setAttribute(Qt::WA_StyledBackground);
-    cartCard->setStyleSheet(QStringLiteral("#cartCard { background: white; border: 1px solid %1; border-radius: 12px; }")
+    cartCard->setStyleSheet(theme::sheet(QStringLiteral("#cartCard { background: @surface; border: 1px solid %1; border-radius: 12px; }"))
                                 .arg(theme::css(theme::border())));
     auto *cartLayout = new QVBoxLayout(cartCard);
     cartLayout->setContentsMargins(1, 1, 1, 1);

@@ -154,7 +154,7 @@ AddonCard::AddonCard(const AddonEntry &entry, bool active, std::function<void()>
     setObjectName(QStringLiteral("addonCard"));
     setCursor(Qt::PointingHandCursor);
     if (active)
-        setStyleSheet(QStringLiteral("#addonCard { background: #ffffff; border: 2px solid %1; border-radius: 14px; }")
+        setStyleSheet(theme::sheet(QStringLiteral("#addonCard { background: @surface; border: 2px solid %1; border-radius: 14px; }"))
                           .arg(theme::css(theme::brand())));
     else
         setStyleSheet(QStringLiteral("#addonCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
