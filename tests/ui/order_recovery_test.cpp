@@ -69,6 +69,7 @@ private:
         void truncate(int64_t length) override { real_->truncate(length); }
         void lockExclusive() override { real_->lockExclusive(); }
         int descriptor() const override { return real_->descriptor(); }
+        bool isAtPath() const override { return real_->isAtPath(); }
         void writeAt(const void *data, size_t n, int64_t offset) override {
             Count &c = *count_;
             const int index = ++c.writes;
