@@ -186,9 +186,7 @@ void ProductCatalogue::reload() {
 void ProductCatalogue::expect(std::vector<kevra::Value> values, std::vector<Product> products) {
     // Nothing is heard before the catalogue follows the box.
     if (!subscription_.isActive() || values.size() != products.size()) return;
-    for (size_t i = 0; i < values.size(); ++i)
-        if (const void *identity = values[i].payloadIdentity())
-            expected_.insert(identity, Expected{std::move(values[i]), std::move(products[i]), applies_});
+    for (size_t i = 0; i < values.size(); ++i) expected_.insert(values[i], Expected{std::move(products[i]), applies_});
 }
 
 void ProductCatalogue::applyChanges() {
@@ -210,10 +208,10 @@ void ProductCatalogue::applyChanges() {
     added.reserve(written.size());
     try {
         for (const auto &[id, value] : written) {
-            const auto known = expected_.find(value.payloadIdentity());
-            if (known != expected_.end() && known->product.id == id) {
+            Expected *known = expected_.find(value);
+            if (known && known->product.id == id) {
                 added.push_back(std::move(known->product));
-                expected_.erase(known);
+                expected_.erase(value);
             } else {
                 added.push_back(Product::fromMap(record::asMap(value, "product"), id));
             }
@@ -226,8 +224,7 @@ void ProductCatalogue::applyChanges() {
     // A write's events are all heard together, before the next application of changes at the
     // latest: what is still expected after a second one will not come.
     ++applies_;
-    for (auto it = expected_.begin(); it != expected_.end();)
-        it = it->since + 2 <= applies_ ? expected_.erase(it) : std::next(it);
+    expected_.eraseIf([this](const Expected &e) { return e.since + 2 <= applies_; });
     emit changed();
 }
 

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "controllers/catalogue_snapshot.h"
+#include "kevra/decoded_cache.h"
 #include "kevra/index/change_notifier.h"
 #include "models/product.h"
 
@@ -64,14 +65,12 @@ private:
     kevra::Subscription subscription_;
     // The latest value heard for each changed key (null: deleted), not yet applied.
     QHash<QString, kevra::Value> changes_;
-    // Products expected back, by the identity of the value written for them; the value is held so
-    // that its identity is not reused while expected.
+    // Products expected back, by the very value written for them.
     struct Expected {
-        kevra::Value value;
         Product product;
         uint64_t since; // applies_ when expected
     };
-    QHash<const void *, Expected> expected_;
+    kevra::DecodedCache<Expected> expected_;
     uint64_t applies_ = 0;
     QTimer applyTimer_;
 };

@@ -43,6 +43,14 @@ QFuture<void> KotOptionDB::remove(const QString &id) {
     });
 }
 
+QFuture<void> KotOptionDB::removeWithChildren(const QString &id) {
+    return guardedWrite([&] {
+        std::vector<KotOption> options = getAll();
+        std::erase_if(options, [&](const KotOption &o) { return o.id == id || (o.parentId && *o.parentId == id); });
+        return saveAll(options);
+    });
+}
+
 QFuture<void> KotOptionDB::saveAll(const std::vector<KotOption> &options) {
     std::vector<Value> maps;
     maps.reserve(options.size());

@@ -26,6 +26,9 @@ public:
     static QFuture<void> update(const KotOption &option);
     // Removes every option with this id. A group's children stay, naming a parent that is gone.
     static QFuture<void> remove(const QString &id);
+    // Removes every option with this id and every option placed under it, in one write: options left
+    // without their parent would show on no tab of the management screen and could never be removed.
+    static QFuture<void> removeWithChildren(const QString &id);
     static QFuture<void> saveAll(const std::vector<KotOption> &options);
 };
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 #include <mutex>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "configs/main_db.h"
 #include "db/bill_db.h"
 #include "db/dbs.h"
 #include "db/sales_archiver.h"
+#include "kevra/decoded_cache.h"
 #include "kevra/future.h"
 #include "kevra/parallel.h"
 #include "models/record.h"
@@ -66,13 +66,11 @@ double ReportsDB::billTotal(const BillModel &b) { return b.subtotal() + b.totalT
 
 namespace {
 
-// Bills read before, by the stored value they were read from. A stored value never changes, so a
-// bill read from the very same value is the same bill; holding the value keeps its payload, and so
-// its identity, from going to another value. Only the values the bills box held at the last read
-// are kept: the current month, as the overview reads it at every opening.
+// Bills read before, by the stored value they were read from. Only the values the bills box held
+// at the last read are kept: the current month, as the overview reads it at every opening.
 struct ReadBills {
     std::mutex mutex;
-    std::unordered_map<const void *, std::pair<Value, std::shared_ptr<const BillModel>>> byPayload;
+    kevra::DecodedCache<std::shared_ptr<const BillModel>> bills;
 };
 ReadBills &readBills() {
     static ReadBills cache;
@@ -89,9 +87,8 @@ const std::vector<std::shared_ptr<const BillModel>> &ReportsDB::decodedBills() {
         std::lock_guard lock(cache.mutex);
         std::vector<size_t> unread;
         for (size_t i = 0; i < values.size(); ++i) {
-            const auto known = cache.byPayload.find(values[i].payloadIdentity());
-            if (values[i].payloadIdentity() && known != cache.byPayload.end())
-                bills[i] = known->second.second;
+            if (const auto *known = cache.bills.find(values[i]))
+                bills[i] = *known;
             else
                 unread.push_back(i);
         }
@@ -100,9 +97,7 @@ const std::vector<std::shared_ptr<const BillModel>> &ReportsDB::decodedBills() {
         kevra::runShares(kevra::sharesFor(unread.size(), 512), unread.size(), [&](unsigned, size_t begin, size_t end) {
             for (size_t k = begin; k < end; ++k) bills[unread[k]] = std::make_shared<const BillModel>(BillDB::readBill(values[unread[k]]));
         });
-        cache.byPayload.clear();
-        for (size_t i = 0; i < values.size(); ++i)
-            if (const void *identity = values[i].payloadIdentity()) cache.byPayload.emplace(identity, std::make_pair(values[i], bills[i]));
+        cache.bills.keepOnly(values, bills);
         currentBills_ = std::move(bills);
     }
     return *currentBills_;

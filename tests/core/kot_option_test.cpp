@@ -95,11 +95,37 @@ TEST_F(KotOptionDBTest, DeletingGroupLeavesItsChildren) {
     EXPECT_EQ(KotOptionDB::getAll().size(), 1u);
 }
 
+TEST_F(KotOptionDBTest, RemovingWithChildrenTakesTheOptionsUnderItInOneWrite) {
+    const std::vector<KotOption> stored = {option("g1", "Sauces", 0.0),      option("c1", "Garlic", 0.5, "g1"),
+                                           option("g2", "Sugar", 0.0),       option("c2", "Less", 0.0, "g2"),
+                                           option("c3", "Chilli", 0.5, "g1"), option("g1", "Sauces copy", 0.0)};
+    const struct {
+        const char *id;
+        QStringList left;
+    } cases[] = {
+        {"g1", {"Sugar", "Less"}},
+        {"c2", {"Sauces", "Garlic", "Sugar", "Chilli", "Sauces copy"}},
+        {"absent", {"Sauces", "Garlic", "Sugar", "Less", "Chilli", "Sauces copy"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        wait(KotOptionDB::saveAll(stored));
+        settle();
+        int writes = 0;
+        const auto subscription = DB::kotOptions().watch([&](const kevra::BoxEvent &) { ++writes; });
+        wait(KotOptionDB::removeWithChildren(c.id));
+        settle();
+        EXPECT_EQ(labels(KotOptionDB::getAll()), c.left);
+        EXPECT_EQ(writes, 1);
+    }
+}
+
 TEST_F(KotOptionDBTest, UnreadableElementFailsReadsAndChanges) {
     const Value stored = Value::list({Value(option("a", "Fine", 0.0).toMap()), Value("not an option")});
     wait(DB::kotOptions().put(KotOptionDB::kListKey, stored));
     EXPECT_THROW(KotOptionDB::getAll(), RecordError);
     EXPECT_THROW(wait(KotOptionDB::save(option("b", "New", 0.0))), RecordError);
     EXPECT_THROW(wait(KotOptionDB::remove("a")), RecordError);
+    EXPECT_THROW(wait(KotOptionDB::removeWithChildren("a")), RecordError);
     EXPECT_EQ(DB::kotOptions().get(KotOptionDB::kListKey), stored);
 }

@@ -241,15 +241,9 @@ OverlayDialog *KotAddon::confirmDelete(const KotOption &option) {
     const QString id = option.id;
     OverlayDialog *dialog = showActionDialog(
         content, QStringLiteral("Delete Item"),
-        [self, id, children](OverlayDialog &d) {
+        [self, id](OverlayDialog &d) {
             if (!self) return;
-            QFuture<void> write = attempt([&] {
-                if (children == 0) return KotOptionDB::remove(id);
-                std::vector<KotOption> kept;
-                for (const KotOption &o : KotOptionDB::getAll())
-                    if (o.id != id && !(o.parentId && *o.parentId == id)) kept.push_back(o);
-                return KotOptionDB::saveAll(kept);
-            });
+            QFuture<void> write = attempt([&] { return KotOptionDB::removeWithChildren(id); });
             QPointer<OverlayDialog> confirmation(&d);
             onUiThread(write, [self, confirmation](QFuture<void> done) {
                 if (const auto error = failureOf(done)) {

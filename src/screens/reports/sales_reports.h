@@ -9,8 +9,8 @@
 #include <QFuture>
 #include <QWidget>
 
+#include "calculations/report_figures.h"
 #include "models/bill_model.h"
-#include "screens/reports/report_figures.h"
 
 class QLabel;
 class QPushButton;

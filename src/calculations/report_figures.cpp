@@ -1,10 +1,11 @@
-#include "screens/reports/report_figures.h"
+#include "calculations/report_figures.h"
+
+#include <functional>
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QPromise>
 
-#include "controllers/async.h"
 #include "db/archived_figures.h"
 #include "db/reports_db.h"
 #include "db/sales_archiver.h"
@@ -33,7 +34,9 @@ QFuture<T> withArchive(std::function<T(kevra::Box *)> work) {
     auto promise = std::make_shared<QPromise<T>>();
     promise->start();
     QFuture<T> result = promise->future();
-    onUiThread(attempt([] { return SalesArchiver::acquireArchive(); }), [promise, work](QFuture<kevra::BoxPtr> opened) {
+    QObject *uiThread = QCoreApplication::instance();
+    QFuture<kevra::BoxPtr> opening = attempt([] { return SalesArchiver::acquireArchive(); });
+    opening.then(uiThread, [promise, work, uiThread](QFuture<kevra::BoxPtr> opened) {
         kevra::BoxPtr archive;
         if (const auto error = failureOf(opened))
             qDebug().noquote() << "Archive not opened for the reports:" << *error;
@@ -48,7 +51,7 @@ QFuture<T> withArchive(std::function<T(kevra::Box *)> work) {
             promise->finish();
             return;
         }
-        onUiThread(SalesArchiver::releaseArchive(), [promise](QFuture<void>) { promise->finish(); });
+        SalesArchiver::releaseArchive().then(uiThread, [promise](QFuture<void>) { promise->finish(); });
     });
     return result;
 }
