@@ -459,11 +459,6 @@ std::vector<Value> Value::linkKeys() const {
     return static_cast<const LinkListPayload *>(u_.p)->keys;
 }
 
-QString Value::customTypeName() const {
-    expect(Kind::Custom, "custom");
-    return static_cast<const CustomPayload *>(u_.p)->typeName;
-}
-
 QByteArray Value::customData() const {
     expect(Kind::Custom, "custom");
     return static_cast<const CustomPayload *>(u_.p)->data;

@@ -167,7 +167,6 @@ public:
     mpz_class toBigInt() const;
     QString linkBoxName() const;
     std::vector<Value> linkKeys() const;
-    QString customTypeName() const;
     QByteArray customData() const;
 
     // The name of the value's type, as the error messages give it.

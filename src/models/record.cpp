@@ -74,12 +74,7 @@ std::vector<Value> asList(const Value &v, const char *key) {
     }
 
 TILLORA_REQ(reqString, QString, asString)
-TILLORA_REQ(reqDouble, double, asDouble)
 TILLORA_REQ(reqNum, double, asNum)
-TILLORA_REQ(reqInt, int64_t, asInt)
-TILLORA_REQ(reqBool, bool, asBool)
-TILLORA_REQ(reqMap, Map, asMap)
-TILLORA_REQ(reqList, std::vector<Value>, asList)
 TILLORA_OPT(optString, QString, asString)
 TILLORA_OPT(optDouble, double, asDouble)
 TILLORA_OPT(optNum, double, asNum)
@@ -92,7 +87,6 @@ TILLORA_OPT(optList, std::vector<Value>, asList)
 #undef TILLORA_OPT
 
 QString stringOr(const Map &m, const char *key, const QString &fallback) { return optString(m, key).value_or(fallback); }
-double doubleOr(const Map &m, const char *key, double fallback) { return optDouble(m, key).value_or(fallback); }
 double numOr(const Map &m, const char *key, double fallback) { return optNum(m, key).value_or(fallback); }
 int64_t intOr(const Map &m, const char *key, int64_t fallback) { return optInt(m, key).value_or(fallback); }
 bool boolOr(const Map &m, const char *key, bool fallback) { return optBool(m, key).value_or(fallback); }
@@ -115,15 +109,6 @@ Map asTextKeyedMap(const Value &v, const char *key) {
             throw RecordError(QStringLiteral("Field \"%1\": expected String keys, found %2")
                                   .arg(QLatin1String(key), k.typeName()));
     return m;
-}
-
-int enumByName(const Value &v, const QStringList &names, const char *key) {
-    const QString name = asString(v, key);
-    const int i = static_cast<int>(names.indexOf(name));
-    if (i < 0)
-        throw RecordError(QStringLiteral("Field \"%1\": \"%2\" is not one of %3")
-                              .arg(QLatin1String(key), name, names.join(", ")));
-    return i;
 }
 
 int enumByIndex(const Value &v, int count, const char *key) {

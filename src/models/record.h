@@ -46,12 +46,7 @@ bool has(const Map &m, const char *key); // present and not null
 
 // Required fields: absent or null fails, as does a value of another kind.
 QString reqString(const Map &m, const char *key);
-double reqDouble(const Map &m, const char *key); // a floating-point number only
 double reqNum(const Map &m, const char *key);    // an integer or a floating-point number
-int64_t reqInt(const Map &m, const char *key);
-bool reqBool(const Map &m, const char *key);
-Map reqMap(const Map &m, const char *key);
-std::vector<Value> reqList(const Map &m, const char *key);
 
 // Optional fields: none when absent or null; a value of another kind fails.
 std::optional<QString> optString(const Map &m, const char *key);
@@ -64,7 +59,6 @@ std::optional<std::vector<Value>> optList(const Map &m, const char *key);
 
 // Fields with a default for absent or null.
 QString stringOr(const Map &m, const char *key, const QString &fallback);
-double doubleOr(const Map &m, const char *key, double fallback);
 double numOr(const Map &m, const char *key, double fallback);
 int64_t intOr(const Map &m, const char *key, int64_t fallback);
 bool boolOr(const Map &m, const char *key, bool fallback);
@@ -81,8 +75,7 @@ std::vector<Value> asList(const Value &v, const char *key);
 // A stored map whose keys must all be texts (every stored record, and free-form record fields).
 Map asTextKeyedMap(const Value &v, const char *key);
 
-// Enumerations stored by value name or by position.
-int enumByName(const Value &v, const QStringList &names, const char *key);
+// Enumerations stored by position.
 int enumByIndex(const Value &v, int count, const char *key);
 
 // The map key for a field name. The keys of a thread's records are made once and shared by

@@ -41,8 +41,6 @@ char g_folder[4096];
 char g_version[128];
 std::atomic<bool> g_installed{false};
 std::atomic<bool> g_reporting{false};
-struct sigaction g_previous[kSignalCount];
-std::terminate_handler g_previousTerminate = nullptr;
 // Room to run the handler when the fault was a stack overflow.
 alignas(16) char g_altStack[64 * 1024];
 
@@ -238,14 +236,8 @@ void CrashReporter::install() {
     sa.sa_sigaction = onSignal;
     sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&sa.sa_mask);
-    for (size_t i = 0; i < kSignalCount; ++i) ::sigaction(kSignals[i], &sa, &g_previous[i]);
-    g_previousTerminate = std::set_terminate(onTerminate);
-}
-
-void CrashReporter::uninstall() {
-    if (!g_installed.exchange(false)) return;
-    for (size_t i = 0; i < kSignalCount; ++i) ::sigaction(kSignals[i], &g_previous[i], nullptr);
-    std::set_terminate(g_previousTerminate);
+    for (size_t i = 0; i < kSignalCount; ++i) ::sigaction(kSignals[i], &sa, nullptr);
+    std::set_terminate(onTerminate);
 }
 
 QStringList CrashReporter::pendingReports() const {

@@ -37,8 +37,6 @@ public:
     // Creates the reports folder and installs the handlers for this process. Throws std::runtime_error
     // when the folder cannot be made.
     void install();
-    // Restores the handlers that were there before install().
-    static void uninstall();
 
     // Report files waiting to be sent, oldest first.
     QStringList pendingReports() const;

@@ -8,16 +8,6 @@
 using namespace tillora;
 using namespace tillora::test;
 
-namespace {
-
-std::vector<QString> ids(const std::vector<BillModel> &bills) {
-    std::vector<QString> out;
-    for (const BillModel &b : bills) out.push_back(b.id);
-    return out;
-}
-
-} // namespace
-
 class ArchiveTest : public CoreTest {
 protected:
     void TearDown() override {

@@ -8,12 +8,6 @@ using namespace tillora::test;
 
 namespace {
 
-std::vector<QString> ids(const std::vector<BillModel> &bills) {
-    std::vector<QString> out;
-    for (const BillModel &b : bills) out.push_back(b.id);
-    return out;
-}
-
 // February in the archive (without the month figures of an archive run), March in the bills box,
 // seen on Sunday 2 March: the week began on Monday 24 February.
 class ReportFiguresTest : public CoreTest {

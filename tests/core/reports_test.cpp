@@ -19,12 +19,6 @@ std::vector<std::pair<QString, double>> entries(const kevra::Map &m) {
     return out;
 }
 
-std::vector<QString> ids(const std::vector<BillModel> &bills) {
-    std::vector<QString> out;
-    for (const BillModel &b : bills) out.push_back(b.id);
-    return out;
-}
-
 const std::vector<double> kZeroBuckets{0.0, 0.0, 0.0, 0.0};
 
 } // namespace

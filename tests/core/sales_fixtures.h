@@ -2,6 +2,8 @@
 
 // Bills and helpers shared by the report and archive tests.
 
+#include <vector>
+
 #include <QDateTime>
 #include <QStringList>
 
@@ -48,6 +50,13 @@ inline BillItemModel receiptLine(const QString &name, double price, double unitT
     item.discount = discount;
     item.kotOptions = std::move(options);
     return item;
+}
+
+// The ids of the bills, in their order.
+inline std::vector<QString> ids(const std::vector<BillModel> &bills) {
+    std::vector<QString> out;
+    for (const BillModel &b : bills) out.push_back(b.id);
+    return out;
 }
 
 // Stores the bill under its id and waits for the write.

@@ -86,13 +86,6 @@ NetworkImage::State NetworkImage::state(const QString &url) {
 
 QPixmap NetworkImage::pixmap(const QString &url) const { return pixmaps_.value(url); }
 
-void NetworkImage::clearMemory() {
-    pixmaps_.clear();
-    memoryBytes_ = 0;
-    for (auto it = states_.begin(); it != states_.end();)
-        it = (*it == State::loading) ? std::next(it) : states_.erase(it);
-}
-
 void NetworkImage::fetch(const QString &url) {
     states_.insert(url, State::loading);
     if (running_.contains(url)) return;

@@ -51,8 +51,6 @@ public:
     QPixmap pixmap(const QString &url) const;
     // The angle of the loading spinners, in degrees.
     int spinnerAngle() const { return angle_; }
-    // Forgets the pictures kept in memory (the disk cache stays); the next ask requests again.
-    void clearMemory();
 
     static bool isFetchable(const QString &url);
 
@@ -93,25 +91,5 @@ void paintNetworkImage(QPainter &painter, const QRect &rect, const QString &url,
 QIcon pictureIcon(const QColor &color = theme::pictureIdle());
 // Our own placeholder picture (a framed landscape on a soft ground) at that size.
 QPixmap placeholderPicture(const QSize &size, qreal devicePixelRatio = 1.0);
-
-// One picture as a widget (forms, headers): repaints itself as its address loads.
-class NetworkImageView : public QWidget {
-    Q_OBJECT
-public:
-    explicit NetworkImageView(QWidget *parent = nullptr);
-    void setUrl(const QString &url);
-    QString url() const { return url_; }
-    void setLook(const NetworkImageLook &look);
-    void setCornerRadius(int radius);
-    NetworkImage::State state() const;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString url_;
-    NetworkImageLook look_;
-    int radius_ = 8;
-};
 
 } // namespace tillora

@@ -111,42 +111,4 @@ void paintNetworkImage(QPainter &painter, const QRect &rect, const QString &url,
     }
 }
 
-// ---- NetworkImageView ----
-
-NetworkImageView::NetworkImageView(QWidget *parent) : QWidget(parent) {
-    connect(&NetworkImage::shared(), &NetworkImage::finished, this, [this](const QString &url) {
-        if (url == url_) update();
-    });
-    connect(&NetworkImage::shared(), &NetworkImage::tick, this, [this] {
-        if (!url_.isEmpty() && state() == NetworkImage::State::loading) update();
-    });
-}
-
-void NetworkImageView::setUrl(const QString &url) {
-    url_ = url;
-    update();
-}
-
-void NetworkImageView::setLook(const NetworkImageLook &look) {
-    look_ = look;
-    update();
-}
-
-void NetworkImageView::setCornerRadius(int radius) {
-    radius_ = radius;
-    update();
-}
-
-NetworkImage::State NetworkImageView::state() const { return NetworkImage::shared().state(url_); }
-
-void NetworkImageView::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(rect()), radius_, radius_);
-    painter.setClipPath(clip);
-    painter.fillRect(rect(), theme::quietFill());
-    paintNetworkImage(painter, rect(), url_, look_);
-}
-
 } // namespace tillora

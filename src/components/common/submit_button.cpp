@@ -52,11 +52,6 @@ void SubmitButton::setLoading(bool loading) {
     refresh();
 }
 
-void SubmitButton::setSubmitDisabled(bool disabled) {
-    disabled_ = disabled;
-    refresh();
-}
-
 void SubmitButton::refresh() {
     setText(loading_ ? QString() : label_);
     setAccessibleName(label_);

@@ -18,16 +18,14 @@ public:
                  QWidget *parent = nullptr);
 
     bool isLoading() const { return loading_; }
-    bool isSubmitDisabled() const { return disabled_; }
     QString label() const { return label_; }
     ActivitySpinner *spinner() const { return spinner_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-    // Screens toggle these around a save instead of building a new button.
+    // Screens toggle this around a save instead of building a new button.
     void setLoading(bool loading);
-    void setSubmitDisabled(bool disabled);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -42,7 +42,6 @@ public:
     const QString &path() const { return path_; }
     const QString &lockPath() const { return lockPath_; }
     int64_t writeOffset() const { return writeOffset_; }
-    bool compactionScheduled() const { return compactionScheduled_; }
     // What the load at opening found and cut.
     const Recovery &recovery() const { return recovery_; }
     ReadWriteSync &sync() { return sync_; }

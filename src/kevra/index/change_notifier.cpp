@@ -141,7 +141,5 @@ QFuture<void> ChangeNotifier::close() {
     return f;
 }
 
-bool ChangeNotifier::isClosed() const { return state_->closed; }
-bool ChangeNotifier::hasListeners() const { return !state_->listeners.empty(); }
 
 } // namespace kevra

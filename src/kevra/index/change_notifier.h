@@ -59,8 +59,6 @@ public:
     Subscription listen(std::function<void(const BoxEvent &)> onEvent, std::function<void()> onDone = {});
     // Ends the stream after the events already added have been delivered.
     QFuture<void> close();
-    bool isClosed() const;
-    bool hasListeners() const;
 
     struct State;
 

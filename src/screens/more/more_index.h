@@ -58,7 +58,6 @@ public:
     // The ids of the menu as last built, the store last.
     const QStringList &menuIds() const { return ids_; }
     int selectedPosition() const { return selected_; }
-    QString shownId() const { return shownId_; }
     QWidget *currentScreen() const { return screen_; }
     QList<MoreMenuTile *> tiles() const;
 

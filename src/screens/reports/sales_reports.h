@@ -42,7 +42,6 @@ public:
 
     QDateTime selectedDate() const { return selectedDate_; }
     double selectedDayTotal() const { return selectedDayTotal_; }
-    const std::vector<BillModel> &recentBills() const { return recentBills_; }
     bool isReady() const { return ready_; } // the refresh after opening has been shown
     // Whether the date is today's calendar date.
     static bool isToday(const QDateTime &date);
@@ -65,7 +64,6 @@ signals:
 private:
     void rebuild();
     void loadData();
-    void showRecent();
     void showHeader();
 
     SalesReportsSources sources_;

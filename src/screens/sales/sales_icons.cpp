@@ -47,7 +47,6 @@ QIcon printer(const QColor &c) {
 QIcon calendar(const QColor &c) {
     return draw("<rect x='3.5' y='5' width='17' height='15.5' rx='2'/><path d='M3.5 10h17M8 3v4M16 3v4'/>", c);
 }
-QIcon dropDown(const QColor &c) { return draw("<path d='M7 10l5 5 5-5'/>", c); }
 QIcon today(const QColor &c) {
     return draw("<rect x='3.5' y='5' width='17' height='15.5' rx='2'/><path d='M3.5 10h17M8 3v4M16 3v4'/>"
                 "<rect x='7.5' y='13' width='4' height='4' rx='0.5'/>", c);

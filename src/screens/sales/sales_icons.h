@@ -17,7 +17,6 @@ QIcon badge(const QColor &color);
 QIcon payments(const QColor &color);
 QIcon printer(const QColor &color);
 QIcon calendar(const QColor &color);
-QIcon dropDown(const QColor &color);
 QIcon today(const QColor &color);
 QIcon weekView(const QColor &color);
 QIcon monthCalendar(const QColor &color);

@@ -39,7 +39,6 @@ class SettingsPage : public QWidget {
 public:
     explicit SettingsPage(QWidget *parent = nullptr);
 
-    int selectedIndex() const { return selected_; }
     // As a tap on the menu entry at this position.
     void select(int index);
 
