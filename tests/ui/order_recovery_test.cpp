@@ -151,13 +151,6 @@ bool hasSection(const QString &id) {
         if (s.id == id) return true;
     return false;
 }
-BillModel counterBill() {
-    return BillModel::create({.billNo = QString(), .cashierId = std::nullopt, .customerId = std::nullopt,
-                              .customerName = std::nullopt, .deliveryPersonId = std::nullopt,
-                              .deliveryType = DeliveryType::inShop, .discountOverall = 0.0, .items = {teaLine(2)},
-                              .paidAmount = 21.0, .paymentMethod = PaymentMethod::cash, .tenderAmount = 21.0});
-}
-
 // One operation over several boxes: how to run it, whether a restart found it applied, and what
 // must then hold besides the common rules. A second run of an applied order operation is refused.
 struct OperationCase {
@@ -183,7 +176,7 @@ const TableOrder &savedAtTable() {
 std::vector<OperationCase> operationCases() {
     return {
         {"a table order paid at the counter",
-         [] { return QFuture<void>(storeSale({.bill = counterBill(), .settlement = Settlement::closeOrder, .orderId = "O1"})); },
+         [] { return QFuture<void>(storeSale({.bill = saleBill({teaLine(2)}), .settlement = Settlement::closeOrder, .orderId = "O1"})); },
          [] { return billCount() == 1; },
          [](bool applied) {
              EXPECT_EQ(statusOf("O1"), applied ? TableOrderStatus::completed : TableOrderStatus::active);

@@ -54,20 +54,6 @@ double counter(const char *key) {
     return v.isNumber() ? v.toDouble() : 0.0;
 }
 
-BillModel saleBill(const std::vector<BillItemModel> &items) {
-    return BillModel::create({.billNo = QString(),
-                              .cashierId = std::nullopt,
-                              .customerId = std::nullopt,
-                              .customerName = std::nullopt,
-                              .deliveryPersonId = std::nullopt,
-                              .deliveryType = DeliveryType::inShop,
-                              .discountOverall = 0.0,
-                              .items = items,
-                              .paidAmount = 21.0,
-                              .paymentMethod = PaymentMethod::cash,
-                              .tenderAmount = 21.0});
-}
-
 void say(const QString &line) {
     std::printf("%s\n", qPrintable(line));
     std::fflush(stdout);
@@ -83,6 +69,20 @@ BillItemModel teaLine(double quantity) {
                                        .price = 10.0,
                                        .quantity = quantity,
                                        .unitTax = 0.5});
+}
+
+BillModel saleBill(const std::vector<BillItemModel> &items) {
+    return BillModel::create({.billNo = QString(),
+                              .cashierId = std::nullopt,
+                              .customerId = std::nullopt,
+                              .customerName = std::nullopt,
+                              .deliveryPersonId = std::nullopt,
+                              .deliveryType = DeliveryType::inShop,
+                              .discountOverall = 0.0,
+                              .items = items,
+                              .paidAmount = 21.0,
+                              .paymentMethod = PaymentMethod::cash,
+                              .tenderAmount = 21.0});
 }
 
 void seedOrderStore() {

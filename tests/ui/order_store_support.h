@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "models/bill_item_model.h"
+#include "models/bill_model.h"
 
 // What must hold across the order, table, bill and main boxes after any crash and restart, and a
 // writer process for the kill test that keeps selling until it is killed.
@@ -23,6 +24,8 @@ void seedOrderStore();
 QStringList orderStoreViolations(int closedWithoutBill = 0);
 
 BillItemModel teaLine(double quantity = 1.0);
+// A cash sale of the lines, paid in full; its number is drawn when it is stored.
+BillModel saleBill(const std::vector<BillItemModel> &items);
 
 // The kill test's child: opens the boxes in dir (finishing what a kill left), tries once more to sell
 // every active order as a cashier would, then sells, completes and credits in a loop, printing a line
