@@ -62,15 +62,6 @@ bool writeFile(const QString &path, const QByteArray &bytes) {
 
 } // namespace
 
-void KnownSales::add(const Value &stored, FiledSale sale) {
-    if (const void *identity = stored.payloadIdentity()) byPayload_.insert_or_assign(identity, std::make_pair(stored, std::move(sale)));
-}
-
-const FiledSale *KnownSales::find(const Value &stored) const {
-    const auto it = byPayload_.find(stored.payloadIdentity());
-    return stored.payloadIdentity() && it != byPayload_.end() ? &it->second.second : nullptr;
-}
-
 ArchivedFigures ArchivedFigures::current() { return ArchivedFigures(DB::engine().homePath().value_or(QString())); }
 
 ArchivedFigures::ArchivedFigures(QString home) : home_(std::move(home)) {}

@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -12,6 +11,7 @@
 
 #include "kevra/binary/frame.h"
 #include "kevra/box/box.h"
+#include "kevra/decoded_cache.h"
 
 namespace tillora {
 
@@ -61,14 +61,13 @@ struct FiledSale {
 // value they were read from, so forming the figures does not read those bills again.
 class KnownSales {
 public:
-    void add(const kevra::Value &stored, FiledSale sale);
+    void add(const kevra::Value &stored, FiledSale sale) { sales_.insert(stored, std::move(sale)); }
     // None when this very value was not read here.
-    const FiledSale *find(const kevra::Value &stored) const;
-    size_t size() const { return byPayload_.size(); }
+    const FiledSale *find(const kevra::Value &stored) const { return sales_.find(stored); }
+    size_t size() const { return sales_.size(); }
 
 private:
-    // The value is held so its payload, and so its identity, cannot pass to another value.
-    std::unordered_map<const void *, std::pair<kevra::Value, FiledSale>> byPayload_;
+    kevra::DecodedCache<FiledSale> sales_; // dropped whole when the run ends
 };
 
 // The figures of each archived month, kept in owner-only files beside the archive box so that the

@@ -61,9 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const Kind scanned = outcomeOf([&] { return scanSheet(bytes, name, part, context()); }, &fast);
     const Kind parsed = outcomeOf([&] { return parseSheet(bytes, name, part, context()); }, &full);
     if (parsed == Kind::declined) fail("the parser declined");
-    // Known disagreement still open: the scanner reads some damaged parts the parser refuses. The
-    // import then takes the scanner's cells; reported here, not stopped on, until it is mended.
-    if (scanned == Kind::read && parsed != Kind::read) return 0;
+    if (scanned == Kind::read && parsed != Kind::read) fail("the scanner read a part the parser refuses");
     if (scanned == Kind::read && !(fast == full)) fail("the scanner's sheet differs from the parser's");
     if (scanned == Kind::refused && parsed != Kind::refused) fail("the scanner refused a part the parser reads");
     return 0;

@@ -67,6 +67,38 @@ TEST(XlsxSheetReadersTest, TheScannerGivesWhatTheParserGivesOnGeneratedSheets) {
     EXPECT_GT(refused, int(kSeeds) / 20);
 }
 
+// Processing instructions the scanner passes over must be ones the parser takes: a target with a
+// colon or that does not start a name is refused there, so the scanner must not read past it.
+TEST(XlsxSheetReadersTest, TheScannerLeavesOddProcessingInstructionsToTheParser) {
+    struct Case {
+        const char *instruction;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"<?mso-application progid=\"x\"?>", true},
+        {"<?a?>", true},
+        {"<?:xml version=\"1.0\"?>", false},
+        {"<?a:b c?>", false},
+        {"<?1a b?>", false},
+        {"<?-a?>", false},
+        {"<?" "?>", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.instruction);
+        const QByteArray xml = QByteArray(c.instruction) + "<worksheet><sheetData><row><c><v>1</v></c></row></sheetData></worksheet>";
+        const QString part = QStringLiteral("xl/worksheets/sheet1.xml");
+        const Outcome fast = outcomeOf([&] { return scanSheet(xml, QStringLiteral("S"), part, SheetContext()); });
+        const Outcome full = outcomeOf([&] { return parseSheet(xml, QStringLiteral("S"), part, SheetContext()); });
+        ASSERT_EQ(full.kind, c.valid ? Outcome::read : Outcome::refused) << full.reason;
+        if (c.valid) {
+            ASSERT_EQ(fast.kind, Outcome::read);
+            EXPECT_TRUE(fast.sheet == full.sheet);
+        } else {
+            EXPECT_NE(fast.kind, Outcome::read);
+        }
+    }
+}
+
 // Both readers stop at the workbook's cell budget, wherever in the sheet it runs out.
 TEST(XlsxSheetReadersTest, BothReadersStopAtTheCellBudget) {
     const QByteArray xml = "<worksheet><sheetData><row><c><v>1</v></c><c><v>2</v></c></row><row><c t=\"inlineStr\"><is><t>x</t></is></c>"

@@ -286,8 +286,10 @@ private:
     void instruction() {
         const char *target = p_ + 2;
         const char *t = target;
-        while (t < end_ && isNameChar(*t)) ++t;
-        if (t == target) giveUp();
+        // A namespace-aware parser takes only a target without a colon; anything else is its to judge.
+        if (t >= end_ || !isNameStart(*t) || *t == ':') giveUp();
+        while (t < end_ && isNameChar(*t) && *t != ':') ++t;
+        if (t < end_ && *t == ':') giveUp();
         if (t - target == 3 && QByteArrayView(target, 3).compare("xml", Qt::CaseInsensitive) == 0) giveUp();
         const char *close = find("?>", t);
         if (close != t && !isSpace(*t)) giveUp();
