@@ -1,7 +1,7 @@
 # The program itself: start-up, the application root and the embedded assets.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Gui Widgets Svg)
 
-# Drawings, fonts and the brand theme, usable by screens and by off-screen rendering alike
+# Drawings, fonts and the brand colour, usable by screens and by off-screen rendering alike
 # (QtGui only). The screens library links it so shared controls can draw the currency signs.
 add_library(tillora_assets STATIC
   ${CMAKE_CURRENT_LIST_DIR}/app/assets.cpp ${CMAKE_CURRENT_LIST_DIR}/app/assets.h
