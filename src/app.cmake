@@ -1,11 +1,11 @@
 # The program itself: start-up, the application root and the embedded assets.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Gui Widgets Svg)
 
-# Drawings, fonts and the brand theme, usable by screens and by off-screen rendering alike
+# Drawings, fonts and the brand colour, usable by screens and by off-screen rendering alike
 # (QtGui only). The screens library links it so shared controls can draw the currency signs.
 add_library(tillora_assets STATIC
   ${CMAKE_CURRENT_LIST_DIR}/app/assets.cpp ${CMAKE_CURRENT_LIST_DIR}/app/assets.h
-  ${CMAKE_CURRENT_LIST_DIR}/app/brand_theme.cpp ${CMAKE_CURRENT_LIST_DIR}/app/brand_theme.h
+  ${CMAKE_CURRENT_LIST_DIR}/app/brand_theme.h
   ${CMAKE_CURRENT_LIST_DIR}/app/currency_glyphs.cpp ${CMAKE_CURRENT_LIST_DIR}/app/currency_glyphs.h
   ${PROJECT_SOURCE_DIR}/assets/assets.qrc)
 set_target_properties(tillora_assets PROPERTIES AUTORCC ON)

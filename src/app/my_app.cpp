@@ -5,7 +5,7 @@
 #include <QStyleFactory>
 
 #include "app/assets.h"
-#include "app/brand_theme.h"
+#include "components/common/theme.h"
 #include "controllers/app_context.h"
 #include "screens/main/screen_factories.h"
 #include "screens/main/splash.h"
@@ -34,12 +34,12 @@ MyApp::~MyApp() {
 void MyApp::applyTheme() {
     // One style on every platform, so the brand sheet looks the same everywhere.
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
-    QApplication::setPalette(brandPalette());
+    QApplication::setPalette(theme::palette());
     // Raised buttons speak in the display font unless a screen sets its own.
     QFont buttonFont = QApplication::font();
     buttonFont.setFamily(kHeadingFontFamily);
     QApplication::setFont(buttonFont, "QPushButton");
-    qApp->setStyleSheet(brandStyleSheet());
+    qApp->setStyleSheet(theme::applicationSheet());
 }
 
 } // namespace tillora

@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "app/assets.h"
-#include "app/brand_theme.h"
+#include "components/common/theme.h"
 #include "cafeteria_test_support.h"
 #include "components/billing_layouts/cafeteria/cafeteria_product_area.h"
 #include "components/billing_layouts/cafeteria/kot_notes_dialog.h"
@@ -27,8 +27,8 @@ TEST_F(CafeteriaGallery, DISABLED_Grab) {
     const QString out = qEnvironmentVariable("TILLORA_SHOTS", QDir::temp().filePath("tillora_shots"));
     QDir().mkpath(out);
     installAssets();
-    qApp->setPalette(brandPalette());
-    qApp->setStyleSheet(brandStyleSheet());
+    qApp->setPalette(theme::palette());
+    qApp->setStyleSheet(theme::applicationSheet());
     wait(DB::main().put("branchCurrency", kevra::Value(QString("AED"))));
     activate(addon_ids::tables);
     activate(addon_ids::kot);

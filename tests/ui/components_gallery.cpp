@@ -8,7 +8,6 @@
 #include <QTest>
 
 #include "app/assets.h"
-#include "app/brand_theme.h"
 #include "components/common/action_dialog.h"
 #include "components/common/currency.h"
 #include "components/common/decimal_input_formatter.h"
@@ -34,8 +33,8 @@ TEST_F(ComponentsGallery, DISABLED_Grab) {
     const QString out = qEnvironmentVariable("TILLORA_SHOTS", QDir::temp().filePath("tillora_shots"));
     QDir().mkpath(out);
     installAssets();
-    qApp->setPalette(brandPalette());
-    qApp->setStyleSheet(brandStyleSheet());
+    qApp->setPalette(theme::palette());
+    qApp->setStyleSheet(theme::applicationSheet());
 
     auto *pageWidget = new QWidget;
     auto *grid = new QGridLayout(pageWidget);

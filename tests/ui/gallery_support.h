@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "app/assets.h"
-#include "app/brand_theme.h"
+#include "components/common/theme.h"
 #include "ui_test_support.h"
 
 namespace tillora::test {
@@ -19,8 +19,8 @@ protected:
         out = qEnvironmentVariable("TILLORA_SHOTS", QDir::temp().filePath("tillora_shots"));
         QDir().mkpath(out);
         installAssets();
-        qApp->setPalette(brandPalette());
-        qApp->setStyleSheet(brandStyleSheet());
+        qApp->setPalette(theme::palette());
+        qApp->setStyleSheet(theme::applicationSheet());
     }
     void TearDown() override {
         qApp->setStyleSheet(QString());

@@ -6,7 +6,7 @@
 
 #include "addon_store_helpers.h"
 #include "app/assets.h"
-#include "app/brand_theme.h"
+#include "components/common/theme.h"
 #include "constants/addons.h"
 #include "db/addons_db.h"
 #include "screens/more/more_index.h"
@@ -20,8 +20,8 @@ TEST_F(MoreGallery, DISABLED_Grab) {
     const QString out = qEnvironmentVariable("TILLORA_SHOTS", QDir::temp().filePath("tillora_shots"));
     QDir().mkpath(out);
     installAssets();
-    qApp->setPalette(brandPalette());
-    qApp->setStyleSheet(brandStyleSheet());
+    qApp->setPalette(theme::palette());
+    qApp->setStyleSheet(theme::applicationSheet());
     wait(DB::main().put("licenseShopType", kevra::Value("cafe")));
     for (const char *id : {addon_ids::tables, addon_ids::credits, addon_ids::kot})
         wait(AddonsDB::setAddonActive(id, true));

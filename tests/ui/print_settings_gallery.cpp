@@ -5,7 +5,7 @@
 #include <QScrollBar>
 
 #include "app/assets.h"
-#include "app/brand_theme.h"
+#include "components/common/theme.h"
 #include "print_settings_support.h"
 
 using namespace tillora;
@@ -18,8 +18,8 @@ TEST_F(PrintSettingsGallery, DISABLED_Grab) {
     const QString out = qEnvironmentVariable("TILLORA_SHOTS", QDir::temp().filePath("tillora_shots"));
     QDir().mkpath(out);
     installAssets();
-    qApp->setPalette(brandPalette());
-    qApp->setStyleSheet(brandStyleSheet());
+    qApp->setPalette(theme::palette());
+    qApp->setStyleSheet(theme::applicationSheet());
 
     PrintSettings *print = showInSettings();
     QTest::qWait(50);

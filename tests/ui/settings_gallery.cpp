@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "app/assets.h"
-#include "app/brand_theme.h"
+#include "components/common/theme.h"
 #include "components/common/overlay_dialog.h"
 #include "screens/settings/factory_reset.h"
 #include "screens/settings/settings_page.h"
@@ -27,8 +27,8 @@ TEST_F(SettingsGallery, DISABLED_Grab) {
     const QString out = qEnvironmentVariable("TILLORA_SHOTS", QDir::temp().filePath("tillora_shots"));
     QDir().mkpath(out);
     installAssets();
-    qApp->setPalette(brandPalette());
-    qApp->setStyleSheet(brandStyleSheet());
+    qApp->setPalette(theme::palette());
+    qApp->setStyleSheet(theme::applicationSheet());
 
     auto *page = new SettingsPage;
     navigator->replaceAll(page);

@@ -4,13 +4,15 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "components/common/theme.h"
+
 namespace tillora {
 
 // A small turning arc that says "working"; it only runs while it is visible.
 class ActivitySpinner : public QWidget {
     Q_OBJECT
 public:
-    explicit ActivitySpinner(const QColor &color = Qt::white, int diameter = 22, QWidget *parent = nullptr);
+    explicit ActivitySpinner(const QColor &color = theme::onFill(), int diameter = 22, QWidget *parent = nullptr);
     bool isSpinning() const { return timer_.isActive(); }
 
 protected:

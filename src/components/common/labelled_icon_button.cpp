@@ -62,7 +62,7 @@ void LabelledIconButton::paintEvent(QPaintEvent *) {
         tint.setAlpha(isDown() ? 40 : 22);
         painter.fillPath(path, tint);
     }
-    const QColor ink = selected_ ? QColor(Qt::white) : QColor(Qt::black);
+    const QColor ink = selected_ ? theme::onFill() : theme::ink();
 
     const QFontMetrics metrics(font());
     const int contentHeight = kIconSize + 4 + metrics.height();

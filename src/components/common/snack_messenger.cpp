@@ -54,7 +54,7 @@ void SnackMessenger::showNext() {
     row->setSpacing(10);
     auto *icon = new QLabel(pill);
     icon->setObjectName(QStringLiteral("snackIcon"));
-    icon->setPixmap(icons::tinted(message.icon, Qt::white).pixmap(QSize(22, 22), window_->devicePixelRatioF()));
+    icon->setPixmap(icons::tinted(message.icon, theme::onFill()).pixmap(QSize(22, 22), window_->devicePixelRatioF()));
     row->addWidget(icon, 0, Qt::AlignVCenter);
     auto *label = new QLabel(message.text, pill);
     label->setObjectName(QStringLiteral("snackMessage"));

@@ -13,7 +13,7 @@ namespace tillora {
 SubmitButton::SubmitButton(std::function<void()> onPressed, bool loading, const QString &label, bool fullWidth,
                            bool disabled, QWidget *parent)
     : QPushButton(parent), onPressed_(std::move(onPressed)), loading_(loading), label_(label), disabled_(disabled),
-      spinner_(new ActivitySpinner(Qt::white, 22, this)) {
+      spinner_(new ActivitySpinner(theme::onFill(), 22, this)) {
     setObjectName(QStringLiteral("submitButton"));
     setCursor(Qt::PointingHandCursor);
     setFont(theme::displayFont(16, 600));
@@ -22,13 +22,10 @@ SubmitButton::SubmitButton(std::function<void()> onPressed, bool loading, const 
     setMinimumWidth(150);
     setSizePolicy(fullWidth ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
     const QColor brand = theme::brand();
-    setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: %1; color: @onFill; border: none; border-radius: 12px; padding: 0 16px; }"
-                                              "QPushButton:hover { background: %2; }"
-                                              "QPushButton:pressed { background: %3; }"
-                                              "QPushButton:disabled { background: @disabledSubmit; color: @onDisabledSubmit; }"
-                                              "QPushButton[loading=\"true\"] { background: %4; }"))
-                      .arg(theme::css(brand), theme::css(brand.darker(112)), theme::css(brand.darker(130)),
-                           theme::css(brand.lighter(125))));
+    setStyleSheet(theme::filledButtonSheet(brand, 12, QStringLiteral("0 16px")) +
+                  theme::sheet(QStringLiteral("QPushButton:disabled { background: @disabledSubmit; color: @onDisabledSubmit; }"
+                                              "QPushButton[loading=\"true\"] { background: %1; }"))
+                      .arg(theme::css(brand.lighter(125))));
     connect(this, &QPushButton::clicked, this, [this] {
         if (!loading_ && !disabled_ && onPressed_) onPressed_();
     });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <QPainter>
 #include <QPalette>
@@ -67,6 +68,10 @@ Role roleNamed(QStringView name) {
         {u"textGrey", textGrey},
         {u"textMuted", textMuted},
         {u"chipText", chipText},
+        {u"textFaint", textFaint},
+        {u"paletteText", paletteText},
+        {u"outline", outline},
+        {u"errorText", errorText},
         {u"ink", ink},
         {u"onFill", onFill},
         {u"disabledButton", disabledButton},
@@ -148,6 +153,115 @@ QString sheet(const QString &text) {
     }
     out += QStringView(text).mid(from);
     return out;
+}
+
+QString filledButtonSheet(const QColor &fill, int radius, const QString &padding) {
+    const QString pad = padding.isEmpty() ? QString() : QStringLiteral(" padding: %1;").arg(padding);
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px;%4 }"
+                          "QPushButton:hover { background: %5; }"
+                          "QPushButton:pressed { background: %6; }")
+        .arg(css(fill), css(onFill()), QString::number(radius), pad, css(fill.darker(112)), css(fill.darker(130)));
+}
+
+QString outlinedButtonSheet(const QColor &ink, const QString &padding) {
+    return QStringLiteral("QPushButton { background: transparent; color: %1; border: 1.5px solid %1;"
+                          " border-radius: 10px; padding: %2; }"
+                          "QPushButton:hover { background: %3; }")
+        .arg(css(ink), padding, css(withAlpha(ink, 24)));
+}
+
+namespace {
+
+// Mixes c towards white (amount > 0) in sRGB; enough for tints of one seed colour.
+QColor mixedWithWhite(const QColor &c, qreal amount) {
+    return QColor::fromRgbF(c.redF() + (1 - c.redF()) * amount, c.greenF() + (1 - c.greenF()) * amount,
+                            c.blueF() + (1 - c.blueF()) * amount);
+}
+
+QColor mixedWithBlack(const QColor &c, qreal amount) {
+    return QColor::fromRgbF(c.redF() * (1 - amount), c.greenF() * (1 - amount), c.blueF() * (1 - amount));
+}
+
+// The window ground and the brand's pale container, both derived from the brand.
+QColor windowGround() { return mixedWithWhite(brand(), 0.97); }
+QColor brandContainer() { return mixedWithWhite(brand(), 0.86); }
+
+} // namespace
+
+QPalette palette() {
+    QPalette p;
+    p.setColor(QPalette::Window, windowGround());
+    p.setColor(QPalette::WindowText, paletteText());
+    p.setColor(QPalette::Base, surface());
+    p.setColor(QPalette::AlternateBase, brandContainer());
+    p.setColor(QPalette::Text, paletteText());
+    p.setColor(QPalette::PlaceholderText, outline());
+    p.setColor(QPalette::Button, surface());
+    p.setColor(QPalette::ButtonText, brand());
+    p.setColor(QPalette::Highlight, brand());
+    p.setColor(QPalette::HighlightedText, onFill());
+    p.setColor(QPalette::Link, brand());
+    p.setColor(QPalette::ToolTipBase, paletteText());
+    p.setColor(QPalette::ToolTipText, onFill());
+    p.setColor(QPalette::BrightText, errorText());
+    p.setColor(QPalette::Disabled, QPalette::Text, outline());
+    p.setColor(QPalette::Disabled, QPalette::WindowText, outline());
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, outline());
+    return p;
+}
+
+QString applicationSheet() {
+    // Buttons take the brand fill when they ask for it with the property primary (or the light
+    // tint with secondary); the rest follow the palette.
+    QString text = QStringLiteral(R"(
+QMainWindow { background: {surface}; }
+QPushButton[primary="true"] { background: {primary}; color: {onPrimary}; border: none; border-radius: 8px; }
+QPushButton[primary="true"]:hover { background: {hover}; }
+QPushButton[primary="true"]:pressed { background: {pressed}; }
+QPushButton[primary="true"]:disabled { background: {disabled}; color: {outline}; }
+QPushButton[secondary="true"] { background: {container}; color: {onContainer}; border: none; border-radius: 8px; }
+QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QDoubleSpinBox, QComboBox, QDateEdit {
+  selection-background-color: {primary}; selection-color: {onPrimary};
+}
+QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus, QComboBox:focus {
+  border: 2px solid {primary}; border-radius: 6px;
+}
+QTabBar::tab:selected { color: {primary}; }
+QListView::item:selected, QTreeView::item:selected, QTableView::item:selected { background: {primary}; color: {onPrimary}; }
+QMenu::item:selected { background: {primary}; color: {onPrimary}; }
+QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 26px; border: none; }
+QComboBox::down-arrow { image: url(:/assets/images/chevron-down.svg); width: 12px; height: 12px; }
+QComboBox QAbstractItemView {
+  background: {surfaceVariant}; border: 1px solid {line}; border-radius: 8px; outline: none;
+  selection-background-color: {primary}; selection-color: {onPrimary};
+}
+QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
+QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }
+QScrollBar::handle:vertical { background: {line}; border-radius: 3px; min-height: 32px; }
+QScrollBar::handle:horizontal { background: {line}; border-radius: 3px; min-width: 32px; }
+QScrollBar::handle:hover { background: {outline}; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
+QToolTip { background: {tooltip}; color: {onPrimary}; border: none; padding: 4px 8px; }
+QLabel[role="title"] { font-family: "{heading}"; font-weight: 700; color: {primary}; }
+)");
+    const std::pair<const char *, QString> tokens[] = {
+        {"{primary}", css(brand())},
+        {"{onPrimary}", css(onFill())},
+        {"{container}", css(brandContainer())},
+        {"{onContainer}", css(mixedWithBlack(brand(), 0.55))},
+        {"{pressed}", css(mixedWithBlack(brand(), 0.2))},
+        {"{hover}", css(mixedWithWhite(brand(), 0.12))},
+        {"{disabled}", css(disabledButton())},
+        {"{outline}", css(outline())},
+        {"{surface}", css(windowGround())},
+        {"{surfaceVariant}", css(surface())},
+        {"{line}", css(mixedWithWhite(outline(), 0.55))},
+        {"{tooltip}", css(paletteText())},
+        {"{heading}", displayFamily()},
+    };
+    for (const auto &[token, value] : tokens) text.replace(QLatin1String(token), value);
+    return text;
 }
 
 QString fillSheet(const QColor &color) { return QStringLiteral("background: %1;").arg(css(color)); }

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QString>
 
+class QPalette;
 class QWidget;
 
 #include "app/assets.h"
@@ -59,6 +60,10 @@ inline QColor textDark() { return QColor::fromRgba(0xFF1F2421); }
 inline QColor textGrey() { return QColor::fromRgba(0xFF8A8F8C); }
 inline QColor textMuted() { return QColor::fromRgba(0xFF757575); }     // grey 600
 inline QColor chipText() { return QColor::fromRgba(0xFF555555); }     // an idle filter chip's label
+inline QColor textFaint() { return QColor::fromRgba(0xFFA0A0A4); }     // a name the bill does not know
+inline QColor paletteText() { return QColor::fromRgba(0xFF1A1C1A); }   // text left to the palette; a tooltip's ground
+inline QColor outline() { return QColor::fromRgba(0xFF707973); }       // placeholder and disabled text
+inline QColor errorText() { return QColor::fromRgba(0xFFBA1A1A); }     // the palette's bright text
 inline QColor ink() { return QColor::fromRgba(0xFF000000); }           // plain text of an idle chip
 inline QColor onFill() { return QColor::fromRgba(0xFFFFFFFF); }        // text and icons on a filled colour
 inline QColor disabledButton() { return QColor::fromRgba(0xFFC9D0CB); }
@@ -143,6 +148,25 @@ QFont displayFont(double pixelSize, int weight = 400);
 
 // "#rrggbb" or "#aarrggbb" for style sheets.
 QString css(const QColor &color);
+
+// A role at another opacity (0 to 255), for a wash or a border of a colour passed in.
+inline QColor withAlpha(QColor color, int alpha) {
+    color.setAlpha(alpha);
+    return color;
+}
+
+// The shared button styles, each written once. A caller appends its own rules (a disabled or a
+// loading look) after one, so they win. An empty padding leaves the button's own.
+// Filled: onFill label and icon on `fill`, darker under the mouse and darker still when pressed.
+QString filledButtonSheet(const QColor &fill, int radius = 10, const QString &padding = {});
+// Outlined: label and a 1.5px border in `ink` on no ground, a faint wash of it under the mouse.
+QString outlinedButtonSheet(const QColor &ink, const QString &padding);
+
+// The application palette and the sheet every screen shares: only what screens leave alone, no
+// font sizes or paddings (a sheet's font beats QWidget::setFont). Light only: the look does not
+// follow the system's dark mode.
+QPalette palette();
+QString applicationSheet();
 
 // Fills a whole page (the counter, the sign-in screen) with pageGround().
 void fillWithPageGround(QWidget *page);

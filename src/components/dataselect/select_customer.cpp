@@ -155,17 +155,14 @@ SelectCustomer::SelectCustomer(std::function<void(const CustomerModel &)> onSele
     QLabel *heading = title(QStringLiteral("Select Customer"), {.color = theme::brand(), .size = 20}, this);
     heading->setObjectName(QStringLiteral("pickerTitle"));
     header->addWidget(heading, 1);
-    add_ = new QPushButton(picker_icons::personAdd(Qt::white), QStringLiteral("Add"), this);
+    add_ = new QPushButton(picker_icons::personAdd(theme::onFill()), QStringLiteral("Add"), this);
     add_->setObjectName(QStringLiteral("addCustomerButton"));
     add_->setProperty("primary", true);
     add_->setCursor(Qt::PointingHandCursor);
     add_->setFixedHeight(36);
     add_->setIconSize(QSize(18, 18));
     add_->setFont(theme::displayFont(14, 600));
-    add_->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: %1; color: @onFill; border: none; border-radius: 8px;"
-                                                    " padding: 0 14px; }"
-                                                    "QPushButton:hover { background: %2; }"))
-                            .arg(theme::css(theme::brand()), theme::css(theme::brand().darker(112))));
+    add_->setStyleSheet(theme::filledButtonSheet(theme::brand(), 8, QStringLiteral("0 14px")));
     picker_style::neverDefault(add_);
     connect(add_, &QPushButton::clicked, this, &SelectCustomer::openAddDialog);
     header->addWidget(add_);

@@ -95,7 +95,7 @@ constexpr int kRowHeight = 64;
 class ProductRowDelegate : public QStyledItemDelegate {
 public:
     explicit ProductRowDelegate(QObject *parent) : QStyledItemDelegate(parent), code_(MainDB::currency()) {
-        if (const auto sign = CurrencyGlyphs::forCurrencyCode(code_)) sign_ = CurrencyGlyphs::image(*sign, 14, Qt::white, 2.0);
+        if (const auto sign = CurrencyGlyphs::forCurrencyCode(code_)) sign_ = CurrencyGlyphs::image(*sign, 14, theme::onFill(), 2.0);
     }
 
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {360, kRowHeight}; }
@@ -124,7 +124,7 @@ public:
         p->setPen(Qt::NoPen);
         p->setBrush(theme::brand());
         p->drawRoundedRect(chip, 14, 14);
-        p->setPen(Qt::white);
+        p->setPen(theme::onFill());
         p->setFont(chipFont);
         int x = chip.left() + 12;
         if (glyph) {

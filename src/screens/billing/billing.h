@@ -48,7 +48,6 @@ public:
     const CartState &cart() const { return state_; }
     const std::vector<BillItemModel> &items() const { return state_.items; }
     BillingLayout *billingLayout() const { return layout_; }
-    BarcodeListener *barcodeListener() const { return listener_; }
 
 signals:
     // After every cart change, once the layout has the new cart.

@@ -146,7 +146,7 @@ CreditsPage::CreditsPage(QWidget *parent) : QWidget(parent) {
     titles->addWidget(heading);
     titles->addWidget(text(QStringLiteral("Overview of outstanding balances"), {.color = theme::textGrey(), .size = 13}, this));
     header->addLayout(titles, 1);
-    addCredit_ = headerButton(icons::plus(Qt::white), QStringLiteral("Add Credit"), HeaderButtonStyle::filled, 18, this);
+    addCredit_ = headerButton(icons::plus(theme::onFill()), QStringLiteral("Add Credit"), HeaderButtonStyle::filled, 18, this);
     addCredit_->setObjectName(QStringLiteral("addCreditButton"));
     connect(addCredit_, &QPushButton::clicked, this, &CreditsPage::openAddCredit);
     header->addWidget(addCredit_, 0, Qt::AlignVCenter);

@@ -300,8 +300,8 @@ QWidget *ActiveOrdersTab::buildOrderCard(const TableOrder &order) {
                                    {.color = theme::failure(), .size = 13}, card));
         const std::optional<AppUser> driver = read.ok() ? *read.value : std::nullopt;
         QPushButton *driverButton =
-            driver ? smallButton(driver->username, lightGreen(), icons::person(Qt::white), card)
-                   : smallButton(QStringLiteral("Assign Driver"), theme::brand(), counter_icons::personAdd(Qt::white), card);
+            driver ? smallButton(driver->username, lightGreen(), icons::person(theme::onFill()), card)
+                   : smallButton(QStringLiteral("Assign Driver"), theme::brand(), counter_icons::personAdd(theme::onFill()), card);
         driverButton->setObjectName(QStringLiteral("driverButton"));
         connect(driverButton, &QPushButton::clicked, this, [this, order] { assignDriver(order); });
         column->addWidget(driverButton);
@@ -314,7 +314,7 @@ QWidget *ActiveOrdersTab::buildOrderCard(const TableOrder &order) {
 
     auto *actions = new QHBoxLayout;
     actions->setSpacing(6);
-    QPushButton *load = smallButton(QStringLiteral("Load Order"), orange(), counter_icons::cart(Qt::white), card);
+    QPushButton *load = smallButton(QStringLiteral("Load Order"), orange(), counter_icons::cart(theme::onFill()), card);
     load->setObjectName(QStringLiteral("loadButton"));
     connect(load, &QPushButton::clicked, this, [this, order] { loadIntoCounter(order); });
     actions->addWidget(load, isHeld(order) ? 1 : 0);
@@ -482,7 +482,7 @@ OverlayDialog *ActiveOrdersTab::assignDriver(const TableOrder &order) {
             auto *rowLayout = new QHBoxLayout(row);
             rowLayout->setContentsMargins(12, 8, 12, 8);
             rowLayout->setSpacing(12);
-            rowLayout->addWidget(avatarLabel(36, current ? green() : theme::keyFill(), current ? Qt::white : theme::textGrey(), row));
+            rowLayout->addWidget(avatarLabel(36, current ? green() : theme::keyFill(), current ? theme::onFill() : theme::textGrey(), row));
             QLabel *name = text(driver.username, {.color = theme::textDark(), .fontWeight = 600, .size = 15}, row);
             name->setAttribute(Qt::WA_TransparentForMouseEvents);
             rowLayout->addWidget(name, 1);

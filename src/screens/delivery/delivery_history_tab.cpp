@@ -88,7 +88,7 @@ DeliveryHistoryTab::DeliveryHistoryTab(QWidget *parent) : QWidget(parent), selec
     dateLabel_ = text(QString(), {.color = theme::textDark(), .fontWeight = 700, .size = 18}, this);
     dateLabel_->setObjectName(QStringLiteral("historyDate"));
     header->addWidget(dateLabel_, 1);
-    changeDate_ = fillButton(QStringLiteral("Change Date"), theme::brand(), delivery_icons::calendar(Qt::white), this);
+    changeDate_ = fillButton(QStringLiteral("Change Date"), theme::brand(), delivery_icons::calendar(theme::onFill()), this);
     changeDate_->setObjectName(QStringLiteral("changeDateButton"));
     changeDate_->setMinimumHeight(38);
     scannerSafe(changeDate_);
@@ -215,9 +215,9 @@ QWidget *DeliveryHistoryTab::buildHistoryCard(const TableOrder &order, QWidget *
     auto *stripRow = new QHBoxLayout(strip);
     stripRow->setContentsMargins(12, 8, 12, 8);
     stripRow->addStretch();
-    stripRow->addWidget(iconLabel(order.isSettled ? icons::checkCircle(Qt::white) : delivery_icons::pending(Qt::white), 16, strip));
+    stripRow->addWidget(iconLabel(order.isSettled ? icons::checkCircle(theme::onFill()) : delivery_icons::pending(theme::onFill()), 16, strip));
     QLabel *state = text(order.isSettled ? QStringLiteral("Settled") : QStringLiteral("Pending Settle"),
-                         {.color = QColor(Qt::white), .fontWeight = 700, .size = 14}, strip);
+                         {.color = theme::onFill(), .fontWeight = 700, .size = 14}, strip);
     state->setObjectName(QStringLiteral("settleState"));
     state->setAttribute(Qt::WA_TransparentForMouseEvents);
     stripRow->addWidget(state);

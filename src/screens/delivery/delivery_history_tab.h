@@ -41,7 +41,6 @@ public:
     // The delivery orders of the day, newest first.
     static std::vector<TableOrder> ordersOfDay(const QDate &day);
 
-    QDateTime selectedDay() const { return selected_; }
     void setSelectedDay(const QDateTime &day);
     // "Change Date": opens the picker (1 January 2023 to now).
     void changeDate();

@@ -49,7 +49,7 @@ KotAddon::KotAddon(QWidget *parent) : QWidget(parent) {
     root->setSpacing(16);
     auto *header = new QHBoxLayout;
     header->addWidget(title(QStringLiteral("KOT Options Management"), {.color = theme::textDark(), .size = 24}, this), 1);
-    add_ = primaryButton(icons::plus(Qt::white), QStringLiteral("Add Option"), [this] {
+    add_ = primaryButton(icons::plus(theme::onFill()), QStringLiteral("Add Option"), [this] {
         showOptionDialog(std::nullopt, selected_ == QLatin1String(kRootTab) ? std::nullopt : std::optional<QString>(selected_));
     }, {}, this);
     add_->setObjectName(QStringLiteral("addOptionButton"));
@@ -99,7 +99,7 @@ QPushButton *KotAddon::buildCategoryCard(const KotOption *option, QWidget *paren
     QPushButton *chip = chipButton(option ? option->label : QStringLiteral("Parent Items"), parent);
     chip->setObjectName(QStringLiteral("kotTab"));
     chip->setProperty("tabId", id);
-    if (selected && option) chip->setIcon(icons::check(Qt::white));
+    if (selected && option) chip->setIcon(icons::check(theme::onFill()));
     setChipSelected(chip, selected, theme::brand());
     connect(chip, &QPushButton::clicked, this, [this, id] { selectTab(id); });
     return chip;

@@ -87,7 +87,7 @@ IndexPage::IndexPage(QWidget *parent) : QWidget(parent) {
 
     auto *bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("topBar"));
-    bar->setStyleSheet(QStringLiteral("QFrame#topBar { background: %1; }").arg(shell::brandRgba(22)));
+    bar->setStyleSheet(theme::sheet(QStringLiteral("QFrame#topBar { background: @brand/22; }")));
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(16, 8, 16, 8);
     barRow->setSpacing(0);
@@ -98,10 +98,9 @@ IndexPage::IndexPage(QWidget *parent) : QWidget(parent) {
     sync_->setObjectName(QStringLiteral("syncButton"));
     sync_->setCursor(Qt::PointingHandCursor);
     sync_->setFixedHeight(36);
-    sync_->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: @surface; color: %1; border: 1px solid %2;"
+    sync_->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: @surface; color: @brand; border: 1px solid @brand/60;"
                                                      " border-radius: 8px; padding: 0 16px; }"
-                                                     "QPushButton:pressed { background: %2; }"))
-                             .arg(theme::css(theme::brand()), shell::brandRgba(60)));
+                                                     "QPushButton:pressed { background: @brand/60; }")));
     sync_->setFont(theme::displayFont(14, 600));
     connect(sync_, &QPushButton::clicked, this, &IndexPage::startSalesUpload);
     barRow->addWidget(sync_, 0, Qt::AlignVCenter);

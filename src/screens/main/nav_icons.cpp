@@ -7,6 +7,8 @@
 #include <QPixmap>
 #include <QtMath>
 
+#include "components/common/theme.h"
+
 namespace tillora {
 
 namespace {
@@ -46,7 +48,7 @@ void gear(QPainter &p) {
 } // namespace
 
 QIcon navTabIcon(NavTab tab) {
-    const QColor ink = Qt::black;
+    const QColor ink = theme::ink();
     switch (tab) {
     case NavTab::billing:
         return draw(ink, [](QPainter &p) {

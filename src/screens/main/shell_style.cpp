@@ -9,12 +9,6 @@
 
 namespace tillora::shell {
 
-QString brandRgba(int alpha) {
-    const QColor c = theme::brand();
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
-}
-
-
 QWidget *logoPicture(int height, QWidget *parent) {
     auto *label = new QLabel(parent);
     label->setObjectName(QStringLiteral("logo"));

@@ -64,8 +64,7 @@ QLabel *avatar(const QString &username) {
     label->setFixedSize(60, 60);
     label->setAlignment(Qt::AlignCenter);
     label->setFont(theme::displayFont(24, 700));
-    label->setStyleSheet(QStringLiteral("QLabel#avatar { background: %1; color: %2; border-radius: 30px; }")
-                             .arg(shell::brandRgba(26), theme::css(theme::brand())));
+    label->setStyleSheet(theme::sheet(QStringLiteral("QLabel#avatar { background: @brand/26; color: @brand; border-radius: 30px; }")));
     return label;
 }
 
@@ -152,9 +151,7 @@ PinDialog::PinDialog(const AppUser &user, QWidget *parent) : QWidget(parent), us
     login_->setFixedHeight(50);
     login_->setCursor(Qt::PointingHandCursor);
     login_->setFont(theme::displayFont(18, 700));
-    login_->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: %1; color: @onFill; border: none; border-radius: 10px; }"
-                                                      "QPushButton:pressed { background: %2; }"))
-                              .arg(theme::css(theme::brand()), theme::css(theme::brandDark())));
+    login_->setStyleSheet(theme::filledButtonSheet(theme::brand()));
     connect(login_, &QPushButton::clicked, this, &PinDialog::submit);
     column->addWidget(login_);
 }

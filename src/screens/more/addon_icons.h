@@ -3,13 +3,14 @@
 #include <QColor>
 #include <QIcon>
 
+#include "components/common/theme.h"
 #include "constants/addons.h"
 
 namespace tillora {
 
 // Line icons of the add-on cards and the More menu on a 24-unit grid, in one colour.
-QIcon addonIcon(AddonIcon icon, const QColor &color = Qt::black);
-QIcon puzzleIcon(const QColor &color = Qt::black);    // the add-on store
-QIcon cancelCircleIcon(const QColor &color = Qt::white); // "Deactivate"
+QIcon addonIcon(AddonIcon icon, const QColor &color = theme::ink());
+QIcon puzzleIcon(const QColor &color = theme::ink());    // the add-on store
+QIcon cancelCircleIcon(const QColor &color = theme::onFill()); // "Deactivate"
 
 } // namespace tillora

@@ -68,7 +68,7 @@ QWidget *notImplemented(const QString &id, QWidget *parent) {
 
 MoreMenuTile::MoreMenuTile(const QString &id, const QString &name, const QIcon &icon, bool selected,
                            std::function<void()> onTap, QWidget *parent)
-    : QAbstractButton(parent), id_(id), icon_(icons::tinted(icon, selected ? QColor(Qt::white) : QColor(Qt::black))),
+    : QAbstractButton(parent), id_(id), icon_(icons::tinted(icon, selected ? theme::onFill() : theme::ink())),
       selected_(selected) {
     setText(name);
     setObjectName(QStringLiteral("moreTile"));
@@ -89,7 +89,7 @@ void MoreMenuTile::paintEvent(QPaintEvent *) {
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(rect()), 10, 10);
-    const QColor ink = selected_ ? QColor(Qt::white) : QColor(Qt::black);
+    const QColor ink = selected_ ? theme::onFill() : theme::ink();
     const int iconSize = 22;
     const QRect iconRect(14, (height() - iconSize) / 2, iconSize, iconSize);
     icon_.paint(&p, iconRect);

@@ -28,12 +28,8 @@ CategoryItem::CategoryItem(const QIcon &icon, const QString &label, int count, b
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(48);
     const QColor brand = theme::brand();
-    QColor tint = brand;
-    tint.setAlpha(26);
     setStyleSheet(QStringLiteral("#categoryItem { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                      .arg(selected ? QStringLiteral("rgba(%1,%2,%3,%4)").arg(tint.red()).arg(tint.green()).arg(tint.blue()).arg(tint.alpha())
-                                    : theme::css(kGrey100),
-                           theme::css(selected ? brand : kGrey200)));
+                      .arg(theme::css(selected ? theme::brandTint(26) : kGrey100), theme::css(selected ? brand : kGrey200)));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 0, 10, 0);
     row->setSpacing(10);

@@ -133,7 +133,7 @@ void ProductCard::paint(QPainter &painter, const QRect &rect) const {
                            p.setCompositionMode(QPainter::CompositionMode_Clear);
                            QPainterPath inside;
                            inside.addRoundedRect(QRectF(0, 0, image.width(), image.height()), 8, 8);
-                           p.fillPath(inside, Qt::black);
+                           p.fillPath(inside, Qt::black); // Clear mode: only the coverage counts
                            return corners;
                        }));
 
@@ -173,13 +173,13 @@ void paintAddNewProductCard(QPainter &painter, const QRect &rect, const QString 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect).adjusted(0.5, 0.5, -0.5, -2.5);
-    paintCardGround(painter, card, hovered ? theme::cardHover() : QColor(Qt::white), kBlueGrey.lighter(150));
+    paintCardGround(painter, card, hovered ? theme::cardHover() : theme::surface(), kBlueGrey.lighter(150));
     const int diameter = 52;
     const QPoint centre(rect.center().x(), rect.top() + int(card.height() * 0.40));
     painter.setPen(Qt::NoPen);
     painter.setBrush(kBlueGrey);
     painter.drawEllipse(centre, diameter / 2, diameter / 2);
-    icons::plus(Qt::white).paint(&painter, QRect(centre.x() - 14, centre.y() - 14, 28, 28));
+    icons::plus(theme::onFill()).paint(&painter, QRect(centre.x() - 14, centre.y() - 14, 28, 28));
     QFont font = theme::displayFont(14, 700);
     painter.setFont(font);
     painter.setPen(kBlueGrey.darker(130));
@@ -210,7 +210,7 @@ void ProductCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const auto *model = qobject_cast<const ProductGridModel *>(index.model());
     const Product *product = model ? model->productAt(index.row()) : nullptr;
     if (!product) return;
-    ProductCard{*product, Qt::white, hideStock_, currency_}.paint(*painter, cell);
+    ProductCard{*product, theme::surface(), hideStock_, currency_}.paint(*painter, cell);
 }
 
 QSize ProductCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const { return cellSize_; }

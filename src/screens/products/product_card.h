@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStyledItemDelegate>
 
+#include "components/common/theme.h"
 #include "models/product.h"
 
 
@@ -20,7 +21,7 @@ namespace tillora::products {
 // costs only the visible tiles.
 struct ProductCard {
     const tillora::Product &product;
-    QColor background = Qt::white;
+    QColor background = theme::surface();
     bool hideStock = false;
     QString currency = QStringLiteral("AED"); // the store's currency code
 

@@ -86,13 +86,11 @@ Products::Products(QWidget *parent) : QWidget(parent) {
     side->addWidget(scroll, 1);
     addCategory_ = new QPushButton(QStringLiteral("Add New Category"), sidebar);
     addCategory_->setObjectName(QStringLiteral("addCategoryButton"));
-    addCategory_->setIcon(icons::plus(Qt::white));
+    addCategory_->setIcon(icons::plus(theme::onFill()));
     addCategory_->setFixedHeight(44);
     addCategory_->setCursor(Qt::PointingHandCursor);
     addCategory_->setFont(theme::displayFont(15, 600));
-    addCategory_->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: %1; color: @onFill; border: none; border-radius: 10px; }"
-                                                            "QPushButton:hover { background: %2; }"))
-                                    .arg(theme::css(theme::brand()), theme::css(theme::brandDark())));
+    addCategory_->setStyleSheet(theme::filledButtonSheet(theme::brand()));
     connect(addCategory_, &QPushButton::clicked, this, [this] {
         QPointer<Products> self(this);
         showAddCategory([self](const Category &) {

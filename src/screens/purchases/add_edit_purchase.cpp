@@ -173,7 +173,7 @@ AddEditPurchase::AddEditPurchase(std::optional<Purchase> purchase, std::function
     summaryColumn->addWidget(summaryRow(QStringLiteral("Total"), total_, nullptr, true, summary));
     summaryColumn->addWidget(br(8, summary));
     auto addSave = [&](const QString &label, bool received, const QColor &colour) {
-        QPushButton *button = primaryButton(icons::check(Qt::white), label, [this, received] { savePurchase(received); },
+        QPushButton *button = primaryButton(icons::check(theme::onFill()), label, [this, received] { savePurchase(received); },
                                             {.backgroundColor = colour}, summary);
         button->setObjectName(QStringLiteral("saveButton"));
         // A lone "&" would be taken for a shortcut mark and drawn as an underscore.

@@ -101,7 +101,7 @@ AddItemDialog::AddItemDialog(QWidget *parent) : QWidget(parent) {
         if (dialog_) dialog_->reject();
     });
     buttons->addWidget(cancel_);
-    add_ = primaryButton(icons::plus(Qt::white), QStringLiteral("Add Item"), [this] { submit(); }, {}, this);
+    add_ = primaryButton(icons::plus(theme::onFill()), QStringLiteral("Add Item"), [this] { submit(); }, {}, this);
     add_->setObjectName(QStringLiteral("addItemButton"));
     buttons->addWidget(add_);
     column->addLayout(buttons);

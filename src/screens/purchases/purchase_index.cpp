@@ -92,7 +92,7 @@ QWidget *PurchaseIndex::summaryCard(const QString &label, const QString &value, 
     badge->setAlignment(Qt::AlignCenter);
     badge->setPixmap(icon.pixmap(24, 24));
     badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px; border: none;")
-                             .arg(theme::css(QColor(colour.red(), colour.green(), colour.blue(), 30))));
+                             .arg(theme::css(theme::withAlpha(colour, 30))));
     row->addWidget(badge);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);

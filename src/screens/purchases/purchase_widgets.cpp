@@ -65,11 +65,7 @@ QPushButton *outlineButton(const QIcon &icon, const QString &label, const QColor
     button->setIconSize(QSize(18, 18));
     button->setFont(theme::displayFont(14, 600));
     button->setAutoDefault(false);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1.5px solid %1;"
-                                         " border-radius: 10px; padding: 0 16px 0 12px; }"
-                                         "QPushButton:hover { background: %2; }")
-                              .arg(theme::css(colour),
-                                   theme::css(QColor(colour.red(), colour.green(), colour.blue(), 24))));
+    button->setStyleSheet(theme::outlinedButtonSheet(colour, QStringLiteral("0 16px 0 12px")));
     return button;
 }
 
@@ -82,8 +78,7 @@ QPushButton *flatButton(const QIcon &icon, const QString &label, const QColor &c
     button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none;"
                                          " padding: 4px 8px; border-radius: 6px; }"
                                          "QPushButton:hover { background: %2; }")
-                              .arg(theme::css(colour),
-                                   theme::css(QColor(colour.red(), colour.green(), colour.blue(), 24))));
+                              .arg(theme::css(colour), theme::css(theme::withAlpha(colour, 24))));
     return button;
 }
 

@@ -74,7 +74,7 @@ PurchaseCard::PurchaseCard(const Purchase &purchase, std::function<void()> onOpe
     badgeIcon->setAlignment(Qt::AlignCenter);
     badgeIcon->setPixmap(purchase_ui::receiptIcon(colour).pixmap(24, 24));
     badgeIcon->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;")
-                                 .arg(theme::css(QColor(colour.red(), colour.green(), colour.blue(), 30))));
+                                 .arg(theme::css(theme::withAlpha(colour, 30))));
     row->addWidget(badgeIcon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
@@ -86,7 +86,7 @@ PurchaseCard::PurchaseCard(const Purchase &purchase, std::function<void()> onOpe
     QLabel *status = tillora::text(statusText(), {.color = colour, .fontWeight = 700, .size = 11}, this);
     status->setObjectName(QStringLiteral("statusBadge"));
     status->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 6px; padding: 2px 8px; }")
-                              .arg(theme::css(colour), theme::css(QColor(colour.red(), colour.green(), colour.blue(), 30))));
+                              .arg(theme::css(colour), theme::css(theme::withAlpha(colour, 30))));
     top->addWidget(status);
     top->addStretch(1);
     texts->addLayout(top);

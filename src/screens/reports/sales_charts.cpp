@@ -28,7 +28,7 @@ QChart *bareChart() {
     auto *chart = new QChart;
     chart->setBackgroundRoundness(0);
     chart->setBackgroundPen(Qt::NoPen);
-    chart->setBackgroundBrush(Qt::white);
+    chart->setBackgroundBrush(theme::surface());
     chart->setMargins(QMargins(4, 4, 8, 4));
     chart->setAnimationOptions(QChart::NoAnimation);
     return chart;
@@ -50,7 +50,7 @@ QChartView *viewOf(QChart *chart, QWidget *parent) {
     auto *view = new QChartView(chart, parent);
     view->setRenderHint(QPainter::Antialiasing);
     view->setFrameShape(QFrame::NoFrame);
-    view->setBackgroundBrush(Qt::white);
+    view->setBackgroundBrush(theme::surface());
     view->setMinimumHeight(300);
     return view;
 }

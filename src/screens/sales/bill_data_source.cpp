@@ -164,7 +164,7 @@ QVariant BillPageModel::data(const QModelIndex &index, int role) const {
         if (column == BillDataSource::deliveryType) return types[size_t(row->deliveryType)];
     }
     if (column == BillDataSource::customer && !row->customerKnown) {
-        if (role == Qt::ForegroundRole) return QColor(Qt::gray);
+        if (role == Qt::ForegroundRole) return theme::textFaint();
         if (role == Qt::FontRole) {
             QFont f;
             f.setItalic(true);

@@ -167,7 +167,7 @@ OverlayDialog *showSaleDetail(const BillModel &bill) {
     actions->addWidget(brw(10, body));
     auto *dialog = new OverlayDialog(body, true);
     QPointer<OverlayDialog> guard(dialog);
-    QPushButton *reprint = primaryButton(sales_icons::printer(Qt::white), QStringLiteral("Reprint"), [guard, bill, staff] {
+    QPushButton *reprint = primaryButton(sales_icons::printer(theme::onFill()), QStringLiteral("Reprint"), [guard, bill, staff] {
         // The notice first: a missing printer's message queues after it.
         showNotice(QStringLiteral("Printing Receipt..."));
         reprintBill(bill, staff);

@@ -70,11 +70,8 @@ SalesIndex::SalesIndex(QWidget *parent) : QWidget(parent), selectedMonth_(Clock:
     monthChip_->setFont(theme::displayFont(15, 600));
     monthChip_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
                                              " border-radius: 19px; padding: 0 16px 0 12px; }")
-                                  .arg(theme::css(QColor(theme::brand().red(), theme::brand().green(),
-                                                         theme::brand().blue(), 22)),
-                                       theme::css(theme::brand()),
-                                       theme::css(QColor(theme::brand().red(), theme::brand().green(),
-                                                         theme::brand().blue(), 70))));
+                                  .arg(theme::css(theme::brandTint(22)), theme::css(theme::brand()),
+                                       theme::css(theme::brandTint(70))));
     connect(monthChip_, &QPushButton::clicked, this, &SalesIndex::chooseMonth);
     header->addWidget(monthChip_);
     column->addLayout(header);

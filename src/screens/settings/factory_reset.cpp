@@ -35,15 +35,6 @@ QColor purple() { return theme::accentPurple(); }
 QColor red() { return theme::failure(); }
 QColor darkRed() { return theme::dangerDeep(); }
 
-QColor withAlpha(QColor c, int alpha) {
-    c.setAlpha(alpha);
-    return c;
-}
-
-QString rgba(const QColor &c) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
 
 QLabel *passThrough(QLabel *label) {
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -92,9 +83,9 @@ void ResetCard::paintEvent(QPaintEvent *) {
     if (!isEnabled()) painter.setOpacity(0.5);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    painter.fillPath(path, Qt::white);
-    painter.fillPath(path, withAlpha(color_, hovered_ || isDown() ? 34 : 16));
-    painter.setPen(QPen(withAlpha(color_, 90), 1));
+    painter.fillPath(path, theme::surface());
+    painter.fillPath(path, theme::withAlpha(color_, hovered_ || isDown() ? 34 : 16));
+    painter.setPen(QPen(theme::withAlpha(color_, 90), 1));
     painter.drawPath(path);
 }
 
@@ -124,7 +115,7 @@ FactoryReset::FactoryReset(QWidget *parent) : QWidget(parent) {
     auto *warningBox = new QFrame(this);
     warningBox->setObjectName(QStringLiteral("resetWarning"));
     warningBox->setStyleSheet(QStringLiteral("#resetWarning { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                                  .arg(rgba(withAlpha(red(), 22)), rgba(withAlpha(red(), 150))));
+                                  .arg(theme::css(theme::withAlpha(red(), 22)), theme::css(theme::withAlpha(red(), 150))));
     auto *warningRow = new QHBoxLayout(warningBox);
     warningRow->setContentsMargins(16, 14, 16, 14);
     warningRow->setSpacing(12);

@@ -37,11 +37,6 @@ void discard(QWidget *widget) {
 
 namespace print_look {
 
-QColor withAlpha(QColor c, int alpha) {
-    c.setAlpha(alpha);
-    return c;
-}
-
 QLabel *iconLabel(const QIcon &icon, int size, const QColor &color, QWidget *parent) {
     auto *label = new QLabel(parent);
     label->setPixmap(tintedPixmap(icon, size, color, parent ? parent->devicePixelRatioF() : 1.0));
@@ -110,12 +105,12 @@ void PrintChoiceButton::paintEvent(QPaintEvent *) {
     double radius;
     if (look_ == Look::chip) {
         radius = box.height() / 2;
-        fill = selected_ ? theme::brand() : hot ? withAlpha(theme::brand(), 18) : QColor(Qt::white);
+        fill = selected_ ? theme::brand() : hot ? theme::withAlpha(theme::brand(), 18) : theme::surface();
         edge = selected_ ? theme::brand() : theme::border();
-        ink = selected_ ? QColor(Qt::white) : theme::textDark();
+        ink = selected_ ? theme::onFill() : theme::textDark();
     } else {
         radius = 10;
-        fill = selected_ ? withAlpha(theme::brand(), 30) : hot ? withAlpha(theme::brand(), 12) : QColor(Qt::white);
+        fill = selected_ ? theme::withAlpha(theme::brand(), 30) : hot ? theme::withAlpha(theme::brand(), 12) : theme::surface();
         edge = selected_ ? theme::brand() : theme::border();
         ink = selected_ ? theme::brand() : theme::textDark();
     }
@@ -192,9 +187,9 @@ void FoundPrinterEntry::paintEvent(QPaintEvent *) {
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     const bool hot = underMouse() || isDown();
-    painter.fillPath(path, Qt::white);
-    if (isDefault_ || hot) painter.fillPath(path, withAlpha(theme::brand(), isDown() ? 36 : hot ? 22 : 14));
-    painter.setPen(QPen(isDefault_ ? withAlpha(theme::brand(), 110) : theme::border(), 1));
+    painter.fillPath(path, theme::surface());
+    if (isDefault_ || hot) painter.fillPath(path, theme::withAlpha(theme::brand(), isDown() ? 36 : hot ? 22 : 14));
+    painter.setPen(QPen(isDefault_ ? theme::withAlpha(theme::brand(), 110) : theme::border(), 1));
     painter.drawPath(path);
 }
 

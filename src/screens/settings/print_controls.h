@@ -59,7 +59,6 @@ private:
 // The small drawing pieces the print page's parts share.
 namespace print_look {
 
-QColor withAlpha(QColor c, int alpha);
 // An icon of the given size painted in one colour.
 QLabel *iconLabel(const QIcon &icon, int size, const QColor &color, QWidget *parent);
 // A label that draws no box of its own and lets clicks through to what holds it.

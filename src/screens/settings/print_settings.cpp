@@ -13,6 +13,7 @@
 #include "components/common/messages.h"
 #include "components/common/primary_button.h"
 #include "components/common/text.h"
+#include "components/common/theme.h"
 #include "controllers/async.h"
 #include "db/print_db.h"
 #include "screens/settings/print_settings_form.h"
@@ -114,7 +115,7 @@ void PrintSettings::resetSearch() {
 void PrintSettings::rebuildScanButton() {
     const bool scanning = search_->isScanning();
     scanButton_->setText(scanning ? QStringLiteral("Stop Scanning") : QStringLiteral("Scan for Printers"));
-    scanButton_->setIcon(icons::tinted(scanning ? print_icons::stop() : icons::search(), Qt::white));
+    scanButton_->setIcon(icons::tinted(scanning ? print_icons::stop() : icons::search(), theme::onFill()));
 }
 
 void PrintSettings::rebuildPrinters() {

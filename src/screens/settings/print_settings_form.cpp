@@ -29,10 +29,6 @@ namespace {
 const QString kThermal = QStringLiteral("thermal");
 const QString kInkjet = QStringLiteral("inkjet");
 
-QString rgba(const QColor &c) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
 // A failed settings write is told; a good one needs no message (the page already shows it).
 void reportFailure(QFuture<void> write) {
     onUiThread(write, [](QFuture<void> done) {
@@ -68,8 +64,7 @@ PrintSettingsForm::PrintSettingsForm(QWidget *parent) : QWidget(parent) {
 
     auto *drawerBox = new QFrame(this);
     drawerBox->setObjectName(QStringLiteral("drawerSetting"));
-    drawerBox->setStyleSheet(QStringLiteral("#drawerSetting { background: #ffffff; border: 1px solid %1; border-radius: 12px; }")
-                                 .arg(theme::css(theme::border())));
+    drawerBox->setStyleSheet(theme::sheet(QStringLiteral("#drawerSetting { background: @surface; border: 1px solid @border; border-radius: 12px; }")));
     auto *drawerRow = new QHBoxLayout(drawerBox);
     drawerRow->setContentsMargins(18, 12, 18, 12);
     drawerRow->setSpacing(12);
@@ -145,9 +140,8 @@ void PrintSettingsForm::rebuildCard() {
     const std::optional<StoredPrinter> printer = storedPrinter();
     if (!printer) {
         card_->setProperty("stored", false);
-        card_->setStyleSheet(QStringLiteral("#currentPrinterCard { background: #ffffff; border: 1px solid %1;"
-                                            " border-radius: 12px; }")
-                                 .arg(theme::css(theme::border())));
+        card_->setStyleSheet(theme::sheet(QStringLiteral("#currentPrinterCard { background: @surface; border: 1px solid @border;"
+                                                         " border-radius: 12px; }")));
         QLabel *none = plain(tillora::text(QStringLiteral("No printer selected"),
                                            {.color = theme::textGrey(), .fontWeight = 500, .size = 15}, card_));
         none->setObjectName(QStringLiteral("noPrinterLabel"));
@@ -155,8 +149,8 @@ void PrintSettingsForm::rebuildCard() {
         return;
     }
     card_->setProperty("stored", true);
-    card_->setStyleSheet(QStringLiteral("#currentPrinterCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                             .arg(rgba(withAlpha(theme::brand(), 20)), rgba(withAlpha(theme::brand(), 90))));
+    card_->setStyleSheet(theme::sheet(QStringLiteral("#currentPrinterCard { background: @brand/20; border: 1px solid @brand/90;"
+                                                     " border-radius: 12px; }")));
     auto *row = new QHBoxLayout;
     row->setSpacing(16);
     row->addWidget(iconLabel(settings_icons::printer(), 36, theme::brand(), card_), 0, Qt::AlignTop);

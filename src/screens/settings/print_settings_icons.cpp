@@ -7,6 +7,7 @@
 #include <QPixmap>
 
 #include "components/common/icons.h"
+#include "components/common/theme.h"
 
 namespace tillora::print_icons {
 
@@ -55,7 +56,7 @@ QIcon checkCircleFilled(const QColor &color) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(color);
         painter.drawEllipse(QPointF(12 * unit, 12 * unit), 10 * unit, 10 * unit);
-        QPen pen(Qt::white, 2.2 * unit, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        QPen pen(theme::onFill(), 2.2 * unit, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
         const QPointF points[] = {{7.6 * unit, 12.4 * unit}, {10.6 * unit, 15.3 * unit}, {16.4 * unit, 9.2 * unit}};

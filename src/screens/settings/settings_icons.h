@@ -3,15 +3,17 @@
 #include <QColor>
 #include <QIcon>
 
+#include "components/common/theme.h"
+
 namespace tillora::settings_icons {
 
 // Line icons of the settings menu and the reset cards on a 24-unit grid, in one colour.
-QIcon printer(const QColor &color = Qt::black);
-QIcon lockReset(const QColor &color = Qt::black);
-QIcon inventory(const QColor &color = Qt::black);
-QIcon receipt(const QColor &color = Qt::black);
-QIcon people(const QColor &color = Qt::black);
-QIcon deleteForever(const QColor &color = Qt::black);
-QIcon warning(const QColor &color = Qt::black);
+QIcon printer(const QColor &color = theme::ink());
+QIcon lockReset(const QColor &color = theme::ink());
+QIcon inventory(const QColor &color = theme::ink());
+QIcon receipt(const QColor &color = theme::ink());
+QIcon people(const QColor &color = theme::ink());
+QIcon deleteForever(const QColor &color = theme::ink());
+QIcon warning(const QColor &color = theme::ink());
 
 } // namespace tillora::settings_icons

@@ -46,7 +46,7 @@ void SettingsTile::paintEvent(QPaintEvent *) {
     path.addRoundedRect(QRectF(rect()), 12, 12);
     painter.fillPath(path, fill);
 
-    const QColor ink = selected_ ? QColor(Qt::white) : QColor(Qt::black);
+    const QColor ink = selected_ ? theme::onFill() : theme::ink();
     const QRect iconRect(16, (height() - kIconSize) / 2, kIconSize, kIconSize);
     icons::tinted(icon_, ink).paint(&painter, iconRect);
     painter.setPen(ink);

@@ -76,7 +76,7 @@ void SectionChip::paintEvent(QPaintEvent *) {
     p.setBrush(selected_ ? table_colors::selected() : table_colors::chipGrey());
     p.setPen(editMode_ ? QPen(table_colors::selected(), 2) : Qt::NoPen);
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-    const QColor ink = selected_ ? QColor(Qt::white) : QColor(Qt::black);
+    const QColor ink = selected_ ? theme::onFill() : theme::ink();
     p.setPen(ink);
     p.setFont(font());
     QRectF textRect = r.adjusted(kPadding, 0, -kPadding, 0);

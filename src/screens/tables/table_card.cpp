@@ -125,7 +125,7 @@ void TableCard::paintEvent(QPaintEvent *) {
         p.setPen(Qt::NoPen);
         p.setBrush(ink);
         p.drawRoundedRect(pill, markHeight / 2, markHeight / 2);
-        p.setPen(Qt::white);
+        p.setPen(theme::onFill());
         p.setFont(chipFont);
         p.drawText(pill, Qt::AlignCenter, chip);
     } else {
@@ -149,7 +149,7 @@ void TableCard::paintEvent(QPaintEvent *) {
         p.setPen(Qt::NoPen);
         p.setBrush(theme::shadow(30));
         p.drawEllipse(badge.translated(0, 1));
-        p.setBrush(Qt::white);
+        p.setBrush(theme::surface());
         p.drawEllipse(badge);
         table_icons::paintEdit(p, badge.adjusted(5, 5, -5, -5), table_colors::editOrange());
     }

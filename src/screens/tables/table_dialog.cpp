@@ -115,7 +115,7 @@ TableDialog::TableDialog(const RestaurantTable &table, TableDialogActions action
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 22);
     column->setSpacing(0);
-    QLabel *name = text(table.name, {.color = Qt::white, .fontFamily = theme::displayFamily(), .fontWeight = 700, .size = 20},
+    QLabel *name = text(table.name, {.color = theme::onFill(), .fontFamily = theme::displayFamily(), .fontWeight = 700, .size = 20},
                         this);
     name->setObjectName(QStringLiteral("tableNameChip"));
     name->setStyleSheet(theme::sheet(QStringLiteral("QLabel { color: @onFill; background: %1; border-radius: 14px; padding: 4px 22px; }"))
@@ -166,7 +166,7 @@ TableDialog::TableDialog(const RestaurantTable &table, TableDialogActions action
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     buttons->addStretch(1);
-    newOrder_ = primaryButton(icons::plus(Qt::white), QStringLiteral("New Order"), [this] {
+    newOrder_ = primaryButton(icons::plus(theme::onFill()), QStringLiteral("New Order"), [this] {
         auto start = actions_.newOrder;
         const RestaurantTable tapped = table_;
         closeDialog();
@@ -175,14 +175,14 @@ TableDialog::TableDialog(const RestaurantTable &table, TableDialogActions action
     newOrder_->setObjectName(QStringLiteral("newOrderButton"));
     buttons->addWidget(newOrder_);
     if (table.status != TableStatus::available && table.activeOrderIds.isEmpty()) {
-        markAvailable_ = primaryButton(icons::check(Qt::white), QStringLiteral("Mark Available"),
+        markAvailable_ = primaryButton(icons::check(theme::onFill()), QStringLiteral("Mark Available"),
                                        [this] { setStatus(TableStatus::available); },
                                        {.backgroundColor = table_colors::ink(TableStatus::available)}, this);
         markAvailable_->setObjectName(QStringLiteral("markAvailableButton"));
         buttons->addWidget(markAvailable_);
     }
     if (table.status == TableStatus::available) {
-        reserve_ = primaryButton(table_icons::seat(Qt::white), QStringLiteral("Reserve Table"),
+        reserve_ = primaryButton(table_icons::seat(theme::onFill()), QStringLiteral("Reserve Table"),
                                  [this] { setStatus(TableStatus::reserved); },
                                  {.backgroundColor = table_colors::reserveBlue()}, this);
         reserve_->setObjectName(QStringLiteral("reserveButton"));

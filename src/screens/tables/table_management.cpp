@@ -127,11 +127,7 @@ QPushButton *TableManagement::barButton(const QIcon &icon, const QString &label,
     button->setIconSize(QSize(20, 20));
     button->setFont(theme::displayFont(15, 600));
     button->setAutoDefault(false);
-    const QColor b = theme::brand();
-    button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1.5px solid %1;"
-                                         " border-radius: 10px; padding: 0 18px 0 14px; }"
-                                         "QPushButton:hover { background: %2; }")
-                              .arg(theme::css(b), theme::css(QColor(b.red(), b.green(), b.blue(), 24))));
+    button->setStyleSheet(theme::outlinedButtonSheet(theme::brand(), QStringLiteral("0 18px 0 14px")));
     return button;
 }
 

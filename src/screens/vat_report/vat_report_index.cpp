@@ -172,7 +172,7 @@ void VatReportIndex::showReport(const VATReportData &report) {
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     QPointer<VatReportIndex> self(this);
-    exportButton_ = primaryButton(downloadIcon(Qt::white), QStringLiteral("Export Report"), [self] {
+    exportButton_ = primaryButton(downloadIcon(theme::onFill()), QStringLiteral("Export Report"), [self] {
         if (!self) return;
         SnackMessenger::of(self->window())
             ->show(QStringLiteral("Export functionality coming soon"), theme::notice(), icons::infoCircle(), 4000);

@@ -20,16 +20,12 @@ const QColor kCyan = theme::accentCyan();
 
 CafeteriaActionButton::CafeteriaActionButton(const QString &label, const QIcon &icon, std::function<void()> action,
                                              const QColor &background, QWidget *parent)
-    : QPushButton(icons::tinted(icon, Qt::white), label, parent), background_(background) {
+    : QPushButton(icons::tinted(icon, theme::onFill()), label, parent), background_(background) {
     setCursor(Qt::PointingHandCursor);
     setIconSize(QSize(22, 22));
     setFont(theme::displayFont(15, 700));
     setMinimumHeight(56);
-    setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: %1; color: @onFill; border: none; border-radius: 10px;"
-                                              " padding: 0 25px; }"
-                                              "QPushButton:hover { background: %2; }"
-                                              "QPushButton:pressed { background: %3; }"))
-                      .arg(theme::css(background), theme::css(background.darker(110)), theme::css(background.darker(125))));
+    setStyleSheet(theme::filledButtonSheet(background, 10, QStringLiteral("0 25px")));
     if (action) connect(this, &QPushButton::clicked, this, [action] { action(); });
 }
 
@@ -41,18 +37,18 @@ CafeteriaActionBar::CafeteriaActionBar(std::function<void()> onKotNotes, std::fu
     row->setSpacing(12);
     row->addStretch();
     if (AddonsDB::isAddonActive(QString::fromLatin1(addon_ids::delivery))) {
-        delivery_ = new CafeteriaActionButton(QStringLiteral("Delivery Orders"), icons::delivery(Qt::white),
+        delivery_ = new CafeteriaActionButton(QStringLiteral("Delivery Orders"), icons::delivery(theme::onFill()),
                                               [] { showDeliveryOrders(); }, kGreen);
         row->addWidget(delivery_);
     }
-    customer_ = new CafeteriaActionButton(QStringLiteral("Customer"), icons::person(Qt::white),
+    customer_ = new CafeteriaActionButton(QStringLiteral("Customer"), icons::person(theme::onFill()),
                                           std::move(onCustomer), kDeepPurple);
     row->addWidget(customer_);
-    drawer_ = new CafeteriaActionButton(QStringLiteral("Open Drawer"), cafeteria_icons::drawer(Qt::white),
+    drawer_ = new CafeteriaActionButton(QStringLiteral("Open Drawer"), cafeteria_icons::drawer(theme::onFill()),
                                         [] { openDrawer(); }, kCyan);
     row->addWidget(drawer_);
     if (AddonsDB::isAddonActive(QString::fromLatin1(addon_ids::kot))) {
-        kot_ = new CafeteriaActionButton(QStringLiteral("KOT Notes"), cafeteria_icons::notes(Qt::white),
+        kot_ = new CafeteriaActionButton(QStringLiteral("KOT Notes"), cafeteria_icons::notes(theme::onFill()),
                                          std::move(onKotNotes), theme::brand());
         row->addWidget(kot_);
     }
@@ -61,10 +57,7 @@ CafeteriaActionBar::CafeteriaActionBar(std::function<void()> onKotNotes, std::fu
 void CafeteriaActionBar::setCustomer(const std::optional<CustomerModel> &customer) {
     const QColor fill = customer ? kGreen : kDeepPurple;
     customer_->setText(customer ? customer->fullName : QStringLiteral("Customer"));
-    customer_->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: %1; color: @onFill; border: none; border-radius: 10px;"
-                                                         " padding: 0 25px; }"
-                                                         "QPushButton:hover { background: %2; }"))
-                                 .arg(theme::css(fill), theme::css(fill.darker(110))));
+    customer_->setStyleSheet(theme::filledButtonSheet(fill, 10, QStringLiteral("0 25px")));
 }
 
 } // namespace tillora

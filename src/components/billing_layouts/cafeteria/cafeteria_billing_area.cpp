@@ -222,7 +222,7 @@ CafeteriaLineRow::CafeteriaLineRow(int position, const BillItemModel &line, bool
     auto *steps = new QHBoxLayout(stepper);
     steps->setContentsMargins(3, 3, 3, 3);
     steps->setSpacing(2);
-    minus_ = roundButton(icons::minus(Qt::black), Qt::white, kRed, 30);
+    minus_ = roundButton(icons::minus(theme::ink()), theme::surface(), kRed, 30);
     minus_->setObjectName(QStringLiteral("minusButton"));
     quantity_ = new QPushButton(wholePart(quantity));
     quantity_->setObjectName(QStringLiteral("quantityButton"));
@@ -231,7 +231,7 @@ CafeteriaLineRow::CafeteriaLineRow(int position, const BillItemModel &line, bool
     quantity_->setFont(theme::displayFont(16, 700));
     quantity_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: %1; }")
                                  .arg(theme::css(theme::textDark())));
-    plus_ = roundButton(icons::plus(Qt::black), theme::brand(), Qt::white, 30);
+    plus_ = roundButton(icons::plus(theme::ink()), theme::brand(), theme::onFill(), 30);
     plus_->setObjectName(QStringLiteral("plusButton"));
     steps->addWidget(minus_);
     steps->addWidget(quantity_);
@@ -289,7 +289,7 @@ CafeteriaBillingArea::CafeteriaBillingArea(BillingAreaActions actions, QWidget *
                            {.color = theme::textDark(), .fontFamily = theme::displayFamily(), .fontWeight = 700, .size = 16});
         tableLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
         strip->addWidget(tableLabel_, 1);
-        removeTable_ = roundButton(icons::close(Qt::black), Qt::white, theme::textDark(), 30);
+        removeTable_ = roundButton(icons::close(theme::ink()), theme::surface(), theme::textDark(), 30);
         removeTable_->setObjectName(QStringLiteral("removeTableButton"));
         removeTable_->setToolTip(QStringLiteral("Remove Table"));
         strip->addWidget(removeTable_);
@@ -298,7 +298,7 @@ CafeteriaBillingArea::CafeteriaBillingArea(BillingAreaActions actions, QWidget *
         tableArrow_->setAttribute(Qt::WA_TransparentForMouseEvents);
         strip->addWidget(tableArrow_);
         bar->addWidget(tableStrip_, 1);
-        clearOrder_ = roundButton(cafeteria_icons::trash(Qt::black), kRed, Qt::white, 44);
+        clearOrder_ = roundButton(cafeteria_icons::trash(theme::ink()), kRed, theme::onFill(), 44);
         clearOrder_->setObjectName(QStringLiteral("clearOrderButton"));
         clearOrder_->setToolTip(QStringLiteral("Clear Order"));
         bar->addWidget(clearOrder_);

@@ -38,16 +38,14 @@ const QColor kChipRed = theme::dangerDeep();
 const QColor kChipGrey = theme::quietFill();
 
 QPushButton *bigButton(const QIcon &icon, const QString &label, const QColor &fill) {
-    auto *button = new QPushButton(icons::tinted(icon, Qt::white), label);
+    auto *button = new QPushButton(icons::tinted(icon, theme::onFill()), label);
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedHeight(56);
     button->setIconSize(QSize(20, 20));
     button->setFont(theme::displayFont(16, 700));
-    button->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: %1; color: @onFill; border: none; border-radius: 12px;"
-                                                      " padding: 0 14px; }"
-                                                      "QPushButton:hover { background: %2; }"
-                                                      "QPushButton:disabled { background: %3; color: @onDisabledBig; }"))
-                              .arg(theme::css(fill), theme::css(fill.darker(112)), theme::css(fill.lighter(160))));
+    button->setStyleSheet(theme::filledButtonSheet(fill, 12, QStringLiteral("0 14px")) +
+                          theme::sheet(QStringLiteral("QPushButton:disabled { background: %1; color: @onDisabledBig; }"))
+                              .arg(theme::css(fill.lighter(160))));
     return button;
 }
 
@@ -153,17 +151,17 @@ CafeteriaCheckoutArea::CafeteriaCheckoutArea(CheckoutAreaActions actions, QWidge
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    save_ = bigButton(cafeteria_icons::save(Qt::white), QStringLiteral("Save Order"), kSaveGreen);
+    save_ = bigButton(cafeteria_icons::save(theme::onFill()), QStringLiteral("Save Order"), kSaveGreen);
     save_->setObjectName(QStringLiteral("saveOrderButton"));
     auto *spinnerRow = new QHBoxLayout(save_);
     spinnerRow->setContentsMargins(0, 0, 0, 0);
-    saveSpinner_ = new ActivitySpinner(Qt::white, 22);
+    saveSpinner_ = new ActivitySpinner(theme::onFill(), 22);
     saveSpinner_->hide();
     spinnerRow->addWidget(saveSpinner_, 0, Qt::AlignCenter);
-    checkout_ = bigButton(cafeteria_icons::arrowForward(Qt::white), QStringLiteral("Checkout"), theme::brand());
+    checkout_ = bigButton(cafeteria_icons::arrowForward(theme::onFill()), QStringLiteral("Checkout"), theme::brand());
     checkout_->setObjectName(QStringLiteral("checkoutButton"));
     checkout_->setLayoutDirection(Qt::RightToLeft); // the arrow after the label
-    create_ = bigButton(cafeteria_icons::arrowForward(Qt::white), QStringLiteral("Create Order"), theme::brand());
+    create_ = bigButton(cafeteria_icons::arrowForward(theme::onFill()), QStringLiteral("Create Order"), theme::brand());
     create_->setObjectName(QStringLiteral("createOrderButton"));
     create_->setLayoutDirection(Qt::RightToLeft);
     buttons->addWidget(save_, 1);
@@ -215,7 +213,7 @@ void CafeteriaCheckoutArea::refresh() {
 
     for (const auto &[type, chip] : chips_) {
         const bool chosen = type == state_.orderType;
-        chip->setIcon(orderTypeIcon(type, chosen ? Qt::white : Qt::black));
+        chip->setIcon(orderTypeIcon(type, chosen ? theme::onFill() : theme::ink()));
         chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 19px;"
                                            " font-size: 14px; font-weight: %3; padding: 0 10px; }")
                                 .arg(theme::css(chosen ? kChipRed : kChipGrey), chosen ? theme::css(theme::onFill())
@@ -234,7 +232,7 @@ void CafeteriaCheckoutArea::refreshButtons() {
     create_->setVisible(!twoButtons);
     save_->setEnabled((state_.selectedTable.has_value() || delivery) && hasItems && !saving_);
     save_->setText(saving_ ? QString() : QStringLiteral("Save Order"));
-    save_->setIcon(saving_ ? QIcon() : icons::tinted(cafeteria_icons::save(Qt::white), Qt::white));
+    save_->setIcon(saving_ ? QIcon() : icons::tinted(cafeteria_icons::save(theme::onFill()), theme::onFill()));
     saveSpinner_->setVisible(saving_);
     checkout_->setEnabled(hasItems);
     create_->setEnabled(hasItems);

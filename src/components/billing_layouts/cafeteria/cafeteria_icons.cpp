@@ -60,9 +60,6 @@ QIcon save(const QColor &c) {
 }
 QIcon arrowForward(const QColor &c) { return line("<path d='M4 12h15'/><path d='M13 6l6 6-6 6'/>", c); }
 QIcon arrowBack(const QColor &c) { return line("<path d='M20 12H5'/><path d='M11 6l-6 6 6 6'/>", c); }
-QIcon star(const QColor &c) {
-    return line("<path d='M12 3.5l2.6 5.3 5.9.9-4.3 4.1 1 5.8-5.2-2.8-5.2 2.8 1-5.8-4.3-4.1 5.9-.9z'/>", c);
-}
 QIcon grid(const QColor &c) {
     return line("<rect x='4' y='4' width='6' height='6'/><rect x='14' y='4' width='6' height='6'/>"
                 "<rect x='4' y='14' width='6' height='6'/><rect x='14' y='14' width='6' height='6'/>",

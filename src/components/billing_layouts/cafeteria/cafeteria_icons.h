@@ -21,7 +21,6 @@ QIcon cart(const QColor &color);
 QIcon save(const QColor &color);
 QIcon arrowForward(const QColor &color);
 QIcon arrowBack(const QColor &color);
-QIcon star(const QColor &color);
 QIcon grid(const QColor &color);
 
 } // namespace tillora::cafeteria_icons

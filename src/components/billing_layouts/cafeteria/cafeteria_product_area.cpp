@@ -65,7 +65,7 @@ void ProductCard::paint(QPainter &painter, const QRect &rect, const Product &pro
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath outline;
     outline.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    painter.fillPath(outline, Qt::white);
+    painter.fillPath(outline, theme::surface());
 
     // Picture across the top, clipped to the rounded corners.
     const QRect picture(rect.left(), rect.top(), rect.width(), kPictureHeight);
@@ -92,18 +92,18 @@ void ProductCard::paint(QPainter &painter, const QRect &rect, const Product &pro
     int x = badge.left() + 8;
     const QString code = MainDB::currency();
     if (const auto sign = CurrencyGlyphs::forCurrencyCode(code)) {
-        const QPixmap glyph = CurrencyGlyphs::pixmap(*sign, 12, Qt::white, painter.device()->devicePixelRatioF());
+        const QPixmap glyph = CurrencyGlyphs::pixmap(*sign, 12, theme::onFill(), painter.device()->devicePixelRatioF());
         painter.drawPixmap(QPoint(x, badge.center().y() - 5), glyph);
         x += 12 + 3;
     } else {
         painter.setFont(theme::displayFont(12, 600));
-        painter.setPen(Qt::white);
+        painter.setPen(theme::onFill());
         const int w = painter.fontMetrics().horizontalAdvance(code);
         painter.drawText(QRect(x, badge.top(), w, badge.height()), Qt::AlignVCenter, code);
         x += w + 3;
     }
     painter.setFont(theme::displayFont(15, 700));
-    painter.setPen(Qt::white);
+    painter.setPen(theme::onFill());
     painter.drawText(QRect(x, badge.top(), badge.right() - x, badge.height()), Qt::AlignVCenter | Qt::AlignLeft,
                      formatCurrencyAmount(product.price));
     painter.restore();
@@ -309,7 +309,7 @@ void CategoryChip::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-    QColor fill = Qt::white;
+    QColor fill = theme::surface();
     if (selected_) {
         fill = theme::brand();
         fill.setAlpha(26);

@@ -72,7 +72,7 @@ void scannerSafe(QPushButton *button) {
 QPushButton *fillButton(const QString &label, const QColor &color, const QIcon &icon, QWidget *parent) {
     auto *button = new QPushButton(label, parent);
     if (!icon.isNull()) {
-        button->setIcon(icons::tinted(icon, Qt::white));
+        button->setIcon(icons::tinted(icon, theme::onFill()));
         button->setIconSize(QSize(18, 18));
     }
     scannerSafe(button);
@@ -81,13 +81,9 @@ QPushButton *fillButton(const QString &label, const QColor &color, const QIcon &
     button->setMinimumHeight(46);
     const QColor off = QColor::fromRgbF(color.redF() + (1 - color.redF()) * 0.6, color.greenF() + (1 - color.greenF()) * 0.6,
                                         color.blueF() + (1 - color.blueF()) * 0.6);
-    button->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: %1; color: @onFill; border: none; border-radius: 10px;"
-                                                      " padding: 0 22px; }"
-                                                      "QPushButton:hover { background: %2; }"
-                                                      "QPushButton:pressed { background: %3; }"
-                                                      "QPushButton:disabled { background: %4; color: @onFill/200; }"))
-                              .arg(theme::css(color), theme::css(color.darker(112)), theme::css(color.darker(130)),
-                                   theme::css(off)));
+    button->setStyleSheet(theme::filledButtonSheet(color, 10, QStringLiteral("0 22px")) +
+                          theme::sheet(QStringLiteral("QPushButton:disabled { background: %1; color: @onFill/200; }"))
+                              .arg(theme::css(off)));
     return button;
 }
 

@@ -219,11 +219,11 @@ CheckoutWidget::CheckoutWidget(std::function<void()> onClear, std::vector<BillIt
         buttons->addWidget(b, 1);
         actions_.push_back(b);
     };
-    addAction(QStringLiteral("Cancel"), red(), icons::close(Qt::white), &CheckoutWidget::cancel);
+    addAction(QStringLiteral("Cancel"), red(), icons::close(theme::onFill()), &CheckoutWidget::cancel);
     addAction(QStringLiteral("Pay"), theme::brand(), icons::check(), &CheckoutWidget::pay);
     if (!AddonsDB::isAddonActive(QString::fromLatin1(addon_ids::tables)))
-        addAction(QStringLiteral("Hold"), orange(), counter_icons::pause(Qt::white), &CheckoutWidget::hold);
-    addAction(QStringLiteral("Print"), theme::brand(), counter_icons::print(Qt::white), &CheckoutWidget::print);
+        addAction(QStringLiteral("Hold"), orange(), counter_icons::pause(theme::onFill()), &CheckoutWidget::hold);
+    addAction(QStringLiteral("Print"), theme::brand(), counter_icons::print(theme::onFill()), &CheckoutWidget::print);
     root->addLayout(buttons);
     // A sale whose figures leave the range is never offered: the reason shows and only Cancel stays.
     if (const std::optional<QString> refusal = checkoutRangeRefusal(items_, figures_)) {

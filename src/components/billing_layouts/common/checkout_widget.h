@@ -41,7 +41,6 @@ public:
     double change() const { return change_; }
     PaymentMethod paymentMethod() const { return method_; }
     Status status() const { return status_; }
-    bool isKeypadShown() const { return keypadShown_; }
     bool isBusy() const { return busy_; }
 
     QLineEdit *receivedField() const { return received_; }

@@ -102,12 +102,12 @@ DeliveryCheckoutDialog::DeliveryCheckoutDialog(DriverAction onSave, DriverAction
         if (OverlayDialog *d = enclosingDialog(this)) d->reject();
     });
     buttons->addWidget(cancel_);
-    printAndSave_ = fillButton(QStringLiteral("Print && Save"), orange(), counter_icons::print(Qt::white), this);
+    printAndSave_ = fillButton(QStringLiteral("Print && Save"), orange(), counter_icons::print(theme::onFill()), this);
     connect(printAndSave_, &QPushButton::clicked, this, [this] {
         if (chosen_ && onPrintAndSave_) onPrintAndSave_(chosen_);
     });
     buttons->addWidget(printAndSave_);
-    save_ = fillButton(QStringLiteral("Save Order"), green(), counter_icons::save(Qt::white), this);
+    save_ = fillButton(QStringLiteral("Save Order"), green(), counter_icons::save(theme::onFill()), this);
     connect(save_, &QPushButton::clicked, this, [this] {
         if (chosen_ && onSave_) onSave_(chosen_);
     });
@@ -131,7 +131,7 @@ void DeliveryCheckoutDialog::restyleEntries() {
         entries_[i]->setStyleSheet(on ? theme::sheet(QStringLiteral("#driverEntry { background: @brandChosen; }"))
                                       : theme::sheet(QStringLiteral("#driverEntry { background: transparent; }"
                                                                     "#driverEntry:hover { background: @rowHover; }")));
-        QLabel *fresh = avatarLabel(kAvatar, on ? theme::brand() : theme::keyFill(), on ? Qt::white : theme::textGrey());
+        QLabel *fresh = avatarLabel(kAvatar, on ? theme::brand() : theme::keyFill(), on ? theme::onFill() : theme::textGrey());
         avatars_[i]->setPixmap(fresh->pixmap());
         delete fresh;
         checks_[i]->setVisible(on);

@@ -36,10 +36,10 @@ DeliveryOrdersDialog::DeliveryOrdersDialog(QWidget *parent) : QWidget(parent) {
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(20, 0, 16, 0);
     row->setSpacing(12);
-    row->addWidget(iconLabel(icons::delivery(Qt::white), 28, header));
-    row->addWidget(title(QStringLiteral("Active Orders"), {.color = Qt::white, .size = 20}, header));
+    row->addWidget(iconLabel(icons::delivery(theme::onFill()), 28, header));
+    row->addWidget(title(QStringLiteral("Active Orders"), {.color = theme::onFill(), .size = 20}, header));
     row->addStretch();
-    QPushButton *close = fillButton(QStringLiteral("Close"), theme::danger(), icons::close(Qt::white), header);
+    QPushButton *close = fillButton(QStringLiteral("Close"), theme::danger(), icons::close(theme::onFill()), header);
     close->setMinimumHeight(40);
     row->addWidget(close);
     root->addWidget(header);

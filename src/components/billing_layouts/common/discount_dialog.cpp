@@ -101,7 +101,7 @@ DiscountDialog::DiscountDialog(std::function<void(double)> apply, double baseAmo
     scannerSafe(remove);
     connect(remove, &QPushButton::clicked, this, [this] { finish(0.0); });
     buttons->addWidget(remove, 1);
-    QPushButton *applyButton = fillButton(QStringLiteral("Apply"), green(), counter_icons::cash(Qt::white), this);
+    QPushButton *applyButton = fillButton(QStringLiteral("Apply"), green(), counter_icons::cash(theme::onFill()), this);
     connect(applyButton, &QPushButton::clicked, this, [this] {
         // A discount past the range is named, not applied as 0.
         const NumberReading typed = readNumber(entered_->text(), discountField());

@@ -24,7 +24,7 @@ namespace tillora {
 
 QPushButton *countButton(const QColor &color, const QIcon &icon, std::function<void()> action, QWidget *parent) {
     auto *button = new QPushButton(parent);
-    button->setIcon(icons::tinted(icon, Qt::white));
+    button->setIcon(icons::tinted(icon, theme::onFill()));
     button->setIconSize(QSize(26, 26));
     button->setFixedSize(56, 56);
     button->setCursor(Qt::PointingHandCursor);
@@ -51,7 +51,7 @@ UpdateQuantityDialogWidget::UpdateQuantityDialogWidget(double currentQuantity, s
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
     row->addStretch();
-    minus_ = countButton(theme::danger(), icons::minus(Qt::white), [this] { decrement(); }, this);
+    minus_ = countButton(theme::danger(), icons::minus(theme::onFill()), [this] { decrement(); }, this);
     minus_->setAccessibleName(QStringLiteral("Less"));
     row->addWidget(minus_);
     auto *box = new QFrame(this);
@@ -77,7 +77,7 @@ UpdateQuantityDialogWidget::UpdateQuantityDialogWidget(double currentQuantity, s
     unitLabel->setObjectName(QStringLiteral("quantityUnit"));
     boxRow->addWidget(unitLabel);
     row->addWidget(box);
-    plus_ = countButton(theme::success(), icons::plus(Qt::white), [this] { increment(); }, this);
+    plus_ = countButton(theme::success(), icons::plus(theme::onFill()), [this] { increment(); }, this);
     plus_->setAccessibleName(QStringLiteral("More"));
     row->addWidget(plus_);
     row->addStretch();

@@ -40,10 +40,8 @@ QPushButton *stepButton(const QString &label, const QColor &color, QWidget *pare
     b->setFocusPolicy(Qt::NoFocus);
     b->setCursor(Qt::PointingHandCursor);
     b->setFixedSize(40, 40);
-    b->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: %1; color: @onFill; border: none; border-radius: 8px;"
-                                                 " font-size: 22px; font-weight: 700; }"
-                                                 "QPushButton:pressed { background: %2; }"))
-                         .arg(theme::css(color), theme::css(color.darker(125))));
+    b->setStyleSheet(theme::filledButtonSheet(color, 8) +
+                     QStringLiteral("QPushButton { font-size: 22px; font-weight: 700; }"));
     return b;
 }
 

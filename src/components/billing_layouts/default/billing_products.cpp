@@ -67,7 +67,7 @@ public:
         const bool hovered = option.state & QStyle::State_MouseOver;
         QPainterPath card;
         card.addRoundedRect(r, 10, 10);
-        p->fillPath(card, hovered ? theme::productHover() : QColor(Qt::white));
+        p->fillPath(card, hovered ? theme::productHover() : theme::surface());
         p->setPen(theme::border());
         p->drawPath(card);
 
@@ -206,7 +206,7 @@ BillingProducts::BillingProducts(std::function<void(const Product &)> onProductS
     browse_ = new QPushButton(this);
     browse_->setObjectName(QStringLiteral("browseProducts"));
     browse_->setToolTip(QStringLiteral("All products"));
-    browse_->setIcon(listIcon(Qt::white));
+    browse_->setIcon(listIcon(theme::onFill()));
     browse_->setIconSize({22, 22});
     browse_->setFixedSize(46, 46);
     browse_->setAutoDefault(false);

@@ -63,7 +63,6 @@ public:
     explicit BillingProducts(std::function<void(const Product &)> onProductSelected, QWidget *parent = nullptr);
 
     QLineEdit *searchField() const { return search_; }
-    QPushButton *browseButton() const { return browse_; }
     QListView *list() const { return list_; }
     QLabel *emptyLabel() const { return empty_; }
     QLabel *heading() const { return heading_; }

@@ -81,7 +81,7 @@ DefaultBillActionBar::DefaultBillActionBar(QWidget *parent) : QWidget(parent) {
         savedOrders_ = flatButton(this);
         savedOrders_->setObjectName(QStringLiteral("savedOrders"));
         savedOrders_->setText(QStringLiteral("Saved Orders"));
-        savedOrders_->setIcon(saveIcon(Qt::white));
+        savedOrders_->setIcon(saveIcon(theme::onFill()));
         savedOrders_->setIconSize({20, 20});
         savedOrders_->setMinimumHeight(46);
         savedOrders_->setStyleSheet(filledStyle(theme::successDark(), 10, 15));
@@ -190,7 +190,7 @@ BillingSummarySection::BillingSummarySection(Actions actions, QWidget *parent)
     save_ = flatButton(this);
     save_->setObjectName(QStringLiteral("saveOrder"));
     save_->setText(QStringLiteral("Save Order"));
-    save_->setIcon(saveIcon(Qt::white));
+    save_->setIcon(saveIcon(theme::onFill()));
     save_->setIconSize({20, 20});
     save_->setMinimumHeight(56);
     save_->setStyleSheet(filledStyle(theme::successDark()));
@@ -200,7 +200,7 @@ BillingSummarySection::BillingSummarySection(Actions actions, QWidget *parent)
     checkout_ = flatButton(this);
     checkout_->setObjectName(QStringLiteral("checkout"));
     checkout_->setText(QStringLiteral("Checkout"));
-    checkout_->setIcon(cartIcon(Qt::white));
+    checkout_->setIcon(cartIcon(theme::onFill()));
     checkout_->setIconSize({22, 22});
     checkout_->setMinimumHeight(56);
     checkout_->setStyleSheet(filledStyle(theme::brand(), 10, 19));

@@ -24,7 +24,7 @@ void ToggleSwitch::paintEvent(QPaintEvent *) {
     const double knob = isOn() ? track.height() - 6 : track.height() - 10;
     const double cx = isOn() ? track.right() - radius : track.left() + radius;
     p.setPen(Qt::NoPen);
-    p.setBrush(isOn() ? QColor(Qt::white) : theme::textGrey());
+    p.setBrush(isOn() ? theme::onFill() : theme::textGrey());
     p.drawEllipse(QPointF(cx, track.center().y()), knob / 2, knob / 2);
 }
 

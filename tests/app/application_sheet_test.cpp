@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/assets.h"
-#include "app/brand_theme.h"
+#include "components/common/theme.h"
 
 using namespace tillora;
 
@@ -11,9 +11,9 @@ namespace {
 
 // A picture the sheet names but the resources lack draws nothing, silently: the drop-downs lost
 // their arrow that way.
-TEST(BrandStyleSheet, EveryPictureItNamesLoads) {
+TEST(ApplicationSheet, EveryPictureItNamesLoads) {
     installAssets();
-    const QString sheet = brandStyleSheet();
+    const QString sheet = theme::applicationSheet();
     const QRegularExpression url(QStringLiteral(R"(url\(([^)]+)\))"));
     int named = 0;
     for (auto it = url.globalMatch(sheet); it.hasNext(); ++named) {
