@@ -127,6 +127,7 @@ bool failedAsNoLongerActive(const QFuture<void> &future) {
     } catch (const OrderNoLongerActive &) {
         return true;
     } catch (...) {
+        // Another failure: not this one. The caller reports it from the future itself.
     }
     return false;
 }

@@ -409,6 +409,23 @@ TEST_F(TablesTest, EditModeRenamesAndResizesTablesAndDeletesASectionWithItsTable
     EXPECT_FALSE(page->card("100")->isEditMode());
 }
 
+TEST_F(TablesTest, ASectionWhoseOrdersCannotBeReadSaysSoAndIsNotDeleted) {
+    addSection("1", "Hall");
+    addTable("100", "T1", "1");
+    wait(DB::tableOrders().put("broken", kevra::Value(QStringLiteral("not an order"))));
+    TableManagement *page = showTables();
+    press(page->editButton());
+    longPress(page->chips().at(0));
+    press(dialogButton("Delete"));
+    EXPECT_EQ(dialogTitle(), "Delete Section?");
+    const QString warning = topmostDialog()->findChild<QLabel *>("dialogText")->text();
+    EXPECT_TRUE(warning.startsWith("This will delete all tables in this section. Could not read the orders: "))
+        << warning.toStdString() << " (not told it holds no open orders)";
+    press(dialogButton("Delete"));
+    EXPECT_EQ(TableDB::getAllSections().valueOrThrow().size(), 1u);
+    EXPECT_TRUE(TableDB::getTable("100").has_value());
+}
+
 TEST_F(TablesTest, RightClickOnASectionIsItsLongPress) {
     addSection("1", "Hall");
     TableManagement *page = showTables();

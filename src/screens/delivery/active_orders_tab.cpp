@@ -67,12 +67,10 @@ QColor red() { return theme::danger(); }
 
 QString shortId(const TableOrder &order) { return order.id.right(4); }
 
+// A stored start time outside the calendar shows no time; the card still shows the order.
 QString timeText(qint64 ms, const char *pattern) {
-    try {
-        return formatPattern(QDateTime::fromMSecsSinceEpoch(ms), QString::fromLatin1(pattern));
-    } catch (...) {
-        return {};
-    }
+    const QDateTime time = QDateTime::fromMSecsSinceEpoch(ms);
+    return time.isValid() ? formatPattern(time, QString::fromLatin1(pattern)) : QString();
 }
 
 bool present(const std::optional<QString> &text) { return text && !text->isEmpty(); }

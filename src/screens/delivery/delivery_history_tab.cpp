@@ -43,12 +43,9 @@ QColor green() { return theme::success(); }
 QColor orange() { return theme::pending(); }
 QColor red() { return theme::danger(); }
 
+// A stored start time outside the calendar shows no time; the card still shows the order.
 QString patternText(const QDateTime &time, const char *pattern) {
-    try {
-        return formatPattern(time, QString::fromLatin1(pattern));
-    } catch (...) {
-        return {};
-    }
+    return time.isValid() ? formatPattern(time, QString::fromLatin1(pattern)) : QString();
 }
 
 } // namespace

@@ -411,6 +411,9 @@ void CafeteriaProductArea::buildStrip() {
         QLabel *failure = text(readFailureText(QStringLiteral("categories"), categories.error),
                                {.color = theme::failure(), .size = 13});
         failure->setObjectName(QStringLiteral("categoriesFailure"));
+        // Wrapped beside the two chips rather than running off the strip.
+        failure->setWordWrap(true);
+        failure->setMaximumWidth(360);
         chipRow_->insertWidget(position, failure);
     }
 }
