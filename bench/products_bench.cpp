@@ -174,7 +174,7 @@ int main(int argc, char **argv) {
                                                  "for ws in wb.worksheets:\n    for row in ws.iter_rows(values_only=True):\n"
                                                  "        n += len(row)\nprint((time.perf_counter() - t) * 1000)\n"),
                                   {workbook}));
-        const size_t before = ProductDB::getAllProducts().size();
+        const size_t before = ProductDB::getAllProducts().valueOrThrow().size();
         const int catalogued = ProductCatalogue::shared().snapshot()->size();
         bool done = false;
         const auto t0 = Clock_::now();
@@ -184,7 +184,7 @@ int main(int argc, char **argv) {
         while (ProductCatalogue::shared().snapshot()->size() < catalogued + kImportRows)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         ours.push_back(ms(Clock_::now() - t0));
-        if (ProductDB::getAllProducts().size() - before != size_t(kImportRows)) std::fprintf(stderr, "import stored the wrong count\n");
+        if (ProductDB::getAllProducts().valueOrThrow().size() - before != size_t(kImportRows)) std::fprintf(stderr, "import stored the wrong count\n");
     }
     report("import: ours (read, map, store, catalogued)", ours);
     {

@@ -127,6 +127,7 @@ bool failedAsNoLongerActive(const QFuture<void> &future) {
     } catch (const OrderNoLongerActive &) {
         return true;
     } catch (...) {
+        // Another failure: not this one. The caller reports it from the future itself.
     }
     return false;
 }
@@ -249,7 +250,7 @@ QFuture<void> setOrderSettled(const QString &orderId, bool settled) {
 int openOrdersAt(const QString &tableId) {
     const std::optional<RestaurantTable> table = TableDB::getTable(tableId);
     int open = 0;
-    for (const TableOrder &order : TableOrderDB::getAllOrders()) {
+    for (const TableOrder &order : TableOrderDB::getAllOrders().valueOrThrow()) {
         if (order.status != TableOrderStatus::active) continue;
         const bool named = order.tableId && *order.tableId == tableId;
         if (named || (table && table->activeOrderIds.contains(order.id))) ++open;
@@ -261,7 +262,7 @@ QFuture<void> deleteTable(const QString &tableId) {
     return OperationLog::run(QStringLiteral("delete table"), [tableId] {
         PlanWrites plan;
         if (const RestaurantTable *table = plan.table(tableId)) {
-            releaseOrdersOf(plan, *table, TableOrderDB::getAllOrders());
+            releaseOrdersOf(plan, *table, TableOrderDB::getAllOrders().valueOrThrow());
             plan.dropTable(tableId);
         }
         return plan.take();
@@ -271,13 +272,13 @@ QFuture<void> deleteTable(const QString &tableId) {
 QFuture<void> deleteSection(const QString &sectionId) {
     return OperationLog::run(QStringLiteral("delete section"), [sectionId] {
         PlanWrites plan;
-        const std::vector<TableOrder> orders = TableOrderDB::getAllOrders();
-        for (const RestaurantTable &table : TableDB::getTablesBySection(sectionId)) {
+        const std::vector<TableOrder> orders = TableOrderDB::getAllOrders().valueOrThrow();
+        for (const RestaurantTable &table : TableDB::getTablesBySection(sectionId).valueOrThrow()) {
             releaseOrdersOf(plan, table, orders);
             plan.dropTable(table.id);
         }
         std::vector<Value> kept;
-        for (const Section &s : TableDB::getAllSections())
+        for (const Section &s : TableDB::getAllSections().valueOrThrow())
             if (s.id != sectionId) kept.emplace_back(s.toMap());
         return plan.take({{kTables, Key(TableDB::kSectionsKey), Value::list(std::move(kept))}});
     });

@@ -71,7 +71,8 @@ QFuture<void> assignDriver(const QString &orderId, const QString &driverId);
 // Marks a finished delivery's payment settled or not.
 QFuture<void> setOrderSettled(const QString &orderId, bool settled);
 
-// The active orders a table holds: those it lists and those that name it.
+// The active orders a table holds: those it lists and those that name it. Throws when the table or
+// the orders cannot be read.
 int openOrdersAt(const QString &tableId);
 // Deletes the table; its active orders lose the table and wait among the counter's saved orders.
 QFuture<void> deleteTable(const QString &tableId);

@@ -148,15 +148,15 @@ ProductImportRun *ProductImportRun::start(QFuture<SharedWorkbook> read, std::fun
 }
 
 void ProductImportRun::begin(SharedWorkbook workbook) {
-    try {
-        for (const Category &c : CategoryDB::getAllCategories())
-            if (!categoryIds_.contains(c.name.toLower())) categoryIds_.insert(c.name.toLower(), c.id);
-    } catch (const std::exception &e) {
-        outcome_.readError = QStringLiteral("the categories could not be read: ") + QString::fromUtf8(e.what());
+    const ReadResult<std::vector<Category>> categories = CategoryDB::getAllCategories();
+    if (!categories.ok()) {
+        outcome_.readError = QStringLiteral("the categories could not be read: ") + categories.error;
         emit finished(outcome_, errors_);
         deleteLater();
         return;
     }
+    for (const Category &c : *categories.value)
+        if (!categoryIds_.contains(c.name.toLower())) categoryIds_.insert(c.name.toLower(), c.id);
     workbook_ = std::move(workbook);
     for (const xlsx::Sheet &sheet : workbook_->sheets) total_ += sheet.rowCount();
     emit rowsWalked(0, total_);

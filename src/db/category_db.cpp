@@ -6,19 +6,25 @@
 
 namespace tillora {
 
-std::vector<Category> CategoryDB::getAllCategories() {
+namespace {
+std::vector<Category> allCategories() {
     kevra::Box &box = DB::categories();
     std::vector<Category> categories;
     for (const kevra::Key &key : box.keys())
         categories.push_back(Category::fromMap(record::asMap(box.get(key), "category"), key.toString()));
     return categories;
 }
+} // namespace
 
-std::vector<Category> CategoryDB::getActiveCategories() {
-    std::vector<Category> active;
-    for (Category &c : getAllCategories())
-        if (c.isActive) active.push_back(std::move(c));
-    return active;
+ReadResult<std::vector<Category>> CategoryDB::getAllCategories() { return readOrError(allCategories); }
+
+ReadResult<std::vector<Category>> CategoryDB::getActiveCategories() {
+    return readOrError([] {
+        std::vector<Category> active;
+        for (Category &c : allCategories())
+            if (c.isActive) active.push_back(std::move(c));
+        return active;
+    });
 }
 
 QFuture<void> CategoryDB::saveCategory(const Category &category) {
@@ -28,7 +34,7 @@ QFuture<void> CategoryDB::saveCategory(const Category &category) {
 QFuture<void> CategoryDB::deleteCategory(const QString &id) {
     return guardedWrite([&] {
         std::vector<WriteStep> steps;
-        for (const Product &p : ProductDB::getAllProducts()) {
+        for (const Product &p : ProductDB::getAllProducts().valueOrThrow()) {
             if (p.category != id) continue;
             steps.push_back([p] { return ProductDB::saveProduct(p.copyWith([](Product &q) { q.category = QString(); })); });
         }

@@ -8,17 +8,21 @@
 
 namespace tillora {
 
-std::vector<KotOption> KotOptionDB::getAll() {
-    const Value stored = DB::kotOptions().get(kListKey);
+namespace {
+std::vector<KotOption> allOptions() {
+    const Value stored = DB::kotOptions().get(KotOptionDB::kListKey);
     if (!stored.isList()) return {};
     std::vector<KotOption> options;
     for (const Value &element : stored.toList()) options.push_back(KotOption::fromMap(record::asMap(element, "kotOption")));
     return options;
 }
+} // namespace
+
+ReadResult<std::vector<KotOption>> KotOptionDB::getAll() { return readOrError(allOptions); }
 
 QFuture<void> KotOptionDB::save(const KotOption &option) {
     return guardedWrite([&] {
-        std::vector<KotOption> options = getAll();
+        std::vector<KotOption> options = allOptions();
         options.push_back(option);
         return saveAll(options);
     });
@@ -26,7 +30,7 @@ QFuture<void> KotOptionDB::save(const KotOption &option) {
 
 QFuture<void> KotOptionDB::update(const KotOption &option) {
     return guardedWrite([&] {
-        std::vector<KotOption> options = getAll();
+        std::vector<KotOption> options = allOptions();
         const auto it =
             std::find_if(options.begin(), options.end(), [&](const KotOption &o) { return o.id == option.id; });
         if (it == options.end()) return kevra::readyFuture();
@@ -37,7 +41,7 @@ QFuture<void> KotOptionDB::update(const KotOption &option) {
 
 QFuture<void> KotOptionDB::remove(const QString &id) {
     return guardedWrite([&] {
-        std::vector<KotOption> options = getAll();
+        std::vector<KotOption> options = allOptions();
         std::erase_if(options, [&](const KotOption &o) { return o.id == id; });
         return saveAll(options);
     });
@@ -45,7 +49,7 @@ QFuture<void> KotOptionDB::remove(const QString &id) {
 
 QFuture<void> KotOptionDB::removeWithChildren(const QString &id) {
     return guardedWrite([&] {
-        std::vector<KotOption> options = getAll();
+        std::vector<KotOption> options = allOptions();
         std::erase_if(options, [&](const KotOption &o) { return o.id == id || (o.parentId && *o.parentId == id); });
         return saveAll(options);
     });

@@ -6,12 +6,14 @@
 #include <QString>
 
 #include "models/kot_option.h"
+#include "utils/read_result.h"
 
 namespace tillora {
 
 // All options live as one list under the key "bKotOptions" of DB::kotOptions(). Every change reads
 // the whole list, changes it and writes it back whole; a change completes after its write. An
-// unreadable element fails every operation, the changes as failed futures.
+// unreadable element fails every operation: getAll returns the read failure, the changes fail their
+// futures.
 class KotOptionDB {
 public:
     KotOptionDB() = delete;
@@ -19,7 +21,7 @@ public:
     static constexpr const char *kListKey = "bKotOptions";
 
     // Empty when the key is absent or holds no list.
-    static std::vector<KotOption> getAll();
+    static ReadResult<std::vector<KotOption>> getAll();
     // Appends, without looking for an option of the same id.
     static QFuture<void> save(const KotOption &option);
     // Replaces the first option with this id; writes nothing when there is none.

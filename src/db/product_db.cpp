@@ -12,9 +12,8 @@ namespace {
 Product decode(const kevra::Key &key, const Value &stored) {
     return Product::fromMap(record::asMap(stored, "product"), key.toString());
 }
-} // namespace
 
-std::vector<Product> ProductDB::getAllProducts() {
+std::vector<Product> allProducts() {
     kevra::Box &box = DB::products();
     // values() decodes a freshly opened box on several threads, one get at a time would not.
     const std::vector<kevra::Key> keys = box.keys();
@@ -24,6 +23,9 @@ std::vector<Product> ProductDB::getAllProducts() {
     for (size_t i = 0; i < keys.size(); ++i) products.push_back(decode(keys[i], values[i]));
     return products;
 }
+} // namespace
+
+ReadResult<std::vector<Product>> ProductDB::getAllProducts() { return readOrError(allProducts); }
 
 std::optional<Product> ProductDB::getProduct(const QString &id) {
     const Value stored = DB::products().get(id);
@@ -47,11 +49,13 @@ QFuture<void> ProductDB::saveProducts(const std::vector<Product> &products, std:
 
 QFuture<void> ProductDB::deleteProduct(const QString &id) { return DB::products().deleteKey(id); }
 
-std::vector<Product> ProductDB::getProductsByCategory(const QString &categoryId) {
-    std::vector<Product> found;
-    for (Product &p : getAllProducts())
-        if (p.category == categoryId) found.push_back(std::move(p));
-    return found;
+ReadResult<std::vector<Product>> ProductDB::getProductsByCategory(const QString &categoryId) {
+    return readOrError([&] {
+        std::vector<Product> found;
+        for (Product &p : allProducts())
+            if (p.category == categoryId) found.push_back(std::move(p));
+        return found;
+    });
 }
 
 std::vector<size_t> mostUsedRanking(const std::vector<const Product *> &products, int limit) {
@@ -69,14 +73,16 @@ std::vector<size_t> mostUsedRanking(const std::vector<const Product *> &products
     return order;
 }
 
-std::vector<Product> ProductDB::getMostUsedProducts(int limit) {
-    const std::vector<Product> products = getAllProducts();
-    std::vector<const Product *> all;
-    all.reserve(products.size());
-    for (const Product &p : products) all.push_back(&p);
-    std::vector<Product> top;
-    for (size_t i : mostUsedRanking(all, limit)) top.push_back(products[i]);
-    return top;
+ReadResult<std::vector<Product>> ProductDB::getMostUsedProducts(int limit) {
+    return readOrError([limit] {
+        const std::vector<Product> products = allProducts();
+        std::vector<const Product *> all;
+        all.reserve(products.size());
+        for (const Product &p : products) all.push_back(&p);
+        std::vector<Product> top;
+        for (size_t i : mostUsedRanking(all, limit)) top.push_back(products[i]);
+        return top;
+    });
 }
 
 std::optional<Product> ProductDB::findByBarcode(const QString &barcode) {

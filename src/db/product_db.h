@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "models/product.h"
+#include "utils/read_result.h"
 
 namespace tillora {
 
@@ -15,14 +16,14 @@ namespace tillora {
 // equal counts in the order given. The one ranking behind every most-ordered list.
 std::vector<size_t> mostUsedRanking(const std::vector<const Product *> &products, int limit);
 
-// Products in DB::products(), keyed by id. Every read decodes the stored maps anew; one unreadable
-// product fails the whole list.
+// Products in DB::products(), keyed by id. Every read decodes the stored maps anew. One unreadable
+// product fails every list, returned as the list's read failure; the single reads throw.
 class ProductDB {
 public:
     ProductDB() = delete;
 
     // In key order.
-    static std::vector<Product> getAllProducts();
+    static ReadResult<std::vector<Product>> getAllProducts();
     static std::optional<Product> getProduct(const QString &id);
     // Adds or replaces; completes when written.
     static QFuture<void> saveProduct(const Product &product);
@@ -31,9 +32,9 @@ public:
     static QFuture<void> saveProducts(const std::vector<Product> &products, std::vector<Value> *written = nullptr);
     static QFuture<void> deleteProduct(const QString &id);
     // Key order kept.
-    static std::vector<Product> getProductsByCategory(const QString &categoryId);
+    static ReadResult<std::vector<Product>> getProductsByCategory(const QString &categoryId);
     // Highest usageCount first; at most limit of them.
-    static std::vector<Product> getMostUsedProducts(int limit = 10);
+    static ReadResult<std::vector<Product>> getMostUsedProducts(int limit = 10);
     // The first product in key order whose stored barcode is exactly this text.
     static std::optional<Product> findByBarcode(const QString &barcode);
     // Saves the product with its usage count one higher; completes at once when there is no such product.

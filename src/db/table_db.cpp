@@ -27,17 +27,28 @@ QFuture<void> writeSections(const std::vector<Section> &sections) {
     return DB::tables().put(TableDB::kSectionsKey, Value::list(std::move(maps)));
 }
 
-} // namespace
-
-std::vector<RestaurantTable> TableDB::getAllTables() {
+std::vector<RestaurantTable> allTables() {
     kevra::Box &box = DB::tables();
     std::vector<RestaurantTable> tables;
     for (const kevra::Key &key : box.keys()) {
-        if (key.isString() && key.utf8() == kSectionsKey) continue;
+        if (key.isString() && key.utf8() == TableDB::kSectionsKey) continue;
         tables.push_back(readTable(box.get(key)));
     }
     return tables;
 }
+
+std::vector<Section> allSections() {
+    const Value stored = DB::tables().get(TableDB::kSectionsKey);
+    std::vector<Section> sections;
+    if (stored.isNull()) return sections;
+    for (const Value &element : record::asList(stored, TableDB::kSectionsKey))
+        sections.push_back(Section::fromMap(stringKeyedMap(element, TableDB::kSectionsKey)));
+    return sections;
+}
+
+} // namespace
+
+ReadResult<std::vector<RestaurantTable>> TableDB::getAllTables() { return readOrError(allTables); }
 
 std::optional<RestaurantTable> TableDB::getTable(const QString &id) {
     const Value stored = DB::tables().get(id);
@@ -45,11 +56,13 @@ std::optional<RestaurantTable> TableDB::getTable(const QString &id) {
     return readTable(stored);
 }
 
-std::vector<RestaurantTable> TableDB::getTablesBySection(const QString &sectionId) {
-    std::vector<RestaurantTable> result;
-    for (RestaurantTable &table : getAllTables())
-        if (table.sectionId == sectionId) result.push_back(std::move(table));
-    return result;
+ReadResult<std::vector<RestaurantTable>> TableDB::getTablesBySection(const QString &sectionId) {
+    return readOrError([&] {
+        std::vector<RestaurantTable> result;
+        for (RestaurantTable &table : allTables())
+            if (table.sectionId == sectionId) result.push_back(std::move(table));
+        return result;
+    });
 }
 
 QFuture<void> TableDB::saveTable(const RestaurantTable &table) {
@@ -89,18 +102,11 @@ QFuture<void> TableDB::removeOrderFromTable(const QString &tableId, const QStrin
     });
 }
 
-std::vector<Section> TableDB::getAllSections() {
-    const Value stored = DB::tables().get(kSectionsKey);
-    std::vector<Section> sections;
-    if (stored.isNull()) return sections;
-    for (const Value &element : record::asList(stored, kSectionsKey))
-        sections.push_back(Section::fromMap(stringKeyedMap(element, kSectionsKey)));
-    return sections;
-}
+ReadResult<std::vector<Section>> TableDB::getAllSections() { return readOrError(allSections); }
 
 QFuture<void> TableDB::saveSection(const Section &section) {
     return guarded([&] {
-        std::vector<Section> sections = getAllSections();
+        std::vector<Section> sections = allSections();
         auto it = std::find_if(sections.begin(), sections.end(), [&](const Section &s) { return s.id == section.id; });
         if (it != sections.end())
             *it = section;
@@ -112,7 +118,7 @@ QFuture<void> TableDB::saveSection(const Section &section) {
 
 QFuture<void> TableDB::deleteSection(const QString &id) {
     return guarded([&] {
-        std::vector<Section> sections = getAllSections();
+        std::vector<Section> sections = allSections();
         std::erase_if(sections, [&](const Section &s) { return s.id == id; });
         return writeSections(sections);
     });

@@ -8,15 +8,16 @@
 
 #include "models/restaurant_table.h"
 #include "models/section.h"
+#include "utils/read_result.h"
 
 namespace tillora {
 
 // Tables and sections in the tables box "bTables" (DB::tables()): each table under its id,
 // all sections as one list under the key "sections".
 //
-// Reads are synchronous and do not catch: one unreadable table fails the whole list (RecordError).
-// Writes complete when the box write has completed; their failures, a failed read among them, arrive
-// through the returned future.
+// Reads are synchronous. A list returns its read failure: one unreadable table fails the whole list;
+// getTable throws (RecordError). Writes complete when the box write has completed; their failures, a
+// failed read among them, arrive through the returned future.
 class TableDB {
 public:
     TableDB() = delete;
@@ -24,10 +25,10 @@ public:
     static constexpr const char *kSectionsKey = "sections";
 
     // Every key except "sections", in key order, each value read as a table.
-    static std::vector<RestaurantTable> getAllTables();
+    static ReadResult<std::vector<RestaurantTable>> getAllTables();
     // None when the key is absent or its value is not a map.
     static std::optional<RestaurantTable> getTable(const QString &id);
-    static std::vector<RestaurantTable> getTablesBySection(const QString &sectionId);
+    static ReadResult<std::vector<RestaurantTable>> getTablesBySection(const QString &sectionId);
     static QFuture<void> saveTable(const RestaurantTable &table);
     static QFuture<void> deleteTable(const QString &id);
     // Saves the table with the status; nothing when it is absent.
@@ -39,8 +40,8 @@ public:
     static QFuture<void> removeOrderFromTable(const QString &tableId, const QString &orderId);
 
     // The list under "sections" (empty when absent), list order kept. A value that is not a list, or
-    // an element that is not a map, fails (RecordError).
-    static std::vector<Section> getAllSections();
+    // an element that is not a map, is a read failure.
+    static ReadResult<std::vector<Section>> getAllSections();
     // Replaces the first section with the same id in place, or appends; writes the whole list back.
     static QFuture<void> saveSection(const Section &section);
     // Removes every section with that id and writes the list back; its tables are left as they are.

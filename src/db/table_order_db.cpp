@@ -36,10 +36,12 @@ QFuture<void> TableOrderDB::closeOrder(const QString &id) {
     }
 }
 
-std::vector<TableOrder> TableOrderDB::getAllOrders() {
-    std::vector<TableOrder> orders;
-    for (const Value &stored : DB::tableOrders().values()) orders.push_back(readOrder(stored));
-    return orders;
+ReadResult<std::vector<TableOrder>> TableOrderDB::getAllOrders() {
+    return readOrError([] {
+        std::vector<TableOrder> orders;
+        for (const Value &stored : DB::tableOrders().values()) orders.push_back(readOrder(stored));
+        return orders;
+    });
 }
 
 } // namespace tillora

@@ -7,14 +7,16 @@
 #include <QString>
 
 #include "models/table_order.h"
+#include "utils/read_result.h"
 
 namespace tillora {
 
 // Orders in the table-orders box "bTableOrders" (DB::tableOrders()), each under its id.
 // Orders are never deleted: a finished order stays stored with status completed.
 //
-// Reads are synchronous and do not catch: one unreadable order fails the whole list (RecordError).
-// Writes complete when the box write has completed; their failures arrive through the future.
+// Reads are synchronous. The list returns its read failure: one unreadable order fails the whole
+// list; getOrder throws. Writes complete when the box write has completed; their failures arrive
+// through the future.
 class TableOrderDB {
 public:
     TableOrderDB() = delete;
@@ -26,7 +28,7 @@ public:
     // Saves the order with status completed; nothing when it is absent.
     static QFuture<void> closeOrder(const QString &id);
     // Every stored order, in key order.
-    static std::vector<TableOrder> getAllOrders();
+    static ReadResult<std::vector<TableOrder>> getAllOrders();
 };
 
 } // namespace tillora

@@ -1,4 +1,5 @@
 #include <functional>
+#include <stdexcept>
 #include <thread>
 
 #include "core_test_support.h"
@@ -202,13 +203,13 @@ TEST_F(ProductDBTest, SavesReadsAndDeletes) {
     EXPECT_EQ(ProductDB::getProduct(p.id), p);
     EXPECT_FALSE(ProductDB::getProduct("missing").has_value());
     wait(ProductDB::deleteProduct(p.id));
-    EXPECT_TRUE(ProductDB::getAllProducts().empty());
+    EXPECT_TRUE(ProductDB::getAllProducts().valueOrThrow().empty());
 }
 
 TEST_F(ProductDBTest, RecordWithoutIdKeepsItsBoxKey) {
     wait(DB::products().put("p-1", productMap(nullptr, "111", 2, "cat")));
     EXPECT_EQ(ProductDB::getProduct("p-1")->id, "p-1");
-    EXPECT_EQ(ProductDB::getAllProducts().at(0).id, "p-1");
+    EXPECT_EQ(ProductDB::getAllProducts().valueOrThrow().at(0).id, "p-1");
     EXPECT_EQ(ProductDB::findByBarcode("111")->id, "p-1");
 
     // Read-modify-save must replace the stored product, not add a second one.
@@ -233,11 +234,11 @@ TEST_F(ProductDBTest, ListsByCategoryAndPopularity) {
         for (const Product &p : products) out << p.id;
         return out;
     };
-    EXPECT_EQ(ids(ProductDB::getProductsByCategory("fruit")), QStringList({"a", "c"}));
-    EXPECT_TRUE(ProductDB::getProductsByCategory("General").empty());
-    EXPECT_EQ(ids(ProductDB::getMostUsedProducts(20)), QStringList({"b", "c", "a"}));
-    EXPECT_EQ(ids(ProductDB::getMostUsedProducts(2)), QStringList({"b", "c"}));
-    EXPECT_EQ(ids(ProductDB::getMostUsedProducts()), QStringList({"b", "c", "a"}));
+    EXPECT_EQ(ids(ProductDB::getProductsByCategory("fruit").valueOrThrow()), QStringList({"a", "c"}));
+    EXPECT_TRUE(ProductDB::getProductsByCategory("General").valueOrThrow().empty());
+    EXPECT_EQ(ids(ProductDB::getMostUsedProducts(20).valueOrThrow()), QStringList({"b", "c", "a"}));
+    EXPECT_EQ(ids(ProductDB::getMostUsedProducts(2).valueOrThrow()), QStringList({"b", "c"}));
+    EXPECT_EQ(ids(ProductDB::getMostUsedProducts().valueOrThrow()), QStringList({"b", "c", "a"}));
 }
 
 TEST_F(ProductDBTest, FindByBarcodeMatchesStoredTextInKeyOrder) {
@@ -254,8 +255,9 @@ TEST_F(ProductDBTest, FindByBarcodeMatchesStoredTextInKeyOrder) {
 TEST_F(ProductDBTest, UnreadableProductFailsTheList) {
     wait(DB::products().put("a", productMap("a", "1", 1, "x")));
     wait(DB::products().put("b", Value("not a product")));
-    EXPECT_THROW(ProductDB::getAllProducts(), RecordError);
-    EXPECT_THROW(ProductDB::getMostUsedProducts(), RecordError);
+    EXPECT_FALSE(ProductDB::getAllProducts().ok());
+    EXPECT_FALSE(ProductDB::getMostUsedProducts().ok());
+    EXPECT_FALSE(ProductDB::getProductsByCategory("1").ok());
 }
 
 using CategoryDBTest = CoreTest;
@@ -269,14 +271,19 @@ TEST_F(CategoryDBTest, ActiveCategoriesKeepKeyOrder) {
     Category c = Category::create("C");
     c.id = "c3";
     for (const Category &cat : {c, b, a}) wait(CategoryDB::saveCategory(cat));
-    ASSERT_EQ(CategoryDB::getAllCategories().size(), 3u);
-    const std::vector<Category> active = CategoryDB::getActiveCategories();
+    ASSERT_EQ(CategoryDB::getAllCategories().valueOrThrow().size(), 3u);
+    const std::vector<Category> active = CategoryDB::getActiveCategories().valueOrThrow();
     ASSERT_EQ(active.size(), 2u);
     EXPECT_EQ(active[0].id, "c1");
     EXPECT_EQ(active[1].id, "c3");
 
     wait(DB::categories().put("c4", Map{{Value("name"), Value("Keyless")}}));
-    EXPECT_EQ(CategoryDB::getAllCategories().back().id, "c4");
+    EXPECT_EQ(CategoryDB::getAllCategories().valueOrThrow().back().id, "c4");
+
+    // One unreadable category fails both lists.
+    wait(DB::categories().put("c5", Value("not a category")));
+    EXPECT_FALSE(CategoryDB::getAllCategories().ok());
+    EXPECT_FALSE(CategoryDB::getActiveCategories().ok());
 }
 
 TEST_F(CategoryDBTest, DeleteCategoryClearsItsProducts) {
@@ -296,7 +303,7 @@ TEST_F(CategoryDBTest, DeleteCategoryClearsItsProducts) {
 
     wait(CategoryDB::deleteCategory("fruit"));
 
-    EXPECT_TRUE(CategoryDB::getAllCategories().empty());
+    EXPECT_TRUE(CategoryDB::getAllCategories().valueOrThrow().empty());
     for (const char *id : {"apple", "pear"}) {
         SCOPED_TRACE(id);
         const Product p = *ProductDB::getProduct(id);
@@ -311,6 +318,6 @@ TEST_F(CategoryDBTest, DeleteCategoryFailsWithoutDeletingWhenProductsCannotBeRea
     wait(CategoryDB::saveCategory(cat));
     wait(DB::products().put("broken", Value(int64_t(1))));
     QFuture<void> run = CategoryDB::deleteCategory(cat.id);
-    EXPECT_THROW(wait(run), RecordError);
-    EXPECT_EQ(CategoryDB::getAllCategories().size(), 1u);
+    EXPECT_THROW(wait(run), std::runtime_error);
+    EXPECT_EQ(CategoryDB::getAllCategories().valueOrThrow().size(), 1u);
 }

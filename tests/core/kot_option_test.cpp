@@ -58,9 +58,9 @@ TEST(KotOptionRecord, WrongKindsFail) {
 using KotOptionDBTest = CoreTest;
 
 TEST_F(KotOptionDBTest, EmptyOrForeignValueReadsAsNoOptions) {
-    EXPECT_TRUE(KotOptionDB::getAll().empty());
+    EXPECT_TRUE(KotOptionDB::getAll().valueOrThrow().empty());
     wait(DB::kotOptions().put(KotOptionDB::kListKey, Value("junk")));
-    EXPECT_TRUE(KotOptionDB::getAll().empty());
+    EXPECT_TRUE(KotOptionDB::getAll().valueOrThrow().empty());
 }
 
 TEST_F(KotOptionDBTest, SaveAppendsWholeList) {
@@ -68,15 +68,15 @@ TEST_F(KotOptionDBTest, SaveAppendsWholeList) {
     wait(KotOptionDB::save(a));
     EXPECT_EQ(DB::kotOptions().get(KotOptionDB::kListKey), Value::list({Value(a.toMap())}));
     wait(KotOptionDB::save(a));
-    EXPECT_EQ(KotOptionDB::getAll(), std::vector<KotOption>({a, a}));
+    EXPECT_EQ(KotOptionDB::getAll().valueOrThrow(), std::vector<KotOption>({a, a}));
     EXPECT_EQ(DB::kotOptions().keys().size(), 1u);
 }
 
 TEST_F(KotOptionDBTest, UpdateReplacesFirstMatchOnly) {
     wait(KotOptionDB::saveAll({option("a", "Spicy", 0.0), option("b", "Mild", 0.0), option("a", "Spicy 2", 0.0)}));
     wait(KotOptionDB::update(option("a", "Extra spicy", 1.0)));
-    EXPECT_EQ(labels(KotOptionDB::getAll()), QStringList({"Extra spicy", "Mild", "Spicy 2"}));
-    EXPECT_EQ(KotOptionDB::getAll()[0].price, 1.0);
+    EXPECT_EQ(labels(KotOptionDB::getAll().valueOrThrow()), QStringList({"Extra spicy", "Mild", "Spicy 2"}));
+    EXPECT_EQ(KotOptionDB::getAll().valueOrThrow()[0].price, 1.0);
 
     const Value before = DB::kotOptions().get(KotOptionDB::kListKey);
     wait(KotOptionDB::update(option("zzz", "Nobody", 9.0)));
@@ -87,12 +87,12 @@ TEST_F(KotOptionDBTest, DeletingGroupLeavesItsChildren) {
     wait(KotOptionDB::saveAll(
         {option("g", "Sauces", 0.0), option("c1", "Garlic", 0.5, "g"), option("g", "Sauces copy", 0.0)}));
     wait(KotOptionDB::remove("g"));
-    const std::vector<KotOption> left = KotOptionDB::getAll();
+    const std::vector<KotOption> left = KotOptionDB::getAll().valueOrThrow();
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].parentId, QString("g"));
 
     wait(KotOptionDB::remove("absent"));
-    EXPECT_EQ(KotOptionDB::getAll().size(), 1u);
+    EXPECT_EQ(KotOptionDB::getAll().valueOrThrow().size(), 1u);
 }
 
 TEST_F(KotOptionDBTest, RemovingWithChildrenTakesTheOptionsUnderItInOneWrite) {
@@ -115,7 +115,7 @@ TEST_F(KotOptionDBTest, RemovingWithChildrenTakesTheOptionsUnderItInOneWrite) {
         const auto subscription = DB::kotOptions().watch([&](const kevra::BoxEvent &) { ++writes; });
         wait(KotOptionDB::removeWithChildren(c.id));
         settle();
-        EXPECT_EQ(labels(KotOptionDB::getAll()), c.left);
+        EXPECT_EQ(labels(KotOptionDB::getAll().valueOrThrow()), c.left);
         EXPECT_EQ(writes, 1);
     }
 }
@@ -123,7 +123,7 @@ TEST_F(KotOptionDBTest, RemovingWithChildrenTakesTheOptionsUnderItInOneWrite) {
 TEST_F(KotOptionDBTest, UnreadableElementFailsReadsAndChanges) {
     const Value stored = Value::list({Value(option("a", "Fine", 0.0).toMap()), Value("not an option")});
     wait(DB::kotOptions().put(KotOptionDB::kListKey, stored));
-    EXPECT_THROW(KotOptionDB::getAll(), RecordError);
+    EXPECT_FALSE(KotOptionDB::getAll().ok());
     EXPECT_THROW(wait(KotOptionDB::save(option("b", "New", 0.0))), RecordError);
     EXPECT_THROW(wait(KotOptionDB::remove("a")), RecordError);
     EXPECT_THROW(wait(KotOptionDB::removeWithChildren("a")), RecordError);

@@ -79,7 +79,7 @@ protected:
 };
 
 QString categoryName(const std::optional<QString> &id) {
-    for (const Category &c : CategoryDB::getAllCategories())
+    for (const Category &c : CategoryDB::getAllCategories().valueOrThrow())
         if (id && c.id == *id) return c.name;
     return "?";
 }
@@ -132,8 +132,8 @@ TEST_F(ProvisionTest, DemoStoreReadsBackFromEveryBox) {
     kevra::await(MainDB::setCurrentUserId("demo-manager"));
     EXPECT_TRUE(isManager());
 
-    EXPECT_EQ(CategoryDB::getAllCategories().size(), 4u);
-    const std::vector<Product> products = ProductDB::getAllProducts();
+    EXPECT_EQ(CategoryDB::getAllCategories().valueOrThrow().size(), 4u);
+    const std::vector<Product> products = ProductDB::getAllProducts().valueOrThrow();
     ASSERT_FALSE(products.empty());
     for (const Product &p : products) {
         SCOPED_TRACE(p.name.toStdString());
@@ -178,12 +178,12 @@ TEST_F(ProvisionTest, DemoShopTypes) {
 TEST_F(ProvisionTest, OnlyAnEateryDemoGetsKitchenNotesAndOnlyOnce) {
     ASSERT_EQ(provision({"--demo"}), provision::ok) << err.toStdString();
     reopen();
-    EXPECT_TRUE(KotOptionDB::getAll().empty());
+    EXPECT_TRUE(KotOptionDB::getAll().valueOrThrow().empty());
     EXPECT_FALSE(AddonsDB::isAddonActive(QString::fromLatin1(addon_ids::kot)));
     for (int run = 0; run < 2; ++run) {
         ASSERT_EQ(provision({"--demo", "--shop-type", "cafe"}), provision::ok) << err.toStdString();
         reopen();
-        const std::vector<KotOption> options = KotOptionDB::getAll();
+        const std::vector<KotOption> options = KotOptionDB::getAll().valueOrThrow();
         ASSERT_EQ(options.size(), 7u) << "run " << run;
         int groups = 0;
         for (const KotOption &o : options) groups += o.isGroup();
@@ -195,15 +195,15 @@ TEST_F(ProvisionTest, OnlyAnEateryDemoGetsKitchenNotesAndOnlyOnce) {
 TEST_F(ProvisionTest, RunningTheDemoAgainUpdatesInPlace) {
     ASSERT_EQ(provision({"--demo"}), provision::ok);
     reopen();
-    const std::vector<Product> first = ProductDB::getAllProducts();
-    const size_t categories = CategoryDB::getAllCategories().size();
+    const std::vector<Product> first = ProductDB::getAllProducts().valueOrThrow();
+    const size_t categories = CategoryDB::getAllCategories().valueOrThrow().size();
 
     ASSERT_EQ(provision({"--demo"}), provision::ok) << err.toStdString();
     reopen();
-    const std::vector<Product> second = ProductDB::getAllProducts();
+    const std::vector<Product> second = ProductDB::getAllProducts().valueOrThrow();
     ASSERT_EQ(second.size(), first.size());
     for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(second[i].id, first[i].id);
-    EXPECT_EQ(CategoryDB::getAllCategories().size(), categories);
+    EXPECT_EQ(CategoryDB::getAllCategories().valueOrThrow().size(), categories);
     EXPECT_EQ(DB::staffs().length(), 3u);
 }
 
@@ -242,7 +242,7 @@ TEST_F(ProvisionTest, JsonFileWritesProfileStaffAndCatalogue) {
     EXPECT_EQ(categoryName(water->category), "Drinks");
     EXPECT_EQ(water->price, 2.0);
     EXPECT_EQ(water->stock, 12);
-    EXPECT_EQ(CategoryDB::getAllCategories().at(0).displayOrder, 2);
+    EXPECT_EQ(CategoryDB::getAllCategories().valueOrThrow().at(0).displayOrder, 2);
 
     // A second file's staff list replaces the first; a product may name a stored category.
     ASSERT_EQ(provisionJson(R"({"staff": [{"id": "u9", "username": "Chadi", "pin": "1"}],
@@ -253,7 +253,7 @@ TEST_F(ProvisionTest, JsonFileWritesProfileStaffAndCatalogue) {
     EXPECT_EQ(DB::staffs().length(), 1u);
     EXPECT_TRUE(DB::staffs().containsKey("u9"));
     EXPECT_EQ(MainDB::storeName(), QString("Corner Shop"));
-    EXPECT_EQ(ProductDB::getAllProducts().size(), 3u);
+    EXPECT_EQ(ProductDB::getAllProducts().valueOrThrow().size(), 3u);
 }
 
 TEST_F(ProvisionTest, BadInputNamesTheField) {
@@ -495,12 +495,12 @@ TEST_F(ProvisionTest, DemoOfAnotherKindReplacesTheDemoCatalogue) {
 
     const auto names = [] {
         std::set<QString> n;
-        for (const Product &p : ProductDB::getAllProducts()) n.insert(p.name);
+        for (const Product &p : ProductDB::getAllProducts().valueOrThrow()) n.insert(p.name);
         return n;
     };
     const auto categoryNames = [] {
         std::set<QString> n;
-        for (const Category &c : CategoryDB::getAllCategories()) n.insert(c.name);
+        for (const Category &c : CategoryDB::getAllCategories().valueOrThrow()) n.insert(c.name);
         return n;
     };
 

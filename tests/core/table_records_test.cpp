@@ -319,7 +319,7 @@ TEST_F(TableStoreTest, FullRecordsRoundTripThroughTheFiles) {
     EXPECT_TRUE(table.toMap().value("x").isDouble());
     EXPECT_EQ(table.toMap().value("y"), Value(80.0));
     EXPECT_EQ(TableDB::getTable(fullTable().id), fullTable());
-    EXPECT_EQ(TableDB::getAllSections(), std::vector<Section>{fullSection()});
+    EXPECT_EQ(TableDB::getAllSections().valueOrThrow(), std::vector<Section>{fullSection()});
 
     const Value order = DB::tableOrders().get(fullOrder().id);
     ASSERT_TRUE(order.isMap());
@@ -338,35 +338,35 @@ TEST_F(TableStoreTest, FullRecordsRoundTripThroughTheFiles) {
 
 TEST_F(TableStoreTest, TablesInKeyOrderWithoutSections) {
     wait(TableDB::saveSection(fullSection()));
-    EXPECT_TRUE(TableDB::getAllTables().empty()); // a box holding only "sections"
+    EXPECT_TRUE(TableDB::getAllTables().valueOrThrow().empty()); // a box holding only "sections"
 
     wait(TableDB::saveTable(tableWith("1741338302041", TableStatus::available, {}, "s1")));
     wait(TableDB::saveTable(tableWith("1741338302040", TableStatus::available, {}, "s2")));
     wait(TableDB::saveTable(tableWith("1741338302042", TableStatus::available, {}, "s1")));
     QStringList ids;
-    for (const RestaurantTable &t : TableDB::getAllTables()) ids << t.id;
+    for (const RestaurantTable &t : TableDB::getAllTables().valueOrThrow()) ids << t.id;
     EXPECT_EQ(ids, QStringList({"1741338302040", "1741338302041", "1741338302042"}));
 
     ids.clear();
-    for (const RestaurantTable &t : TableDB::getTablesBySection("s1")) ids << t.id;
+    for (const RestaurantTable &t : TableDB::getTablesBySection("s1").valueOrThrow()) ids << t.id;
     EXPECT_EQ(ids, QStringList({"1741338302041", "1741338302042"}));
-    EXPECT_TRUE(TableDB::getTablesBySection("none").empty());
+    EXPECT_TRUE(TableDB::getTablesBySection("none").valueOrThrow().empty());
 
     wait(TableDB::deleteTable("1741338302041"));
     EXPECT_FALSE(TableDB::getTable("1741338302041"));
     EXPECT_FALSE(DB::tables().containsKey("1741338302041"));
-    EXPECT_EQ(TableDB::getAllTables().size(), 2u);
+    EXPECT_EQ(TableDB::getAllTables().valueOrThrow().size(), 2u);
 }
 
 TEST_F(TableStoreTest, GetTableGivesNoneForAbsentOrNonMapValues) {
     EXPECT_FALSE(TableDB::getTable("nope"));
     wait(DB::tables().put("odd", Value("not a table")));
     EXPECT_FALSE(TableDB::getTable("odd"));
-    // getAllTables reads every value and does not catch.
-    EXPECT_THROW(TableDB::getAllTables(), RecordError);
+    // getAllTables reads every value: one unreadable table is the list's failure.
+    EXPECT_FALSE(TableDB::getAllTables().ok());
     wait(DB::tables().put("odd", with(Map(), "status", Value(7))));
     EXPECT_THROW(TableDB::getTable("odd"), RecordError);
-    EXPECT_THROW(TableDB::getAllTables(), RecordError);
+    EXPECT_FALSE(TableDB::getAllTables().ok());
 }
 
 TEST_F(TableStoreTest, UpdateTableStatus) {
@@ -452,18 +452,18 @@ TEST_F(TableStoreTest, WritesAreSeenBeforeTheyComplete) {
 }
 
 TEST_F(TableStoreTest, Sections) {
-    EXPECT_TRUE(TableDB::getAllSections().empty());
+    EXPECT_TRUE(TableDB::getAllSections().valueOrThrow().empty());
     const Section a{.id = "1", .name = "Hall", .color = 0xFF000000};
     const Section b{.id = "2", .name = "Terrace", .color = 0xFF00FF00};
     const Section c{.id = "3", .name = "Bar", .color = 0xFF0000FF};
     wait(TableDB::saveSection(a));
     wait(TableDB::saveSection(b));
     wait(TableDB::saveSection(c));
-    EXPECT_EQ(TableDB::getAllSections(), (std::vector<Section>{a, b, c})); // new ids are appended
+    EXPECT_EQ(TableDB::getAllSections().valueOrThrow(), (std::vector<Section>{a, b, c})); // new ids are appended
 
     const Section renamed{.id = "2", .name = "Garden", .color = 0xFF112233};
     wait(TableDB::saveSection(renamed));
-    EXPECT_EQ(TableDB::getAllSections(), (std::vector<Section>{a, renamed, c})); // kept in place
+    EXPECT_EQ(TableDB::getAllSections().valueOrThrow(), (std::vector<Section>{a, renamed, c})); // kept in place
 
     // Stored as one list of section maps under "sections".
     const Value stored = DB::tables().get("sections");
@@ -473,10 +473,10 @@ TEST_F(TableStoreTest, Sections) {
     // Deleting leaves the section's tables as they are.
     wait(TableDB::saveTable(tableWith("t1", TableStatus::available, {}, "2")));
     wait(TableDB::deleteSection("2"));
-    EXPECT_EQ(TableDB::getAllSections(), (std::vector<Section>{a, c}));
-    EXPECT_EQ(TableDB::getTablesBySection("2").size(), 1u);
+    EXPECT_EQ(TableDB::getAllSections().valueOrThrow(), (std::vector<Section>{a, c}));
+    EXPECT_EQ(TableDB::getTablesBySection("2").valueOrThrow().size(), 1u);
     wait(TableDB::deleteSection("unknown"));
-    EXPECT_EQ(TableDB::getAllSections(), (std::vector<Section>{a, c}));
+    EXPECT_EQ(TableDB::getAllSections().valueOrThrow(), (std::vector<Section>{a, c}));
 }
 
 TEST_F(TableStoreTest, DeleteSectionRemovesEveryCopyAndSaveReplacesTheFirst) {
@@ -485,15 +485,15 @@ TEST_F(TableStoreTest, DeleteSectionRemovesEveryCopyAndSaveReplacesTheFirst) {
     wait(DB::tables().put("sections", Value::list({Value(a.toMap()), Value(b.toMap()), Value(a.toMap())})));
     const Section a2{.id = "1", .name = "Main hall", .color = 3};
     wait(TableDB::saveSection(a2));
-    EXPECT_EQ(TableDB::getAllSections(), (std::vector<Section>{a2, b, a}));
+    EXPECT_EQ(TableDB::getAllSections().valueOrThrow(), (std::vector<Section>{a2, b, a}));
     wait(TableDB::deleteSection("1"));
-    EXPECT_EQ(TableDB::getAllSections(), std::vector<Section>{b});
+    EXPECT_EQ(TableDB::getAllSections().valueOrThrow(), std::vector<Section>{b});
 }
 
 TEST_F(TableStoreTest, StoredSectionWithoutColourIsOpaqueWhite) {
     wait(DB::tables().put("sections", Value::list({Value(with(Map(), "id", Value("1")))})));
-    ASSERT_EQ(TableDB::getAllSections().size(), 1u);
-    EXPECT_EQ(TableDB::getAllSections().at(0).color, 4294967295);
+    ASSERT_EQ(TableDB::getAllSections().valueOrThrow().size(), 1u);
+    EXPECT_EQ(TableDB::getAllSections().valueOrThrow().at(0).color, 4294967295);
 }
 
 TEST_F(TableStoreTest, UnreadableSectionsFailEverySectionOperation) {
@@ -501,7 +501,7 @@ TEST_F(TableStoreTest, UnreadableSectionsFailEverySectionOperation) {
                              Value::list({Value(with(Map(), "color", Value("white")))})}) {
         SCOPED_TRACE(bad.debugString().toStdString());
         wait(DB::tables().put("sections", bad));
-        EXPECT_THROW(TableDB::getAllSections(), RecordError);
+        EXPECT_FALSE(TableDB::getAllSections().ok());
         EXPECT_THROW(wait(TableDB::saveSection(fullSection())), RecordError);
         EXPECT_THROW(wait(TableDB::deleteSection("1")), RecordError);
         EXPECT_EQ(DB::tables().get("sections"), bad); // nothing was written
@@ -533,22 +533,22 @@ TEST_F(TableStoreTest, OrdersSaveGetAndClose) {
 }
 
 TEST_F(TableStoreTest, AllOrdersInKeyOrder) {
-    EXPECT_TRUE(TableOrderDB::getAllOrders().empty());
+    EXPECT_TRUE(TableOrderDB::getAllOrders().valueOrThrow().empty());
     for (const char *id : {"1741338400002", "1741338400000", "1741338400001"}) {
         TableOrder o = fullOrder();
         o.id = id;
         wait(TableOrderDB::saveOrder(o));
     }
     QStringList ids;
-    for (const TableOrder &o : TableOrderDB::getAllOrders()) ids << o.id;
+    for (const TableOrder &o : TableOrderDB::getAllOrders().valueOrThrow()) ids << o.id;
     EXPECT_EQ(ids, QStringList({"1741338400000", "1741338400001", "1741338400002"}));
 
     // One unreadable order fails the whole list.
     wait(DB::tableOrders().put("1741338400003", with(Map(), "orderType", Value(5))));
-    EXPECT_THROW(TableOrderDB::getAllOrders(), RecordError);
+    EXPECT_FALSE(TableOrderDB::getAllOrders().ok());
     EXPECT_THROW(TableOrderDB::getOrder("1741338400003"), RecordError);
     wait(DB::tableOrders().put("1741338400003", Value("text")));
-    EXPECT_THROW(TableOrderDB::getAllOrders(), RecordError);
+    EXPECT_FALSE(TableOrderDB::getAllOrders().ok());
 }
 
 TEST_F(TableStoreTest, StoredOrderWithoutOrderTypeIsDineIn) {

@@ -107,7 +107,7 @@ TEST_F(CafeFlow, DeliveryOrderWithANoteThenAPaidOrder) {
     drivers->choose(0);
     click(drivers->saveButton());
     ASSERT_TRUE(waitUntil([&] { return billing->items().empty(); }));
-    const std::vector<TableOrder> orders = TableOrderDB::getAllOrders();
+    const std::vector<TableOrder> orders = TableOrderDB::getAllOrders().valueOrThrow();
     ASSERT_EQ(orders.size(), 1u);
     EXPECT_EQ(orders[0].tableId, std::optional<QString>("delivery"));
     EXPECT_EQ(orders[0].deliveryPersonId, std::optional<QString>("d1"));

@@ -97,6 +97,27 @@ TEST_F(CafeteriaGallery, DISABLED_Grab) {
     window->grab().save(QDir(out).filePath("cafeteria_kot_notes.png"));
 }
 
+// The counter when its categories and kitchen options cannot be read.
+TEST_F(CafeteriaGallery, DISABLED_UnreadableData) {
+    const QString out = qEnvironmentVariable("TILLORA_SHOTS", QDir::temp().filePath("tillora_shots"));
+    QDir().mkpath(out);
+    installAssets();
+    qApp->setPalette(brandPalette());
+    qApp->setStyleSheet(brandStyleSheet());
+    activate(addon_ids::kot);
+    product("Espresso", 8, "", std::nullopt, 3);
+    wait(DB::categories().put("broken", kevra::Value(QString("not a category"))));
+    wait(DB::kotOptions().put(KotOptionDB::kListKey, kevra::Value::list({kevra::Value(QString("not an option"))})));
+    makeLayout();
+    settle();
+    QTest::qWait(50);
+    window->grab().save(QDir(out).filePath("cafeteria_unreadable_categories.png"));
+    showKotNotesDialog(QString(), {});
+    settle();
+    QTest::qWait(50);
+    window->grab().save(QDir(out).filePath("cafeteria_unreadable_kot_options.png"));
+}
+
 } // namespace
 
 namespace {

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <functional>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,12 +13,14 @@
 #include "components/billing_layouts/cafeteria/cafeteria_billing_area.h"
 #include "components/billing_layouts/cafeteria/cafeteria_checkout_area.h"
 #include "components/billing_layouts/cafeteria/cafeteria_product_area.h"
+#include "components/billing_layouts/cafeteria/kot_notes_dialog.h"
 #include "controllers/product_catalogue.h"
 #include "components/common/numeric_keypad.h"
 #include "components/common/overlay_dialog.h"
 #include "constants/addons.h"
 #include "db/category_db.h"
 #include "db/dbs.h"
+#include "db/kot_option_db.h"
 
 using namespace tillora;
 
@@ -46,6 +51,46 @@ TEST_F(CafeteriaLayoutTest, StripStartsWithTheTwoListsAndCountsProducts) {
     EXPECT_EQ(layout->productArea()->chips()[1]->text(), "All Products");
     EXPECT_EQ(layout->productArea()->chips()[1]->countText(), "0 Items");
     EXPECT_TRUE(layout->productArea()->section()->emptyView()->isVisible());
+}
+
+// A damaged category or kitchen option is said where the strip or the notes grid would list it,
+// never shown as nothing stored; the counter's fixed lists and free notes still work.
+TEST_F(CafeteriaLayoutTest, AnUnreadableCategoryOrKotOptionIsSaidNotShownAsNone) {
+    activate(addon_ids::kot);
+    wait(DB::categories().put("broken", Value("not a category")));
+    wait(DB::kotOptions().put(KotOptionDB::kListKey, Value::list({Value("not an option")})));
+    makeLayout();
+    struct Case {
+        const char *name;
+        std::function<QWidget *()> open;
+        QString failure;
+        QString nothingStored;
+    };
+    const Case cases[] = {
+        {"category strip", [&]() -> QWidget * { return layout->productArea(); }, "Could not read categories: ", ""},
+        {"notes dialog",
+         [&]() -> QWidget * {
+             QTest::mouseClick(layout->actionBar()->kotNotesButton(), Qt::LeftButton);
+             settle();
+             return window->findChild<KotNotesSelectionDialog *>();
+         },
+         "Could not read the KOT options: ", "No options found"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget *shown = c.open();
+        ASSERT_NE(shown, nullptr);
+        QStringList texts;
+        for (QLabel *l : shown->findChildren<QLabel *>())
+            if (l->isVisibleTo(window.get())) texts << l->text();
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString &t) { return t.startsWith(c.failure); }))
+            << texts.join(" | ").toStdString();
+        if (!c.nothingStored.isEmpty()) {
+            EXPECT_FALSE(texts.contains(c.nothingStored));
+        }
+    }
+    ASSERT_EQ(layout->productArea()->chips().size(), 2u);
+    EXPECT_EQ(layout->productArea()->chips()[1]->text(), "All Products");
 }
 
 TEST_F(CafeteriaLayoutTest, CategoryChipShowsItsProductsAndATapAddsToTheCart) {

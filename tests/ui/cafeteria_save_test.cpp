@@ -104,7 +104,7 @@ TEST_F(CafeteriaSaveTest, ClosingTheDriverDialogWithoutChoosingSavesNothing) {
     ASSERT_NE(dialog, nullptr);
     QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
     settle();
-    EXPECT_TRUE(TableOrderDB::getAllOrders().empty());
+    EXPECT_TRUE(TableOrderDB::getAllOrders().valueOrThrow().empty());
     EXPECT_EQ(cart.items.size(), 1u);
 }
 
@@ -122,8 +122,8 @@ TEST_F(CafeteriaSaveTest, OrderSavedToATableOccupiesIt) {
     waitForSave();
     settle();
 
-    ASSERT_EQ(TableOrderDB::getAllOrders().size(), 1u);
-    const TableOrder stored = TableOrderDB::getAllOrders()[0];
+    ASSERT_EQ(TableOrderDB::getAllOrders().valueOrThrow().size(), 1u);
+    const TableOrder stored = TableOrderDB::getAllOrders().valueOrThrow()[0];
     EXPECT_EQ(stored.id, kNow);
     EXPECT_EQ(stored.tableId, table.id);
     EXPECT_EQ(stored.deliveryPersonId, std::nullopt);
@@ -153,7 +153,7 @@ TEST_F(CafeteriaSaveTest, LoadedOrderSavedAgainKeepsItsIdAndItsOrderType) {
     wait(layout->checkoutArea()->processSave(std::nullopt));
     settle();
 
-    const std::vector<TableOrder> orders = TableOrderDB::getAllOrders();
+    const std::vector<TableOrder> orders = TableOrderDB::getAllOrders().valueOrThrow();
     ASSERT_EQ(orders.size(), 1u);
     EXPECT_EQ(orders[0].id, loaded.id);
     EXPECT_EQ(orders[0].items.size(), 2u);
@@ -206,7 +206,7 @@ TEST_F(CafeteriaSaveTest, ATableThatCannotTakeTheOrderStoresNothingAndKeepsTheCa
     settle();
 
     // An order stored but listed nowhere could not be found again: the order and its table are one write.
-    EXPECT_TRUE(TableOrderDB::getAllOrders().empty());
+    EXPECT_TRUE(TableOrderDB::getAllOrders().valueOrThrow().empty());
     EXPECT_EQ(cart.items.size(), 1u) << "kept, so the cashier can try again";
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("Failed to save order")) << messages[0].toStdString();

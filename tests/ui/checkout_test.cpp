@@ -359,7 +359,7 @@ TEST_F(CheckoutTest, PayingALoadedOrderClosesItAndFreesItsTable) {
     EXPECT_TRUE(TableDB::getTable("T1")->activeOrderIds.isEmpty());
     EXPECT_EQ(TableDB::getTable("T1")->status, TableStatus::available);
     EXPECT_EQ(bills().size(), 1u);
-    EXPECT_EQ(TableOrderDB::getAllOrders().size(), 1u) << "no history order besides the closed one";
+    EXPECT_EQ(TableOrderDB::getAllOrders().valueOrThrow().size(), 1u) << "no history order besides the closed one";
 
     // An order deleted meanwhile: the bill is still stored.
     CheckoutWidget *again = open(order.items, {.orderId = QStringLiteral("999")});
@@ -382,7 +382,7 @@ TEST_F(CheckoutTest, SaleAtATableWithoutAnOrderIsKeptAsItsHistory) {
                                                            .selectedCustomer = customer,
                                                            .selectedTable = TableDB::getTable("T2")});
     pressAndSettle(w, "Pay");
-    const std::vector<TableOrder> orders = TableOrderDB::getAllOrders();
+    const std::vector<TableOrder> orders = TableOrderDB::getAllOrders().valueOrThrow();
     ASSERT_EQ(orders.size(), 1u);
     EXPECT_EQ(orders[0].id, QString::number(clockMs()));
     EXPECT_EQ(orders[0].tableId, "T2");

@@ -177,7 +177,7 @@ TEST_F(DefaultLayoutTest, DiscountAboveTheBillIsCapped) {
     click(summary()->orderTypeChip(OrderType::takeaway));
     click(summary()->saveOrderButton());
     settle();
-    const std::vector<TableOrder> orders = TableOrderDB::getAllOrders();
+    const std::vector<TableOrder> orders = TableOrderDB::getAllOrders().valueOrThrow();
     ASSERT_EQ(orders.size(), 1u);
     EXPECT_EQ(orders[0].discountAmount, 60.0);
     EXPECT_EQ(orders[0].totalAmount, 0.0);
@@ -196,7 +196,7 @@ TEST_F(DefaultLayoutTest, SaveOrderStoresAPickupAndResets) {
     click(summary()->saveOrderButton());
     ASSERT_TRUE(QTest::qWaitFor([&] { return billing->items().empty(); }, 2000));
 
-    const std::vector<TableOrder> orders = TableOrderDB::getAllOrders();
+    const std::vector<TableOrder> orders = TableOrderDB::getAllOrders().valueOrThrow();
     ASSERT_EQ(orders.size(), 1u);
     const TableOrder &o = orders[0];
     EXPECT_EQ(o.tableId, "pickup");
@@ -225,10 +225,10 @@ TEST_F(DefaultLayoutTest, DeliveryAsksForADriver) {
     click(summary()->saveOrderButton());
     auto *drivers = openDialog<DeliveryCheckoutDialog>();
     if (!drivers) GTEST_SKIP() << "driver dialog not built yet";
-    EXPECT_TRUE(TableOrderDB::getAllOrders().empty());
+    EXPECT_TRUE(TableOrderDB::getAllOrders().valueOrThrow().empty());
     click(drivers->cancelButton());
     settle();
-    EXPECT_TRUE(TableOrderDB::getAllOrders().empty());
+    EXPECT_TRUE(TableOrderDB::getAllOrders().valueOrThrow().empty());
     EXPECT_EQ(billing->items().size(), 1u);
 
     click(summary()->saveOrderButton());
@@ -238,7 +238,7 @@ TEST_F(DefaultLayoutTest, DeliveryAsksForADriver) {
     // Print & Save: the order is stored and the cart cleared whatever the printer does.
     click(drivers->printAndSaveButton());
     ASSERT_TRUE(QTest::qWaitFor([&] { return billing->items().empty(); }, 2000));
-    const std::vector<TableOrder> orders = TableOrderDB::getAllOrders();
+    const std::vector<TableOrder> orders = TableOrderDB::getAllOrders().valueOrThrow();
     ASSERT_EQ(orders.size(), 1u);
     EXPECT_EQ(orders[0].tableId, "delivery");
     EXPECT_EQ(orders[0].orderType, OrderType::delivery);
@@ -263,7 +263,7 @@ TEST_F(DefaultLayoutTest, LoadedOrderIsSavedOverItself) {
     billing->onProductSelected(p);
     click(summary()->saveOrderButton());
     ASSERT_TRUE(QTest::qWaitFor([&] { return billing->items().empty(); }, 2000));
-    const std::vector<TableOrder> orders = TableOrderDB::getAllOrders();
+    const std::vector<TableOrder> orders = TableOrderDB::getAllOrders().valueOrThrow();
     ASSERT_EQ(orders.size(), 1u);
     EXPECT_EQ(orders[0].id, held.id);
     EXPECT_EQ(orders[0].items[0].quantity, 2.0);

@@ -4,11 +4,14 @@
 #include <QPushButton>
 
 #include "checkout_test_support.h"
+#include "components/billing_layouts/common/delivery_checkout_dialog.h"
+#include "components/billing_layouts/common/delivery_dialogs.h"
 #include "components/common/overlay_dialog.h"
 #include "db/kot_option_db.h"
 #include "db/table_order_db.h"
 #include "gallery_support.h"
 #include "screens/delivery/active_orders_tab.h"
+#include "screens/delivery/delivery_history_tab.h"
 #include "screens/delivery/delivery_index.h"
 #include "screens/kot/kot_addon.h"
 
@@ -80,6 +83,14 @@ TEST_F(DeliveryGallery, DISABLED_Grab) {
     shot("delivery_persons");
     index->selectTab(DeliveryIndex::Tab::history);
     shot("delivery_history");
+    // A damaged staff record is said on the cards that name it and in the checkout's driver list.
+    wait(DB::staffs().put("d1", kevra::Value(QStringLiteral("not a staff member"))));
+    qobject_cast<DeliveryHistoryTab *>(index->tabPage(DeliveryIndex::Tab::history))->setSelectedDay(Clock::now());
+    shot("delivery_history_unreadable_staff");
+    showDeliveryCheckout([](const std::optional<AppUser> &) {}, [](const std::optional<AppUser> &) {});
+    shot("delivery_checkout_unreadable_staff");
+    closeDialogs();
+    wait(DB::staffs().put("d1", test::staffMap("d1", "karim", "delivery_person")));
 
     auto option = [](const char *id, const char *label, double price, const char *parent) {
         KotOption o;

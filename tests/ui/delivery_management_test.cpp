@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <functional>
+
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QPushButton>
@@ -5,6 +8,7 @@
 
 #include "checkout_test_support.h"
 #include "components/billing_layouts/common/checkout_parts.h"
+#include "components/billing_layouts/common/delivery_checkout_dialog.h"
 #include "components/billing_layouts/common/delivery_dialogs.h"
 #include "components/billing_layouts/common/delivery_orders.h"
 #include "components/common/date_picker.h"
@@ -164,6 +168,54 @@ TEST_F(DeliveryManagementTest, RemovedDriverShowsAsNone) {
     DeliveryHistoryTab *history = showHistory();
     ASSERT_EQ(history->shownOrders().size(), 1u);
     EXPECT_EQ(history->card(0)->findChild<QLabel *>("historyDriver")->text(), "No Driver");
+}
+
+// A damaged order or staff record is said where the screen would list it, never shown as nothing
+// stored. Each case damages one record, opens one view and mends the record again.
+TEST_F(DeliveryManagementTest, AnUnreadableRecordIsSaidNotShownAsNothingStored) {
+    ScopedFixedClock clock(kDay);
+    const auto damageOrders = [] { wait(DB::tableOrders().put("broken", Value("not an order"))); };
+    const auto mendOrders = [] { wait(DB::tableOrders().deleteKey("broken")); };
+    const auto damageStaff = [] { wait(DB::staffs().put("d1", Value("not a staff member"))); };
+    const auto mendStaff = [] { wait(DB::staffs().put("d1", staffMap("d1", "karim", "delivery_person"))); };
+    struct Case {
+        const char *name;
+        std::function<void()> damage;
+        std::function<QWidget *()> open;
+        std::function<void()> mend;
+        QString failure;
+        QString nothingStored;
+    };
+    const Case cases[] = {
+        {"active orders", damageOrders,
+         [&] { return showIndex()->tabPage(DeliveryIndex::Tab::activeOrders); }, mendOrders,
+         "Could not read the orders: ", "No active orders"},
+        {"history", damageOrders, [&]() -> QWidget * { return showHistory(); }, mendOrders,
+         "Could not read the orders: ", "No delivery history for this date"},
+        {"history driver",
+         [&] {
+             TableOrder delivery = order("1700000000010", OrderType::delivery, at(kDay));
+             delivery.deliveryPersonId = "d1";
+             wait(TableOrderDB::saveOrder(delivery));
+             damageStaff();
+         },
+         [&]() -> QWidget * { return showHistory(); }, mendStaff, "Could not read the staff: ", "No Driver"},
+        {"checkout drivers", damageStaff,
+         []() -> QWidget * { return showDeliveryCheckout([](const std::optional<AppUser> &) {}, [](const std::optional<AppUser> &) {}); },
+         mendStaff, "Could not read the staff: ", "No active drivers found"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.damage();
+        QWidget *shown = c.open();
+        settle();
+        ASSERT_NE(shown, nullptr);
+        const QStringList texts = visibleTexts(shown);
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString &t) { return t.startsWith(c.failure); }))
+            << texts.join(" | ").toStdString();
+        EXPECT_FALSE(texts.contains(c.nothingStored));
+        c.mend();
+    }
 }
 
 TEST_F(DeliveryManagementTest, HistoryFiguresAndSettling) {

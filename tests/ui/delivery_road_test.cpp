@@ -63,7 +63,7 @@ TEST_F(DeliveryRoad, CounterOrderToOneSaleAndAKitchenOption) {
     ASSERT_NE(drivers, nullptr);
     drivers->choose(0);
     click(drivers->saveButton());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return TableOrderDB::getAllOrders().size() == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TableOrderDB::getAllOrders().valueOrThrow().size() == 1; }, 3000));
     settle();
 
     auto *index = new DeliveryIndex;
@@ -76,7 +76,7 @@ TEST_F(DeliveryRoad, CounterOrderToOneSaleAndAKitchenOption) {
     QList<TapFrame *> rows = topDialog()->findChildren<TapFrame *>("driverRow");
     ASSERT_EQ(rows.size(), 2);
     click(rows[1]);
-    ASSERT_TRUE(QTest::qWaitFor([] { return TableOrderDB::getAllOrders()[0].deliveryPersonId == "d2"; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return TableOrderDB::getAllOrders().valueOrThrow()[0].deliveryPersonId == "d2"; }, 3000));
     settle();
 
     click(active->card(0)->findChild<QPushButton *>("completeButton"));
@@ -84,12 +84,12 @@ TEST_F(DeliveryRoad, CounterOrderToOneSaleAndAKitchenOption) {
     QPushButton *confirm = topDialog()->findChild<QPushButton *>("confirmButton");
     click(confirm);
     click(confirm);
-    ASSERT_TRUE(QTest::qWaitFor([] { return TableOrderDB::getAllOrders()[0].status == TableOrderStatus::completed; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return TableOrderDB::getAllOrders().valueOrThrow()[0].status == TableOrderStatus::completed; }, 3000));
     settle();
     const auto bills = BillDB::getAllBillsAsMap().valueOrThrow().values();
     ASSERT_EQ(bills.size(), 1u) << "exactly one sale for the order";
     EXPECT_EQ(bills[0].deliveryPersonId, "d2");
-    EXPECT_EQ(bills[0].paidAmount, TableOrderDB::getAllOrders()[0].totalAmount);
+    EXPECT_EQ(bills[0].paidAmount, TableOrderDB::getAllOrders().valueOrThrow()[0].totalAmount);
 
     // The sale is on the Sales tab, paid.
     auto *sales = new SalesIndex;
@@ -118,7 +118,7 @@ TEST_F(DeliveryRoad, CounterOrderToOneSaleAndAKitchenOption) {
     ASSERT_NE(form, nullptr);
     form->labelField()->setText("Less salt");
     click(form->confirmButton());
-    ASSERT_TRUE(QTest::qWaitFor([] { return KotOptionDB::getAll().size() == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return KotOptionDB::getAll().valueOrThrow().size() == 1; }, 3000));
     KotNotesSelectionDialog notes(QString(), [](const KotNotesResult &) {});
     ASSERT_EQ(notes.shownOptions().size(), 1u);
     EXPECT_EQ(notes.shownOptions()[0].label, "Less salt");

@@ -50,9 +50,9 @@ protected:
         form->labelField()->setText(label);
         form->priceField()->setText(price);
         if (parentIndex >= 0) form->parentField()->setCurrentIndex(parentIndex);
-        const size_t before = KotOptionDB::getAll().size();
+        const size_t before = KotOptionDB::getAll().valueOrThrow().size();
         click(form->confirmButton());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return KotOptionDB::getAll().size() == before + 1; }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return KotOptionDB::getAll().valueOrThrow().size() == before + 1; }, 3000));
         settle();
     }
     static QStringList tabLabels(const KotAddon *addon) {
@@ -93,7 +93,7 @@ TEST_F(KotAddonTest, AddsAGroupAndAnOptionUnderIt) {
     EXPECT_EQ(openForm()->parentField()->currentText(), "Extras") << "the tab's parent is chosen";
     EXPECT_EQ(openForm()->priceField()->text(), "0.0");
     submit("Extra cheese", "2.5");
-    const std::vector<KotOption> stored = KotOptionDB::getAll();
+    const std::vector<KotOption> stored = KotOptionDB::getAll().valueOrThrow();
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[1].id.size(), 26) << "a ULID on a parent's tab";
     EXPECT_EQ(stored[1].parentId, extras.id);
@@ -141,8 +141,8 @@ TEST_F(KotAddonTest, FormPrefillsAndParentChoices) {
     settle();
     openForm()->labelField()->setText("Orphan note");
     click(openForm()->confirmButton());
-    ASSERT_TRUE(QTest::qWaitFor([] { return KotOptionDB::getAll()[3].label == "Orphan note"; }, 3000));
-    EXPECT_EQ(KotOptionDB::getAll()[3].parentId, "c1");
+    ASSERT_TRUE(QTest::qWaitFor([] { return KotOptionDB::getAll().valueOrThrow()[3].label == "Orphan note"; }, 3000));
+    EXPECT_EQ(KotOptionDB::getAll().valueOrThrow()[3].parentId, "c1");
 }
 
 TEST_F(KotAddonTest, RefusesANegativePriceOnePastTheRangeAndAnEmptyLabel) {
@@ -175,14 +175,14 @@ TEST_F(KotAddonTest, RefusesANegativePriceOnePastTheRangeAndAnEmptyLabel) {
         click(form->confirmButton());
         settle();
         if (*c.refusal == 0) {
-            ASSERT_EQ(KotOptionDB::getAll().size(), 1u);
-            EXPECT_EQ(KotOptionDB::getAll()[0].price, c.stored);
+            ASSERT_EQ(KotOptionDB::getAll().valueOrThrow().size(), 1u);
+            EXPECT_EQ(KotOptionDB::getAll().valueOrThrow()[0].price, c.stored);
             wait(KotOptionDB::saveAll({}));
             continue;
         }
         EXPECT_TRUE(form->isVisible());
         EXPECT_EQ(form->message()->text(), c.refusal);
-        EXPECT_TRUE(KotOptionDB::getAll().empty());
+        EXPECT_TRUE(KotOptionDB::getAll().valueOrThrow().empty());
         enclosingDialog(form)->reject();
         settle();
     }
@@ -194,14 +194,14 @@ TEST_F(KotAddonTest, RefusesANegativePriceOnePastTheRangeAndAnEmptyLabel) {
     EXPECT_TRUE(form->isVisible()) << "an empty label holds the form";
     enclosingDialog(form)->reject();
     settle();
-    EXPECT_TRUE(KotOptionDB::getAll().empty());
+    EXPECT_TRUE(KotOptionDB::getAll().valueOrThrow().empty());
 
     // Spaces are a label, and a price that is no number is 0.
     addon->showOptionDialog();
     settle();
     submit("   ", "abc");
-    EXPECT_EQ(KotOptionDB::getAll()[0].label, "   ");
-    EXPECT_EQ(KotOptionDB::getAll()[0].price, 0.0);
+    EXPECT_EQ(KotOptionDB::getAll().valueOrThrow()[0].label, "   ");
+    EXPECT_EQ(KotOptionDB::getAll().valueOrThrow()[0].price, 0.0);
 }
 
 TEST_F(KotAddonTest, DeletingAGroupAsksAndTakesItsOptionsWithIt) {
@@ -221,9 +221,9 @@ TEST_F(KotAddonTest, DeletingAGroupAsksAndTakesItsOptionsWithIt) {
     QPushButton *yes = confirm->findChild<QPushButton *>("confirmButton");
     EXPECT_EQ(yes->text(), "Yes, Delete");
     click(yes);
-    ASSERT_TRUE(QTest::qWaitFor([] { return KotOptionDB::getAll().size() == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return KotOptionDB::getAll().valueOrThrow().size() == 1; }, 3000));
     settle();
-    EXPECT_EQ(KotOptionDB::getAll()[0].id, "g2");
+    EXPECT_EQ(KotOptionDB::getAll().valueOrThrow()[0].id, "g2");
     EXPECT_EQ(tabLabels(addon), (QStringList{"Parent Items", "Sugar"}));
 
     // The counter's notes dialog offers only what is left.
@@ -243,7 +243,7 @@ TEST_F(KotAddonTest, DeletingAChildAsksWithTheLabelOnly) {
     settle();
     EXPECT_EQ(confirm->findChild<QLabel *>("deleteQuestion")->text(), "Are you sure do you want to delete 'Cheese' KOT option?");
     click(confirm->findChild<QPushButton *>("confirmButton"));
-    ASSERT_TRUE(QTest::qWaitFor([] { return KotOptionDB::getAll().size() == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return KotOptionDB::getAll().valueOrThrow().size() == 1; }, 3000));
     settle();
     EXPECT_EQ(addon->selectedTab(), "g1");
     ASSERT_NE(addon->stateView(), nullptr);

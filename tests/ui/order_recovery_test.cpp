@@ -147,7 +147,7 @@ bool lists(const QString &table, const QString &order) {
     return t && t->activeOrderIds.contains(order);
 }
 bool hasSection(const QString &id) {
-    for (const Section &s : TableDB::getAllSections())
+    for (const Section &s : TableDB::getAllSections().valueOrThrow())
         if (s.id == id) return true;
     return false;
 }

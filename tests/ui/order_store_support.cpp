@@ -100,10 +100,10 @@ void seedOrderStore() {
 
 QStringList orderStoreViolations(int closedWithoutBill) {
     QStringList out;
-    const std::vector<TableOrder> orders = TableOrderDB::getAllOrders();
+    const std::vector<TableOrder> orders = TableOrderDB::getAllOrders().valueOrThrow();
     std::map<QString, TableOrder> byId;
     for (const TableOrder &o : orders) byId[o.id] = o;
-    const std::vector<RestaurantTable> tables = TableDB::getAllTables();
+    const std::vector<RestaurantTable> tables = TableDB::getAllTables().valueOrThrow();
     std::map<QString, RestaurantTable> tableById;
     for (const RestaurantTable &t : tables) {
         tableById[t.id] = t;
@@ -160,7 +160,7 @@ int runOrderKillChild(const QString &dir) {
     kevra::await(openAllBoxes(engine));
     if (!TableDB::getTable("T1")) seedOrderStore();
     // A cashier who saw no receipt sells the order again: the only ones left open are truly unsold.
-    for (const TableOrder &order : TableOrderDB::getAllOrders()) {
+    for (const TableOrder &order : TableOrderDB::getAllOrders().valueOrThrow()) {
         if (order.status != TableOrderStatus::active) continue;
         try {
             const StoredSale sale = kevra::await(

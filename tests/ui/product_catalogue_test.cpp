@@ -153,7 +153,7 @@ TEST_F(ProductCatalogueTest, MostOrderedIsOneRankingEverywhere) {
     EXPECT_EQ(names(c->mostOrdered(3)), QStringList({"b", "a", "c"}));
     EXPECT_EQ(names(c->mostOrdered(10)), QStringList({"b", "a", "c", "d"}));
     EXPECT_EQ(names(c->mostOrdered(0)), QStringList());
-    EXPECT_EQ(names(ProductDB::getMostUsedProducts(3)), names(c->mostOrdered(3)));
+    EXPECT_EQ(names(ProductDB::getMostUsedProducts(3).valueOrThrow()), names(c->mostOrdered(3)));
 }
 
 TEST_F(ProductCatalogueTest, AnUnreadableRecordIsReportedNotHidden) {

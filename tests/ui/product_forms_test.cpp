@@ -60,7 +60,7 @@ protected:
 TEST_F(ProductFormsTest, AddingChecksTheRequiredFieldsThenStoresTheProductOnce) {
     const Category drinks = storedCategory("Drinks");
     std::vector<Product> added;
-    addProduct(CategoryDB::getAllCategories(), [&](const Product &p) { added.push_back(p); }, drinks.id);
+    addProduct(CategoryDB::getAllCategories().valueOrThrow(), [&](const Product &p) { added.push_back(p); }, drinks.id);
     settle();
     ProductForm *form = shownForm<ProductForm>();
     ASSERT_NE(form, nullptr);
@@ -76,7 +76,7 @@ TEST_F(ProductFormsTest, AddingChecksTheRequiredFieldsThenStoresTheProductOnce) 
     EXPECT_TRUE(form->taxRateField()->isEnabled());
     press(form->submitButton());
     EXPECT_TRUE(form->messages().contains("Please enter a tax rate"));
-    EXPECT_TRUE(ProductDB::getAllProducts().empty());
+    EXPECT_TRUE(ProductDB::getAllProducts().valueOrThrow().empty());
 
     type(form->nameField(), "  Fresh milk ");
     type(form->priceField(), "4.755"); // the third decimal is refused
@@ -87,13 +87,13 @@ TEST_F(ProductFormsTest, AddingChecksTheRequiredFieldsThenStoresTheProductOnce) 
     EXPECT_EQ(form->stockField()->text(), "7.5");
     press(form->submitButton());
     EXPECT_EQ(form->messages(), QStringList{"Stock must be a whole number"});
-    EXPECT_TRUE(ProductDB::getAllProducts().empty());
+    EXPECT_TRUE(ProductDB::getAllProducts().valueOrThrow().empty());
     type(form->stockField(), "75");
     // Two presses before the write completes store one product.
     QTest::mouseClick(form->submitButton(), Qt::LeftButton);
     QTest::mouseClick(form->submitButton(), Qt::LeftButton);
     settle();
-    const auto stored = ProductDB::getAllProducts();
+    const auto stored = ProductDB::getAllProducts().valueOrThrow();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].name, "Fresh milk");
     EXPECT_EQ(stored[0].price, 4.75);
@@ -153,7 +153,7 @@ TEST_F(ProductFormsTest, NumbersPastTheirFieldsRangeAreNamedAndNothingIsStored) 
                                                                  : form->taxRateField();
         type(field, c.typed);
         press(form->submitButton());
-        const std::vector<Product> stored = ProductDB::getAllProducts();
+        const std::vector<Product> stored = ProductDB::getAllProducts().valueOrThrow();
         if (*c.refusal) {
             EXPECT_EQ(form->messages(), QStringList{c.refusal});
             EXPECT_TRUE(stored.empty());
@@ -201,7 +201,7 @@ TEST_F(ProductFormsTest, EditingPrefillsTheFieldsAndKeepsWhatTheFormDoesNotShow)
             p.createdAt = QDateTime(QDate(2024, 1, 2), QTime(3, 4));
         });
         std::optional<Product> updated;
-        editProduct(CategoryDB::getAllCategories(), [&](const Product &p) { updated = p; }, {}, original);
+        editProduct(CategoryDB::getAllCategories().valueOrThrow(), [&](const Product &p) { updated = p; }, {}, original);
         settle();
         ProductForm *form = shownForm<ProductForm>();
         ASSERT_NE(form, nullptr);
@@ -292,12 +292,12 @@ TEST_F(ProductFormsTest, CategoryFormStoresNamesAsTypedAndDeletingUnassignsProdu
     EXPECT_EQ(form->deleteButton(), nullptr);
     press(form->submitButton());
     EXPECT_EQ(form->nameError()->text(), "Please enter a name");
-    EXPECT_TRUE(CategoryDB::getAllCategories().empty());
+    EXPECT_TRUE(CategoryDB::getAllCategories().valueOrThrow().empty());
     type(form->nameField(), " Snacks ");
     type(form->imageField(), "  https://img.test/snacks.jpg ");
     press(form->submitButton());
-    ASSERT_EQ(CategoryDB::getAllCategories().size(), 1u);
-    Category snacks = CategoryDB::getAllCategories()[0];
+    ASSERT_EQ(CategoryDB::getAllCategories().valueOrThrow().size(), 1u);
+    Category snacks = CategoryDB::getAllCategories().valueOrThrow()[0];
     EXPECT_EQ(snacks.name, " Snacks ");
     EXPECT_EQ(snacks.imageUrl, "https://img.test/snacks.jpg");
     ASSERT_EQ(saved.size(), 1u);
@@ -320,7 +320,7 @@ TEST_F(ProductFormsTest, CategoryFormStoresNamesAsTypedAndDeletingUnassignsProdu
     EXPECT_EQ(form->deleteButton()->toolTip(), "Delete Category");
     type(form->nameField(), "Crisps");
     press(form->submitButton());
-    const Category renamed = CategoryDB::getAllCategories()[0];
+    const Category renamed = CategoryDB::getAllCategories().valueOrThrow()[0];
     EXPECT_EQ(renamed.name, "Crisps");
     EXPECT_EQ(renamed.displayOrder, 3);
     EXPECT_EQ(renamed.usageCount, 7);
@@ -336,7 +336,7 @@ TEST_F(ProductFormsTest, CategoryFormStoresNamesAsTypedAndDeletingUnassignsProdu
               "Are you sure you want to delete this category? Products in this category will be unassigned.");
     press(shownConfirmation()->findChild<QPushButton *>("deleteButton"));
     settle();
-    EXPECT_TRUE(CategoryDB::getAllCategories().empty());
+    EXPECT_TRUE(CategoryDB::getAllCategories().valueOrThrow().empty());
     EXPECT_EQ(ProductDB::getProduct(chips.id)->category, "");
     EXPECT_EQ(deletedCalls, 1);
     EXPECT_EQ(shownForm<CategoryForm>(), nullptr);

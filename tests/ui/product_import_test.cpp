@@ -49,7 +49,7 @@ public:
 // What an imported product holds that does not change from run to run (no id, no times).
 QString summary(const Product &p) {
     QString category = "?";
-    for (const Category &c : CategoryDB::getAllCategories())
+    for (const Category &c : CategoryDB::getAllCategories().valueOrThrow())
         if (c.id == p.category) category = c.name;
     return QStringList{p.name, QString::number(p.price), p.barcode, QString::number(p.costPrice), category, p.brand,
                        QString::number(p.stock), QString::number(p.minStockAlert), QString::number(p.weight),
@@ -94,7 +94,7 @@ protected:
     }
     QStringList importedSummaries() {
         QStringList out;
-        for (const Product &p : ProductDB::getAllProducts()) out << summary(p);
+        for (const Product &p : ProductDB::getAllProducts().valueOrThrow()) out << summary(p);
         out.sort();
         return out;
     }
@@ -123,8 +123,8 @@ TEST_F(ProductImportTest, MapsHeadersByAliasOrPositionAcrossSheetsWithBothWriter
     for (const auto &[writer, name] : {std::pair{&test::writeWithOpenpyxl, "openpyxl.xlsx"},
                                        std::pair{&test::writeWithXlsxwriter, "xlsxwriter.xlsx"}}) {
         SCOPED_TRACE(name);
-        for (const Product &p : ProductDB::getAllProducts()) wait(ProductDB::deleteProduct(p.id));
-        for (const Category &c : CategoryDB::getAllCategories()) wait(CategoryDB::deleteCategory(c.id));
+        for (const Product &p : ProductDB::getAllProducts().valueOrThrow()) wait(ProductDB::deleteProduct(p.id));
+        for (const Category &c : CategoryDB::getAllCategories().valueOrThrow()) wait(CategoryDB::deleteCategory(c.id));
         wait(CategoryDB::saveCategory(Category::create("Drinks")));
         writer(file(name), sheets);
 
@@ -151,7 +151,7 @@ TEST_F(ProductImportTest, MapsHeadersByAliasOrPositionAcrossSheetsWithBothWriter
                                     "Tea|2|00123|0|Snacks|00123|5|3|0|pc|"}));
         // Matched without regard to case; "Snacks" created once for two rows and "SNACKS".
         QStringList names;
-        for (const Category &c : CategoryDB::getAllCategories()) names << c.name;
+        for (const Category &c : CategoryDB::getAllCategories().valueOrThrow()) names << c.name;
         names.sort();
         EXPECT_EQ(names, (QStringList{"Drinks", "Snacks"}));
         if (first.isEmpty()) first = got;
@@ -194,7 +194,7 @@ TEST_F(ProductImportTest, ANumberPastItsColumnsRangeFailsItsRowWithTheReason) {
                                             "Error parsing row: Stock must be at most 1,000,000,000",
                                             "Error parsing row: Weight must be at most 1,000,000,000"}));
     std::map<QString, Product> byName;
-    for (const Product &p : ProductDB::getAllProducts()) byName[p.name] = p;
+    for (const Product &p : ProductDB::getAllProducts().valueOrThrow()) byName[p.name] = p;
     ASSERT_EQ(byName.size(), 2u);
     EXPECT_EQ(byName["Edge"].price, 999999999.99);
     EXPECT_EQ(byName["Edge"].costPrice, 0.0);
@@ -229,8 +229,8 @@ TEST_F(ProductImportTest, AFileThatDoesNotReadStoresNothingAndSaysWhyInRed) {
         runImport(d);
         EXPECT_TRUE(d->statusMessage().startsWith("Error reading file: ")) << d->statusMessage().toStdString();
         EXPECT_TRUE(d->statusLabel()->styleSheet().contains(theme::css(theme::failure())));
-        EXPECT_TRUE(ProductDB::getAllProducts().empty());
-        EXPECT_TRUE(CategoryDB::getAllCategories().empty());
+        EXPECT_TRUE(ProductDB::getAllProducts().valueOrThrow().empty());
+        EXPECT_TRUE(CategoryDB::getAllCategories().valueOrThrow().empty());
         EXPECT_EQ(doneCalls, 0);
         dialog->reject();
         settle();
@@ -298,8 +298,8 @@ TEST_F(ProductImportTest, ClosingTheDialogMidRunLetsTheRunFinish) {
     settle();
     EXPECT_TRUE(QTest::qWaitFor([&] { return doneCalls == 1; }, 60000));
     settle();
-    EXPECT_EQ(ProductDB::getAllProducts().size(), 400u);
-    EXPECT_EQ(CategoryDB::getAllCategories().size(), 1u); // "General", made once
+    EXPECT_EQ(ProductDB::getAllProducts().valueOrThrow().size(), 400u);
+    EXPECT_EQ(CategoryDB::getAllCategories().valueOrThrow().size(), 1u); // "General", made once
 }
 
 // On a loaded machine the worker that read the file may be held up after finishing, still holding
@@ -323,8 +323,8 @@ TEST_F(ProductImportTest, AReaderLettingGoOfItsReadLateLeavesTheRunAlone) {
     reader.join();
     settle();
     EXPECT_EQ(doneCalls, 1);
-    ASSERT_EQ(ProductDB::getAllProducts().size(), 1u);
-    EXPECT_EQ(ProductDB::getAllProducts()[0].name, "Tea");
+    ASSERT_EQ(ProductDB::getAllProducts().valueOrThrow().size(), 1u);
+    EXPECT_EQ(ProductDB::getAllProducts().valueOrThrow()[0].name, "Tea");
 }
 
 // The counter is open while the import runs, as in a shop: what it offers afterwards is what the

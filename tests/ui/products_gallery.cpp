@@ -123,7 +123,7 @@ TEST_F(ProductsGallery, ProductFormsWithAMessage) {
     fillCatalogue();
     Products *page = showProducts();
     waitForPictures();
-    addProduct(CategoryDB::getAllCategories(), [](const Product &) {}, QString("C1"));
+    addProduct(CategoryDB::getAllCategories().valueOrThrow(), [](const Product &) {}, QString("C1"));
     settle();
     ProductForm *form = window->findChild<ProductForm *>();
     ASSERT_NE(form, nullptr);
@@ -136,7 +136,7 @@ TEST_F(ProductsGallery, ProductFormsWithAMessage) {
     form->deleteLater();
     settle();
     const Product *first = page->shownProducts().front();
-    editProduct(CategoryDB::getAllCategories(), [](const Product &) {}, [](const QString &) {}, *first);
+    editProduct(CategoryDB::getAllCategories().valueOrThrow(), [](const Product &) {}, [](const QString &) {}, *first);
     settle();
     for (ProductForm *f : window->findChildren<ProductForm *>())
         if (f->isVisible()) form = f;

@@ -239,7 +239,7 @@ TEST_F(ProductsTest, LongPressEditsACategoryAndDeletingItUnassignsItsProducts) {
     settle();
     QTest::mouseClick(window->findChild<QWidget *>("deleteConfirmation")->findChild<QPushButton *>("deleteButton"),
                       Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return CategoryDB::getAllCategories().empty(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CategoryDB::getAllCategories().valueOrThrow().empty(); }, 2000));
     settle();
     EXPECT_EQ(sidebar(page), QStringList{"All Products 1"});
     EXPECT_FALSE(page->selectedCategory());

@@ -52,7 +52,7 @@ TEST_F(SaleOperationsTest, TwoOrdersInOneMillisecondKeepTwoRecords) {
     EXPECT_NE(first.id, second.id);
     wait(storeOrder(first));
     wait(storeOrder(second));
-    EXPECT_EQ(TableOrderDB::getAllOrders().size(), 2u);
+    EXPECT_EQ(TableOrderDB::getAllOrders().valueOrThrow().size(), 2u);
 }
 
 TEST_F(SaleOperationsTest, OrderFromCartTakesTheChosenOrTheLoadedCustomer) {
@@ -135,7 +135,7 @@ TEST_F(SaleOperationsTest, StoreSaleSettlesTheOrderItCameFrom) {
     customer.phone = "0509";
     sale = wait(storeSale({.bill = bill("2"), .settlement = Settlement::tableHistory, .table = table,
                            .customer = customer, .total = 21.0}));
-    std::vector<TableOrder> orders = TableOrderDB::getAllOrders();
+    std::vector<TableOrder> orders = TableOrderDB::getAllOrders().valueOrThrow();
     ASSERT_EQ(orders.size(), 2u);
     const TableOrder &history = orders[0].id == loaded.id ? orders[1] : orders[0];
     EXPECT_NE(history.id, loaded.id);

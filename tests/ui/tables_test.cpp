@@ -143,7 +143,7 @@ TEST_F(TablesTest, ATablesLifeFromTheFirstSectionToReservedAndFreeAgain) {
     EXPECT_TRUE(page->chips().at(0)->isSelected());
     EXPECT_EQ(page->emptyText(), "No tables in this section.");
     ASSERT_TRUE(page->addTableButton()->isVisible());
-    const Section hall = TableDB::getAllSections().at(0);
+    const Section hall = TableDB::getAllSections().valueOrThrow().at(0);
     EXPECT_EQ(hall.color, qint64(0xFF2196F3));
     EXPECT_EQ(hall.id.size(), 13) << "milliseconds as decimal text";
 
@@ -210,7 +210,7 @@ TEST_F(TablesTest, NewOrderGoesToTheCounterAndTheTableFillsThenFreesLive) {
     ASSERT_NE(dialog, nullptr);
     press(dialog->newOrderButton());
 
-    const std::vector<TableOrder> orders = TableOrderDB::getAllOrders();
+    const std::vector<TableOrder> orders = TableOrderDB::getAllOrders().valueOrThrow();
     ASSERT_EQ(orders.size(), 1u);
     const TableOrder &order = orders[0];
     EXPECT_EQ(order.tableId, std::optional<QString>("100"));
@@ -317,7 +317,7 @@ TEST_F(TablesTest, AnOrderIdWithoutItsRecordCanStillBeTakenOffTheTable) {
     press(dialogButton("Close Order"));
     EXPECT_TRUE(stored("100").activeOrderIds.isEmpty());
     EXPECT_EQ(stored("100").status, TableStatus::available);
-    EXPECT_TRUE(TableOrderDB::getAllOrders().empty()) << "nothing is made up for the missing record";
+    EXPECT_TRUE(TableOrderDB::getAllOrders().valueOrThrow().empty()) << "nothing is made up for the missing record";
 }
 
 TEST_F(TablesTest, OnTheMorePageNewOrderIsStoredButNothingOpens) {
@@ -326,7 +326,7 @@ TEST_F(TablesTest, OnTheMorePageNewOrderIsStoredButNothingOpens) {
     TableManagement *page = showTables();
     press(tapTable(page, "100")->newOrderButton());
     EXPECT_EQ(topmostDialog(), nullptr);
-    const std::vector<TableOrder> orders = TableOrderDB::getAllOrders();
+    const std::vector<TableOrder> orders = TableOrderDB::getAllOrders().valueOrThrow();
     ASSERT_EQ(orders.size(), 1u);
     EXPECT_EQ(stored("100").activeOrderIds, QStringList{orders[0].id});
     EXPECT_EQ(page->card("100")->orderChipText(), "1 orders");
@@ -345,9 +345,9 @@ TEST_F(TablesTest, TwoOrdersStartedInTheSameMillisecondKeepTwoRecords) {
     QTest::mouseClick(qobject_cast<TableDialog *>(topmostDialog()->content())->newOrderButton(), Qt::LeftButton);
     QTest::mouseClick(page->card("100"), Qt::LeftButton);
     QTest::mouseClick(qobject_cast<TableDialog *>(topmostDialog()->content())->newOrderButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([] { return TableOrderDB::getAllOrders().size() == 2; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return TableOrderDB::getAllOrders().valueOrThrow().size() == 2; }, 3000));
     settle();
-    const std::vector<TableOrder> orders = TableOrderDB::getAllOrders();
+    const std::vector<TableOrder> orders = TableOrderDB::getAllOrders().valueOrThrow();
     EXPECT_NE(orders[0].id, orders[1].id);
     EXPECT_EQ(stored("100").activeOrderIds.size(), 2);
 }
@@ -400,13 +400,30 @@ TEST_F(TablesTest, EditModeRenamesAndResizesTablesAndDeletesASectionWithItsTable
     EXPECT_EQ(page->selectedSectionId(), std::optional<QString>("1"));
     EXPECT_FALSE(TableDB::getTable("200").has_value());
     EXPECT_EQ(TableOrderDB::getOrder("1712000000001")->status, TableOrderStatus::active) << "its orders stay stored";
-    const std::vector<TableOrder> held = ActiveOrdersTab::activeOrders(ActiveOrdersTab::HeldSales::listed);
+    const std::vector<TableOrder> held = ActiveOrdersTab::activeOrders(ActiveOrdersTab::HeldSales::listed).valueOrThrow();
     ASSERT_EQ(held.size(), 1u) << "and can be opened from the counter's saved orders";
     EXPECT_EQ(held[0].id, "1712000000001");
 
     press(page->editButton());
     EXPECT_EQ(page->editButton()->text(), "Edit Layout");
     EXPECT_FALSE(page->card("100")->isEditMode());
+}
+
+TEST_F(TablesTest, ASectionWhoseOrdersCannotBeReadSaysSoAndIsNotDeleted) {
+    addSection("1", "Hall");
+    addTable("100", "T1", "1");
+    wait(DB::tableOrders().put("broken", kevra::Value(QStringLiteral("not an order"))));
+    TableManagement *page = showTables();
+    press(page->editButton());
+    longPress(page->chips().at(0));
+    press(dialogButton("Delete"));
+    EXPECT_EQ(dialogTitle(), "Delete Section?");
+    const QString warning = topmostDialog()->findChild<QLabel *>("dialogText")->text();
+    EXPECT_TRUE(warning.startsWith("This will delete all tables in this section. Could not read the orders: "))
+        << warning.toStdString() << " (not told it holds no open orders)";
+    press(dialogButton("Delete"));
+    EXPECT_EQ(TableDB::getAllSections().valueOrThrow().size(), 1u);
+    EXPECT_TRUE(TableDB::getTable("100").has_value());
 }
 
 TEST_F(TablesTest, RightClickOnASectionIsItsLongPress) {
@@ -549,5 +566,5 @@ TEST_F(TablesTest, AnOrderOpenedOnATableAndPaidAtTheCounterFreesTheTable) {
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->card(t1)->table().status, TableStatus::available);
     EXPECT_EQ(page->card(t1)->orderChipText(), "");
-    EXPECT_EQ(TableOrderDB::getAllOrders().at(0).status, TableOrderStatus::completed);
+    EXPECT_EQ(TableOrderDB::getAllOrders().valueOrThrow().at(0).status, TableOrderStatus::completed);
 }

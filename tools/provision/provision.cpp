@@ -346,7 +346,7 @@ struct Resolved {
 
 Resolved resolve(const Plan &plan) {
     Resolved r;
-    const std::vector<Category> stored = CategoryDB::getAllCategories();
+    const std::vector<Category> stored = CategoryDB::getAllCategories().valueOrThrow();
     std::map<QString, QString> idByName;
     std::set<QString> knownIds;
     for (const Category &c : stored) {
@@ -369,7 +369,7 @@ Resolved resolve(const Plan &plan) {
         r.categories.push_back(std::move(c));
     }
 
-    const std::vector<Product> storedProducts = ProductDB::getAllProducts();
+    const std::vector<Product> storedProducts = ProductDB::getAllProducts().valueOrThrow();
     for (size_t i = 0; i < plan.products.size(); ++i) {
         const ProductEntry &e = plan.products[i];
         std::optional<QString> category;
@@ -473,20 +473,20 @@ std::vector<Part> parts(const Plan &plan, const Resolved &resolved, const WriteP
                             std::set<QString> written;
                             for (const Product &p : resolved.products) written.insert(p.id);
                             for (const Category &c : resolved.categories) written.insert(c.id);
-                            for (const Product &p : ProductDB::getAllProducts())
+                            for (const Product &p : ProductDB::getAllProducts().valueOrThrow())
                                 if (plan.replacedBarcodes.count(p.barcode) && !written.count(p.id)) {
                                     step(part, [id = p.id] { return ProductDB::deleteProduct(id); });
                                     ++removed->products;
                                 }
                             // After the products, so that a category's removal only clears the
                             // references of products the shop made itself.
-                            for (const Category &c : CategoryDB::getAllCategories())
+                            for (const Category &c : CategoryDB::getAllCategories().valueOrThrow())
                                 if (plan.replacedCategoryNames.count(c.name) && !written.count(c.id)) {
                                     step(part, [id = c.id] { return CategoryDB::deleteCategory(id); });
                                     ++removed->categories;
                                 }
                         }});
-    if (plan.kitchenOptions && KotOptionDB::getAll().empty())
+    if (plan.kitchenOptions && KotOptionDB::getAll().valueOrThrow().empty())
         list.push_back({"kitchen-order options", [=] {
                             const std::vector<KotOption> options = demoKitchenOptions();
                             step("kitchen-order options", [options] { return KotOptionDB::saveAll(options); });

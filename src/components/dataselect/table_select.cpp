@@ -80,7 +80,7 @@ void TableTile::paintEvent(QPaintEvent *) {
 TableSelect::TableSelect(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("tableSelect"));
     setFixedSize(600, 500);
-    ReadResult<std::vector<Section>> read = readOrError([] { return TableDB::getAllSections(); });
+    ReadResult<std::vector<Section>> read = TableDB::getAllSections();
     if (read.ok()) {
         sections_ = std::move(*read.value);
     } else {
@@ -203,7 +203,7 @@ void TableSelect::rebuildBody() {
     }
 
     const QString sectionId = *selectedSection_;
-    ReadResult<std::vector<RestaurantTable>> read = readOrError([&] { return TableDB::getTablesBySection(sectionId); });
+    ReadResult<std::vector<RestaurantTable>> read = TableDB::getTablesBySection(sectionId);
     if (!read.ok()) qDebug() << "Tables unreadable:" << read.error;
     const std::vector<RestaurantTable> tables = read.ok() ? std::move(*read.value) : std::vector<RestaurantTable>{};
     if (tables.empty()) {

@@ -43,6 +43,7 @@
 #include "utils/formatting.h"
 #include "utils/future_failure.h"
 #include "utils/number_text.h"
+#include "utils/read_result.h"
 
 namespace tillora {
 
@@ -66,12 +67,10 @@ QColor red() { return theme::danger(); }
 
 QString shortId(const TableOrder &order) { return order.id.right(4); }
 
+// A stored start time outside the calendar shows no time; the card still shows the order.
 QString timeText(qint64 ms, const char *pattern) {
-    try {
-        return formatPattern(QDateTime::fromMSecsSinceEpoch(ms), QString::fromLatin1(pattern));
-    } catch (...) {
-        return {};
-    }
+    const QDateTime time = QDateTime::fromMSecsSinceEpoch(ms);
+    return time.isValid() ? formatPattern(time, QString::fromLatin1(pattern)) : QString();
 }
 
 bool present(const std::optional<QString> &text) { return text && !text->isEmpty(); }
@@ -145,16 +144,19 @@ bool ActiveOrdersTab::isListed(const TableOrder &order, HeldSales held) {
     return held == HeldSales::listed && (!present(order.tableId) || !TableDB::getTable(*order.tableId));
 }
 
-std::vector<TableOrder> ActiveOrdersTab::activeOrders(HeldSales held) {
-    std::vector<TableOrder> listed;
-    for (TableOrder &order : TableOrderDB::getAllOrders())
-        if (isListed(order, held)) listed.push_back(std::move(order));
-    // Same start time: the later id first, so the order does not jump between rebuilds.
-    std::stable_sort(listed.begin(), listed.end(), [](const TableOrder &a, const TableOrder &b) {
-        if (a.startTime != b.startTime) return a.startTime > b.startTime;
-        return a.id > b.id;
+ReadResult<std::vector<TableOrder>> ActiveOrdersTab::activeOrders(HeldSales held) {
+    // isListed reads the order's table too: its failure is the list's.
+    return readOrError([held] {
+        std::vector<TableOrder> listed;
+        for (TableOrder &order : TableOrderDB::getAllOrders().valueOrThrow())
+            if (isListed(order, held)) listed.push_back(std::move(order));
+        // Same start time: the later id first, so the order does not jump between rebuilds.
+        std::stable_sort(listed.begin(), listed.end(), [](const TableOrder &a, const TableOrder &b) {
+            if (a.startTime != b.startTime) return a.startTime > b.startTime;
+            return a.id > b.id;
+        });
+        return listed;
     });
-    return listed;
 }
 
 QFuture<void> ActiveOrdersTab::completeOrder(const TableOrder &order) {
@@ -187,13 +189,9 @@ void ActiveOrdersTab::reload() {
     }
     columns_ = 0;
 
-    QString failure;
-    try {
-        orders_ = activeOrders(held_);
-    } catch (...) {
-        orders_.clear();
-        failure = QStringLiteral("Could not read the orders: ") + errorText(std::current_exception());
-    }
+    ReadResult<std::vector<TableOrder>> read = activeOrders(held_);
+    orders_ = read.ok() ? std::move(*read.value) : std::vector<TableOrder>{};
+    const QString failure = read.ok() ? QString() : readFailureText(QStringLiteral("the orders"), read.error);
 
     if (orders_.empty()) {
         auto *box = new QWidget(holder_);

@@ -8,6 +8,7 @@
 
 #include "models/bill_model.h"
 #include "models/table_order.h"
+#include "utils/read_result.h"
 
 class QGridLayout;
 class QLabel;
@@ -33,8 +34,8 @@ public:
     explicit ActiveOrdersTab(HeldSales held = HeldSales::hidden, QWidget *parent = nullptr);
     ~ActiveOrdersTab() override;
 
-    // The orders listed, newest first.
-    static std::vector<TableOrder> activeOrders(HeldSales held);
+    // The orders listed, newest first, or why they cannot be read.
+    static ReadResult<std::vector<TableOrder>> activeOrders(HeldSales held);
     // Whether an order belongs in the list.
     static bool isListed(const TableOrder &order, HeldSales held);
     // Draws the next number, stores the bill and the order as completed (controllers/order_lifecycle.h).

@@ -43,12 +43,9 @@ QColor green() { return theme::success(); }
 QColor orange() { return theme::pending(); }
 QColor red() { return theme::danger(); }
 
+// A stored start time outside the calendar shows no time; the card still shows the order.
 QString patternText(const QDateTime &time, const char *pattern) {
-    try {
-        return formatPattern(time, QString::fromLatin1(pattern));
-    } catch (...) {
-        return {};
-    }
+    return time.isValid() ? formatPattern(time, QString::fromLatin1(pattern)) : QString();
 }
 
 } // namespace
@@ -63,9 +60,11 @@ DeliveryDayFigures DeliveryDayFigures::of(const std::vector<TableOrder> &orders)
     return f;
 }
 
-std::vector<TableOrder> DeliveryHistoryTab::ordersOfDay(const QDate &day) {
+ReadResult<std::vector<TableOrder>> DeliveryHistoryTab::ordersOfDay(const QDate &day) {
+    ReadResult<std::vector<TableOrder>> read = TableOrderDB::getAllOrders();
+    if (!read.ok()) return read;
     std::vector<TableOrder> listed;
-    for (TableOrder &order : TableOrderDB::getAllOrders()) {
+    for (TableOrder &order : *read.value) {
         if (order.orderType != OrderType::delivery) continue;
         if (QDateTime::fromMSecsSinceEpoch(order.startTime).date() != day) continue;
         listed.push_back(std::move(order));
@@ -74,7 +73,7 @@ std::vector<TableOrder> DeliveryHistoryTab::ordersOfDay(const QDate &day) {
         if (a.startTime != b.startTime) return a.startTime > b.startTime;
         return a.id > b.id;
     });
-    return listed;
+    return {std::move(listed), {}};
 }
 
 DeliveryHistoryTab::DeliveryHistoryTab(QWidget *parent) : QWidget(parent), selected_(Clock::now()) {
@@ -183,18 +182,18 @@ QWidget *DeliveryHistoryTab::buildHistoryCard(const TableOrder &order, QWidget *
                          {.color = theme::textGrey(), .size = 13}, card));
     column->addLayout(head);
 
-    std::optional<AppUser> driver;
-    try {
-        driver = AppUserDB::get(order.deliveryPersonId);
-    } catch (...) {
-        // Shown as no driver: the card still lets the order be settled.
-    }
+    // An unreadable staff list is said on the card, not shown as no driver; the order can still be settled.
+    const ReadResult<std::optional<AppUser>> read = AppUserDB::find(order.deliveryPersonId);
+    const std::optional<AppUser> driver = read.ok() ? *read.value : std::nullopt;
     auto *who = new QHBoxLayout;
     who->setContentsMargins(16, 0, 16, 0);
     who->setSpacing(8);
     who->addWidget(iconLabel(icons::person(theme::textGrey()), 18, card));
-    QLabel *name = driver ? text(driver->username, {.color = theme::textDark(), .fontWeight = 600, .size = 15}, card)
-                          : text(QStringLiteral("No Driver"), {.color = red(), .fontWeight = 600, .size = 15}, card);
+    QLabel *name = !read.ok() ? text(readFailureText(QStringLiteral("the staff"), read.error),
+                                     {.color = red(), .fontWeight = 600, .size = 13}, card)
+                   : driver   ? text(driver->username, {.color = theme::textDark(), .fontWeight = 600, .size = 15}, card)
+                              : text(QStringLiteral("No Driver"), {.color = red(), .fontWeight = 600, .size = 15}, card);
+    name->setWordWrap(!read.ok());
     name->setObjectName(QStringLiteral("historyDriver"));
     who->addWidget(name, 1);
     column->addLayout(who);
@@ -240,7 +239,7 @@ void DeliveryHistoryTab::reload() {
     column->setSpacing(16);
 
     const QDate day = selected_.date();
-    ReadResult<std::vector<TableOrder>> read = readOrError([day] { return ordersOfDay(day); });
+    ReadResult<std::vector<TableOrder>> read = ordersOfDay(day);
     orders_ = read.ok() ? std::move(*read.value) : std::vector<TableOrder>{};
     if (!read.ok() || orders_.empty()) {
         state_ = new LoadStateView(body);

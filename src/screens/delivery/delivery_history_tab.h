@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "models/table_order.h"
+#include "utils/read_result.h"
 
 class QLabel;
 class QPushButton;
@@ -38,8 +39,8 @@ public:
     explicit DeliveryHistoryTab(QWidget *parent = nullptr);
     ~DeliveryHistoryTab() override;
 
-    // The delivery orders of the day, newest first.
-    static std::vector<TableOrder> ordersOfDay(const QDate &day);
+    // The delivery orders of the day, newest first, or why they cannot be read.
+    static ReadResult<std::vector<TableOrder>> ordersOfDay(const QDate &day);
 
     void setSelectedDay(const QDateTime &day);
     // "Change Date": opens the picker (1 January 2023 to now).

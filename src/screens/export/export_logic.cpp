@@ -95,8 +95,8 @@ QFuture<Outcome> ExportLogic::exportSales() {
 
 QFuture<Outcome> ExportLogic::exportProducts() {
     return guarded(QStringLiteral("products"), [] {
-        std::vector<Product> products = ProductDB::getAllProducts();
-        std::vector<Category> categories = CategoryDB::getAllCategories();
+        std::vector<Product> products = ProductDB::getAllProducts().valueOrThrow();
+        std::vector<Category> categories = CategoryDB::getAllCategories().valueOrThrow();
         if (products.empty()) return kevra::readyFuture<Outcome>(QStringLiteral("No products to export"));
         return buildThenSave([products = std::move(products), categories = std::move(categories)] {
             return productsSheet(products, categories);
@@ -106,7 +106,7 @@ QFuture<Outcome> ExportLogic::exportProducts() {
 
 QFuture<Outcome> ExportLogic::exportCategories() {
     return guarded(QStringLiteral("categories"), [] {
-        std::vector<Category> categories = CategoryDB::getAllCategories();
+        std::vector<Category> categories = CategoryDB::getAllCategories().valueOrThrow();
         if (categories.empty()) return kevra::readyFuture<Outcome>(QStringLiteral("No categories to export"));
         return buildThenSave([categories = std::move(categories)] { return categoriesSheet(categories); },
                              QStringLiteral("categories_"));

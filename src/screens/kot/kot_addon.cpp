@@ -63,7 +63,7 @@ KotAddon::KotAddon(QWidget *parent) : QWidget(parent) {
 }
 
 void KotAddon::reload() {
-    ReadResult<std::vector<KotOption>> read = readOrError([] { return KotOptionDB::getAll(); });
+    ReadResult<std::vector<KotOption>> read = KotOptionDB::getAll();
     if (!read.ok()) {
         options_.clear();
         rebuild();

@@ -229,14 +229,14 @@ void Products::loadProducts() {
 }
 
 void Products::loadCategories() {
-    try {
-        categories_ = CategoryDB::getAllCategories();
+    ReadResult<std::vector<Category>> read = CategoryDB::getAllCategories();
+    if (read.ok()) {
+        categories_ = std::move(*read.value);
         categoriesState_->hide();
-    } catch (...) {
-        const QString reason = errorText(std::current_exception());
-        qDebug().noquote() << "Error loading categories: " + reason;
+    } else {
+        qDebug().noquote() << "Error loading categories: " + read.error;
         // The categories shown before stay; the sidebar says why they may be out of date or missing.
-        categoriesState_->showReadFailure(QStringLiteral("categories"), reason);
+        categoriesState_->showReadFailure(QStringLiteral("categories"), read.error);
         categoriesState_->show();
     }
     rebuildSidebar();

@@ -36,7 +36,7 @@ QLabel *caption(const QString &content, QWidget *parent) {
 AddItemDialog::AddItemDialog(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("addItemDialog"));
     setFixedWidth(500);
-    const ReadResult<std::vector<Product>> read = readOrError([] { return ProductDB::getAllProducts(); });
+    const ReadResult<std::vector<Product>> read = ProductDB::getAllProducts();
     if (read.ok())
         products_ = *read.value;
     else

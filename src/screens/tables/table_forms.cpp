@@ -97,7 +97,8 @@ OverlayDialog *showEditSectionDialog(const Section &section, std::function<void(
         // Their open orders stay: they lose the table and wait among the counter's saved orders.
         const ReadResult<int> counted = readOrError([&] {
             int orders = 0;
-            for (const RestaurantTable &t : TableDB::getTablesBySection(section.id)) orders += openOrdersAt(t.id);
+            for (const RestaurantTable &t : TableDB::getTablesBySection(section.id).valueOrThrow())
+                orders += openOrdersAt(t.id);
             return orders;
         });
         const int open = counted.ok() ? *counted.value : 0;
@@ -107,6 +108,8 @@ OverlayDialog *showEditSectionDialog(const Section &section, std::function<void(
             warning += QStringLiteral(" Their %1 open %2 will move to the counter's saved orders.")
                            .arg(open)
                            .arg(open == 1 ? QStringLiteral("order") : QStringLiteral("orders"));
+        // Not known to hold no orders: the owner is told why the count is missing.
+        if (!counted.ok()) warning += QLatin1Char(' ') + readFailureText(QStringLiteral("the orders"), counted.error);
         body->layout()->addWidget(message(warning, body));
         showFormDialog(
             QStringLiteral("Delete Section?"), theme::textDark(), body,

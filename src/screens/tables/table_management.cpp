@@ -151,7 +151,7 @@ void TableManagement::scheduleRefresh() {
 
 void TableManagement::refresh() {
     refreshQueued_ = false;
-    const ReadResult<std::vector<Section>> sections = readOrError(TableDB::getAllSections);
+    const ReadResult<std::vector<Section>> sections = TableDB::getAllSections();
     if (!sections.ok()) {
         failure_->showReadFailure(QStringLiteral("the tables"), sections.error);
         showBody(failure_);
@@ -168,8 +168,7 @@ void TableManagement::refresh() {
     if (!selected_ || std::none_of(list.begin(), list.end(), [&](const Section &s) { return s.id == *selected_; }))
         selected_ = list.front().id;
     const QString sectionId = *selected_;
-    const ReadResult<std::vector<RestaurantTable>> tables =
-        readOrError([&] { return TableDB::getTablesBySection(sectionId); });
+    const ReadResult<std::vector<RestaurantTable>> tables = TableDB::getTablesBySection(sectionId);
     if (!tables.ok()) {
         failure_->showReadFailure(QStringLiteral("the tables"), tables.error);
         showBody(failure_);

@@ -24,6 +24,7 @@
 #include "controllers/product_catalogue.h"
 #include "db/category_db.h"
 #include "utils/formatting.h"
+#include "utils/read_result.h"
 
 namespace tillora {
 
@@ -395,14 +396,25 @@ void CafeteriaProductArea::buildStrip() {
                         std::min(kMostOrdered, catalogue->size())});
     entries_.push_back({QString::fromLatin1(CategoryEntry::kAllProducts), QStringLiteral("All Products"), QString(),
                         catalogue->size()});
-    for (const Category &c : CategoryDB::getActiveCategories())
-        entries_.push_back({c.id, c.name, c.imageUrl, catalogue->countOf(c.id)});
+    const ReadResult<std::vector<Category>> categories = CategoryDB::getActiveCategories();
+    if (categories.ok())
+        for (const Category &c : *categories.value) entries_.push_back({c.id, c.name, c.imageUrl, catalogue->countOf(c.id)});
     while (chipRow_->count() > 1) delete chipRow_->takeAt(0)->widget();
     int position = 0;
     for (const CategoryEntry &entry : entries_) {
         auto *chip = new CategoryChip(entry, entry.id == selectedId_);
         connect(chip, &QAbstractButton::clicked, this, [this, id = entry.id] { select(id); });
         chipRow_->insertWidget(position++, chip);
+    }
+    // The two fixed lists still work; the strip says why the categories are missing.
+    if (!categories.ok()) {
+        QLabel *failure = text(readFailureText(QStringLiteral("categories"), categories.error),
+                               {.color = theme::failure(), .size = 13});
+        failure->setObjectName(QStringLiteral("categoriesFailure"));
+        // Wrapped beside the two chips rather than running off the strip.
+        failure->setWordWrap(true);
+        failure->setMaximumWidth(360);
+        chipRow_->insertWidget(position, failure);
     }
 }
 

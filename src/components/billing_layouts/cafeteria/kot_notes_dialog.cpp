@@ -20,6 +20,7 @@
 #include "components/common/theme.h"
 #include "db/kot_option_db.h"
 #include "utils/number_text.h"
+#include "utils/read_result.h"
 
 namespace tillora {
 
@@ -47,8 +48,10 @@ KotOptions kotOptionsFromSelection(const std::vector<KotOption> &selected) {
 }
 
 KotNotesSelectionDialog::KotNotesSelectionDialog(const QString &initialNotes, ResultAction onResult, QWidget *parent)
-    : QWidget(parent), onResult_(std::move(onResult)), all_(KotOptionDB::getAll()) {
+    : QWidget(parent), onResult_(std::move(onResult)) {
     setObjectName(QStringLiteral("kotNotesDialog"));
+    ReadResult<std::vector<KotOption>> read = KotOptionDB::getAll();
+    if (read.ok()) all_ = std::move(*read.value);
     setFixedSize(kWidth, kHeight);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding, kPadding, 20);
@@ -116,7 +119,11 @@ KotNotesSelectionDialog::KotNotesSelectionDialog(const QString &initialNotes, Re
     grid_->setSpacing(kGap);
     grid_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     gridColumn->addLayout(grid_);
-    empty_ = text(QStringLiteral("No options found"), {.color = theme::textGrey(), .size = 15, .textAlign = Qt::AlignCenter});
+    // Free notes can still be typed when the options cannot be read; the grid says why it is empty.
+    empty_ = read.ok() ? text(QStringLiteral("No options found"), {.color = theme::textGrey(), .size = 15, .textAlign = Qt::AlignCenter})
+                       : text(readFailureText(QStringLiteral("the KOT options"), read.error),
+                              {.color = theme::failure(), .size = 15, .textAlign = Qt::AlignCenter});
+    empty_->setWordWrap(!read.ok());
     empty_->setMinimumHeight(120);
     gridColumn->addWidget(empty_);
     gridColumn->addStretch();

@@ -8,12 +8,14 @@
 
 #include "components/billing_layouts/common/checkout_parts.h"
 #include "components/common/icons.h"
+#include "components/common/load_state.h"
 #include "components/common/overlay_dialog.h"
 #include "components/common/primary_button.h"
 #include "components/common/scroll_area.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "db/app_user_db.h"
+#include "utils/read_result.h"
 
 namespace tillora {
 
@@ -27,12 +29,9 @@ DeliveryCheckoutDialog::DeliveryCheckoutDialog(DriverAction onSave, DriverAction
     : QWidget(parent), onSave_(std::move(onSave)), onPrintAndSave_(std::move(onPrintAndSave)) {
     setObjectName(QStringLiteral("deliveryCheckout"));
     setFixedWidth(500);
-    try {
-        drivers_ = AppUserDB::getDeliveryPersons().valueOrThrow();
-    } catch (...) {
-        // An unreadable staff list offers no one rather than taking the counter down.
-        drivers_.clear();
-    }
+    // An unreadable staff list offers no one, and says why, rather than taking the counter down.
+    ReadResult<std::vector<AppUser>> read = AppUserDB::getDeliveryPersons();
+    if (read.ok()) drivers_ = std::move(*read.value);
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(24, 22, 24, 22);
@@ -47,7 +46,12 @@ DeliveryCheckoutDialog::DeliveryCheckoutDialog(DriverAction onSave, DriverAction
                            .arg(theme::css(theme::border())));
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(1, 1, 1, 1);
-    if (drivers_.empty()) {
+    if (!read.ok()) {
+        auto *failure = new LoadStateView(box);
+        failure->setObjectName(QStringLiteral("driversFailure"));
+        failure->showReadFailure(QStringLiteral("the staff"), read.error, /*log=*/true);
+        boxLayout->addWidget(failure);
+    } else if (drivers_.empty()) {
         QLabel *none = text(QStringLiteral("No active drivers found"),
                             {.color = theme::textGrey(), .size = 16, .textAlign = Qt::AlignCenter}, box);
         none->setObjectName(QStringLiteral("noDrivers"));
