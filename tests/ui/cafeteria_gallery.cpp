@@ -102,8 +102,8 @@ TEST_F(CafeteriaGallery, DISABLED_UnreadableData) {
     const QString out = qEnvironmentVariable("TILLORA_SHOTS", QDir::temp().filePath("tillora_shots"));
     QDir().mkpath(out);
     installAssets();
-    qApp->setPalette(brandPalette());
-    qApp->setStyleSheet(brandStyleSheet());
+    qApp->setPalette(theme::palette());
+    qApp->setStyleSheet(theme::applicationSheet());
     activate(addon_ids::kot);
     product("Espresso", 8, "", std::nullopt, 3);
     wait(DB::categories().put("broken", kevra::Value(QString("not a category"))));
