@@ -9,7 +9,6 @@
 #include "models/bill_model.h"
 #include "models/table_order.h"
 
-class QGridLayout;
 class QLabel;
 class QScrollArea;
 
@@ -56,13 +55,9 @@ public:
     // Re-reads the box and rebuilds the cards now.
     void reload();
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     QWidget *buildOrderCard(const TableOrder &order);
     void scheduleReload();
-    void placeCards();
 
     HeldSales held_;
     std::unique_ptr<kevra::BoxListenable> changes_;
@@ -71,10 +66,9 @@ private:
     std::vector<QWidget *> cards_;
     QScrollArea *scroll_ = nullptr;
     QWidget *holder_ = nullptr;
-    QGridLayout *grid_ = nullptr;
+    QWidget *cardsBox_ = nullptr;
     QWidget *emptyBox_ = nullptr;
     QLabel *empty_ = nullptr;
-    int columns_ = 0;
 };
 
 } // namespace tillora
