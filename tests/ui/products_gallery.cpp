@@ -1,3 +1,4 @@
+#include <QToolButton>
 #include <QBuffer>
 #include <QComboBox>
 #include <QImage>
@@ -167,6 +168,8 @@ TEST_F(ProductsGallery, ImportDialogAfterARunWithErrors) {
         ASSERT_TRUE(analyzed.wait(10000));
     }
     shot("import_dialog_picked");
+    dialog->formatToggle()->setChecked(true); // the columns list open above the errors
+    settle();
     QSignalSpy finished(dialog, &ImportProductsDialog::importFinished);
     dialog->importProducts();
     if (finished.isEmpty()) {
