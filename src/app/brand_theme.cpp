@@ -61,9 +61,9 @@ QPalette brandPalette() {
 QString brandStyleSheet() {
     const BrandColors c = brandColors();
     // Screens style their own controls; this sheet only sets what they leave alone, and sets no
-    // font sizes or paddings (a sheet's font beats QWidget::setFont). Buttons take the brand fill
-    // when they ask for it with the property primary (or the light tint with secondary); the rest
-    // follow the palette.
+    // font sizes or paddings of controls (a sheet's font beats QWidget::setFont). Menus and completer
+    // pop-ups get the drop-downs' frame. Buttons take the brand fill when they ask for it with the
+    // property primary (or the light tint with secondary); the rest follow the palette.
     QString sheet = QStringLiteral(R"(
 QMainWindow { background: {surface}; }
 QPushButton[primary="true"] { background: {primary}; color: {onPrimary}; border: none; border-radius: 8px; }
@@ -79,10 +79,14 @@ QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus, QDoubleS
 }
 QTabBar::tab:selected { color: {primary}; }
 QListView::item:selected, QTreeView::item:selected, QTableView::item:selected { background: {primary}; color: {onPrimary}; }
+QMenu { background: {surfaceVariant}; border: 1px solid {line}; border-radius: 8px; padding: 4px; }
+QMenu::item { padding: 6px 20px; border-radius: 6px; }
 QMenu::item:selected { background: {primary}; color: {onPrimary}; }
+QMenu::item:disabled { color: {outline}; }
+QMenu::separator { height: 1px; background: {line}; margin: 4px 8px; }
 QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 26px; border: none; }
 QComboBox::down-arrow { image: url(:/assets/images/chevron-down.svg); width: 12px; height: 12px; }
-QComboBox QAbstractItemView {
+QComboBox QAbstractItemView, QAbstractItemView[popupList="true"] {
   background: {surfaceVariant}; border: 1px solid {line}; border-radius: 8px; outline: none;
   selection-background-color: {primary}; selection-color: {onPrimary};
 }
