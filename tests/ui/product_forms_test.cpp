@@ -79,8 +79,11 @@ TEST_F(ProductFormsTest, AddingChecksTheRequiredFieldsThenStoresTheProductOnce) 
     EXPECT_TRUE(ProductDB::getAllProducts().empty());
 
     type(form->nameField(), "  Fresh milk ");
-    type(form->priceField(), "4.755"); // the third decimal is refused
-    EXPECT_EQ(form->priceField()->text(), "4.75");
+    type(form->priceField(), "4.755"); // kept as typed, then named
+    EXPECT_EQ(form->priceField()->text(), "4.755");
+    press(form->submitButton());
+    EXPECT_TRUE(form->messages().contains("Selling Price must have at most 2 decimals"));
+    type(form->priceField(), "4.75");
     type(form->barcodeField(), " 00123 ");
     type(form->taxRateField(), "5");
     type(form->stockField(), "7.5"); // taken as typed, then refused
@@ -124,7 +127,10 @@ TEST_F(ProductFormsTest, NumbersPastTheirFieldsRangeAreNamedAndNothingIsStored) 
         {"price", nines400, priceLimit, 0},
         {"price", "1000000000", priceLimit, 0},
         {"price", "999999999.99", "", 999999999.99},
-        {"price", "12.345", "", 12.34}, // the third decimal is not taken
+        {"price", "12.345", "Selling Price must have at most 2 decimals", 0}, // named, not rounded
+        {"price", "12.340", "", 12.34},
+        {"cost", "0.005", "Cost Price must have at most 2 decimals", 0},
+        {"tax", "7.125", "Tax Rate must have at most 2 decimals", 0},
         {"price", ".", "", 0},          // no number: 0
         {"cost", "1000000000.00", "Cost Price must be at most 999,999,999.99", 0},
         {"cost", "0", "", 0},

@@ -26,7 +26,7 @@ QColor red() { return theme::danger(); }
 } // namespace
 
 namespace {
-NumberField discountField() { return moneyField(QStringLiteral("Discount")); }
+NumberField discountField() { return typedMoneyField(QStringLiteral("Discount")); }
 } // namespace
 
 DiscountDialog::DiscountDialog(std::function<void(double)> apply, double baseAmount, double currentDiscount,
