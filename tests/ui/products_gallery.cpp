@@ -130,6 +130,7 @@ TEST_F(ProductsGallery, ProductFormsWithAMessage) {
     ASSERT_NE(form, nullptr);
     form->nameField()->setText("Goat cheese");
     form->priceField()->setText(QString(29, '9'));
+    form->costField()->setText("2.755");
     form->stockField()->setText("7.5");
     form->submit();
     shot("product_add_form");

@@ -26,7 +26,8 @@ QColor red() { return theme::danger(); }
 } // namespace
 
 namespace {
-NumberField discountField() { return typedMoneyField(QStringLiteral("Discount")); }
+// Any decimals: a percentage gives a discount of any precision, and the dialog reopens on it as stored.
+NumberField discountField() { return moneyField(QStringLiteral("Discount")); }
 } // namespace
 
 DiscountDialog::DiscountDialog(std::function<void(double)> apply, double baseAmount, double currentDiscount,
