@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
@@ -110,6 +111,23 @@ TEST_F(ProductFormsTest, AddingChecksTheRequiredFieldsThenStoresTheProductOnce) 
     EXPECT_EQ(added[0], stored[0]);
     EXPECT_EQ(shownForm<ProductForm>(), nullptr);
     EXPECT_EQ(message(), "Product Added");
+}
+
+// Long messages wrap in their columns rather than pushing the right column out of the form.
+TEST_F(ProductFormsTest, FieldMessagesKeepBothColumnsInTheForm) {
+    addProduct({}, {}, std::nullopt);
+    settle();
+    ProductForm *form = shownForm<ProductForm>();
+    ASSERT_NE(form, nullptr);
+    type(form->nameField(), "Goat cheese");
+    type(form->priceField(), QString(29, QLatin1Char('9')));
+    type(form->costField(), "2.755");
+    type(form->stockField(), "7.5");
+    press(form->submitButton());
+    ASSERT_EQ(form->messages().size(), 3);
+    const QWidget *shown = form->findChild<QScrollArea *>("productFields")->viewport();
+    for (const QLineEdit *right : {form->costField(), form->stockField(), form->taxRateField()})
+        EXPECT_LE(right->mapTo(shown, QPoint(right->width(), 0)).x(), shown->width()) << right->objectName().toStdString();
 }
 
 // The keys a cashier types, through the form's own filters, against the fields' ranges.
