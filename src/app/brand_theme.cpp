@@ -79,7 +79,7 @@ QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus, QDoubleS
 }
 QTabBar::tab:selected { color: {primary}; }
 QListView::item:selected, QTreeView::item:selected, QTableView::item:selected { background: {primary}; color: {onPrimary}; }
-QMenu { background: {surfaceVariant}; border: 1px solid {line}; border-radius: 8px; padding: 4px; }
+QMenu { background: {surfaceVariant}; color: {onSurface}; border: 1px solid {line}; border-radius: 8px; padding: 4px; }
 QMenu::item { padding: 6px 20px; border-radius: 6px; }
 QMenu::item:selected { background: {primary}; color: {onPrimary}; }
 QMenu::item:disabled { color: {outline}; }
@@ -90,6 +90,7 @@ QComboBox QAbstractItemView, QAbstractItemView[popupList="true"] {
   background: {surfaceVariant}; border: 1px solid {line}; border-radius: 8px; outline: none;
   selection-background-color: {primary}; selection-color: {onPrimary};
 }
+QAbstractItemView[popupList="true"]::item { padding: 4px 8px; }
 QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
 QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }
 QScrollBar::handle:vertical { background: {line}; border-radius: 3px; min-height: 32px; }
@@ -110,6 +111,7 @@ QLabel[role="title"] { font-family: "{heading}"; font-weight: 700; color: {prima
         {"{outline}", c.outline.name()},
         {"{surface}", c.surface.name()},
         {"{surfaceVariant}", c.surfaceVariant.name()},
+        {"{onSurface}", c.onSurface.name()},
         {"{line}", tint(c.outline, 0.55).name()},
         {"{heading}", kHeadingFontFamily},
     };

@@ -48,9 +48,9 @@ TEST_F(PopupListsTest, SuggestionsAndMenusShareTheDropDownsFrame) {
     QTest::keyClicks(field, "sal");
     settle();
     ASSERT_TRUE(completer->popup()->isVisible());
-    shot("popup_suggestions");
-    completer->popup()->grab().save(QDir(out).filePath("popup_suggestions_list.png"));
-    combo->view()->grab().save(QDir(out).filePath("popup_dropdown_list.png"));
+    // Pictures of the lists themselves: a window grab leaves top-level pop-ups out.
+    completer->popup()->grab().save(QDir(out).filePath("popup_suggestions.png"));
+    combo->view()->grab().save(QDir(out).filePath("popup_dropdown.png"));
     EXPECT_EQ(topEdge(completer->popup()).name().toStdString(), branded.name().toStdString());
     EXPECT_NE(stock.name().toStdString(), branded.name().toStdString()) << "unmarked, the list keeps Qt's frame";
     completer->popup()->hide();
@@ -60,6 +60,7 @@ TEST_F(PopupListsTest, SuggestionsAndMenusShareTheDropDownsFrame) {
     menu.addAction("Paste");
     menu.popup(QPoint(100, 100));
     settle();
+    menu.grab().save(QDir(out).filePath("popup_menu.png"));
     EXPECT_EQ(topEdge(&menu).name().toStdString(), branded.name().toStdString());
     menu.hide();
 }
