@@ -1,7 +1,9 @@
 #include "utils/number_field.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include <double-conversion/double-conversion.h>
 
@@ -37,6 +39,25 @@ bool isDecimalSyntax(QStringView t) {
     return i == t.size();
 }
 
+// The decimals a syntactically valid text writes: digits after the point less trailing zeros, less
+// the exponent ("1.50" has 1, "1e-3" has 3, "1.25e1" has 1).
+int decimalsOf(QStringView t) {
+    const qsizetype e = std::max(t.indexOf(u'e'), t.indexOf(u'E'));
+    const QStringView mantissa = e < 0 ? t : t.left(e);
+    const qsizetype point = mantissa.indexOf(u'.');
+    qsizetype end = mantissa.size();
+    if (point >= 0)
+        while (end > point + 1 && mantissa[end - 1] == u'0') --end;
+    // A zero is a zero however it is written ("0e-5").
+    if (std::none_of(mantissa.begin(), mantissa.end(), [](QChar c) { return c >= u'1' && c <= u'9'; })) return 0;
+    const qsizetype fraction = point < 0 ? 0 : end - point - 1;
+    // An exponent past an int's reach moves the point beyond any limit either way.
+    bool ok = false;
+    const long long exponent = e < 0 ? 0 : t.mid(e + 1).toLongLong(&ok);
+    if (e >= 0 && !ok) return t.mid(e + 1).startsWith(u'-') ? std::numeric_limits<int>::max() : 0;
+    return int(std::clamp<long long>(fraction - exponent, 0, std::numeric_limits<int>::max()));
+}
+
 NumberReading refused(QString message) { return {NumberReading::Kind::outOfRange, 0.0, std::move(message)}; }
 
 NumberField rangeField(const QString &name, double lowest, double highest) {
@@ -68,6 +89,13 @@ NumberField countField(const QString &name) {
 
 NumberField taxRateField(const QString &name) { return rangeField(name, 0.0, 100.0); }
 
+NumberField typedMoneyField(const QString &name) { return withDecimals(moneyField(name), 2); }
+
+NumberField withDecimals(NumberField field, int decimals) {
+    field.decimals = decimals;
+    return field;
+}
+
 NumberReading readNumber(const QString &text, const NumberField &field) {
     static const dc::StringToDoubleConverter converter(dc::StringToDoubleConverter::NO_FLAGS, 0.0, std::nan(""),
                                                        nullptr, nullptr);
@@ -88,6 +116,9 @@ NumberReading readNumber(const QString &text, const NumberField &field) {
     if (value < field.lowest)
         return refused(field.name + QStringLiteral(" must be at least ") + limitText(field.lowest));
     if (field.whole && value != std::trunc(value)) return {NumberReading::Kind::notWhole, 0.0, field.notWholeMessage};
+    if (field.decimals >= 0 && decimalsOf(trimmed) > field.decimals)
+        return {NumberReading::Kind::tooManyDecimals, 0.0,
+                field.name + QStringLiteral(" must have at most %1 decimals").arg(field.decimals)};
     return {NumberReading::Kind::number, value, {}};
 }
 

@@ -14,6 +14,9 @@ namespace tillora {
 // - A number outside the field's range is refused with a message naming the field and the limit. That
 //   includes numbers too long for a double (400 nines): a number is never clipped or taken as 0.
 // - A field of whole numbers refuses a value with a fraction ("7.5") with the field's own message.
+// - A field with a limit on decimals (money typed at the counter: two) refuses more, as typed: "4.755"
+//   gives "<name> must have at most 2 decimals" and is never rounded; zeros past them ("4.750") and an
+//   exponent that moves the point ("47.55e-1") count by the value they write.
 //
 // The ranges: money (prices, costs, credits, option prices, purchase prices) up to 999,999,999.99 in
 // size; quantities and stock up to 1,000,000,000 in size; a tax rate from 0 to 100.
@@ -26,6 +29,7 @@ struct NumberField {
     double highest = 0.0;
     bool whole = false;
     QString notWholeMessage;
+    int decimals = -1; // the most decimals taken; -1 for any
 };
 
 NumberField moneyField(const QString &name);
@@ -35,15 +39,20 @@ NumberField stockField(const QString &name);
 // Whole numbers in the quantity range (seats, counts); a fraction gives "<name> must be a whole number".
 NumberField countField(const QString &name);
 NumberField taxRateField(const QString &name);
+// A money field a person types into: as moneyField, with at most 2 decimals. Imports keep moneyField,
+// since a spreadsheet's number may carry more.
+NumberField typedMoneyField(const QString &name);
+// At most that many decimals in any field.
+NumberField withDecimals(NumberField field, int decimals);
 
 struct NumberReading {
-    enum class Kind { number, notANumber, outOfRange, notWhole };
+    enum class Kind { number, notANumber, outOfRange, notWhole, tooManyDecimals };
     Kind kind = Kind::notANumber;
     double value = 0.0; // the number read (never -0), when kind is number
-    QString message;    // why the number is refused, when it is out of range or not whole
+    QString message;    // why the number is refused, when it is out of range, not whole or too precise
 
     bool isNumber() const { return kind == Kind::number; }
-    bool isRefused() const { return kind == Kind::outOfRange || kind == Kind::notWhole; }
+    bool isRefused() const { return kind == Kind::outOfRange || kind == Kind::notWhole || kind == Kind::tooManyDecimals; }
     // The number read, or fallback for text that is no number (and for a refused one: check first).
     double valueOr(double fallback) const { return isNumber() ? value : fallback; }
 };

@@ -197,5 +197,29 @@ TEST_F(XlsxWorkbookTest, AFailedSaveLeavesNoPartBehind) {
     EXPECT_TRUE(QFile::exists(file("taken.xlsx/keep")));
 }
 
+// /dev/full refuses every write with ENOSPC, as a full disk does: the message says so, wherever in
+// the zip the write fails, rather than the zip library's "error -1".
+TEST_F(XlsxWorkbookTest, AFullDiskIsNamedAsSuch) {
+    const struct {
+        const char *name;
+        int rows;
+    } cases[] = {
+        {"a small workbook", 1},
+        {"a long sheet", 20000},
+    };
+    for (const auto &c : cases) {
+        XlsxWorkbook book;
+        for (int i = 0; i < c.rows; ++i) book.appendRow(QStringLiteral("Sheet1"), {QStringLiteral("row %1").arg(i), double(i)});
+        QFile full(QStringLiteral("/dev/full"));
+        ASSERT_TRUE(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        try {
+            book.write(full, QStringLiteral("out.xlsx"));
+            ADD_FAILURE() << c.name << ": no failure";
+        } catch (const std::runtime_error &e) {
+            EXPECT_STREQ(e.what(), "Cannot write out.xlsx: Not enough disk space") << c.name;
+        }
+    }
+}
+
 } // namespace
 } // namespace tillora

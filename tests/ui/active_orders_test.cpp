@@ -1,3 +1,4 @@
+#include <QLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -88,6 +89,34 @@ TEST_F(ActiveOrdersTest, DeliveryScreenListsOpenTakeawayAndDeliveryOrdersNewestF
 }
 
 // The counter's dialog also lists sales held without a table, the one place they can be loaded back.
+// One rule whatever the count or the window: cards of one width packed from the left, wrapping.
+TEST_F(ActiveOrdersTest, CardsKeepOneWidthAndPackFromTheLeftForAnyCountAndWidth) {
+    ActiveOrdersTab *tab = showTab();
+    const QPoint gap(16, 0);
+    for (int count = 1; count <= 5; ++count) {
+        wait(TableOrderDB::saveOrder(order(QString::number(1700000000100 + count), OrderType::takeaway, count)));
+        for (const int width : {1280, 1500, 1200}) {
+            SCOPED_TRACE(QString("%1 cards at %2").arg(count).arg(width).toStdString());
+            window->resize(width, 800);
+            settle();
+            ASSERT_EQ(tab->shownOrders().size(), size_t(count));
+            const int left = tab->card(0)->parentWidget()->layout()->contentsRect().left();
+            const QRect first = tab->card(0)->geometry();
+            EXPECT_EQ(first.width(), 350);
+            EXPECT_EQ(first.left(), left);
+            for (size_t i = 1; i < size_t(count); ++i) {
+                const QRect card = tab->card(i)->geometry();
+                const QRect before = tab->card(i - 1)->geometry();
+                EXPECT_EQ(card.width(), 350) << i;
+                if (card.top() == before.top()) EXPECT_EQ(card.left(), before.right() + 1 + gap.x()) << i;
+                else EXPECT_EQ(card.left(), left) << i << " starts a row";
+            }
+            EXPECT_LE(tab->card(size_t(count) - 1)->geometry().right(), tab->card(0)->parentWidget()->width());
+        }
+    }
+    window->resize(1280, 800);
+}
+
 TEST_F(ActiveOrdersTest, CounterDialogAlsoListsHeldSales) {
     storeListingOrders();
     ActiveOrdersTab *tab = showTab(ActiveOrdersTab::HeldSales::listed);

@@ -17,6 +17,7 @@
 #include "controllers/product_catalogue.h"
 #include "components/common/numeric_keypad.h"
 #include "components/common/overlay_dialog.h"
+#include "components/common/snack_messenger.h"
 #include "constants/addons.h"
 #include "db/category_db.h"
 #include "db/dbs.h"
@@ -315,6 +316,20 @@ TEST_F(CafeteriaLayoutTest, PriceDialogHoldsThePriceWithTaxButWithoutOptions) {
     }
     ASSERT_EQ(priceCalls.size(), 2u);
     EXPECT_EQ(priceCalls[1], std::make_pair(cart.items[0].id, 0.0));
+
+    // A third decimal is named and stays in the field; the price is not rounded to it.
+    QTest::mouseClick(layout->billingArea()->rows()[0]->priceLine(), Qt::LeftButton);
+    settle();
+    OverlayDialog *dialog = openDialog(window.get());
+    ASSERT_NE(dialog, nullptr);
+    auto *field = dialog->findChild<QLineEdit *>("keypadField");
+    field->setText("9.525");
+    QTest::mouseClick(dialog->findChild<QPushButton *>("updateButton"), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(dialog->isFinished());
+    EXPECT_EQ(field->text(), "9.525");
+    EXPECT_EQ(SnackMessenger::of(window.get())->currentMessage(), "New Price must have at most 2 decimals");
+    EXPECT_EQ(priceCalls.size(), 2u);
 }
 
 TEST_F(CafeteriaLayoutTest, TotalsIncludeKitchenOptions) {

@@ -195,14 +195,25 @@ TEST_F(CheckoutTest, ACartPastTheRangeSaysWhyAndOffersNoPay) {
     EXPECT_EQ(clears, 0);
 }
 
-TEST_F(CheckoutTest, AReceivedAmountPastTheRangeIsNamedAndTheCartIsKept) {
-    for (const QString &received : {QStringLiteral("1e308"), QString(400, '9'), QStringLiteral("1000000000")}) {
+TEST_F(CheckoutTest, AReceivedAmountPastTheRangeOrTheCentsIsNamedAndTheCartIsKept) {
+    const char *pastRange = "Received must be at most 999,999,999.99";
+    const struct {
+        QString received;
+        const char *reason;
+    } cases[] = {
+        {"1e308", pastRange},
+        {QString(400, '9'), pastRange},
+        {"1000000000", pastRange},
+        {"25.005", "Received must have at most 2 decimals"},
+    };
+    for (const auto &[received, reason] : cases) {
         SCOPED_TRACE(received.left(20).toStdString());
         CheckoutWidget *w = open({cartLine("tea", 10.0, 0.5, 2)});
         w->receivedField()->setText(received);
         pressAndSettle(w, "Pay");
         EXPECT_TRUE(dialogOpen(w));
-        EXPECT_EQ(w->errorLabel()->text(), "Received must be at most 999,999,999.99");
+        EXPECT_EQ(w->errorLabel()->text(), reason);
+        EXPECT_EQ(w->receivedField()->text(), received) << "kept as typed";
         EXPECT_TRUE(bills().empty());
         EXPECT_EQ(clears, 0);
         click(w->button("Cancel"));
@@ -224,6 +235,7 @@ TEST_F(CheckoutTest, PartialPaymentOutsideTheBillIsRefusedWithTheReason) {
         {"21", "less than the total of 21.00"},
         {"4006381333931", "Paid Amount must be at most 999,999,999.99"}, // a scan landing in the field
         {"1e308", "Paid Amount must be at most 999,999,999.99"},
+        {"20.995", "Paid Amount must have at most 2 decimals"},
         {"20.99", ""},
     };
     for (const Case &c : cases) {

@@ -239,6 +239,8 @@ TEST(DecimalInputFormatter, AcceptsAndRefuses) {
         {"5.1", 0, false},
         {"1.2345", 4, true},
         {"1.23456", 4, false},
+        {"1.23456", -1, true},
+        {"1.2.3", -1, false},
     };
     for (const Case &c : cases) {
         DecimalInputFormatter formatter(c.range);
@@ -258,7 +260,7 @@ TEST_F(ComponentsTest, DecimalInputFormatterKeepsTheOldValueOfARefusedEdit) {
     };
     const Case cases[] = {
         {"", "12.34", "12.34"},
-        {"12.34", "5", "12.34"}, // a third decimal
+        {"12.34", "5", "12.345"}, // a third decimal stays, for the field's reader to name
         {"1.5", ".", "1.5"},
         {"12", "a", "12"},
         {"", ".", "."},
@@ -281,9 +283,8 @@ TEST_F(ComponentsTest, DecimalInputFormatterKeepsTheOldValueOfARefusedEdit) {
     EXPECT_EQ(field->text(), "");
 }
 
-TEST(DecimalInputFormatter, PriceFormatterIsOneSharedTwoDecimalFilter) {
+TEST(DecimalInputFormatter, PriceFormatterIsOneSharedFilter) {
     EXPECT_EQ(priceFormatter(), priceFormatter());
-    EXPECT_EQ(priceFormatter()->decimalRange(), 2);
 }
 
 // ---- SubmitButton ----

@@ -130,6 +130,13 @@ TEST_F(CreditsTablesGallery, DISABLED_Grab) {
     index->selectTab(NavTab::more);
     settle();
     shot("more_tables");
+    // There no order opens: its tiles show no arrow.
+    for (TableManagement *plan : window->findChildren<TableManagement *>())
+        if (plan->isVisible()) QTest::mouseClick(plan->card("1712000000104"), Qt::LeftButton);
+    settle();
+    shot("more_tables_dialog");
+    for (OverlayDialog *d : window->findChildren<OverlayDialog *>()) d->reject();
+    settle();
     index->selectTab(NavTab::tables);
     settle();
     floor = qobject_cast<TableManagement *>(index->currentPage());

@@ -165,7 +165,7 @@ TEST_F(CreditsTest, GivingAndCollectingCreditUpdatesTheBalanceTheDayAndThePage) 
 
 TEST_F(CreditsTest, AmountsThatAreNoPositiveNumberAreRefusedAndChangeNothing) {
     const CustomerModel rana = addCustomer("Rana", 10);
-    for (const char *typed : {"", "abc", "0", "-5", "NaN", "Infinity", "1e-9"}) {
+    for (const char *typed : {"", "abc", "0", "-5", "NaN", "Infinity"}) {
         SCOPED_TRACE(typed);
         QWidget *host = freshMessages();
         showUpdateCreditDialog(*CustomerDB::getCustomer(rana.id), [] {});
@@ -181,11 +181,22 @@ TEST_F(CreditsTest, AmountsThatAreNoPositiveNumberAreRefusedAndChangeNothing) {
     }
     EXPECT_EQ(CustomerDB::getCreditsCollectedToday(), 0.0);
 
-    // The field holds at most two decimals.
-    showUpdateCreditDialog(*CustomerDB::getCustomer(rana.id), [] {});
-    settle();
-    QTest::keyClicks(openDialog()->amountField(), "1.234");
-    EXPECT_EQ(openDialog()->amountField()->text(), "1.23");
+    // Balances hold cents: more decimals are named as typed, never rounded or dropped.
+    for (const char *typed : {"1.234", "1e-9"}) {
+        SCOPED_TRACE(typed);
+        QWidget *host = freshMessages();
+        showUpdateCreditDialog(*CustomerDB::getCustomer(rana.id), [] {});
+        settle();
+        UpdateCreditDialog *dialog = openDialog();
+        QTest::keyClicks(dialog->amountField(), typed);
+        EXPECT_EQ(dialog->amountField()->text(), typed);
+        update(dialog, UpdateCreditDialog::Mode::payment, typed);
+        EXPECT_EQ(message(host), "Amount must have at most 2 decimals");
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(balanceOf(rana.id), 10.0);
+        dialog->cancelButton()->click();
+        settle();
+    }
 }
 
 TEST_F(CreditsTest, AnAmountOrABalancePastTheRangeIsNamedAndChangesNothing) {

@@ -113,3 +113,15 @@ TEST_F(DeliveryGallery, DISABLED_Grab) {
     shot("kot_edit");
     closeDialogs();
 }
+
+// One open order, for setting beside the three: the card keeps its width and place.
+TEST_F(DeliveryGallery, DISABLED_OneActiveOrder) {
+    seed();
+    for (const char *id : {"1718000001034", "1718000001047"}) {
+        TableOrder o = *TableOrderDB::getOrder(QString::fromLatin1(id));
+        o.status = TableOrderStatus::completed;
+        wait(TableOrderDB::saveOrder(o));
+    }
+    navigator->replaceAll(new DeliveryIndex);
+    shot("delivery_active_one");
+}

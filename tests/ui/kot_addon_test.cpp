@@ -159,7 +159,8 @@ TEST_F(KotAddonTest, RefusesANegativePriceOnePastTheRangeAndAnEmptyLabel) {
         {"1000000000", "Price must be at most 999,999,999.99", 0},
         {"999999999.99", "", 999999999.99},
         {"7.5", "", 7.5},
-        {"12.345", "", 12.345},
+        {"12.345", "Price must have at most 2 decimals", 0}, // named, not rounded later in a cart
+        {"12.30", "", 12.3},
         // No number: the price is 0, as for "abc".
         {"Infinity", "", 0},
         {"NaN", "", 0},

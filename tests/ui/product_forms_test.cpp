@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
@@ -79,8 +80,11 @@ TEST_F(ProductFormsTest, AddingChecksTheRequiredFieldsThenStoresTheProductOnce) 
     EXPECT_TRUE(ProductDB::getAllProducts().valueOrThrow().empty());
 
     type(form->nameField(), "  Fresh milk ");
-    type(form->priceField(), "4.755"); // the third decimal is refused
-    EXPECT_EQ(form->priceField()->text(), "4.75");
+    type(form->priceField(), "4.755"); // kept as typed, then named
+    EXPECT_EQ(form->priceField()->text(), "4.755");
+    press(form->submitButton());
+    EXPECT_TRUE(form->messages().contains("Selling Price must have at most 2 decimals"));
+    type(form->priceField(), "4.75");
     type(form->barcodeField(), " 00123 ");
     type(form->taxRateField(), "5");
     type(form->stockField(), "7.5"); // taken as typed, then refused
@@ -109,6 +113,23 @@ TEST_F(ProductFormsTest, AddingChecksTheRequiredFieldsThenStoresTheProductOnce) 
     EXPECT_EQ(message(), "Product Added");
 }
 
+// Long messages wrap in their columns rather than pushing the right column out of the form.
+TEST_F(ProductFormsTest, FieldMessagesKeepBothColumnsInTheForm) {
+    addProduct({}, {}, std::nullopt);
+    settle();
+    ProductForm *form = shownForm<ProductForm>();
+    ASSERT_NE(form, nullptr);
+    type(form->nameField(), "Goat cheese");
+    type(form->priceField(), QString(29, QLatin1Char('9')));
+    type(form->costField(), "2.755");
+    type(form->stockField(), "7.5");
+    press(form->submitButton());
+    ASSERT_EQ(form->messages().size(), 3);
+    const QWidget *shown = form->findChild<QScrollArea *>("productFields")->viewport();
+    for (const QLineEdit *right : {form->costField(), form->stockField(), form->taxRateField()})
+        EXPECT_LE(right->mapTo(shown, QPoint(right->width(), 0)).x(), shown->width()) << right->objectName().toStdString();
+}
+
 // The keys a cashier types, through the form's own filters, against the fields' ranges.
 TEST_F(ProductFormsTest, NumbersPastTheirFieldsRangeAreNamedAndNothingIsStored) {
     const QString nines29(29, QLatin1Char('9'));
@@ -124,7 +145,10 @@ TEST_F(ProductFormsTest, NumbersPastTheirFieldsRangeAreNamedAndNothingIsStored) 
         {"price", nines400, priceLimit, 0},
         {"price", "1000000000", priceLimit, 0},
         {"price", "999999999.99", "", 999999999.99},
-        {"price", "12.345", "", 12.34}, // the third decimal is not taken
+        {"price", "12.345", "Selling Price must have at most 2 decimals", 0}, // named, not rounded
+        {"price", "12.340", "", 12.34},
+        {"cost", "0.005", "Cost Price must have at most 2 decimals", 0},
+        {"tax", "7.125", "Tax Rate must have at most 2 decimals", 0},
         {"price", ".", "", 0},          // no number: 0
         {"cost", "1000000000.00", "Cost Price must be at most 999,999,999.99", 0},
         {"cost", "0", "", 0},

@@ -8,9 +8,12 @@
 #include <QPlainTextEdit>
 #include <QPromise>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include "components/billing_layouts/default/billing_products.h"
 #include "components/billing_layouts/default/default_layout.h"
@@ -203,6 +206,36 @@ TEST_F(ProductImportTest, ANumberPastItsColumnsRangeFailsItsRowWithTheReason) {
     EXPECT_EQ(byName["Edge"].weight, 1e9);
     // Barcode, Category and Brand fall back to columns C, E and F: the cost, min stock and weight texts.
     EXPECT_EQ(summary(byName["Soft"]).toStdString(), "Soft|0|abc|0|-1|12.345|0|-1|12.345|kg|");
+}
+
+// In the 1280 x 800 window, errors below the open columns list take none of its height: it keeps
+// what it had, scrolls to its last alias, and the whole dialog still fits the window.
+TEST_F(ProductImportTest, ErrorsShowWithoutSqueezingTheColumnsList) {
+    std::vector<TestRow> rows{{s("name"), s("price")}};
+    for (int i = 0; i < 40; ++i) rows.push_back({QString(), double(i)});
+    test::writeWithOpenpyxl(file("nameless.xlsx"), {{"S", rows}});
+    ImportProductsDialog *d = openDialog();
+    QTest::mouseClick(d->formatToggle(), Qt::LeftButton);
+    settle();
+    QScrollArea *list = d->formatList();
+    ASSERT_TRUE(list->isVisible());
+    const int opened = list->height();
+    EXPECT_GE(opened, 150) << "room for several columns";
+    pick(d, file("nameless.xlsx"));
+    runImport(d);
+    ASSERT_EQ(d->errorLines().size(), 40);
+    ASSERT_TRUE(d->errorBox()->isVisible());
+    EXPECT_EQ(list->height(), opened);
+    QScrollBar *bar = list->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "more columns than fit: the list scrolls";
+    bar->setValue(bar->maximum());
+    settle();
+    QLabel *last = list->widget()->findChildren<QLabel *>().last();
+    const QRect shown(last->mapTo(list->viewport(), QPoint()), last->size());
+    EXPECT_TRUE(list->viewport()->rect().contains(shown)) << "the last alias scrolls into view";
+    const QRect card(d->mapTo(window.get(), QPoint()), d->size());
+    EXPECT_TRUE(window->rect().contains(card));
+    EXPECT_GT(d->errorBox()->verticalScrollBar()->maximum(), 0) << "the errors scroll in their own box";
 }
 
 TEST_F(ProductImportTest, AFileThatDoesNotReadStoresNothingAndSaysWhyInRed) {

@@ -1,3 +1,4 @@
+#include <QToolButton>
 #include <QBuffer>
 #include <QComboBox>
 #include <QImage>
@@ -129,6 +130,7 @@ TEST_F(ProductsGallery, ProductFormsWithAMessage) {
     ASSERT_NE(form, nullptr);
     form->nameField()->setText("Goat cheese");
     form->priceField()->setText(QString(29, '9'));
+    form->costField()->setText("2.755");
     form->stockField()->setText("7.5");
     form->submit();
     shot("product_add_form");
@@ -167,6 +169,8 @@ TEST_F(ProductsGallery, ImportDialogAfterARunWithErrors) {
         ASSERT_TRUE(analyzed.wait(10000));
     }
     shot("import_dialog_picked");
+    dialog->formatToggle()->setChecked(true); // the columns list open above the errors
+    settle();
     QSignalSpy finished(dialog, &ImportProductsDialog::importFinished);
     dialog->importProducts();
     if (finished.isEmpty()) {

@@ -163,6 +163,7 @@ TEST_F(PurchasesTest, TheItemDialogRefusesWhatCannotMakeALine) {
         {"400 nines", true, "Flour", "1", QString(400, '9'), "Unit Price must be at most 999,999,999.99"},
         {"a price one cent past the range", true, "Flour", "1", "1000000000.00",
          "Unit Price must be at most 999,999,999.99"},
+        {"a third decimal", true, "Flour", "1", "2.755", "Unit Price must have at most 2 decimals"},
         {"a line total past the range", true, "Flour", "1000", "1000000",
          "The line total would be too large (the limit is 999,999,999.99)"},
     };

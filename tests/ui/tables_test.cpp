@@ -268,6 +268,7 @@ TEST_F(TablesTest, OrderTilesShowTheirLinesAndClosingTheLastFreesTheTable) {
     EXPECT_TRUE(dialog->tiles().at(1)->lineTexts().isEmpty());
 
     // The arrow hands the order over and closes the dialog.
+    EXPECT_TRUE(first->openButton()->isVisible());
     press(first->openButton());
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].id, "1712000000001");
@@ -309,9 +310,8 @@ TEST_F(TablesTest, AnOrderIdWithoutItsRecordCanStillBeTakenOffTheTable) {
     EXPECT_TRUE(tile->lineTexts().isEmpty());
     EXPECT_EQ(dialog->markAvailableButton(), nullptr);
 
-    press(tile->openButton());
-    EXPECT_TRUE(opened.empty());
-    EXPECT_EQ(topmostDialog()->content(), dialog) << "the arrow of a missing order does nothing";
+    EXPECT_FALSE(tile->openButton()->isVisible()) << "a missing order has nothing to open";
+    EXPECT_TRUE(tile->closeButton()->isVisible());
 
     press(tile->closeButton());
     press(dialogButton("Close Order"));
@@ -331,9 +331,10 @@ TEST_F(TablesTest, OnTheMorePageNewOrderIsStoredButNothingOpens) {
     EXPECT_EQ(stored("100").activeOrderIds, QStringList{orders[0].id});
     EXPECT_EQ(page->card("100")->orderChipText(), "1 orders");
 
-    TableDialog *dialog = tapTable(page, "100");
-    press(dialog->tiles().at(0)->openButton());
-    EXPECT_EQ(topmostDialog()->content(), dialog) << "no counter to open it in: the dialog stays";
+    // No counter to open it in: the tile shows no arrow, only its close button.
+    OrderTile *tile = tapTable(page, "100")->tiles().at(0);
+    EXPECT_FALSE(tile->openButton()->isVisible());
+    EXPECT_TRUE(tile->closeButton()->isVisible());
 }
 
 TEST_F(TablesTest, TwoOrdersStartedInTheSameMillisecondKeepTwoRecords) {

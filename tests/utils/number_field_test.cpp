@@ -104,6 +104,42 @@ TEST(ReadNumber, ACountNamesItselfWhenNotWhole) {
     EXPECT_EQ(readNumber("6", countField("Capacity")).value, 6);
 }
 
+// Typed money holds cents: a third decimal is named, never rounded away; the range is checked first.
+TEST(ReadNumber, TypedMoneyRefusesMoreThanTwoDecimalsAsWritten) {
+    const char *tooMany = "Price must have at most 2 decimals";
+    const struct {
+        const char *text;
+        Expected expected;
+    } cases[] = {
+        {"4.75", N(4.75)},
+        {"4.755", {NumberReading::Kind::tooManyDecimals, 0, tooMany}},
+        {"0.001", {NumberReading::Kind::tooManyDecimals, 0, tooMany}},
+        {"-1.005", {NumberReading::Kind::tooManyDecimals, 0, tooMany}},
+        {"4.7500", N(4.75)},  // zeros past the cents change nothing
+        {"475e-2", N(4.75)},  // the exponent moves the point
+        {"4.755e1", N(47.55)},
+        {"1e-9", {NumberReading::Kind::tooManyDecimals, 0, tooMany}},
+        {"1e-99999999999", {NumberReading::Kind::tooManyDecimals, 0, tooMany}},
+        {"0e-5", N(0)},
+        {"1e2", N(100)},
+        {"12", N(12)},
+        {"1000000000.001", R("Price must be at most 999,999,999.99")},
+        {".", X},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const NumberReading r = readNumber(c.text, typedMoneyField("Price"));
+        EXPECT_EQ(r.kind, c.expected.kind);
+        EXPECT_EQ(r.message.toStdString(), c.expected.message);
+        EXPECT_EQ(r.isRefused(), *c.expected.message != '\0');
+        if (r.isNumber()) {
+            EXPECT_EQ(r.value, c.expected.value);
+        }
+    }
+    EXPECT_EQ(readNumber("12.345", moneyField("Price")).value, 12.345) << "imports keep every decimal";
+    EXPECT_EQ(readNumber("7.125", withDecimals(taxRateField("Tax Rate"), 2)).message, "Tax Rate must have at most 2 decimals");
+}
+
 TEST(ReadNumber, ZeroIsNeverNegativeAndTheFallbackIsTheFields) {
     EXPECT_FALSE(std::signbit(readNumber("-0", moneyField("Price")).value));
     EXPECT_EQ(readNumber("abc", moneyField("Price")).valueOr(4), 4);

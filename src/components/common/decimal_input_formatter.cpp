@@ -19,13 +19,13 @@ QValidator::State DecimalInputFormatter::validate(QString &input, int &) const {
             return Invalid;
         }
     }
-    if (point >= 0 && input.size() - point - 1 > decimalRange_) return Invalid;
+    if (point >= 0 && decimalRange_ >= 0 && input.size() - point - 1 > decimalRange_) return Invalid;
     return Acceptable;
 }
 
 DecimalInputFormatter *priceFormatter() {
     static QPointer<DecimalInputFormatter> shared;
-    if (!shared) shared = new DecimalInputFormatter(2, QCoreApplication::instance());
+    if (!shared) shared = new DecimalInputFormatter(-1, QCoreApplication::instance());
     return shared;
 }
 

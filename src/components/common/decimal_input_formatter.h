@@ -5,7 +5,8 @@
 namespace tillora {
 
 // Lets a field hold ASCII digits with at most one "." and at most decimalRange characters after
-// it; an empty field is fine. An edit that breaks this is refused and the field keeps its text.
+// it (any number when decimalRange is negative); an empty field is fine. An edit that breaks this is
+// refused and the field keeps its text.
 class DecimalInputFormatter : public QValidator {
     Q_OBJECT
 public:
@@ -17,7 +18,9 @@ private:
     int decimalRange_;
 };
 
-// The shared filter of price and cost fields (two decimals). Several fields may share it.
+// The shared filter of price and cost fields: digits and a point, any decimals. A third decimal is
+// left in the field for its reader to name ("... must have at most 2 decimals"), not dropped
+// unseen. Several fields may share it.
 DecimalInputFormatter *priceFormatter();
 
 } // namespace tillora

@@ -211,8 +211,9 @@ QPalette palette() {
 }
 
 QString applicationSheet() {
-    // Buttons take the brand fill when they ask for it with the property primary (or the light
-    // tint with secondary); the rest follow the palette.
+    // Menus and completer pop-ups get the drop-downs' frame. Buttons take the brand fill when they
+    // ask for it with the property primary (or the light tint with secondary); the rest follow the
+    // palette.
     QString text = QStringLiteral(R"(
 QMainWindow { background: {surface}; }
 QPushButton[primary="true"] { background: {primary}; color: {onPrimary}; border: none; border-radius: 8px; }
@@ -228,13 +229,18 @@ QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus, QDoubleS
 }
 QTabBar::tab:selected { color: {primary}; }
 QListView::item:selected, QTreeView::item:selected, QTableView::item:selected { background: {primary}; color: {onPrimary}; }
+QMenu { background: {surfaceVariant}; color: {onSurface}; border: 1px solid {line}; border-radius: 8px; padding: 4px; }
+QMenu::item { padding: 6px 20px; border-radius: 6px; }
 QMenu::item:selected { background: {primary}; color: {onPrimary}; }
+QMenu::item:disabled { color: {outline}; }
+QMenu::separator { height: 1px; background: {line}; margin: 4px 8px; }
 QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 26px; border: none; }
 QComboBox::down-arrow { image: url(:/assets/images/chevron-down.svg); width: 12px; height: 12px; }
-QComboBox QAbstractItemView {
+QComboBox QAbstractItemView, QAbstractItemView[popupList="true"] {
   background: {surfaceVariant}; border: 1px solid {line}; border-radius: 8px; outline: none;
   selection-background-color: {primary}; selection-color: {onPrimary};
 }
+QAbstractItemView[popupList="true"]::item { padding: 4px 8px; }
 QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
 QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }
 QScrollBar::handle:vertical { background: {line}; border-radius: 3px; min-height: 32px; }
@@ -256,6 +262,7 @@ QLabel[role="title"] { font-family: "{heading}"; font-weight: 700; color: {prima
         {"{outline}", css(outline())},
         {"{surface}", css(windowGround())},
         {"{surfaceVariant}", css(surface())},
+        {"{onSurface}", css(paletteText())},
         {"{line}", css(mixedWithWhite(outline(), 0.55))},
         {"{tooltip}", css(paletteText())},
         {"{heading}", displayFamily()},

@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QValidator>
 #include <QVBoxLayout>
 
 #include "components/common/messages.h"
@@ -30,20 +29,6 @@ namespace {
 
 const QColor kCreditRed = theme::danger();
 const QColor kPaymentGreen = theme::success();
-
-// Balances are kept to the cent, so the field refuses a third decimal; everything else is left to
-// the amount reader, which says "Invalid Amount" rather than silently dropping a sign or a letter.
-class CentsValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &) const override {
-        const qsizetype point = input.indexOf(QLatin1Char('.'));
-        if (point < 0) return Acceptable;
-        int decimals = 0;
-        for (qsizetype i = point + 1; i < input.size() && input.at(i).isDigit(); ++i) ++decimals;
-        return decimals > 2 ? Invalid : Acceptable;
-    }
-};
 
 QString modeStyle(const QColor &color, bool selected) {
     QColor tint = color;
@@ -107,7 +92,6 @@ UpdateCreditDialog::UpdateCreditDialog(const CustomerModel &customer, std::funct
     amount_->setAccessibleName(QStringLiteral("Amount"));
     amount_->addAction(credit_icons::card(theme::textGrey()), QLineEdit::LeadingPosition);
     amount_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    amount_->setValidator(new CentsValidator(amount_));
     amount_->setFixedHeight(48);
     amount_->setFont(theme::displayFont(16, 500));
     amount_->setStyleSheet(theme::sheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 10px; padding: 0 10px;"
@@ -142,12 +126,12 @@ void UpdateCreditDialog::setMode(Mode mode) {
 
 void UpdateCreditDialog::submit() {
     if (busy_) return;
-    const NumberReading typed = readNumber(amount_->text(), moneyField(QStringLiteral("Amount")));
+    const NumberReading typed = readNumber(amount_->text(), typedMoneyField(QStringLiteral("Amount")));
     if (typed.isRefused()) {
         showFailure(typed.message);
         return;
     }
-    // Kept to the cent: an amount that rounds to nothing ("1e-9") is no amount either.
+    // Kept to the cent: more decimals were refused above, so rounding only settles the double.
     const double amount = typed.isNumber() ? roundToCents(typed.value) : 0.0;
     if (amount <= 0) {
         showFailure(QStringLiteral("Invalid Amount"));

@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include <QCoreApplication>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -19,6 +18,7 @@
 #include "components/billing_layouts/common/checkout_parts.h"
 #include "components/common/action_dialog.h"
 #include "components/common/currency.h"
+#include "components/common/flow_layout.h"
 #include "components/common/icons.h"
 #include "components/common/load_state.h"
 #include "components/common/overlay_dialog.h"
@@ -56,8 +56,9 @@ void seeThrough(QScrollArea *scroll) {
     if (scroll->widget()) scroll->widget()->setAutoFillBackground(false);
 }
 
-constexpr int kMaxCardWidth = 350;
-constexpr int kMinCardWidth = 300;
+// One width whatever the count or the window: the cards pack from the left and wrap, as on the
+// history tab, so one order looks as three do.
+constexpr int kCardWidth = 350;
 constexpr int kGap = 16;
 
 QColor green() { return theme::success(); }
@@ -122,10 +123,10 @@ ActiveOrdersTab::ActiveOrdersTab(HeldSales held, QWidget *parent) : QWidget(pare
     holder_->setStyleSheet(QStringLiteral("#activeOrdersHolder { background: transparent; }"));
     auto *holderLayout = new QVBoxLayout(holder_);
     holderLayout->setContentsMargins(20, 20, 20, 20);
-    grid_ = new QGridLayout;
-    grid_->setHorizontalSpacing(kGap);
-    grid_->setVerticalSpacing(kGap);
-    holderLayout->addLayout(grid_);
+    cardsBox_ = new QWidget(holder_);
+    cardsBox_->setObjectName(QStringLiteral("activeOrderCards"));
+    new FlowLayout(kGap, FlowLayout::Rows::left, cardsBox_);
+    holderLayout->addWidget(cardsBox_);
     holderLayout->addStretch();
     scroll_->setWidget(holder_);
     root->addWidget(scroll_);
@@ -175,19 +176,18 @@ void ActiveOrdersTab::scheduleReload() {
 
 void ActiveOrdersTab::reload() {
     for (QWidget *card : cards_) {
-        grid_->removeWidget(card);
+        cardsBox_->layout()->removeWidget(card);
         card->hide();
         card->deleteLater();
     }
     cards_.clear();
     if (emptyBox_) {
-        grid_->removeWidget(emptyBox_);
+        holder_->layout()->removeWidget(emptyBox_);
         emptyBox_->hide();
         emptyBox_->deleteLater();
         emptyBox_ = nullptr;
         empty_ = nullptr;
     }
-    columns_ = 0;
 
     ReadResult<std::vector<TableOrder>> read = activeOrders(held_);
     orders_ = read.ok() ? std::move(*read.value) : std::vector<TableOrder>{};
@@ -205,37 +205,20 @@ void ActiveOrdersTab::reload() {
         empty_->setObjectName(QStringLiteral("noActiveOrders"));
         empty_->setWordWrap(true);
         column->addWidget(empty_);
-        grid_->addWidget(box, 0, 0);
+        static_cast<QBoxLayout *>(holder_->layout())->insertWidget(0, box);
         emptyBox_ = box;
         return;
     }
-    for (const TableOrder &order : orders_) cards_.push_back(buildOrderCard(order));
-    placeCards();
-}
-
-void ActiveOrdersTab::placeCards() {
-    if (cards_.empty()) return;
-    // The tab's own width: the viewport is resized only after this tab's resize event.
-    const int scrollBar = scroll_->verticalScrollBar() ? scroll_->verticalScrollBar()->sizeHint().width() : 0;
-    const int available = std::max(1, width() - 40 - scrollBar);
-    const int columns = std::max(1, (available + kGap) / (kMinCardWidth + kGap));
-    if (columns == columns_) return;
-    columns_ = columns;
-    for (QWidget *card : cards_) grid_->removeWidget(card);
-    for (int c = 0; c < grid_->columnCount(); ++c) grid_->setColumnStretch(c, 0);
-    for (size_t i = 0; i < cards_.size(); ++i) grid_->addWidget(cards_[i], int(i) / columns, int(i) % columns, Qt::AlignTop);
-    for (int c = 0; c < columns; ++c) grid_->setColumnStretch(c, 1);
-}
-
-void ActiveOrdersTab::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    placeCards();
+    for (const TableOrder &order : orders_) {
+        cards_.push_back(buildOrderCard(order));
+        cardsBox_->layout()->addWidget(cards_.back());
+    }
 }
 
 QWidget *ActiveOrdersTab::buildOrderCard(const TableOrder &order) {
-    auto *card = new QFrame(holder_);
+    auto *card = new QFrame(cardsBox_);
     card->setObjectName(QStringLiteral("orderCard"));
-    card->setMaximumWidth(kMaxCardWidth);
+    card->setFixedWidth(kCardWidth);
     card->setStyleSheet(theme::sheet(QStringLiteral("#orderCard { background: @surface; border: 1px solid %1; border-radius: 14px; }"))
                             .arg(theme::css(theme::border())));
     auto *column = new QVBoxLayout(card);

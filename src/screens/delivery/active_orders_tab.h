@@ -10,7 +10,6 @@
 #include "models/table_order.h"
 #include "utils/read_result.h"
 
-class QGridLayout;
 class QLabel;
 class QScrollArea;
 
@@ -57,13 +56,9 @@ public:
     // Re-reads the box and rebuilds the cards now.
     void reload();
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     QWidget *buildOrderCard(const TableOrder &order);
     void scheduleReload();
-    void placeCards();
 
     HeldSales held_;
     std::unique_ptr<kevra::BoxListenable> changes_;
@@ -72,10 +67,9 @@ private:
     std::vector<QWidget *> cards_;
     QScrollArea *scroll_ = nullptr;
     QWidget *holder_ = nullptr;
-    QGridLayout *grid_ = nullptr;
+    QWidget *cardsBox_ = nullptr;
     QWidget *emptyBox_ = nullptr;
     QLabel *empty_ = nullptr;
-    int columns_ = 0;
 };
 
 } // namespace tillora

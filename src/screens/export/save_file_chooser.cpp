@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 
+#include "components/common/popup_lists.h"
+
 namespace tillora {
 
 namespace {
@@ -23,6 +25,8 @@ public:
         dialog.setDefaultSuffix(extension);
         dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
         dialog.selectFile(suggestedName);
+        // Its name suggestions drop down like the app's lists.
+        markPopupLists(&dialog);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
         return dialog.selectedFiles().first();
     }

@@ -99,7 +99,7 @@ AddEditKot::AddEditKot(std::optional<KotOption> start, bool editing, const std::
 void AddEditKot::onConfirm() {
     // Spaces count as a label; only an empty field holds the form.
     if (label_->text().isEmpty()) return;
-    const NumberReading typed = readNumber(price_->text(), moneyField(QStringLiteral("Price")));
+    const NumberReading typed = readNumber(price_->text(), typedMoneyField(QStringLiteral("Price")));
     // Text that is no number ("abc") is a price of 0.
     const double price = typed.valueOr(0.0);
     // A negative price, or one past the range, would flow into every cart line that takes the option.

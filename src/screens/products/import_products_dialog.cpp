@@ -1,11 +1,14 @@
 #include "screens/products/import_products_dialog.h"
 
+#include <algorithm>
+
 #include <QDebug>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -13,6 +16,7 @@
 #include "components/common/file_picker.h"
 #include "components/common/flow_layout.h"
 #include "components/common/overlay_dialog.h"
+#include "components/common/scroll_area.h"
 #include "components/common/submit_button.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
@@ -28,6 +32,9 @@ const QColor kGrey100 = theme::quietGround();
 const QColor kGrey200 = theme::quietFill();
 const QColor kGrey300 = theme::quietFillStrong();
 const QColor kGrey600 = theme::textMuted();
+// The columns list keeps this height whatever else the dialog shows, and scrolls the rest: with the
+// errors below it the dialog must still fit an 800-pixel window.
+constexpr int kFormatListHeight = 200;
 
 QLabel *chip(const QString &name, QWidget *parent) {
     const bool key = name == u"Name" || name == u"Price";
@@ -59,7 +66,9 @@ ImportProductsDialog::ImportProductsDialog(std::function<void()> onDone, QWidget
     formatToggle_->setFont(theme::displayFont(16, 600));
     formatToggle_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     column->addWidget(formatToggle_);
-    formatPanel_ = new QWidget(this);
+    formatList_ = scrollArea(this, {.horizontalBar = false});
+    formatList_->setObjectName(QStringLiteral("formatList"));
+    formatPanel_ = new QWidget;
     auto *formats = new QVBoxLayout(formatPanel_);
     formats->setContentsMargins(16, 0, 0, 0);
     formats->setSpacing(2);
@@ -70,11 +79,16 @@ ImportProductsDialog::ImportProductsDialog(std::function<void()> onDone, QWidget
         formats->addWidget(text(QStringLiteral("Aliases: ") + c.aliases.join(QStringLiteral(", ")),
                                 {.color = kGrey600, .size = 12}, formatPanel_));
     }
-    formatPanel_->hide();
-    column->addWidget(formatPanel_);
+    formatList_->setWidget(formatPanel_);
+    formatList_->viewport()->setAutoFillBackground(false);
+    formatPanel_->setAutoFillBackground(false);
+    formatList_->setFixedHeight(std::min(kFormatListHeight, formatPanel_->sizeHint().height()));
+    formatList_->hide();
+    column->addWidget(formatList_);
     connect(formatToggle_, &QToolButton::toggled, this, [this](bool open) {
         formatToggle_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        formatPanel_->setVisible(open);
+        formatList_->setVisible(open);
+        adjustSize();
     });
 
     fileButton_ = new QPushButton(this);

@@ -13,6 +13,7 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 
 namespace tillora {
@@ -49,6 +50,8 @@ public:
     // "Reading columns..." while the preview reads, the rows done while an import runs.
     QLabel *activityLabel() const { return activityLabel_; }
     QToolButton *formatToggle() const { return formatToggle_; }
+    // The supported columns and their aliases, shown while formatToggle is on.
+    QScrollArea *formatList() const { return formatList_; }
 
 signals:
     // After a preview has been read (or failed to), for tests and the status to follow.
@@ -69,6 +72,7 @@ private:
     QString rowsText_;
 
     QToolButton *formatToggle_;
+    QScrollArea *formatList_;
     QWidget *formatPanel_;
     QPushButton *fileButton_;
     QWidget *foundPanel_;

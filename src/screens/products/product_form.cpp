@@ -38,10 +38,10 @@ const QString kDefaultTax = QStringLiteral("default");
 const QString kNoTax = QStringLiteral("none");
 const QString kCustomTax = QStringLiteral("custom");
 
-NumberField priceKind() { return moneyField(QStringLiteral("Selling Price")); }
-NumberField costKind() { return moneyField(QStringLiteral("Cost Price")); }
+NumberField priceKind() { return typedMoneyField(QStringLiteral("Selling Price")); }
+NumberField costKind() { return typedMoneyField(QStringLiteral("Cost Price")); }
 NumberField stockKind() { return stockField(QStringLiteral("Stock Quantity")); }
-NumberField rateKind() { return taxRateField(QStringLiteral("Tax Rate")); }
+NumberField rateKind() { return withDecimals(taxRateField(QStringLiteral("Tax Rate")), 2); }
 
 // Text that is no number (a lone ".") is stored as 0; a refused number never reaches here.
 double numberOf(const QLineEdit *field, const NumberField &kind) { return readNumber(field->text(), kind).valueOr(0.0); }
@@ -205,7 +205,8 @@ bool ProductForm::validate() {
         showFieldMessage(field, message, valid ? QString() : text);
         ok = ok && valid;
     };
-    // A number beyond its field's range, or a stock with a fraction, is refused with the reader's message.
+    // A number beyond its field's range, a stock with a fraction or a third decimal is refused with the
+    // reader's message, the text left as typed.
     auto checkNumber = [&check](QLineEdit *field, QLabel *message, const NumberField &kind) {
         const NumberReading r = readNumber(field->text(), kind);
         check(field, message, !r.isRefused(), r.message);

@@ -30,6 +30,8 @@ QComboBox *formCombo(const QString &objectName, const QString &hint) {
 QLabel *fieldMessage(QWidget *parent) {
     QLabel *message = text(QString(), {.color = theme::failure(), .size = 12}, parent);
     message->setObjectName(QStringLiteral("fieldMessage"));
+    // Wrapped, or a long message widens its column and pushes the other one out of the form.
+    message->setWordWrap(true);
     message->hide();
     return message;
 }

@@ -163,7 +163,7 @@ void AddItemDialog::submit() {
     if (custom && name.isEmpty()) return showFailure(QStringLiteral("Please enter item name"));
     const NumberReading quantity = readNumber(quantity_->text(), tillora::quantityField(QStringLiteral("Quantity")));
     if (quantity.isRefused()) return showFailure(quantity.message);
-    const NumberReading price = readNumber(unitPrice_->text(), moneyField(QStringLiteral("Unit Price")));
+    const NumberReading price = readNumber(unitPrice_->text(), typedMoneyField(QStringLiteral("Unit Price")));
     if (price.isRefused()) return showFailure(price.message);
     // Text that is no number counts as 0, and is refused like 0.
     if (!(quantity.valueOr(0) > 0) || !(price.valueOr(0) > 0))

@@ -137,6 +137,8 @@ TableDialog::TableDialog(const RestaurantTable &table, TableDialogActions action
             // An order that cannot be read is shown like a missing one; the table keeps its id.
             const ReadResult<std::optional<TableOrder>> read = readOrError([&] { return TableOrderDB::getOrder(id); });
             auto *tile = new OrderTile(id, read.ok() ? *read.value : std::nullopt, list);
+            // No arrow where it could open nothing: a screen without a counter, or a record gone.
+            tile->openButton()->setVisible(tile->order() && actions_.openOrder);
             connect(tile->openButton(), &QPushButton::clicked, this, [this, tile] {
                 if (!tile->order() || !actions_.openOrder) return;
                 const TableOrder order = *tile->order();

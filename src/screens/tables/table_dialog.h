@@ -46,7 +46,7 @@ private:
 // What the table dialog asks its screen to do.
 struct TableDialogActions {
     std::function<void(const RestaurantTable &)> newOrder;
-    // Absent on a screen that opens no orders: the arrow then does nothing.
+    // Absent on a screen that opens no orders: the tiles then show no open arrow.
     std::function<void(const TableOrder &)> openOrder;
 };
 

@@ -267,10 +267,19 @@ std::string stylesXml() {
            "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles></styleSheet>";
 }
 
+// Why the file took no more bytes: the device's own reason (a full disk named as such) when it has
+// one, or the zip library's code. QuaZip only says "error -1" for a failed write.
+QString failureReason(const QIODevice &device, int zipError) {
+    if (const auto *file = qobject_cast<const QFileDevice *>(&device); file && file->error() == QFileDevice::ResourceError)
+        return QStringLiteral("Not enough disk space");
+    if (!device.errorString().isEmpty() && device.errorString() != u"Unknown error") return device.errorString();
+    return QStringLiteral("zip error %1").arg(zipError);
+}
+
 // One entry of the zip being written.
 class ZipEntry {
 public:
-    ZipEntry(QuaZip &zip, const char *name, const QString &path) : file_(&zip), path_(path) {
+    ZipEntry(QuaZip &zip, const char *name, const QString &path) : file_(&zip), device_(*zip.getIoDevice()), path_(path) {
         if (!file_.open(QIODevice::WriteOnly, QuaZipNewInfo(QString::fromLatin1(name)), nullptr, 0, Z_DEFLATED,
                         kDeflateLevel))
             writeFailed(QStringLiteral("Cannot write %1: %2").arg(path, errorText()));
@@ -285,10 +294,9 @@ public:
     }
 
 private:
-    QString errorText() const {
-        return file_.errorString().isEmpty() ? QStringLiteral("zip error %1").arg(file_.getZipError()) : file_.errorString();
-    }
+    QString errorText() const { return failureReason(device_, file_.getZipError()); }
     QuaZipFile file_;
+    const QIODevice &device_;
     QString path_;
 };
 
@@ -358,6 +366,27 @@ const std::vector<XlsxWorkbook::Row> &XlsxWorkbook::rows(const QString &sheet) c
     return s->rows;
 }
 
+void XlsxWorkbook::write(QIODevice &device, const QString &path) const {
+    std::vector<const std::vector<Row> *> rows;
+    for (const Sheet &sheet : sheets_) rows.push_back(&sheet.rows);
+    const SharedTexts shared = sharedTexts(rows);
+    const bool hasShared = !shared.texts.empty();
+    QuaZip zip(&device);
+    if (!zip.open(QuaZip::mdCreate))
+        writeFailed(QStringLiteral("Cannot create the workbook %1: %2").arg(path, failureReason(device, zip.getZipError())));
+    writeEntry(zip, "[Content_Types].xml", contentTypes(sheets_.size(), hasShared), path);
+    writeEntry(zip, "_rels/.rels", packageRelationships(), path);
+    writeEntry(zip, "xl/workbook.xml", workbookXml(sheetNames()), path);
+    writeEntry(zip, "xl/_rels/workbook.xml.rels", workbookRelationships(sheets_.size(), hasShared), path);
+    writeEntry(zip, "xl/styles.xml", stylesXml(), path);
+    if (hasShared) writeEntry(zip, "xl/sharedStrings.xml", sharedStringsXml(shared), path);
+    for (size_t i = 0; i < sheets_.size(); ++i) writeSheet(zip, i + 1, sheets_[i].rows, shared, path);
+    // The central directory is written here: the last place a full disk shows.
+    zip.close();
+    if (zip.getZipError() != UNZ_OK)
+        writeFailed(QStringLiteral("Cannot write %1: %2").arg(path, failureReason(device, zip.getZipError())));
+}
+
 void XlsxWorkbook::save(const QString &path) const {
     const QFileInfo target(path);
     const QString folder = target.absolutePath();
@@ -368,21 +397,11 @@ void XlsxWorkbook::save(const QString &path) const {
     // leaves an existing file as it was; a failed write also takes its part file away.
     PartFile part(folder, target.fileName());
     {
-        std::vector<const std::vector<Row> *> rows;
-        for (const Sheet &sheet : sheets_) rows.push_back(&sheet.rows);
-        const SharedTexts shared = sharedTexts(rows);
-        const bool hasShared = !shared.texts.empty();
-        QuaZip zip(part.path());
-        if (!zip.open(QuaZip::mdCreate)) writeFailed(QStringLiteral("Cannot create the workbook %1: zip error %2").arg(path).arg(zip.getZipError()));
-        writeEntry(zip, "[Content_Types].xml", contentTypes(sheets_.size(), hasShared), path);
-        writeEntry(zip, "_rels/.rels", packageRelationships(), path);
-        writeEntry(zip, "xl/workbook.xml", workbookXml(sheetNames()), path);
-        writeEntry(zip, "xl/_rels/workbook.xml.rels", workbookRelationships(sheets_.size(), hasShared), path);
-        writeEntry(zip, "xl/styles.xml", stylesXml(), path);
-        if (hasShared) writeEntry(zip, "xl/sharedStrings.xml", sharedStringsXml(shared), path);
-        for (size_t i = 0; i < sheets_.size(); ++i) writeSheet(zip, i + 1, sheets_[i].rows, shared, path);
-        zip.close();
-        if (zip.getZipError() != UNZ_OK) writeFailed(QStringLiteral("Cannot write %1: zip error %2").arg(path).arg(zip.getZipError()));
+        QFile file(part.path());
+        // Unbuffered, so a write the disk refuses fails at once with the system's reason.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            writeFailed(QStringLiteral("Cannot create the workbook %1: %2").arg(path, file.errorString()));
+        write(file, path);
     }
 
     std::error_code error;

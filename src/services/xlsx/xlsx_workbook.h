@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class QIODevice;
+
 namespace tillora::xlsx {
 
 // A workbook being built for export: named sheets of rows, each cell a text, a decimal number or
@@ -32,6 +34,9 @@ public:
     // their shortest form that reads back exactly, whatever the locale.
     // Throws std::runtime_error with a description when the file cannot be written.
     void save(const QString &path) const;
+    // The zip itself, into an open device (save() passes its part file). Throws std::runtime_error
+    // naming path and why the device took no more bytes ("Not enough disk space" for a full disk).
+    void write(QIODevice &device, const QString &path) const;
 
 private:
     struct Sheet {

@@ -143,7 +143,7 @@ OverlayDialog *showCafeteriaQuantityDialog(double quantity, std::function<void(d
 OverlayDialog *showCafeteriaPriceDialog(double shownPrice, std::function<void(double)> onUpdate) {
     QLabel *symbol = getAptCurrency(MainDB::currency(), theme::brand(), 20);
     return showKeypadDialog(QStringLiteral("Update Price"), QStringLiteral("New Price"), symbol,
-                            formatNumberToFixed(shownPrice).toString(), moneyField(QStringLiteral("New Price")),
+                            formatNumberToFixed(shownPrice).toString(), typedMoneyField(QStringLiteral("New Price")),
                             [onUpdate](double value) {
                                 if (!(value >= 0)) return false;
                                 if (onUpdate) onUpdate(value);

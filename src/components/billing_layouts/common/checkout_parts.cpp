@@ -161,10 +161,10 @@ OverlayDialog *enclosingDialog(const QWidget *widget) {
     return nullptr;
 }
 
-double amountOrZero(const QString &text) { return readNumber(text, moneyField(QStringLiteral("Amount"))).valueOr(0.0); }
+double amountOrZero(const QString &text) { return readNumber(text, typedMoneyField(QStringLiteral("Amount"))).valueOr(0.0); }
 
 std::optional<QString> amountRefusal(const QString &text, const QString &field) {
-    const NumberReading r = readNumber(text, moneyField(field));
+    const NumberReading r = readNumber(text, typedMoneyField(field));
     return r.isRefused() ? std::optional<QString>(r.message) : std::nullopt;
 }
 

@@ -26,6 +26,7 @@ QColor red() { return theme::danger(); }
 } // namespace
 
 namespace {
+// Any decimals: a percentage gives a discount of any precision, and the dialog reopens on it as stored.
 NumberField discountField() { return moneyField(QStringLiteral("Discount")); }
 } // namespace
 

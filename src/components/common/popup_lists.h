@@ -1,0 +1,14 @@
+#pragma once
+
+class QWidget;
+
+namespace tillora {
+
+// A completer's pop-up is a top-level list with no ancestor a style sheet could name, so the app's
+// sheet styles lists carrying this property as it styles the drop-downs.
+inline constexpr char kPopupListProperty[] = "popupList";
+
+// Marks the pop-up of every QCompleter under root (a file dialog's name suggestions, say).
+void markPopupLists(QWidget *root);
+
+} // namespace tillora
