@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QPromise>
 
 #include "db/archived_figures.h"
 #include "db/reports_db.h"
@@ -31,29 +30,36 @@ T orZero(const char *what, T fallback, const std::function<T()> &read) {
 // Runs work over the archive box (none when it could not be opened), then gives the archive back.
 template <typename T>
 QFuture<T> withArchive(std::function<T(kevra::Box *)> work) {
-    auto promise = std::make_shared<QPromise<T>>();
-    promise->start();
-    QFuture<T> result = promise->future();
+    kevra::Completion<T> done;
     QObject *uiThread = QCoreApplication::instance();
     QFuture<kevra::BoxPtr> opening = attempt([] { return SalesArchiver::acquireArchive(); });
-    opening.then(uiThread, [promise, work, uiThread](QFuture<kevra::BoxPtr> opened) {
+    opening.then(uiThread, [done, work, uiThread](QFuture<kevra::BoxPtr> opened) {
         kevra::BoxPtr archive;
         if (const auto error = failureOf(opened))
             qDebug().noquote() << "Archive not opened for the reports:" << *error;
         else
             archive = opened.result();
+        // The future finishes only once the archive has been given back.
+        std::optional<T> value;
+        std::exception_ptr workError;
         try {
-            promise->addResult(work(archive.get()));
+            value = work(archive.get());
         } catch (...) {
-            promise->setException(std::current_exception());
+            workError = std::current_exception();
         }
+        auto settle = [done, value = std::move(value), workError] {
+            if (workError)
+                done.fail(workError);
+            else
+                done.succeed(*value);
+        };
         if (!archive) {
-            promise->finish();
+            settle();
             return;
         }
-        SalesArchiver::releaseArchive().then(uiThread, [promise](QFuture<void>) { promise->finish(); });
+        SalesArchiver::releaseArchive().then(uiThread, [settle](QFuture<void>) { settle(); });
     });
-    return result;
+    return done.future();
 }
 
 bool beforeThisMonth(const QDateTime &date) {

@@ -7,11 +7,11 @@
 #include <unordered_set>
 
 #include <QCoreApplication>
-#include <QPromise>
 
 #include "db/bill_db.h"
 #include "db/dbs.h"
 #include "db/sales_archiver.h"
+#include "kevra/future.h"
 #include "kevra/parallel.h"
 #include "models/bill_vat.h"
 #include "models/purchase.h"
@@ -123,8 +123,7 @@ VATReportData VATCalculations::getMonthlyVATReport(int year, int month, const Ar
 }
 
 QFuture<VATReportData> VATCalculations::loadMonthlyVATReport(int year, int month) {
-    auto promise = std::make_shared<QPromise<VATReportData>>();
-    promise->start();
+    kevra::Completion<VATReportData> done;
     const QDate thisMonth = Clock::now().date();
     const bool archived = QDate(year, month, 1) < QDate(thisMonth.year(), thisMonth.month(), 1);
     const ArchivedFigures figures = ArchivedFigures::current();
@@ -137,22 +136,16 @@ QFuture<VATReportData> VATCalculations::loadMonthlyVATReport(int year, int month
         }
     }
     if (!archived || fromFigures) {
-        try {
-            promise->addResult(fromFigures ? *fromFigures : getMonthlyVATReport(year, month));
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-        return promise->future();
+        done.settleFrom([&] { return fromFigures ? *fromFigures : getMonthlyVATReport(year, month); });
+        return done.future();
     }
     SalesArchiver::acquireArchive().then(
-        QCoreApplication::instance(), [promise, year, month](QFuture<kevra::BoxPtr> opened) {
+        QCoreApplication::instance(), [done, year, month](QFuture<kevra::BoxPtr> opened) {
             kevra::BoxPtr box;
             try {
                 box = opened.result();
             } catch (...) {
-                promise->setException(std::current_exception()); // nothing acquired, nothing to release
-                promise->finish();
+                done.fail(std::current_exception()); // nothing acquired, nothing to release
                 return;
             }
             auto report = std::make_shared<std::optional<VATReportData>>();
@@ -164,21 +157,16 @@ QFuture<VATReportData> VATCalculations::loadMonthlyVATReport(int year, int month
             }
             box.reset();
             SalesArchiver::releaseArchive().then(QCoreApplication::instance(),
-                                                 [promise, report, error](QFuture<void> released) {
-                                                     std::exception_ptr failure = error;
-                                                     try {
-                                                         released.waitForFinished();
-                                                     } catch (...) {
-                                                         if (!failure) failure = std::current_exception();
-                                                     }
+                                                 [done, report, error](QFuture<void> released) {
+                                                     const std::exception_ptr failure =
+                                                         error ? error : kevra::exceptionOf(released);
                                                      if (failure)
-                                                         promise->setException(failure);
+                                                         done.fail(failure);
                                                      else
-                                                         promise->addResult(**report);
-                                                     promise->finish();
+                                                         done.succeed(**report);
                                                  });
         });
-    return promise->future();
+    return done.future();
 }
 
 } // namespace tillora

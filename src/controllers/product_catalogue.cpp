@@ -9,7 +9,6 @@
 #endif
 
 #include <QDebug>
-#include <QPromise>
 #include <QThreadPool>
 
 #include "controllers/app_context.h"
@@ -19,6 +18,7 @@
 #include "kevra/parallel.h"
 #include "models/record.h"
 #include "utils/error_text.h"
+#include "utils/future_flow.h"
 
 namespace tillora {
 
@@ -106,18 +106,15 @@ void ProductCatalogue::read(bool inBackground) {
             install(decodeProducts(*stored));
             return;
         }
-        auto promise = std::make_shared<QPromise<void>>();
         auto read = std::make_shared<Pending>();
-        read->done = promise->future();
-        promise->start();
         pending_ = read;
-        QThreadPool::globalInstance()->start([promise, read, stored = std::move(stored)] {
+        // The error is kept beside the products, so the future itself never fails.
+        read->done = runOnWorker(*QThreadPool::globalInstance(), [read, stored = std::move(stored)] {
             try {
                 read->products = decodeProducts(*stored);
             } catch (...) {
                 read->error = std::current_exception();
             }
-            promise->finish();
         });
         std::weak_ptr<Pending> started = read;
         whenDone(this, read->done, [this, started](QFuture<void>) {

@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QPromise>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -15,6 +14,7 @@
 #include "db/category_db.h"
 #include "db/product_db.h"
 #include "utils/future_failure.h"
+#include "utils/future_flow.h"
 #include "utils/number_field.h"
 #include "utils/ulid.h"
 
@@ -41,31 +41,13 @@ namespace {
 enum Column { kName, kPrice, kBarcode, kCost, kCategory, kBrand, kStock, kMinStock, kWeight, kUnit, kImage };
 } // namespace
 
-namespace {
-// read() run on a worker thread; its throw fails the future.
-template <typename T, typename F>
-QFuture<T> onWorker(F read) {
-    auto promise = std::make_shared<QPromise<T>>();
-    QFuture<T> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, read = std::move(read)] {
-        try {
-            promise->addResult(read());
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    return future;
-}
-} // namespace
-
 QFuture<SharedWorkbook> readWorkbookInBackground(const QString &path) {
-    return onWorker<SharedWorkbook>([path] { return std::make_shared<const xlsx::Workbook>(xlsx::readWorkbookFile(path)); });
+    return runOnWorker(*QThreadPool::globalInstance(),
+                       [path]() -> SharedWorkbook { return std::make_shared<const xlsx::Workbook>(xlsx::readWorkbookFile(path)); });
 }
 
 QFuture<xlsx::HeaderRow> readHeaderRowInBackground(const QString &path) {
-    return onWorker<xlsx::HeaderRow>([path] { return xlsx::readHeaderRowFile(path); });
+    return runOnWorker(*QThreadPool::globalInstance(), [path] { return xlsx::readHeaderRowFile(path); });
 }
 
 QStringList foundColumns(const xlsx::HeaderRow &header) {

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include <QCoreApplication>
-#include <QPromise>
 
 #include "configs/main_db.h"
 #include "db/app_user_db.h"

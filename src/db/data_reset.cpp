@@ -4,8 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include <QPromise>
-
 #include "configs/setting_keys.h"
 #include "db/dbs.h"
 #include "db/sales_archiver.h"
@@ -82,12 +80,9 @@ QFuture<void> clearRegistryBox(const QString &boxName) {
 // under another user. It is handed back also when the emptying failed.
 QFuture<void> clearArchive() {
     const QString name = QString::fromLatin1(SalesArchiver::kArchiveBoxName);
-    auto done = std::make_shared<QPromise<void>>();
-    done->start();
-    QFuture<void> result = done->future();
+    kevra::Completion<void> done;
     auto finish = [done, name](std::exception_ptr error) {
-        if (error) done->setException(std::make_exception_ptr(DataResetError(name, reasonOf(error))));
-        done->finish();
+        done.settle(error ? std::make_exception_ptr(DataResetError(name, reasonOf(error))) : nullptr);
     };
     SalesArchiver::acquireArchive().then(QtFuture::Launch::Sync, [finish](QFuture<kevra::BoxPtr> opened) {
         kevra::BoxPtr archive;
@@ -103,24 +98,13 @@ QFuture<void> clearArchive() {
             cleared = kevra::failedFuture<void>(std::current_exception());
         }
         cleared.then(QtFuture::Launch::Sync, [finish](QFuture<void> c) {
-            std::exception_ptr clearError;
-            try {
-                c.waitForFinished();
-            } catch (...) {
-                clearError = std::current_exception();
-            }
+            const std::exception_ptr clearError = kevra::exceptionOf(c);
             SalesArchiver::releaseArchive().then(QtFuture::Launch::Sync, [finish, clearError](QFuture<void> r) {
-                std::exception_ptr error = clearError;
-                try {
-                    r.waitForFinished();
-                } catch (...) {
-                    if (!error) error = std::current_exception();
-                }
-                finish(error);
+                finish(clearError ? clearError : kevra::exceptionOf(r));
             });
         });
     });
-    return result;
+    return done.future();
 }
 
 QFuture<void> clearSettingKeys() {

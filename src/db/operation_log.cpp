@@ -6,10 +6,11 @@
 #include <stdexcept>
 
 #include <QCoreApplication>
-#include <QPromise>
 
 #include "db/dbs.h"
 #include "kevra/future.h"
+#include "utils/future_failure.h"
+#include "utils/future_flow.h"
 
 namespace tillora {
 
@@ -71,33 +72,6 @@ std::vector<LoggedWrite> decodeIntent(const Value &stored) {
         out.push_back(std::move(w));
     }
     return out;
-}
-
-// Completes when every future has; the first failure is the result.
-QFuture<void> allOf(const std::vector<QFuture<void>> &futures) {
-    if (futures.empty()) return kevra::readyFuture();
-    struct Join {
-        QPromise<void> promise;
-        size_t left = 0;
-        std::exception_ptr error;
-    };
-    auto join = std::make_shared<Join>();
-    join->left = futures.size();
-    join->promise.start();
-    QFuture<void> result = join->promise.future();
-    for (const QFuture<void> &f : futures) {
-        QFuture<void>(f).then(QtFuture::Launch::Sync, [join](QFuture<void> done) {
-            try {
-                done.waitForFinished();
-            } catch (...) {
-                if (!join->error) join->error = std::current_exception();
-            }
-            if (--join->left > 0) return;
-            if (join->error) join->promise.setException(join->error);
-            join->promise.finish();
-        });
-    }
-    return result;
 }
 
 // Issues the writes, one batch of puts and one of deletions per box. When finishing an intent, only
@@ -239,19 +213,9 @@ void finishAll(Done done) {
         written = kevra::readyFuture();
     }
     written.then(QtFuture::Launch::Sync, [key, done](QFuture<void> w) {
-        try {
-            w.waitForFinished();
-        } catch (...) {
-            done(std::current_exception());
-            return;
-        }
+        if (std::exception_ptr error = kevra::exceptionOf(w)) return done(error);
         DB::intents().deleteKey(key).then(QtFuture::Launch::Sync, [done](QFuture<void> removed) {
-            try {
-                removed.waitForFinished();
-            } catch (...) {
-                done(std::current_exception());
-                return;
-            }
+            if (std::exception_ptr error = kevra::exceptionOf(removed)) return done(error);
             finishAll(done);
         });
     });
@@ -260,18 +224,17 @@ void finishAll(Done done) {
 struct Operation : std::enable_shared_from_this<Operation> {
     QString name;
     OperationLog::Plan plan;
-    QPromise<void> promise;
+    kevra::Completion<void> done;
     std::function<void()> next;
     int64_t intentKey = 0;
     bool intentStored = false;
 
     void fail(std::exception_ptr error) {
-        promise.setException(error);
-        promise.finish();
+        done.fail(error);
         next();
     }
     void succeed() {
-        promise.finish();
+        done.succeed();
         next();
     }
 
@@ -320,18 +283,9 @@ struct Operation : std::enable_shared_from_this<Operation> {
         }
         auto self = shared_from_this();
         DB::intents().deleteKey(intentKey).then(QtFuture::Launch::Sync, [self, error](QFuture<void> removed) {
-            if (failureOfVoid(removed)) state().leftBehind = true;
+            if (failureOf(removed)) state().leftBehind = true;
             self->fail(error);
         });
-    }
-
-    static bool failureOfVoid(QFuture<void> f) {
-        try {
-            f.waitForFinished();
-            return false;
-        } catch (...) {
-            return true;
-        }
     }
 
     void logAndWrite(int round, const std::vector<BoxWrite> &planned) {
@@ -358,13 +312,11 @@ struct Operation : std::enable_shared_from_this<Operation> {
         } catch (...) {
             logged = kevra::failedFuture<void>(std::current_exception());
         }
-        logged.then(QtFuture::Launch::Sync, [self, round, writes](QFuture<void> done) {
-            try {
-                done.waitForFinished();
-            } catch (...) {
+        logged.then(QtFuture::Launch::Sync, [self, round, writes](QFuture<void> stored) {
+            if (std::exception_ptr error = kevra::exceptionOf(stored)) {
                 // Not logged, so nothing is written; an intent of an earlier round may still be there.
                 if (self->intentStored) state().leftBehind = true;
-                self->fail(std::current_exception());
+                self->fail(error);
                 return;
             }
             self->intentStored = true;
@@ -385,25 +337,23 @@ struct Operation : std::enable_shared_from_this<Operation> {
     void abandonQuietly() {
         auto self = shared_from_this();
         DB::intents().deleteKey(intentKey).then(QtFuture::Launch::Sync, [self](QFuture<void> removed) {
-            if (failureOfVoid(removed)) state().leftBehind = true;
+            if (failureOf(removed)) state().leftBehind = true;
             self->succeed();
         });
     }
 
     void write(const std::vector<LoggedWrite> &writes) {
         auto self = shared_from_this();
-        issueWrites(writes, false).then(QtFuture::Launch::Sync, [self](QFuture<void> done) {
-            try {
-                done.waitForFinished();
-            } catch (...) {
+        issueWrites(writes, false).then(QtFuture::Launch::Sync, [self](QFuture<void> written) {
+            if (std::exception_ptr error = kevra::exceptionOf(written)) {
                 // Some boxes hold the new values, some the old: the intent finishes it later.
                 state().leftBehind = true;
-                self->fail(std::current_exception());
+                self->fail(error);
                 return;
             }
             DB::intents().deleteKey(self->intentKey).then(QtFuture::Launch::Sync, [self](QFuture<void> removed) {
                 // Every write is stored; an intent left behind only writes nothing when finished.
-                if (failureOfVoid(removed)) state().leftBehind = true;
+                if (failureOf(removed)) state().leftBehind = true;
                 self->succeed();
             });
         });
@@ -416,8 +366,7 @@ QFuture<void> OperationLog::run(const QString &name, Plan plan) {
     auto op = std::make_shared<Operation>();
     op->name = name;
     op->plan = std::move(plan);
-    op->promise.start();
-    QFuture<void> result = op->promise.future();
+    QFuture<void> result = op->done.future();
     enqueue([op](std::function<void()> next) {
         op->next = std::move(next);
         op->start();
@@ -426,20 +375,15 @@ QFuture<void> OperationLog::run(const QString &name, Plan plan) {
 }
 
 QFuture<void> OperationLog::finishPending() {
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    QFuture<void> result = promise->future();
-    enqueue([promise](std::function<void()> next) {
-        finishAll([promise, next](std::exception_ptr error) {
-            if (error) {
-                state().leftBehind = true;
-                promise->setException(error);
-            }
-            promise->finish();
+    kevra::Completion<void> done;
+    enqueue([done](std::function<void()> next) {
+        finishAll([done, next](std::exception_ptr error) {
+            if (error) state().leftBehind = true;
+            done.settle(error);
             next();
         });
     });
-    return result;
+    return done.future();
 }
 
 QString OperationLog::boxName(const kevra::Box &box) {

@@ -6,8 +6,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QFutureWatcher>
-#include <QPromise>
 
 #include "db/archived_figures.h"
 #include "db/bill_db.h"
@@ -24,7 +22,7 @@ namespace {
 
 // A QFuture runs only one continuation: a second then() on the same future silently replaces the
 // first. The store shares futures (an opening in progress, a box's close), so everything here
-// waits through watchers, which may be many, and every caller gets a future of its own.
+// waits through kevra::whenFinished, which allows many, and every caller gets a future of its own.
 
 struct ArchiveUse {
     int users = 0;
@@ -38,54 +36,8 @@ ArchiveUse &archiveUse() {
 
 QObject *context() { return QCoreApplication::instance(); }
 
-template <typename T>
-void fail(const std::shared_ptr<QPromise<T>> &promise, std::exception_ptr error) {
-    promise->setException(error);
-    promise->finish();
-}
-
-// Runs then(future) on the UI thread once the future has finished.
-template <typename T, typename Then>
-void whenFinished(QFuture<T> future, Then then) {
-    auto *watcher = new QFutureWatcher<T>(context());
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, then]() mutable {
-        watcher->deleteLater();
-        then(watcher->future());
-    });
-    watcher->setFuture(future);
-}
-
-// Completes the promise as the future completes, result or error.
-template <typename T>
-void forward(QFuture<T> future, std::shared_ptr<QPromise<T>> promise) {
-    whenFinished(future, [promise](QFuture<T> f) {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                f.waitForFinished();
-            } else {
-                promise->addResult(f.result());
-            }
-        } catch (...) {
-            fail(promise, std::current_exception());
-            return;
-        }
-        promise->finish();
-    });
-}
-
-// Runs then(error) once the future has completed, with its error, or none.
-template <typename T, typename Then>
-void afterward(QFuture<T> future, Then then) {
-    whenFinished(future, [then](QFuture<T> f) mutable {
-        std::exception_ptr error;
-        try {
-            f.waitForFinished();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        then(error);
-    });
-}
+using kevra::exceptionOf;
+using kevra::whenFinished;
 
 QString monthKey(const QDate &d) { return QStringLiteral("%1-%2").arg(d.year()).arg(d.month()); }
 
@@ -146,7 +98,7 @@ struct ArchiveRun {
     bool figuresMatched = false;           // the figures matched the archive before this run wrote to it
     std::function<void(const ArchiveProgress &)> onProgress;
     kevra::BoxPtr archive;
-    std::shared_ptr<QPromise<void>> done;
+    kevra::Completion<void> done;
     std::function<void()> writeMonth;
 
     void report() const {
@@ -175,7 +127,7 @@ void finishRun(std::shared_ptr<ArchiveRun> run);
 
 void failRun(const std::shared_ptr<ArchiveRun> &run, std::exception_ptr error) {
     run->archive.reset();
-    afterward(SalesArchiver::releaseArchive(), [run, error](std::exception_ptr) { fail(run->done, error); });
+    whenFinished(SalesArchiver::releaseArchive(), context(), [run, error](QFuture<void>) { run->done.fail(error); });
 }
 
 // Reads the next share of the bills box and writes its older bills to the archive as they are
@@ -222,8 +174,8 @@ void moveShare(std::shared_ptr<ArchiveRun> run) {
     if (lastOlder) run->month = monthOf(run->values[*lastOlder]);
     run->next = end;
     try {
-        afterward(run->archive->putAll(entries), [run](std::exception_ptr error) {
-            if (error) return failRun(run, error);
+        whenFinished(run->archive->putAll(entries), context(), [run](QFuture<void> put) {
+            if (std::exception_ptr error = exceptionOf(put)) return failRun(run, error);
             run->report();
             moveShare(run);
         });
@@ -235,14 +187,14 @@ void moveShare(std::shared_ptr<ArchiveRun> run) {
 // Every moved bill is in the archive: they leave the bills box in one delete, the figures are
 // formed and the archive is given back.
 void finishRun(std::shared_ptr<ArchiveRun> run) {
-    auto fromBills = std::make_shared<QPromise<void>>();
-    fromBills->start();
+    kevra::Completion<void> fromBills;
     try {
-        forward(DB::bills().deleteAll(run->moved), fromBills);
+        fromBills.follow(DB::bills().deleteAll(run->moved));
     } catch (...) {
-        fail(fromBills, std::current_exception());
+        fromBills.fail(std::current_exception());
     }
-    afterward(fromBills->future(), [run](std::exception_ptr deleteError) {
+    whenFinished(fromBills.future(), context(), [run](QFuture<void> deleted) {
+        const std::exception_ptr deleteError = exceptionOf(deleted);
         auto formed = std::make_shared<std::optional<ArchivedFigures::Formed>>();
         if (!deleteError) {
             // Only the months this run adds to need forming again when the figures matched the
@@ -257,8 +209,12 @@ void finishRun(std::shared_ptr<ArchiveRun> run) {
         }
         run->archive.reset();
         run->known = KnownSales();
-        afterward(SalesArchiver::releaseArchive(), [run, deleteError, formed](std::exception_ptr closeError) {
-            if (deleteError || closeError) return fail(run->done, deleteError ? deleteError : closeError);
+        whenFinished(SalesArchiver::releaseArchive(), context(), [run, deleteError, formed](QFuture<void> closed) {
+            const std::exception_ptr closeError = exceptionOf(closed);
+            if (deleteError || closeError) {
+                run->done.fail(deleteError ? deleteError : closeError);
+                return;
+            }
             // The stamp is of the closed file. Figures that fail leave no stamp, so readers go to
             // the archive itself.
             if (*formed) {
@@ -276,14 +232,14 @@ void finishRun(std::shared_ptr<ArchiveRun> run) {
 // Scans the shared archive box once and releases it, also when the scan fails.
 template <typename T>
 QFuture<T> scanArchive(std::function<T(kevra::Box &)> scan) {
-    auto promise = std::make_shared<QPromise<T>>();
-    promise->start();
-    whenFinished(SalesArchiver::acquireArchive(), [promise, scan](QFuture<kevra::BoxPtr> opened) {
+    kevra::Completion<T> done;
+    whenFinished(SalesArchiver::acquireArchive(), context(), [done, scan](QFuture<kevra::BoxPtr> opened) {
         kevra::BoxPtr box;
         try {
             box = opened.result();
         } catch (...) {
-            return fail(promise, std::current_exception()); // nothing acquired, nothing to release
+            done.fail(std::current_exception()); // nothing acquired, nothing to release
+            return;
         }
         auto result = std::make_shared<std::optional<T>>();
         std::exception_ptr scanError;
@@ -292,13 +248,16 @@ QFuture<T> scanArchive(std::function<T(kevra::Box &)> scan) {
         } catch (...) {
             scanError = std::current_exception();
         }
-        afterward(SalesArchiver::releaseArchive(), [promise, result, scanError](std::exception_ptr closeError) {
-            if (scanError || closeError) return fail(promise, scanError ? scanError : closeError);
-            promise->addResult(std::move(**result));
-            promise->finish();
+        whenFinished(SalesArchiver::releaseArchive(), context(), [done, result, scanError](QFuture<void> closed) {
+            const std::exception_ptr closeError = exceptionOf(closed);
+            if (scanError || closeError) {
+                done.fail(scanError ? scanError : closeError);
+                return;
+            }
+            done.succeed(std::move(**result));
         });
     });
-    return promise->future();
+    return done.future();
 }
 
 } // namespace
@@ -308,26 +267,22 @@ int SalesArchiver::archiveUsers() { return archiveUse().users; }
 QFuture<kevra::BoxPtr> SalesArchiver::acquireArchive() {
     ArchiveUse &use = archiveUse();
     ++use.users;
-    auto promise = std::make_shared<QPromise<kevra::BoxPtr>>();
-    promise->start();
+    kevra::Completion<kevra::BoxPtr> acquired;
     if (!use.opening.isValid()) {
         // The store holds a new opening back until a close still in progress has released the file.
         use.opening = DB::engine().openBox(kArchiveBoxName);
-        whenFinished(use.opening, [generation = ++use.generation](QFuture<kevra::BoxPtr> f) {
-            try {
-                f.waitForFinished();
-            } catch (...) {
-                // A failed opening leaves no user behind: the next one tries again.
-                ArchiveUse &u = archiveUse();
-                if (u.generation == generation) {
-                    u.users = 0;
-                    u.opening = QFuture<kevra::BoxPtr>();
-                }
+        whenFinished(use.opening, context(), [generation = ++use.generation](QFuture<kevra::BoxPtr> f) {
+            if (!exceptionOf(f)) return;
+            // A failed opening leaves no user behind: the next one tries again.
+            ArchiveUse &u = archiveUse();
+            if (u.generation == generation) {
+                u.users = 0;
+                u.opening = QFuture<kevra::BoxPtr>();
             }
         });
     }
-    forward(use.opening, promise);
-    return promise->future();
+    acquired.follow(use.opening);
+    return acquired.future();
 }
 
 QFuture<void> SalesArchiver::releaseArchive() {
@@ -336,20 +291,19 @@ QFuture<void> SalesArchiver::releaseArchive() {
     if (--use.users > 0) return kevra::readyFuture();
     QFuture<kevra::BoxPtr> opening = std::exchange(use.opening, QFuture<kevra::BoxPtr>());
     if (!opening.isValid()) return kevra::readyFuture();
-    auto closed = std::make_shared<QPromise<void>>();
-    closed->start();
+    kevra::Completion<void> closed;
     auto close = [closed](QFuture<kevra::BoxPtr> f) {
         kevra::BoxPtr box;
         try {
             box = f.result();
         } catch (...) {
-            closed->finish(); // never opened, nothing to close
+            closed.succeed(); // never opened, nothing to close
             return;
         }
         try {
-            forward(box->close(), closed);
+            closed.follow(box->close());
         } catch (...) {
-            fail(closed, std::current_exception());
+            closed.fail(std::current_exception());
         }
     };
     // Closed at once when open, so an acquire right after this waits for the file instead of
@@ -357,8 +311,8 @@ QFuture<void> SalesArchiver::releaseArchive() {
     if (opening.isFinished())
         close(opening);
     else
-        whenFinished(opening, close);
-    return closed->future();
+        whenFinished(opening, context(), close);
+    return closed.future();
 }
 
 bool SalesArchiver::runIsDue() {
@@ -367,24 +321,23 @@ bool SalesArchiver::runIsDue() {
 }
 
 QFuture<void> SalesArchiver::archiveOldSales(std::function<void(const ArchiveProgress &)> onProgress) {
-    auto done = std::make_shared<QPromise<void>>();
-    done->start();
-    QFuture<void> result = done->future();
+    kevra::Completion<void> done;
+    QFuture<void> result = done.future();
     try {
         const QDateTime now = Clock::now();
         const QString key = monthKey(now.date());
         const Value last = DB::main().get("lastArchivedMonth");
         if (last.isString() && last.toString() == key) {
-            done->finish();
+            done.succeed();
             return result;
         }
         auto run = std::make_shared<ArchiveRun>(QDate(now.date().year(), now.date().month(), 1));
         run->done = done;
         run->writeMonth = [key, done] {
             try {
-                forward(DB::main().put("lastArchivedMonth", Value(key)), done);
+                done.follow(DB::main().put("lastArchivedMonth", Value(key)));
             } catch (...) {
-                fail(done, std::current_exception());
+                done.fail(std::current_exception());
             }
         };
         // Which bills are older needs only their creation texts, looked at on several threads.
@@ -415,16 +368,17 @@ QFuture<void> SalesArchiver::archiveOldSales(std::function<void(const ArchivePro
         run->onProgress = std::move(onProgress);
         run->month = monthOf(run->values[size_t(std::find(run->isOlder.begin(), run->isOlder.end(), 1) - run->isOlder.begin())]);
         run->report();
-        whenFinished(acquireArchive(), [run](QFuture<kevra::BoxPtr> opened) {
+        whenFinished(acquireArchive(), context(), [run](QFuture<kevra::BoxPtr> opened) {
             try {
                 run->archive = opened.result();
             } catch (...) {
-                return fail(run->done, std::current_exception());
+                run->done.fail(std::current_exception());
+                return;
             }
             moveShare(run);
         });
     } catch (...) {
-        fail(done, std::current_exception());
+        done.fail(std::current_exception());
     }
     return result;
 }

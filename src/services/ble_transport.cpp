@@ -12,10 +12,7 @@ BleTransport::BleTransport(LinkFactory links, ScannerFactory scanners, QObject *
       scanners_(scanners ? std::move(scanners) : ScannerFactory(makeQtBleScanner)) {}
 
 BleTransport::~BleTransport() {
-    for (Job &job : queue_) {
-        job.promise->setException(std::make_exception_ptr(PrintError(QStringLiteral("Printing was stopped"))));
-        job.promise->finish();
-    }
+    for (Job &job : queue_) job.done.fail(PrintError(QStringLiteral("Printing was stopped")));
 }
 
 int BleTransport::chunkSize(int mtu) { return mtu > 3 ? mtu - 3 : 20; }
@@ -27,11 +24,10 @@ bool BleTransport::isStandardService(const QBluetoothUuid &service) {
 }
 
 QFuture<void> BleTransport::send(const Bytes &bytes, const QString &address) {
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    queue_.push_back({bytes, address, promise});
+    kevra::Completion<void> done;
+    queue_.push_back({bytes, address, done});
     if (!busy_) runNext();
-    return promise->future();
+    return done.future();
 }
 
 void BleTransport::runNext() {
@@ -119,9 +115,10 @@ void BleTransport::finish(const std::optional<QString> &error) {
     queue_.pop_front();
     if (error) {
         dropLink(); // start the next send from a fresh connection
-        job.promise->setException(std::make_exception_ptr(PrintError(*error)));
+        job.done.fail(PrintError(*error));
+    } else {
+        job.done.succeed();
     }
-    job.promise->finish();
     busy_ = false;
     if (!queue_.empty()) QTimer::singleShot(0, this, [this] { runNext(); });
 }

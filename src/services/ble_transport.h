@@ -8,8 +8,8 @@
 
 #include <QFuture>
 #include <QObject>
-#include <QPromise>
 
+#include "kevra/future.h"
 #include "services/ble_link.h"
 #include "receipts/print_style.h"
 
@@ -50,7 +50,7 @@ private:
     struct Job {
         Bytes bytes;
         QString address;
-        std::shared_ptr<QPromise<void>> promise;
+        kevra::Completion<void> done;
     };
     struct Target {
         QBluetoothUuid service;

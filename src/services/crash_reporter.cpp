@@ -21,9 +21,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPromise>
 #include <QStandardPaths>
 
+#include "kevra/future.h"
 #include "services/back_office_config.h"
 #include "services/crash_reporter_config.h"
 #include "services/network_exchange.h"
@@ -249,9 +249,7 @@ QStringList CrashReporter::pendingReports() const {
 }
 
 QFuture<int> CrashReporter::sendPending() {
-    auto promise = std::make_shared<QPromise<int>>();
-    promise->start();
-    QFuture<int> future = promise->future();
+    kevra::Completion<int> done;
     const QStringList files = pendingReports();
     const bool https = isHttpsAddress(options_.endpoint.toString());
     if (!https && !options_.endpoint.isEmpty() && !files.isEmpty())
@@ -261,9 +259,8 @@ QFuture<int> CrashReporter::sendPending() {
     if (https && keyRefused && !files.isEmpty())
         qDebug() << "Crash reports not sent: the client key holds a control character";
     if (!https || keyRefused || files.isEmpty()) {
-        promise->addResult(0);
-        promise->finish();
-        return future;
+        done.succeed(0);
+        return done.future();
     }
     struct Tally {
         int remaining = 0;
@@ -274,10 +271,7 @@ QFuture<int> CrashReporter::sendPending() {
     for (const QString &path : files) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            if (--tally->remaining == 0) {
-                promise->addResult(tally->delivered);
-                promise->finish();
-            }
+            if (--tally->remaining == 0) done.succeed(tally->delivered);
             continue;
         }
         QNetworkRequest request = prototype;
@@ -287,7 +281,7 @@ QFuture<int> CrashReporter::sendPending() {
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         if (options_.ssl) request.setSslConfiguration(*options_.ssl);
         QNetworkReply *reply = network_->post(request, file.readAll());
-        connect(reply, &QNetworkReply::finished, this, [reply, path, promise, tally] {
+        connect(reply, &QNetworkReply::finished, this, [reply, path, done, tally] {
             reply->deleteLater();
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
@@ -298,13 +292,10 @@ QFuture<int> CrashReporter::sendPending() {
                 qDebug().nospace() << "Crash report not sent (network error " << int(reply->error()) << ", HTTP status "
                                    << status << ")";
             }
-            if (--tally->remaining == 0) {
-                promise->addResult(tally->delivered);
-                promise->finish();
-            }
+            if (--tally->remaining == 0) done.succeed(tally->delivered);
         });
     }
-    return future;
+    return done.future();
 }
 
 } // namespace tillora

@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QPromise>
 #include <QUrl>
 
 #include "configs/main_db.h"
@@ -41,10 +40,8 @@ QFuture<std::optional<QString>> downloadLogo(const DownloadService &downloads, c
 }
 
 QFuture<void> onEntryInitialization(const BackOfficeConfig &config) {
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    QFuture<void> done = promise->future();
-    auto finish = [promise] { promise->finish(); };
+    kevra::Completion<void> done;
+    auto finish = [done] { done.succeed(); };
     QObject *context = QCoreApplication::instance();
     downloadLogo(DownloadService(config), config.fileHostUrl).then(context, [context, finish](const std::optional<QString> &) {
         QFuture<void> cached;
@@ -62,7 +59,7 @@ QFuture<void> onEntryInitialization(const BackOfficeConfig &config) {
             finish();
         });
     });
-    return done;
+    return done.future();
 }
 
 QFuture<void> onEntryInitialization() { return onEntryInitialization(BackOfficeConfig::fromBuild()); }

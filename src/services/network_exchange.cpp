@@ -8,8 +8,8 @@
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QPromise>
 
+#include "kevra/future.h"
 #include "utils/outside_text.h"
 
 namespace tillora {
@@ -67,9 +67,7 @@ private:
 
 QFuture<HttpExchange> sendRequest(QNetworkRequest request, const QByteArray &verb, const QByteArray &body,
                                   const std::optional<QSslConfiguration> &ssl, std::optional<qint64> maxBodyBytes) {
-    auto promise = std::make_shared<QPromise<HttpExchange>>();
-    promise->start();
-    QFuture<HttpExchange> future = promise->future();
+    kevra::Completion<HttpExchange> done;
     if (ssl) request.setSslConfiguration(*ssl);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     auto *manager = new QNetworkAccessManager;
@@ -95,7 +93,7 @@ QFuture<HttpExchange> sendRequest(QNetworkRequest request, const QByteArray &ver
             }
         });
     }
-    QObject::connect(reply, &QNetworkReply::finished, manager, [promise, reply, manager, received, tooLarge, maxBodyBytes] {
+    QObject::connect(reply, &QNetworkReply::finished, manager, [done, reply, manager, received, tooLarge, maxBodyBytes] {
         HttpExchange exchange;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         exchange.status = status.isValid() ? status.toInt() : 0;
@@ -112,12 +110,11 @@ QFuture<HttpExchange> sendRequest(QNetworkRequest request, const QByteArray &ver
             exchange.delivered = error == QNetworkReply::NoError || (exchange.status != 0 && isStatusError(error));
             if (!exchange.delivered) exchange.failure = failureName(error);
         }
-        promise->addResult(exchange);
-        promise->finish();
+        done.succeed(exchange);
         reply->deleteLater();
         manager->deleteLater();
     });
-    return future;
+    return done.future();
 }
 
 bool setHeaderValue(QNetworkRequest &request, const QByteArray &name, const QString &value) {

@@ -6,9 +6,9 @@
 #include <QBluetoothDeviceInfo>
 #include <QLowEnergyController>
 #include <QLowEnergyService>
-#include <QPromise>
 #include <QTimer>
 
+#include "kevra/future.h"
 #include "services/ble_link.h"
 #include "services/printer_transport.h"
 
@@ -18,36 +18,26 @@ namespace {
 
 constexpr int kStepTimeoutMs = 15000;
 
-// One pending step: a promise settled once, and a context whose deletion drops the step's signal
+// One pending step: a completion settled once, and a context whose deletion drops the step's signal
 // connections.
 template <typename T>
 struct Step {
-    std::shared_ptr<QPromise<T>> promise = std::make_shared<QPromise<T>>();
+    kevra::Completion<T> done;
     QObject *context;
-    std::shared_ptr<bool> settled = std::make_shared<bool>(false);
 
     explicit Step(QObject *parent) : context(new QObject(parent)) {
-        promise->start();
         QTimer::singleShot(kStepTimeoutMs, context, [s = *this]() mutable {
             s.fail(QStringLiteral("The printer did not answer in time"));
         });
     }
     void fail(const QString &reason) const {
-        if (*settled) return;
-        *settled = true;
-        promise->setException(std::make_exception_ptr(PrintError(reason)));
-        promise->finish();
-        context->deleteLater();
+        if (done.fail(PrintError(reason))) context->deleteLater();
     }
     template <typename... V>
     void succeed(V &&...value) const {
-        if (*settled) return;
-        *settled = true;
-        if constexpr (sizeof...(V) > 0) promise->addResult(std::forward<V>(value)...);
-        promise->finish();
-        context->deleteLater();
+        if (done.succeed(std::forward<V>(value)...)) context->deleteLater();
     }
-    QFuture<T> future() const { return promise->future(); }
+    QFuture<T> future() const { return done.future(); }
 };
 
 class QtBleLink : public BleLink {

@@ -4,7 +4,6 @@
 
 #include <QDebug>
 #include <QJsonObject>
-#include <QPromise>
 
 #include "configs/main_db.h"
 #include "db/dbs.h"
@@ -100,12 +99,8 @@ QFuture<BackOfficeReply> SyncService::postReport() const {
     }
 
     // The business day began last month: its bills may have moved to the archive at start-up.
-    auto promise = std::make_shared<QPromise<BackOfficeReply>>();
-    promise->start();
-    auto finishWith = [promise](const BackOfficeReply &reply) {
-        promise->addResult(reply);
-        promise->finish();
-    };
+    kevra::Completion<BackOfficeReply> done;
+    auto finishWith = [done](const BackOfficeReply &reply) { done.succeed(reply); };
     SalesArchiver::acquireArchive()
         .then(QCoreApplication::instance(),
               [now, postFields, finishWith](kevra::BoxPtr archive) {
@@ -119,7 +114,7 @@ QFuture<BackOfficeReply> SyncService::postReport() const {
                   postFields(fields).then(QCoreApplication::instance(), finishWith);
               })
         .onFailed(QCoreApplication::instance(), [finishWith] { finishWith({}); });
-    return promise->future();
+    return done.future();
 }
 
 QFuture<SyncOutcome> SyncService::syncSalesData() const {

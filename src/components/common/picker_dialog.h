@@ -5,10 +5,10 @@
 
 #include <QFuture>
 #include <QPointer>
-#include <QPromise>
 
 #include "components/common/overlay_dialog.h"
 #include "controllers/app_context.h"
+#include "kevra/future.h"
 
 namespace tillora {
 
@@ -18,9 +18,7 @@ namespace tillora {
 // away with the dialog still open.
 template <typename T, typename Picker, typename ChosenSignal>
 QFuture<std::optional<T>> openPickerDialog(QWidget *context, Picker *picker, ChosenSignal chosen) {
-    auto promise = std::make_shared<QPromise<std::optional<T>>>();
-    promise->start();
-    QFuture<std::optional<T>> future = promise->future();
+    kevra::Completion<std::optional<T>> done;
     QWidget *host = AppContext::instance().mainWindow() ? nullptr : context;
     auto *dialog = new OverlayDialog(picker, true, host);
     auto answer = std::make_shared<std::optional<T>>();
@@ -30,15 +28,11 @@ QFuture<std::optional<T>> openPickerDialog(QWidget *context, Picker *picker, Cho
         if (guard) guard->accept();
     });
     QObject::connect(picker, &Picker::cancelled, dialog, &OverlayDialog::reject);
-    auto settle = [promise, answer] {
-        if (promise->future().isFinished()) return;
-        promise->addResult(*answer);
-        promise->finish();
-    };
+    auto settle = [done, answer] { done.succeed(*answer); }; // the first of finished and destroyed
     QObject::connect(dialog, &OverlayDialog::finished, dialog, settle);
     QObject::connect(dialog, &QObject::destroyed, settle);
     dialog->open();
-    return future;
+    return done.future();
 }
 
 } // namespace tillora

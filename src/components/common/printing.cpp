@@ -2,9 +2,9 @@
 #include "components/common/printing.h"
 
 #include <QCoreApplication>
-#include <QPromise>
 
 #include "controllers/async.h"
+#include "kevra/future.h"
 #include "receipts/receipt_configs.h"
 #include "services/printer_service.h"
 #include "utils/future_failure.h"
@@ -27,30 +27,23 @@ std::optional<PrinterDevice> defaultPrinter(bool *failed) {
     }
 }
 
-// Sends the bytes and settles the promise after the send, with a red message when it failed.
-void send(const Bytes &bytes, const PrinterDevice &device, const QString &failurePrefix,
-          std::shared_ptr<QPromise<void>> done) {
+// Sends the bytes and completes after the send, with a red message when it failed.
+void send(const Bytes &bytes, const PrinterDevice &device, const QString &failurePrefix, kevra::Completion<void> done) {
     auto service = std::make_shared<PrinterService>();
     onUiThread(service->printUSB(bytes, device), [service, done, failurePrefix](QFuture<void> sent) {
         if (const auto error = failureOf(sent)) showFailure(failurePrefix + *error);
-        done->finish();
+        done.succeed();
     });
-}
-
-std::shared_ptr<QPromise<void>> startedPromise() {
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    return promise;
 }
 
 } // namespace
 
 QFuture<void> printOnDefaultPrinter(QFuture<Bytes> bytes, MissingPrinterNotice notice) {
-    auto done = startedPromise();
+    kevra::Completion<void> done;
     onUiThread(bytes, [done, notice](QFuture<Bytes> built) {
         if (const auto error = failureOf(built)) {
             showFailure(QStringLiteral("Could not print: %1").arg(*error));
-            done->finish();
+            done.succeed();
             return;
         }
         bool failed = false;
@@ -58,33 +51,33 @@ QFuture<void> printOnDefaultPrinter(QFuture<Bytes> bytes, MissingPrinterNotice n
         if (!device) {
             if (!failed && notice == MissingPrinterNotice::notFound) showFailure(QStringLiteral("No printer found"));
             if (!failed && notice == MissingPrinterNotice::notConfigured) notConfigured();
-            done->finish();
+            done.succeed();
             return;
         }
         send(built.result(), *device, QStringLiteral("Could not print: "), done);
     });
-    return done->future();
+    return done.future();
 }
 
 QFuture<void> openDrawer() {
-    auto done = startedPromise();
+    kevra::Completion<void> done;
     bool failed = false;
     const std::optional<PrinterDevice> device = defaultPrinter(&failed);
     if (!device) {
         if (!failed) notConfigured();
-        done->finish();
-        return done->future();
+        done.succeed();
+        return done.future();
     }
     Bytes pulse;
     try {
         pulse = ReceiptConfigs::getGenerator().drawerPulse();
     } catch (const std::exception &e) {
         showFailure(QStringLiteral("Could not open the drawer: %1").arg(QString::fromUtf8(e.what())));
-        done->finish();
-        return done->future();
+        done.succeed();
+        return done.future();
     }
     send(pulse, *device, QStringLiteral("Could not open the drawer: "), done);
-    return done->future();
+    return done.future();
 }
 
 } // namespace tillora

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <QPromise>
-
 #include "kevra/binary/loaded_bytes.h"
 #include "kevra/box/box_listenable.h"
 #include "kevra/box/kevra_impl.h"
@@ -222,16 +220,11 @@ QFuture<void> BoxBaseImpl::deleteAll(const std::vector<Key> &keys) {
 QFuture<int64_t> BoxBaseImpl::add(const Value &value) {
     if (!open_) return failedFuture<int64_t>(KevraError(QStringLiteral("Box has already been closed.")));
     const int64_t key = keystore_.autoIncrement();
-    auto promise = std::make_shared<QPromise<int64_t>>();
-    promise->start();
-    put(Key(key), value).then(QtFuture::Launch::Sync, [promise, key] {
-        promise->addResult(key);
-        promise->finish();
-    }).onFailed([promise] {
-        promise->setException(std::current_exception());
-        promise->finish();
+    Completion<int64_t> done;
+    put(Key(key), value).then(QtFuture::Launch::Sync, [done, key] { done.succeed(key); }).onFailed([done] {
+        done.fail(std::current_exception());
     });
-    return promise->future();
+    return done.future();
 }
 
 QFuture<void> BoxBaseImpl::writeFrames(std::vector<FramePtr> frames) {
@@ -243,24 +236,18 @@ QFuture<void> BoxBaseImpl::writeFrames(std::vector<FramePtr> frames) {
         return failedFuture<void>(std::current_exception());
     }
     if (!keystore_.beginTransaction(frames)) return readyFuture();
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    QFuture<void> future = promise->future();
+    Completion<void> done;
     auto self = shared_from_this();
-    backend_->writeFrames(std::move(frames), [self, promise](std::exception_ptr error) {
+    backend_->writeFrames(std::move(frames), [self, done](std::exception_ptr error) {
         if (error) {
             self->keystore_.cancelTransaction();
-            promise->setException(error);
-            promise->finish();
+            done.fail(error);
             return;
         }
         self->keystore_.commitTransaction();
-        self->performCompactionIfNeeded([promise](std::exception_ptr compactionError) {
-            if (compactionError) promise->setException(compactionError);
-            promise->finish();
-        });
+        self->performCompactionIfNeeded([done](std::exception_ptr compactionError) { done.settle(compactionError); });
     });
-    return future;
+    return done.future();
 }
 
 void BoxBaseImpl::performCompactionIfNeeded(Done done) {
@@ -289,61 +276,47 @@ void BoxBaseImpl::compactThen(Done done) {
 
 QFuture<void> BoxBaseImpl::flush() {
     if (!open_) return readyFuture();
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    QFuture<void> future = promise->future();
+    Completion<void> done;
     // The box's file work runs in call order, so an empty task runs after every write before it.
-    backend_->sync().syncWrite([] {}, [promise](std::exception_ptr) { promise->finish(); });
-    return future;
+    backend_->sync().syncWrite([] {}, [done](std::exception_ptr) { done.succeed(); });
+    return done.future();
 }
 
 QFuture<void> BoxBaseImpl::compact() {
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    QFuture<void> future = promise->future();
-    compactThen([promise](std::exception_ptr error) {
-        if (error) promise->setException(error);
-        promise->finish();
-    });
-    return future;
+    Completion<void> done;
+    compactThen([done](std::exception_ptr error) { done.settle(error); });
+    return done.future();
 }
 
 QFuture<int64_t> BoxBaseImpl::clear() {
     if (!open_) return failedFuture<int64_t>(KevraError(QStringLiteral("Box has already been closed.")));
-    auto promise = std::make_shared<QPromise<int64_t>>();
-    promise->start();
-    QFuture<int64_t> future = promise->future();
+    Completion<int64_t> done;
     auto self = shared_from_this();
-    backend_->clear([self, promise](std::exception_ptr error) {
-        if (error) {
-            promise->setException(error);
-        } else {
-            promise->addResult(self->keystore_.clear());
-        }
-        promise->finish();
+    backend_->clear([self, done](std::exception_ptr error) {
+        if (error)
+            done.fail(error);
+        else
+            done.succeed(self->keystore_.clear());
     });
-    return future;
+    return done.future();
 }
 
 QFuture<void> BoxBaseImpl::close() {
     if (!open_) return readyFuture();
     open_ = false;
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    QFuture<void> future = promise->future();
+    Completion<void> done;
     keystore_.close();
     if (engine_) {
         engine_->unregisterBox(name_);
         engine_->boxClosing(name_);
     }
     auto self = shared_from_this();
-    backend_->close([self, promise](std::exception_ptr error) {
+    backend_->close([self, done](std::exception_ptr error) {
         // The engine may be gone when a box outlives it (tests, shutdown).
         if (self->engine_ && !self->engineAlive_.expired()) self->engine_->boxClosed(self->name_);
-        if (error) promise->setException(error);
-        promise->finish();
+        done.settle(error);
     });
-    return future;
+    return done.future();
 }
 
 Subscription BoxBaseImpl::watch(std::function<void(const BoxEvent &)> onEvent, std::function<void()> onDone) {

@@ -1,7 +1,5 @@
 #include "kevra/box/kevra_impl.h"
 
-#include <QPromise>
-
 #include "kevra/box/box_impl.h"
 #include "kevra/error.h"
 #include "kevra/future.h"
@@ -48,11 +46,10 @@ QFuture<BoxPtr> KevraImpl::openBox(const QString &name) {
     const QString n = name.toLower();
     if (auto it = boxes_.find(n); it != boxes_.end()) return readyFuture<BoxPtr>(it->second);
 
-    auto promise = std::make_shared<QPromise<BoxPtr>>();
-    promise->start();
-    QFuture<BoxPtr> future = promise->future();
+    Completion<BoxPtr> waiter;
+    QFuture<BoxPtr> future = waiter.future();
     auto [it, first] = opening_.try_emplace(n);
-    it->second.push_back(promise);
+    it->second.push_back(waiter);
     if (!first) return future; // shares the opening under way
 
     // The file work starts on a later turn; a box of the same name still closing releases its file first.
@@ -79,18 +76,12 @@ void KevraImpl::startOpening(const QString &n) {
         box = std::make_shared<BoxImpl>(n, this, std::move(backend));
         box->initialize();
         boxes_[n] = box;
-        for (auto &p : waiters) {
-            p->addResult(std::static_pointer_cast<Box>(box));
-            p->finish();
-        }
+        for (auto &waiter : waiters) waiter.succeed(std::static_pointer_cast<Box>(box));
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         // Releases the handles and the lock file; the box was never registered.
         if (box) box->close();
-        for (auto &p : waiters) {
-            p->setException(error);
-            p->finish();
-        }
+        for (auto &waiter : waiters) waiter.fail(error);
     }
 }
 

@@ -5,14 +5,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include <QPromise>
-
 #include <QFuture>
 #include <QString>
 
 #include "kevra/backend/storage_backend_vm.h"
 #include "kevra/binary/type_registry.h"
 #include "kevra/box/box.h"
+#include "kevra/future.h"
 
 namespace kevra {
 
@@ -45,7 +44,7 @@ public:
 
 private:
     // A QFuture takes one continuation only, so every caller of an opening gets a promise of its own.
-    using Waiters = std::vector<std::shared_ptr<QPromise<BoxPtr>>>;
+    using Waiters = std::vector<Completion<BoxPtr>>;
     void startOpening(const QString &name);
 
     std::unordered_map<QString, std::shared_ptr<BoxBaseImpl>> boxes_;

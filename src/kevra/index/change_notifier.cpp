@@ -1,7 +1,8 @@
 #include "kevra/index/change_notifier.h"
 
 #include <QCoreApplication>
-#include <QPromise>
+
+#include "kevra/future.h"
 
 namespace kevra {
 
@@ -19,7 +20,7 @@ struct ChangeNotifier::State : std::enable_shared_from_this<ChangeNotifier::Stat
     bool scheduled = false;
     bool closed = false;
     bool done = false;
-    std::vector<std::shared_ptr<QPromise<void>>> closeWaiters;
+    std::vector<Completion<void>> closeWaiters;
 
     void schedule() {
         if (scheduled) return;
@@ -63,7 +64,7 @@ struct ChangeNotifier::State : std::enable_shared_from_this<ChangeNotifier::Stat
             listeners.clear();
             for (auto &l : finished)
                 if (l.onDone) l.onDone();
-            for (auto &p : closeWaiters) p->finish();
+            for (auto &waiter : closeWaiters) waiter.succeed();
             closeWaiters.clear();
         }
     }
@@ -127,15 +128,14 @@ Subscription ChangeNotifier::listen(std::function<void(const BoxEvent &)> onEven
 
 QFuture<void> ChangeNotifier::close() {
     State &s = *state_;
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    QFuture<void> f = promise->future();
+    Completion<void> waiter;
+    QFuture<void> f = waiter.future();
     if (s.done) {
-        promise->finish();
+        waiter.succeed();
         return f;
     }
     s.closed = true;
-    s.closeWaiters.push_back(promise);
+    s.closeWaiters.push_back(waiter);
     s.schedule();
     if (!s.scheduled) s.deliver(); // no event loop to wait for
     return f;

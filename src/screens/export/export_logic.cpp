@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QPromise>
 #include <QThreadPool>
 
 #include "db/category_db.h"
@@ -17,6 +16,7 @@
 #include "utils/clock.h"
 #include "utils/date_pattern.h"
 #include "utils/error_text.h"
+#include "utils/future_flow.h"
 
 namespace tillora {
 
@@ -47,16 +47,8 @@ QFuture<Outcome> guarded(const QString &what, F &&run) {
 // build must not touch a box: what it needs of one is read before.
 QFuture<Outcome> buildThenSave(std::function<ExportSheet()> build, const QString &namePrefix) {
     using Built = std::shared_ptr<xlsx::XlsxWorkbook>;
-    auto promise = std::make_shared<QPromise<Built>>();
-    promise->start();
-    QFuture<Built> built = promise->future();
-    ExportLogic::workers().start([promise, build = std::move(build)] {
-        try {
-            promise->addResult(std::make_shared<xlsx::XlsxWorkbook>(ExportLogic::workbookOf(build())));
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
+    QFuture<Built> built = runOnWorker(ExportLogic::workers(), [build = std::move(build)]() -> Built {
+        return std::make_shared<xlsx::XlsxWorkbook>(ExportLogic::workbookOf(build()));
     });
     return built
         .then(QCoreApplication::instance(),
@@ -133,20 +125,11 @@ QFuture<Outcome> ExportLogic::_saveExcel(xlsx::XlsxWorkbook workbook, const QStr
     // The dialog asked about the path it answered; one we lengthened may name another file.
     if (path != *chosen && QFileInfo::exists(path) && !chooser.confirmReplace(path)) return cancelled();
 
-    auto promise = std::make_shared<QPromise<Outcome>>();
-    promise->start();
-    QFuture<Outcome> done = promise->future();
     // The file work runs off the UI thread so the progress dialog keeps turning.
-    workers().start([promise, book = std::move(book), path] {
-        try {
-            book->save(path);
-            promise->addResult(Outcome{});
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
+    return runOnWorker(workers(), [book = std::move(book), path] {
+        book->save(path);
+        return Outcome{};
     });
-    return done;
 }
 
 } // namespace tillora

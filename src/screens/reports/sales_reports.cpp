@@ -17,6 +17,7 @@
 #include "configs/main_db.h"
 #include "controllers/async.h"
 #include "db/reports_db.h"
+#include "kevra/future.h"
 #include "models/payment_status.h"
 #include "receipts/sales_report_receipt_controller.h"
 #include "screens/reports/sales_charts.h"
@@ -279,28 +280,27 @@ void SalesReports::rebuild() {
 
 QFuture<void> SalesReports::printReport() {
     const QDateTime date = selectedDate_;
-    auto done = std::make_shared<QPromise<void>>();
-    done->start();
+    kevra::Completion<void> done;
     // The print goes on when the page is left.
     onUiThread(attempt([date] { return billsForBusinessDay(date); }), [date, done](QFuture<std::vector<BillModel>> found) {
         if (const std::optional<QString> failure = failureOf(found)) {
             showFailure(readFailureText(QStringLiteral("the sales"), *failure));
-            done->finish();
+            done.succeed();
             return;
         }
         const std::vector<BillModel> bills = found.result();
         if (bills.empty()) {
             showFailure(QStringLiteral("No sales found for this date"));
-            done->finish();
+            done.succeed();
             return;
         }
         QFuture<Bytes> bytes = attempt([&] {
             return SalesReportReceiptController().generateSalesReport(bills, MainDB::storeClosingTime(), date,
                                                                       MainDB::storeOpeningTime());
         });
-        onUiThread(printOnDefaultPrinter(bytes, MissingPrinterNotice::notFound), [done](QFuture<void>) { done->finish(); });
+        onUiThread(printOnDefaultPrinter(bytes, MissingPrinterNotice::notFound), [done](QFuture<void>) { done.succeed(); });
     });
-    return done->future();
+    return done.future();
 }
 
 } // namespace tillora

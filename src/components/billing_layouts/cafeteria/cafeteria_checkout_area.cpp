@@ -6,7 +6,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPromise>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -278,16 +277,14 @@ QFuture<void> CafeteriaCheckoutArea::processSave(const std::optional<AppUser> &d
     saving_ = true;
     refreshButtons();
 
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    QFuture<void> done = promise->future();
+    kevra::Completion<void> done;
     QPointer<CafeteriaCheckoutArea> self(this);
-    auto finish = [self, promise] {
+    auto finish = [self, done] {
         if (self) {
             self->saving_ = false;
             self->refreshButtons();
         }
-        promise->finish();
+        done.succeed();
     };
 
     const std::optional<RestaurantTable> table =
@@ -324,7 +321,7 @@ QFuture<void> CafeteriaCheckoutArea::processSave(const std::optional<AppUser> &d
             finish();
         });
     });
-    return done;
+    return done.future();
 }
 
 } // namespace tillora

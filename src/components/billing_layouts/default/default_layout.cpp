@@ -3,7 +3,6 @@
 #include <exception>
 #include <memory>
 
-#include <QPromise>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -210,25 +209,24 @@ QFuture<void> DefaultLayout::processSave(const std::optional<AppUser> &driver, b
         receipt.tax = f.tax;
         receipt.discount = f.cappedDiscount;
     }
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
+    kevra::Completion<void> done;
     QPointer<DefaultLayout> self(this);
     // Continued on the application: the messages must show even when the counter went away.
-    onUiThread(stored, [self, order, receipt, print, promise](QFuture<void> done) mutable {
+    onUiThread(stored, [self, order, receipt, print, done](QFuture<void> storeDone) mutable {
         if (self) {
             self->saving_ = false;
             self->refresh();
         }
-        if (failedAsNoLongerActive(done)) {
+        if (failedAsNoLongerActive(storeDone)) {
             // Its lines were billed already: kept in the cart they would be sold again.
             showNotice(OrderNoLongerActive().what());
             if (self) self->finishSale();
-            promise->finish();
+            done.succeed();
             return;
         }
-        if (const std::optional<QString> error = failureOf(done)) {
+        if (const std::optional<QString> error = failureOf(storeDone)) {
             showFailure(QStringLiteral("Failed to save order"), *error);
-            promise->finish();
+            done.succeed();
             return;
         }
         if (print) {
@@ -242,9 +240,9 @@ QFuture<void> DefaultLayout::processSave(const std::optional<AppUser> &driver, b
         }
         showSuccess(QStringLiteral("Order saved successfully"));
         if (self) self->finishSale();
-        promise->finish();
+        done.succeed();
     });
-    return promise->future();
+    return done.future();
 }
 
 BillingLayout *createDefaultLayout(CartActions actions, QWidget *parent) {
