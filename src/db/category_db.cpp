@@ -19,12 +19,7 @@ std::vector<Category> allCategories() {
 ReadResult<std::vector<Category>> CategoryDB::getAllCategories() { return readOrError(allCategories); }
 
 ReadResult<std::vector<Category>> CategoryDB::getActiveCategories() {
-    return readOrError([] {
-        std::vector<Category> active;
-        for (Category &c : allCategories())
-            if (c.isActive) active.push_back(std::move(c));
-        return active;
-    });
+    return readWhere(allCategories, [](const Category &c) { return c.isActive; });
 }
 
 QFuture<void> CategoryDB::saveCategory(const Category &category) {

@@ -50,12 +50,7 @@ QFuture<void> ProductDB::saveProducts(const std::vector<Product> &products, std:
 QFuture<void> ProductDB::deleteProduct(const QString &id) { return DB::products().deleteKey(id); }
 
 ReadResult<std::vector<Product>> ProductDB::getProductsByCategory(const QString &categoryId) {
-    return readOrError([&] {
-        std::vector<Product> found;
-        for (Product &p : allProducts())
-            if (p.category == categoryId) found.push_back(std::move(p));
-        return found;
-    });
+    return readWhere(allProducts, [&](const Product &p) { return p.category == categoryId; });
 }
 
 std::vector<size_t> mostUsedRanking(const std::vector<const Product *> &products, int limit) {

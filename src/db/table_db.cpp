@@ -57,12 +57,7 @@ std::optional<RestaurantTable> TableDB::getTable(const QString &id) {
 }
 
 ReadResult<std::vector<RestaurantTable>> TableDB::getTablesBySection(const QString &sectionId) {
-    return readOrError([&] {
-        std::vector<RestaurantTable> result;
-        for (RestaurantTable &table : allTables())
-            if (table.sectionId == sectionId) result.push_back(std::move(table));
-        return result;
-    });
+    return readWhere(allTables, [&](const RestaurantTable &table) { return table.sectionId == sectionId; });
 }
 
 QFuture<void> TableDB::saveTable(const RestaurantTable &table) {

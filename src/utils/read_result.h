@@ -38,6 +38,18 @@ auto readOrError(F &&read) -> ReadResult<std::invoke_result_t<F>> {
     }
 }
 
+// Runs a synchronous list read and keeps the elements `keep` accepts, in list order; a failed read
+// is kept as a value, as with readOrError.
+template <typename F, typename Keep>
+auto readWhere(F &&read, Keep &&keep) -> ReadResult<std::invoke_result_t<F>> {
+    return readOrError([&] {
+        std::invoke_result_t<F> kept;
+        for (auto &item : std::forward<F>(read)())
+            if (keep(std::as_const(item))) kept.push_back(std::move(item));
+        return kept;
+    });
+}
+
 // "Could not read <what>: <reason>", the one text a screen shows when its data cannot be read.
 inline QString readFailureText(const QString &what, const QString &reason) {
     return QStringLiteral("Could not read %1: %2").arg(what, reason);

@@ -16,6 +16,7 @@
 #include "db/dbs.h"
 #include "db/kot_option_db.h"
 #include "db/table_db.h"
+#include "gallery_support.h"
 
 using namespace tillora;
 
@@ -24,11 +25,7 @@ namespace {
 class CafeteriaGallery : public test::CafeteriaTest {};
 
 TEST_F(CafeteriaGallery, DISABLED_Grab) {
-    const QString out = qEnvironmentVariable("TILLORA_SHOTS", QDir::temp().filePath("tillora_shots"));
-    QDir().mkpath(out);
-    installAssets();
-    qApp->setPalette(theme::palette());
-    qApp->setStyleSheet(theme::applicationSheet());
+    const QString out = test::brandedShots();
     wait(DB::main().put("branchCurrency", kevra::Value(QString("AED"))));
     activate(addon_ids::tables);
     activate(addon_ids::kot);
@@ -99,11 +96,7 @@ TEST_F(CafeteriaGallery, DISABLED_Grab) {
 
 // The counter when its categories and kitchen options cannot be read.
 TEST_F(CafeteriaGallery, DISABLED_UnreadableData) {
-    const QString out = qEnvironmentVariable("TILLORA_SHOTS", QDir::temp().filePath("tillora_shots"));
-    QDir().mkpath(out);
-    installAssets();
-    qApp->setPalette(theme::palette());
-    qApp->setStyleSheet(theme::applicationSheet());
+    const QString out = test::brandedShots();
     activate(addon_ids::kot);
     product("Espresso", 8, "", std::nullopt, 3);
     wait(DB::categories().put("broken", kevra::Value(QString("not a category"))));

@@ -22,6 +22,7 @@
 #include "components/common/theme.h"
 #include "components/month_picker.h"
 #include "ui_test_support.h"
+#include "gallery_support.h"
 
 using namespace tillora;
 
@@ -30,11 +31,7 @@ namespace {
 class ComponentsGallery : public test::UiTest {};
 
 TEST_F(ComponentsGallery, DISABLED_Grab) {
-    const QString out = qEnvironmentVariable("TILLORA_SHOTS", QDir::temp().filePath("tillora_shots"));
-    QDir().mkpath(out);
-    installAssets();
-    qApp->setPalette(theme::palette());
-    qApp->setStyleSheet(theme::applicationSheet());
+    const QString out = test::brandedShots();
 
     auto *pageWidget = new QWidget;
     auto *grid = new QGridLayout(pageWidget);

@@ -11,16 +11,23 @@
 
 namespace tillora::test {
 
+// Puts the application in the product's own look and returns the folder for its pictures,
+// $TILLORA_SHOTS (made if missing).
+inline QString brandedShots() {
+    const QString out = qEnvironmentVariable("TILLORA_SHOTS", QDir::temp().filePath("tillora_shots"));
+    QDir().mkpath(out);
+    installAssets();
+    qApp->setPalette(theme::palette());
+    qApp->setStyleSheet(theme::applicationSheet());
+    return out;
+}
+
 // A fixture for pictures of the screens in the product's own look; they go to $TILLORA_SHOTS.
 class GalleryTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        out = qEnvironmentVariable("TILLORA_SHOTS", QDir::temp().filePath("tillora_shots"));
-        QDir().mkpath(out);
-        installAssets();
-        qApp->setPalette(theme::palette());
-        qApp->setStyleSheet(theme::applicationSheet());
+        out = brandedShots();
     }
     void TearDown() override {
         qApp->setStyleSheet(QString());

@@ -11,17 +11,14 @@
 #include "db/addons_db.h"
 #include "screens/more/more_index.h"
 #include "ui_test_support.h"
+#include "gallery_support.h"
 
 using namespace tillora;
 
 class MoreGallery : public test::UiTest {};
 
 TEST_F(MoreGallery, DISABLED_Grab) {
-    const QString out = qEnvironmentVariable("TILLORA_SHOTS", QDir::temp().filePath("tillora_shots"));
-    QDir().mkpath(out);
-    installAssets();
-    qApp->setPalette(theme::palette());
-    qApp->setStyleSheet(theme::applicationSheet());
+    const QString out = test::brandedShots();
     wait(DB::main().put("licenseShopType", kevra::Value("cafe")));
     for (const char *id : {addon_ids::tables, addon_ids::credits, addon_ids::kot})
         wait(AddonsDB::setAddonActive(id, true));

@@ -7,6 +7,7 @@
 #include "app/assets.h"
 #include "components/common/theme.h"
 #include "print_settings_support.h"
+#include "gallery_support.h"
 
 using namespace tillora;
 
@@ -15,11 +16,7 @@ namespace {
 class PrintSettingsGallery : public test::PrintSettingsFixture {};
 
 TEST_F(PrintSettingsGallery, DISABLED_Grab) {
-    const QString out = qEnvironmentVariable("TILLORA_SHOTS", QDir::temp().filePath("tillora_shots"));
-    QDir().mkpath(out);
-    installAssets();
-    qApp->setPalette(theme::palette());
-    qApp->setStyleSheet(theme::applicationSheet());
+    const QString out = test::brandedShots();
 
     PrintSettings *print = showInSettings();
     QTest::qWait(50);

@@ -10,6 +10,7 @@
 #include "screens/settings/factory_reset.h"
 #include "screens/settings/settings_page.h"
 #include "ui_test_support.h"
+#include "gallery_support.h"
 
 using namespace tillora;
 
@@ -24,11 +25,7 @@ OverlayDialog *shownDialog(QWidget *window) {
 }
 
 TEST_F(SettingsGallery, DISABLED_Grab) {
-    const QString out = qEnvironmentVariable("TILLORA_SHOTS", QDir::temp().filePath("tillora_shots"));
-    QDir().mkpath(out);
-    installAssets();
-    qApp->setPalette(theme::palette());
-    qApp->setStyleSheet(theme::applicationSheet());
+    const QString out = test::brandedShots();
 
     auto *page = new SettingsPage;
     navigator->replaceAll(page);
