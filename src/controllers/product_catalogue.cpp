@@ -149,6 +149,7 @@ void ProductCatalogue::install(std::vector<Product> products) {
     try {
         DB::products().releaseLoadedBytes();
     } catch (...) {
+        // Only memory is at stake: the products were read, so there is nothing to tell the user.
         qDebug().noquote() << "Products box keeps its loaded bytes: " + errorText(std::current_exception());
     }
 #ifdef __GLIBC__

@@ -105,7 +105,6 @@ public:
         map_.append(fieldKey(key), value ? Value(*value) : Value());
         return *this;
     }
-    Map build() const { return map_; }
     operator Map() const { return map_; }
 
 private:

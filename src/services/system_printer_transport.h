@@ -30,7 +30,6 @@ public:
     void unsubscribe(int subscription) override;
 
     void setDiscoveryInterval(int ms) { timer_.setInterval(ms); }
-    BleTransport &bluetooth() { return *ble_; }
 
 private:
     void emitDevices();

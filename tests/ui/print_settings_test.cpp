@@ -49,6 +49,7 @@ TEST_F(PrintSettingsScreenTest, CurrentPrinterCardFollowsTheStoredPrinter) {
         const char *none;           // the "no printer" line, or null when a printer shows
         const char *name;
         const char *address;
+        bool unreadable = false;
     };
     const std::vector<Step> steps = {
         {"nothing stored", std::nullopt, "No printer selected", "", ""},
@@ -56,7 +57,7 @@ TEST_F(PrintSettingsScreenTest, CurrentPrinterCardFollowsTheStoredPrinter) {
         {"another one", Value(printerMap("BT Printer", "BLE", "66:22:AA:01:02:03")), nullptr, "BT Printer",
          "66:22:AA:01:02:03"},
         {"missing name and address", Value(printerMap(nullptr, "BLE", nullptr)), nullptr, "Unknown", "Unknown"},
-        {"a value of the wrong kind", Value("usb:thermal"), "No printer selected", "", ""},
+        {"a value of the wrong kind", Value("usb:thermal"), nullptr, "", "", true},
         {"deleted again", std::nullopt, "No printer selected", "", ""},
     };
     for (const Step &s : steps) {
@@ -67,8 +68,11 @@ TEST_F(PrintSettingsScreenTest, CurrentPrinterCardFollowsTheStoredPrinter) {
             wait(DB::main().deleteKey("defaultPrinter"));
         settle();
         QFrame *card = print->currentPrinterCard();
+        const bool shown = !s.none && !s.unreadable;
         EXPECT_EQ(labelText(card, "noPrinterLabel"), s.none ? QString(s.none) : QString());
-        EXPECT_EQ(labelText(card, "currentPrinterHeading"), s.none ? QString() : QStringLiteral("Current Printer"));
+        EXPECT_EQ(labelText(card, "printerReadFailure").startsWith("Could not read the default printer: "), s.unreadable)
+            << labelText(card, "printerReadFailure").toStdString();
+        EXPECT_EQ(labelText(card, "currentPrinterHeading"), shown ? QStringLiteral("Current Printer") : QString());
         EXPECT_EQ(labelText(card, "currentPrinterName"), QString(s.name));
         EXPECT_EQ(labelText(card, "currentPrinterAddress"), QString(s.address));
     }
@@ -93,6 +97,36 @@ TEST_F(PrintSettingsScreenTest, DrawerSwitchShowsAndStoresTheFlag) {
     settle();
     EXPECT_TRUE(toggle->isOn());
     EXPECT_TRUE(shown.empty()) << "a good save needs no message";
+}
+
+TEST_F(PrintSettingsScreenTest, UnreadableSettingsAreToldAndReplacedByAChoice) {
+    // Stored by something else with the wrong kinds, before the page opens.
+    wait(DB::main().put("defaultPrinter", Value(int64_t(58))));
+    wait(DB::main().put("openDrawerAfterPrint", Value("yes")));
+    PrintSettings *print = showPage();
+    const QString printerFailure = labelText(print, "printerReadFailure");
+    const QString drawerFailure = labelText(print, "drawerReadFailure");
+    EXPECT_TRUE(printerFailure.startsWith("Could not read the default printer: ")) << printerFailure.toStdString();
+    EXPECT_GT(printerFailure.size(), QString("Could not read the default printer: ").size()) << "the reason is told";
+    EXPECT_EQ(labelText(print, "noPrinterLabel"), "");
+    EXPECT_TRUE(drawerFailure.startsWith("Could not read the drawer setting: ")) << drawerFailure.toStdString();
+    EXPECT_FALSE(print->drawerSwitch()->isOn());
+
+    // A found printer is not marked as the unreadable default; choosing it stores a good value.
+    click(print->scanButton());
+    transport->deliver({test::device("POS-80", "POS-80")});
+    settle();
+    EXPECT_EQ(entryChecks(print), QList<bool>({false}));
+    click(print->printerEntries().value(0));
+    expectMessage("Printer saved", theme::success());
+    EXPECT_EQ(labelText(print->currentPrinterCard(), "currentPrinterName"), "POS-80");
+    EXPECT_EQ(labelText(print, "printerReadFailure"), "");
+    EXPECT_EQ(entryChecks(print), QList<bool>({true}));
+
+    click(print->drawerSwitch());
+    EXPECT_EQ(stored("openDrawerAfterPrint"), Value(true));
+    EXPECT_TRUE(print->drawerSwitch()->isOn());
+    EXPECT_EQ(labelText(print, "drawerReadFailure"), "");
 }
 
 // ---- printer type and page size ----

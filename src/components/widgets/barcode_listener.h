@@ -29,7 +29,6 @@ public:
     static void setDefaultClock(std::function<qint64()> clockMs);
 
     // The characters gathered so far.
-    const QString &pending() const { return buffer_; }
 
 signals:
     void scanned(const QString &code);

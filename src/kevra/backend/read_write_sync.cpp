@@ -60,6 +60,5 @@ ReadWriteSync::~ReadWriteSync() = default;
 // With every task run to its end before the next starts, one queue gives both orders.
 void ReadWriteSync::syncWrite(Task task, Done done) { state_->enqueue({std::move(task), std::move(done)}); }
 void ReadWriteSync::syncReadWrite(Task task, Done done) { state_->enqueue({std::move(task), std::move(done)}); }
-bool ReadWriteSync::idle() const { return state_->queue.empty() && !state_->running; }
 
 } // namespace kevra

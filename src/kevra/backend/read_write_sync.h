@@ -21,7 +21,6 @@ public:
 
     void syncWrite(Task task, Done done);
     void syncReadWrite(Task task, Done done);
-    bool idle() const;
 
     struct State;
 

@@ -45,7 +45,6 @@ public:
     void resetDeletedEntries() { deletedEntries_ = 0; }
     size_t pendingTransactions() const { return transactions_.size(); }
 
-    ChangeNotifier &notifier() { return notifier_; }
     Subscription watch(std::function<void(const BoxEvent &)> onEvent, std::function<void()> onDone = {}) {
         return notifier_.listen(std::move(onEvent), std::move(onDone));
     }

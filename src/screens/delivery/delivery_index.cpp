@@ -79,7 +79,6 @@ QWidget *DeliveryIndex::tabPage(Tab tab) {
 }
 
 void DeliveryIndex::selectTab(Tab tab) {
-    selected_ = tab;
     QWidget *page = tabPage(tab);
     stack_->setCurrentWidget(page);
     for (int i = 0; i < buttons_.size(); ++i) buttons_[i]->setChecked(i == int(tab));

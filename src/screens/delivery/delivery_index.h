@@ -17,14 +17,12 @@ public:
     explicit DeliveryIndex(QWidget *parent = nullptr);
 
     void selectTab(Tab tab);
-    Tab selectedTab() const { return selected_; }
     QWidget *tabPage(Tab tab);
     QPushButton *tabButton(Tab tab) const;
 
 private:
     QStackedWidget *stack_;
     QList<QPushButton *> buttons_;
-    Tab selected_ = Tab::activeOrders;
 };
 
 } // namespace tillora

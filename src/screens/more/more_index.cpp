@@ -66,9 +66,9 @@ QWidget *notImplemented(const QString &id, QWidget *parent) {
 
 } // namespace
 
-MoreMenuTile::MoreMenuTile(const QString &id, const QString &name, const QIcon &icon, bool selected,
+MoreMenuTile::MoreMenuTile(const QString &name, const QIcon &icon, bool selected,
                            std::function<void()> onTap, QWidget *parent)
-    : QAbstractButton(parent), id_(id), icon_(icons::tinted(icon, selected ? theme::onFill() : theme::ink())),
+    : QAbstractButton(parent), icon_(icons::tinted(icon, selected ? theme::onFill() : theme::ink())),
       selected_(selected) {
     setText(name);
     setObjectName(QStringLiteral("moreTile"));
@@ -168,7 +168,7 @@ void MoreIndex::rebuild() {
         }
     tiles_.clear();
     for (int i = 0; i < int(entries.size()); ++i) {
-        auto *tile = new MoreMenuTile(entries[i].id, entries[i].name, entries[i].icon, i == selected_,
+        auto *tile = new MoreMenuTile(entries[i].name, entries[i].icon, i == selected_,
                                       [this, i] { select(i); }, menu_->parentWidget());
         menu_->insertWidget(i, tile);
         tile->show();

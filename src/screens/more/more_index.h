@@ -25,10 +25,9 @@ class SettingsChanges;
 class MoreMenuTile : public QAbstractButton {
     Q_OBJECT
 public:
-    MoreMenuTile(const QString &id, const QString &name, const QIcon &icon, bool selected, std::function<void()> onTap,
+    MoreMenuTile(const QString &name, const QIcon &icon, bool selected, std::function<void()> onTap,
                  QWidget *parent = nullptr);
 
-    QString addonId() const { return id_; }
     QString name() const { return text(); }
     bool isSelected() const { return selected_; }
     QSize sizeHint() const override { return {230, 50}; }
@@ -37,7 +36,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QString id_;
     QIcon icon_;
     bool selected_;
 };

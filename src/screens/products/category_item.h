@@ -24,7 +24,6 @@ public:
     int count() const { return count_; }
     bool isSelected() const { return selected_; }
     QString imageUrl() const { return imageUrl_; }
-    QLabel *badge() const { return badge_; }
 
     // Shows the picture in the badge (cropped to a circle), or the icon again for a null one. The
     // caller colours the icon: brand green when selected, grey otherwise.

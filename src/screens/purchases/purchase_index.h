@@ -21,7 +21,6 @@ public:
 
     QTabWidget *tabs() const { return tabs_; }
     PurchasesTab *purchasesTab() const { return purchases_; }
-    VendorsTab *vendorsTab() const { return vendors_; }
     // The value shown on the statistics card with this label ("Total Purchases", ...).
     QString cardValue(const QString &label) const;
 

@@ -47,7 +47,6 @@ FilterChip::FilterChip(const QString &label, const QColor &colour, QWidget *pare
 }
 
 void FilterChip::setSelected(bool selected) {
-    selected_ = selected;
     setFont(theme::displayFont(14, selected ? 700 : 500));
     setStyleSheet(QStringLiteral("#filterChip { background: %1; color: %2; border: none; border-radius: 18px;"
                                  " padding: 0 18px; }")

@@ -20,11 +20,9 @@ class FilterChip : public QPushButton {
 public:
     FilterChip(const QString &label, const QColor &colour, QWidget *parent = nullptr);
     void setSelected(bool selected);
-    bool isSelected() const { return selected_; }
 
 private:
     QColor colour_;
-    bool selected_ = false;
 };
 
 // One purchase: number, status badge, vendor, date, line count and total; "Mark Received" while

@@ -28,10 +28,6 @@ public:
     QLineEdit *nameField() const { return name_; }
     QLineEdit *contactField() const { return contact_; }
     QLineEdit *phoneField() const { return phone_; }
-    QLineEdit *emailField() const { return email_; }
-    QPlainTextEdit *addressField() const { return address_; }
-    QLineEdit *taxNumberField() const { return taxNumber_; }
-    QPlainTextEdit *notesField() const { return notes_; }
     QLabel *nameError() const { return nameError_; }
     QLabel *phoneError() const { return phoneError_; }
     SubmitButton *submitButton() const { return submit_; }

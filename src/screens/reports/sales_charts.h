@@ -23,7 +23,6 @@ public:
 
     QChartView *view() const { return view_; }
     QLineSeries *line() const { return line_; }
-    QValueAxis *valueAxis() const { return valueAxis_; }
     // The bottom label of each point, in order.
     QStringList dayLabels() const { return labels_; }
 

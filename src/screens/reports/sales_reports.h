@@ -40,7 +40,6 @@ public:
     explicit SalesReports(SalesReportsSources sources, QWidget *parent = nullptr);
     ~SalesReports() override;
 
-    QDateTime selectedDate() const { return selectedDate_; }
     double selectedDayTotal() const { return selectedDayTotal_; }
     bool isReady() const { return ready_; } // the refresh after opening has been shown
     // Whether the date is today's calendar date.

@@ -124,7 +124,8 @@ void PrintSettings::rebuildPrinters() {
     printersHeading_->setVisible(!found_.empty());
     printersBox_->setVisible(!found_.empty());
     if (found_.empty()) return;
-    const std::optional<StoredPrinter> stored = PrintSettingsForm::storedPrinter();
+    // An unreadable default marks no entry; the card above says why.
+    const std::optional<StoredPrinter> stored = PrintSettingsForm::storedPrinter().value.value_or(std::nullopt);
     for (const PrinterDevice &device : found_) {
         const bool isDefault = stored && device.name && device.address && *device.name == stored->name &&
                                *device.address == stored->address;

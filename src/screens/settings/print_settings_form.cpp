@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include <QDebug>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +18,7 @@
 #include "screens/settings/settings_icons.h"
 #include "utils/error_text.h"
 #include "utils/future_failure.h"
+#include "utils/read_result.h"
 
 namespace tillora {
 
@@ -78,6 +78,11 @@ PrintSettingsForm::PrintSettingsForm(QWidget *parent) : QWidget(parent) {
                                              {.color = theme::textGrey(), .size = 13}, drawerBox));
     drawerLine->setObjectName(QStringLiteral("drawerSubtitle"));
     drawerTexts->addWidget(drawerLine);
+    drawerFailure_ = plain(tillora::text(QString(), {.color = theme::failure(), .size = 13}, drawerBox));
+    drawerFailure_->setObjectName(QStringLiteral("drawerReadFailure"));
+    drawerFailure_->setWordWrap(true);
+    drawerFailure_->hide();
+    drawerTexts->addWidget(drawerFailure_);
     drawerRow->addLayout(drawerTexts, 1);
     drawerSwitch_ = new ToggleSwitch(false, drawerBox);
     drawerSwitch_->setObjectName(QStringLiteral("drawerSwitch"));
@@ -125,26 +130,25 @@ void PrintSettingsForm::reset() {
 
 bool PrintSettingsForm::isInkjet() const { return printerType_ == kInkjet; }
 
-std::optional<StoredPrinter> PrintSettingsForm::storedPrinter() {
-    try {
-        return PrintDB::getDefaultPrinter();
-    } catch (...) {
-        // A value the page cannot read counts as no printer; choosing one replaces it.
-        qDebug().noquote() << "Unreadable default printer:" << errorText(std::current_exception());
-        return std::nullopt;
-    }
+ReadResult<std::optional<StoredPrinter>> PrintSettingsForm::storedPrinter() {
+    return readOrError([] { return PrintDB::getDefaultPrinter(); });
 }
 
 void PrintSettingsForm::rebuildCard() {
     clearLayout(cardLayout_);
-    const std::optional<StoredPrinter> printer = storedPrinter();
+    const ReadResult<std::optional<StoredPrinter>> read = storedPrinter();
+    const std::optional<StoredPrinter> printer = read.value.value_or(std::nullopt);
     if (!printer) {
         card_->setProperty("stored", false);
         card_->setStyleSheet(theme::sheet(QStringLiteral("#currentPrinterCard { background: @surface; border: 1px solid @border;"
                                                          " border-radius: 12px; }")));
-        QLabel *none = plain(tillora::text(QStringLiteral("No printer selected"),
-                                           {.color = theme::textGrey(), .fontWeight = 500, .size = 15}, card_));
-        none->setObjectName(QStringLiteral("noPrinterLabel"));
+        // An unreadable printer is not "none": the cashier is told why, and choosing one replaces it.
+        const QString shown = read.ok() ? QStringLiteral("No printer selected")
+                                        : readFailureText(QStringLiteral("the default printer"), read.error);
+        QLabel *none = plain(tillora::text(
+            shown, {.color = read.ok() ? theme::textGrey() : theme::failure(), .fontWeight = 500, .size = 15}, card_));
+        none->setObjectName(read.ok() ? QStringLiteral("noPrinterLabel") : QStringLiteral("printerReadFailure"));
+        none->setWordWrap(true);
         cardLayout_->addWidget(none);
         return;
     }
@@ -178,13 +182,11 @@ void PrintSettingsForm::rebuildCard() {
 }
 
 void PrintSettingsForm::rebuildDrawerSwitch() {
-    bool open = false;
-    try {
-        open = PrintDB::getOpenDrawerAfterPrint();
-    } catch (...) {
-        qDebug().noquote() << "Unreadable drawer setting:" << errorText(std::current_exception());
-    }
-    drawerSwitch_->setOn(open);
+    const ReadResult<bool> read = readOrError([] { return PrintDB::getOpenDrawerAfterPrint(); });
+    // Unreadable, the switch shows off and says why; turning it stores a good value again.
+    drawerSwitch_->setOn(read.value.value_or(false));
+    drawerFailure_->setText(read.ok() ? QString() : readFailureText(QStringLiteral("the drawer setting"), read.error));
+    drawerFailure_->setVisible(!read.ok());
 }
 
 void PrintSettingsForm::rebuildTypeButtons() {

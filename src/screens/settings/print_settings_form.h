@@ -9,9 +9,11 @@
 
 #include "db/print_db.h"
 #include "models/printer_device.h"
+#include "utils/read_result.h"
 
 class QFrame;
 class QHBoxLayout;
+class QLabel;
 class QVBoxLayout;
 
 namespace tillora {
@@ -31,8 +33,8 @@ public:
 
     static const QStringList &thermalSizes(); // "58mm", "72mm", "80mm"
     static const QStringList &inkjetSizes();  // "A4", "A5"
-    // The stored default printer; a value that cannot be read counts as none.
-    static std::optional<StoredPrinter> storedPrinter();
+    // The stored default printer (none when nothing is stored), or why it cannot be read.
+    static ReadResult<std::optional<StoredPrinter>> storedPrinter();
 
     // Back to the stored page size, its printer type and USB, as when the page is first shown.
     void reset();
@@ -71,6 +73,7 @@ private:
     QFrame *card_ = nullptr;
     QVBoxLayout *cardLayout_ = nullptr;
     ToggleSwitch *drawerSwitch_ = nullptr;
+    QLabel *drawerFailure_ = nullptr;
     QHBoxLayout *typeRow_ = nullptr;
     QHBoxLayout *sizeRow_ = nullptr;
     QHBoxLayout *chipRow_ = nullptr;

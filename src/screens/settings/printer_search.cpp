@@ -26,6 +26,7 @@ void retire(std::shared_ptr<PrinterService> service) {
     try {
         stopped = service->stopScan();
     } catch (...) {
+        // Nobody follows this scan any more, so there is no one to tell; the log keeps it.
         qDebug().noquote() << "Error stopping scan:" << errorText(std::current_exception());
         return;
     }
@@ -91,6 +92,7 @@ void PrinterSearch::start(PrinterConnectionType type) {
         try {
             result = done.result();
         } catch (...) {
+            // A failed check is the unknown issue, which is told below; the log keeps the reason.
             qDebug().noquote() << "Error checking Bluetooth availability:" << errorText(std::current_exception());
         }
         if (!result.isAvailable) {

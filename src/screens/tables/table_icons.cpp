@@ -9,7 +9,6 @@ namespace tillora::table_icons {
 
 namespace {
 const char *kEdit = "<path d='M4 20h4L19 9l-4-4L4 16z'/><path d='M13.5 6.5l4 4'/>";
-const char *kRestaurant = "<path d='M7 3v8M5 3v5a2 2 0 0 0 4 0V3M7 11v10'/><path d='M17 21V3c-2 1.5-3 4-3 7v3h3'/>";
 } // namespace
 
 QIcon edit(const QColor &color) { return icons::lineIcon(QString::fromLatin1(kEdit), color); }
@@ -38,7 +37,6 @@ QIcon arrowForward(const QColor &color) {
     return icons::lineIcon(QStringLiteral("<path d='M4 12h15M13 6l6 6-6 6'/>"), color, 2.2);
 }
 
-QIcon restaurant(const QColor &color) { return icons::lineIcon(QString::fromLatin1(kRestaurant), color); }
 
 void paintChair(QPainter &p, const QRectF &box, const QColor &color) {
     const double u = box.width() / 24.0;

@@ -15,7 +15,6 @@ QIcon addSection(const QColor &color);
 QIcon seat(const QColor &color);
 QIcon receipt(const QColor &color);
 QIcon arrowForward(const QColor &color);
-QIcon restaurant(const QColor &color);
 
 // A chair seen from above, its back at the top of the box; painted directly, since a floor of many
 // tables draws hundreds of them.

@@ -25,7 +25,6 @@ public:
     explicit VatReportIndex(QWidget *parent = nullptr);
     ~VatReportIndex() override;
 
-    QDateTime selectedMonth() const { return selectedMonth_; }
     const std::optional<VATReportData> &report() const { return report_; }
     QPushButton *monthChip() const { return monthChip_; }
     QPushButton *exportButton() const { return exportButton_; }

@@ -178,17 +178,14 @@ public:
         }
     }
 
-    // Of the last start element: its name without prefix, whether it was empty (<x/>), its attributes.
+    // Of the last start element: its name without prefix, whether it was empty (<x/>), an attribute.
     std::string_view name() const { return local_; }
     bool emptyElement() const { return empty_; }
-    const std::vector<Attribute> &attributes() const { return attributes_; }
     const Attribute *attribute(std::string_view qualified) const {
         for (const Attribute &a : attributes_)
             if (a.name == qualified) return &a;
         return nullptr;
     }
-    // The last end element's name without prefix.
-    std::string_view endName() const { return local_; }
 
     // The last text token, appended with references replaced and line ends made "\n".
     void appendText(std::string &out) const {
@@ -198,9 +195,6 @@ public:
         }
         appendNormalized(out, text_, true);
     }
-    // Whether the last text token is plain bytes: no reference, no carriage return.
-    bool textIsPlain() const { return plain_; }
-    std::string_view rawText() const { return text_; }
 
     // An attribute's value as a parser gives it: references replaced, white space made spaces.
     static void attributeValue(const Attribute &a, std::string &out) {
@@ -307,29 +301,24 @@ private:
         const char *close = find("]]>", body);
         text_ = std::string_view(body, size_t(close - body));
         cdata_ = true;
-        plain_ = text_.find('\r') == std::string_view::npos;
         p_ = close + 3;
     }
 
     void text() {
         const char *start = p_;
-        bool plain = true;
         const char *p = p_;
         while (p < end_) {
             const char c = *p;
             if (c == '<') break;
             if (c == '&') {
-                plain = false;
                 p = entity(p, end_, nullptr);
                 continue;
             }
-            if (c == '\r') plain = false;
-            else if (c == '>' && p - start >= 2 && p[-1] == ']' && p[-2] == ']') giveUp();
+            if (c == '>' && p - start >= 2 && p[-1] == ']' && p[-2] == ']') giveUp();
             ++p;
         }
         text_ = std::string_view(start, size_t(p - start));
         cdata_ = false;
-        plain_ = plain;
         p_ = p;
     }
 
@@ -454,7 +443,6 @@ private:
     std::string_view text_;
     bool empty_ = false;
     bool cdata_ = false;
-    bool plain_ = true;
     bool rootSeen_ = false;
 };
 

@@ -51,7 +51,6 @@ public:
                      QWidget *parent = nullptr);
     const BillItemModel &line() const { return line_; }
     QLabel *badge() const { return badge_; }
-    QLabel *nameLabel() const { return name_; }
     const std::vector<QLabel *> &optionLabels() const { return options_; }
     QPushButton *priceLine() const { return priceLine_; }
     // "9.52 x 2 = " as shown before the line total.

@@ -40,11 +40,6 @@ QIcon food(const QColor &c) {
                 "<path d='M8 3c-1 1.5 1 2.5 0 4M12 3c-1 1.5 1 2.5 0 4'/>",
                 c);
 }
-QIcon image(const QColor &c) {
-    return line("<rect x='3' y='4' width='18' height='16' rx='2'/><circle cx='9' cy='9.5' r='1.6'/>"
-                "<path d='M4 18l5-5 4 4 3-3 4 4'/>",
-                c);
-}
 QIcon brokenImage(const QColor &c) {
     return line("<path d='M3 13V6a2 2 0 0 1 2-2h14a2 2 0 0 1 2 2v5l-3-2-3 3-3-3-3 3z'/>"
                 "<path d='M3 17v1a2 2 0 0 0 2 2h14a2 2 0 0 0 2-2v-3l-3-2-3 3-3-3-3 3-2-1'/>",
@@ -60,10 +55,5 @@ QIcon save(const QColor &c) {
 }
 QIcon arrowForward(const QColor &c) { return line("<path d='M4 12h15'/><path d='M13 6l6 6-6 6'/>", c); }
 QIcon arrowBack(const QColor &c) { return line("<path d='M20 12H5'/><path d='M11 6l-6 6 6 6'/>", c); }
-QIcon grid(const QColor &c) {
-    return line("<rect x='4' y='4' width='6' height='6'/><rect x='14' y='4' width='6' height='6'/>"
-                "<rect x='4' y='14' width='6' height='6'/><rect x='14' y='14' width='6' height='6'/>",
-                c);
-}
 
 } // namespace tillora::cafeteria_icons

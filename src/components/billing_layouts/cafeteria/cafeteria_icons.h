@@ -15,12 +15,10 @@ QIcon bag(const QColor &color);
 QIcon searchOff(const QColor &color);
 QIcon category(const QColor &color);
 QIcon food(const QColor &color);
-QIcon image(const QColor &color);
 QIcon brokenImage(const QColor &color);
 QIcon cart(const QColor &color);
 QIcon save(const QColor &color);
 QIcon arrowForward(const QColor &color);
 QIcon arrowBack(const QColor &color);
-QIcon grid(const QColor &color);
 
 } // namespace tillora::cafeteria_icons

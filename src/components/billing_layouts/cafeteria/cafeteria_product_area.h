@@ -138,9 +138,7 @@ public:
     explicit CafeteriaProductArea(ProductTap onProductSelected, QWidget *parent = nullptr);
     ~CafeteriaProductArea() override;
 
-    const std::vector<CategoryEntry> &entries() const { return entries_; }
     std::vector<CategoryChip *> chips() const;
-    QString selectedId() const { return selectedId_; }
     CategorySection *section() const { return section_; }
     // As a tap on the chip of that entry.
     void select(const QString &entryId);

@@ -130,12 +130,6 @@ void DiscountDialog::setPercentage(bool percentage) {
 
 QString DiscountDialog::enteredText() const { return entered_->text(); }
 
-QPushButton *DiscountDialog::button(const QString &label) const {
-    for (QPushButton *b : findChildren<QPushButton *>())
-        if (b->text() == label) return b;
-    return nullptr;
-}
-
 void DiscountDialog::refresh() {
     const QString entered = entered_->text();
     value_->setText(entered.isEmpty() ? QStringLiteral("0") : entered);

@@ -30,7 +30,6 @@ public:
     QLabel *valueLabel() const { return value_; }
     QLabel *unitLabel() const { return unit_; }
     NumericKeypad *keypad() const { return keypad_; }
-    QPushButton *button(const QString &label) const;
 
 private:
     void refresh();
