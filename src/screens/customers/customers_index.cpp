@@ -130,7 +130,7 @@ void CustomersIndex::rebuild() {
 
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("customersBody"));
-    body->setStyleSheet(QStringLiteral("#customersBody { background: transparent; }"));
+    body->setStyleSheet(theme::clearSheet(QStringLiteral("customersBody")));
     headerSlot_->setVisible(!customers_.empty() || readError_);
 
     if (readError_) {

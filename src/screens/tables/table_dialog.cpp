@@ -39,9 +39,7 @@ QPushButton *iconButton(const QIcon &icon, const QColor &tint, const QString &na
     button->setAutoDefault(false);
     QColor hover = tint;
     hover.setAlpha(30);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 18px; }"
-                                         "QPushButton:hover { background: %1; }")
-                              .arg(theme::css(hover)));
+    button->setStyleSheet(theme::bareButtonSheet(18, hover));
     return button;
 }
 

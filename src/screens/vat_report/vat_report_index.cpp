@@ -46,8 +46,7 @@ QString monthText(const QDateTime &month) { return formatPattern(month, QStringL
 QFrame *card(const QString &name, QWidget *parent) {
     auto *frame = new QFrame(parent);
     frame->setObjectName(name);
-    frame->setStyleSheet(theme::sheet(QStringLiteral("#%1 { background: @surface; border: 1px solid %2; border-radius: 12px; }"))
-                             .arg(name, theme::css(theme::border())));
+    frame->setStyleSheet(theme::cardSheet(name));
     return frame;
 }
 
@@ -163,7 +162,7 @@ void VatReportIndex::showReport(const VATReportData &report) {
     report_ = report;
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("vatReportBody"));
-    body->setStyleSheet(QStringLiteral("#vatReportBody { background: transparent; }"));
+    body->setStyleSheet(theme::clearSheet(QStringLiteral("vatReportBody")));
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 4, 0);
     column->setSpacing(16);
