@@ -221,6 +221,10 @@ QString cardSheet(const QString &objectName, int radius, const QColor &edge, dou
         .arg(objectName, css(surface()), px(edgeWidth), css(edge), QString::number(radius));
 }
 
+QString groundSheet(const QString &objectName, const QColor &ground, int radius) {
+    return QStringLiteral("#%1 { background: %2; border-radius: %3px; }").arg(objectName, css(ground), QString::number(radius));
+}
+
 namespace {
 
 // Mixes c towards white (amount > 0) in sRGB; enough for tints of one seed colour.

@@ -162,7 +162,7 @@ QString filledButtonSheet(const QColor &fill, int radius = 10, const QString &pa
 // Outlined: label and a 1.5px border in `ink` on no ground, a faint wash of it under the mouse.
 QString outlinedButtonSheet(const QColor &ink, const QString &padding);
 
-// The shared shapes of fields, bare buttons, scroll areas and cards. As with the buttons above, a
+// The shared shapes of fields, bare buttons, scroll areas, cards and panels. As with the buttons above, a
 // caller appends its own rules after one (a font, a colour, a hover) and they win.
 
 // A text field: a grey 1px border and the surface ground. Set it on the field itself, not on a box of
@@ -170,9 +170,9 @@ QString outlinedButtonSheet(const QColor &ink, const QString &padding);
 struct FieldLook {
     const char *widget = "QLineEdit"; // or "QPlainTextEdit"
     int radius = 10;
-    QString padding;          // empty leaves the widget's own
-    double focusBorder = 0;   // width of the brand border on focus; 0 keeps the grey one
-    int fontSize = 0;         // pixels; 0 leaves the widget's font
+    QString padding;                  // empty leaves the widget's own
+    double focusBorder = 0;           // width of the brand border on focus; 0 keeps the grey one
+    int fontSize = 0;                 // pixels; 0 leaves the widget's font
 };
 QString fieldSheet(const FieldLook &look);
 // A line edit drawn into a box of its own (a pill, a keypad display): no border, no ground, focused or not.
@@ -194,6 +194,8 @@ QString clearSheet(const QString &objectName);
 
 // A card: the widget named objectName on the surface with a rounded edge, 1px grey unless told.
 QString cardSheet(const QString &objectName, int radius = 12, const QColor &edge = border(), double edgeWidth = 1);
+// The widget named objectName on `ground` with rounded corners and no edge (a panel, a chip, a wash).
+QString groundSheet(const QString &objectName, const QColor &ground, int radius);
 
 // The application palette and the sheet every screen shares: only what screens leave alone, no
 // font sizes or paddings (a sheet's font beats QWidget::setFont). Light only: the look does not

@@ -147,7 +147,7 @@ void CustomersIndex::rebuild() {
         column->setContentsMargins(0, 0, 0, 0);
         emptyBox_ = new QFrame(body);
         emptyBox_->setObjectName(QStringLiteral("emptyCustomers"));
-        emptyBox_->setStyleSheet(theme::sheet(QStringLiteral("#emptyCustomers { background: @emptyGround; border-radius: 16px; }")));
+        emptyBox_->setStyleSheet(theme::groundSheet(QStringLiteral("emptyCustomers"), theme::emptyGround(), 16));
         auto *inner = new QVBoxLayout(emptyBox_);
         inner->setContentsMargins(24, 48, 24, 48);
         inner->setSpacing(14);

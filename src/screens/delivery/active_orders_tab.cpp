@@ -225,7 +225,7 @@ QWidget *ActiveOrdersTab::buildOrderCard(const TableOrder &order) {
 
     auto *header = new TapFrame(card);
     header->setObjectName(QStringLiteral("orderHeader"));
-    header->setStyleSheet(theme::sheet(QStringLiteral("#orderHeader { background: @brandWash; border-radius: 10px; }")));
+    header->setStyleSheet(theme::groundSheet(QStringLiteral("orderHeader"), theme::brandWash(), 10));
     auto *headRow = new QHBoxLayout(header);
     headRow->setContentsMargins(10, 8, 10, 8);
     headRow->setSpacing(8);

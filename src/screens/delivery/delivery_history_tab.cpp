@@ -253,7 +253,7 @@ void DeliveryHistoryTab::reload() {
     const DeliveryDayFigures f = DeliveryDayFigures::of(orders_);
     auto *panel = new QFrame(body);
     panel->setObjectName(QStringLiteral("historyStats"));
-    panel->setStyleSheet(theme::sheet(QStringLiteral("#historyStats { background: @brandWash; border-radius: 14px; }")));
+    panel->setStyleSheet(theme::groundSheet(QStringLiteral("historyStats"), theme::brandWash(), 14));
     auto *stats = new QHBoxLayout(panel);
     stats->setContentsMargins(16, 14, 16, 14);
     stats->addWidget(buildStat(QStringLiteral("Total Orders"), QString::number(f.orders), {}, panel), 1);

@@ -36,7 +36,7 @@ CategoryForm::CategoryForm(std::function<void(const Category &)> onSaved, std::f
                            std::optional<Category> category, QWidget *parent)
     : QWidget(parent), onSaved_(std::move(onSaved)), onDeleted_(std::move(onDeleted)), category_(std::move(category)) {
     setObjectName(category_ ? QStringLiteral("editCategoryForm") : QStringLiteral("addCategoryForm"));
-    setStyleSheet(fieldSheet());
+    setStyleSheet(formFieldsSheet());
     setFixedWidth(400);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 22, 24, 22);

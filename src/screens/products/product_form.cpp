@@ -64,7 +64,7 @@ ProductForm::ProductForm(const std::vector<Category> &categories, std::optional<
                          QWidget *parent)
     : QWidget(parent), categories_(categories), editing_(std::move(editing)), actions_(std::move(actions)) {
     setObjectName(editing_ ? QStringLiteral("editProductForm") : QStringLiteral("addProductForm"));
-    setStyleSheet(fieldSheet());
+    setStyleSheet(formFieldsSheet());
     QWidget *window = AppContext::instance().mainWindow();
     const int windowWidth = window ? window->width() : 1280;
     const int windowHeight = window ? window->height() : 800;

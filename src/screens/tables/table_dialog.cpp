@@ -55,7 +55,7 @@ OrderTile::OrderTile(const QString &orderId, const std::optional<TableOrder> &or
     : QWidget(parent), orderId_(orderId), order_(order) {
     setObjectName(QStringLiteral("orderTile"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(theme::sheet(QStringLiteral("#orderTile { background: @panelGround; border-radius: 10px; }")));
+    setStyleSheet(theme::groundSheet(QStringLiteral("orderTile"), theme::panelGround(), 10));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 8, 8);
     row->setSpacing(10);

@@ -216,7 +216,7 @@ CafeteriaLineRow::CafeteriaLineRow(int position, const BillItemModel &line, bool
     // Stepper.
     auto *stepper = new QFrame;
     stepper->setObjectName(QStringLiteral("stepper"));
-    stepper->setStyleSheet(theme::sheet(QStringLiteral("#stepper { background: @stepperGround; border-radius: 18px; }")));
+    stepper->setStyleSheet(theme::groundSheet(QStringLiteral("stepper"), theme::stepperGround(), 18));
     auto *steps = new QHBoxLayout(stepper);
     steps->setContentsMargins(3, 3, 3, 3);
     steps->setSpacing(2);

@@ -88,7 +88,7 @@ CheckoutWidget::CheckoutWidget(std::function<void()> onClear, std::vector<BillIt
     setObjectName(QStringLiteral("checkoutWidget"));
     setFixedWidth(kWidth);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(theme::sheet(QStringLiteral("#checkoutWidget { background: @surface; border-radius: 16px; }")));
+    setStyleSheet(theme::groundSheet(QStringLiteral("checkoutWidget"), theme::surface(), 16));
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(28, 22, 28, 22);
@@ -118,7 +118,7 @@ CheckoutWidget::CheckoutWidget(std::function<void()> onClear, std::vector<BillIt
     changeLayout->setContentsMargins(14, 8, 14, 8);
     changeRow_->setObjectName(QStringLiteral("changeRow"));
     changeRow_->setAttribute(Qt::WA_StyledBackground);
-    changeRow_->setStyleSheet(theme::sheet(QStringLiteral("#changeRow { background: @successWash; border-radius: 10px; }")));
+    changeRow_->setStyleSheet(theme::groundSheet(QStringLiteral("changeRow"), theme::successWash(), 10));
     changeLayout->addWidget(text(QStringLiteral("Change: "), {.color = green(), .fontWeight = 600, .size = 17}, changeRow_));
     changeLayout->addStretch();
     changeLayout->addWidget(currencySign(green(), 17, changeRow_));

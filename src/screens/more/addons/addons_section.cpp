@@ -177,7 +177,7 @@ AddonCard::AddonCard(const AddonEntry &entry, bool active, std::function<void()>
     square->setFixedSize(52, 52);
     QColor tint = theme::brand();
     tint.setAlpha(active ? 34 : 24);
-    square->setStyleSheet(QStringLiteral("#iconSquare { background: %1; border-radius: 12px; }").arg(theme::css(tint)));
+    square->setStyleSheet(theme::groundSheet(QStringLiteral("iconSquare"), tint, 12));
     auto *squareLayout = new QHBoxLayout(square);
     squareLayout->setContentsMargins(0, 0, 0, 0);
     squareLayout->addWidget(iconLabel(addonIcon(entry.icon, theme::brand()), 28, square), 0, Qt::AlignCenter);
