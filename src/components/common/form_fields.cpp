@@ -10,7 +10,7 @@
 
 namespace tillora {
 
-QString fieldSheet() {
+QString formFieldsSheet() {
     return theme::sheet(QStringLiteral("QLineEdit, QComboBox { border: 1px solid %1; border-radius: 10px; background: @surface;"
                                        " padding: 0 10px; color: %3; }"
                                        "QLineEdit:focus, QComboBox:focus { border: 2px solid %2; }"

@@ -13,7 +13,7 @@ namespace tillora {
 LoadStateView::LoadStateView(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("loadState"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(theme::sheet(QStringLiteral("#loadState { background: @emptyGround; border-radius: 16px; }")));
+    setStyleSheet(theme::groundSheet(QStringLiteral("loadState"), theme::emptyGround(), 16));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 48, 24, 48);
     column->setSpacing(14);

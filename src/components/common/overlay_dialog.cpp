@@ -67,7 +67,7 @@ OverlayDialog::OverlayDialog(QWidget *content, bool dismissable, QWidget *host)
     : QWidget(host ? host->window() : AppContext::instance().mainWindow()), card_(new QFrame(this)),
       content_(content), host_(parentWidget()), dismissable_(dismissable) {
     card_->setObjectName(QStringLiteral("overlayCard"));
-    card_->setStyleSheet(theme::sheet(QStringLiteral("#overlayCard { background: @surface; border-radius: 16px; }")));
+    card_->setStyleSheet(theme::groundSheet(QStringLiteral("overlayCard"), theme::surface(), 16));
     auto *shadow = new QGraphicsDropShadowEffect(card_);
     shadow->setBlurRadius(32);
     shadow->setOffset(0, 8);

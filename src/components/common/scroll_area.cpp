@@ -2,6 +2,8 @@
 
 #include <QScrollArea>
 
+#include "components/common/theme.h"
+
 namespace tillora {
 
 QScrollArea *scrollArea(QWidget *parent, const ScrollAreaOptions &options) {
@@ -10,7 +12,7 @@ QScrollArea *scrollArea(QWidget *parent, const ScrollAreaOptions &options) {
     scroll->setWidgetResizable(true);
     if (!options.horizontalBar) scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     if (!options.verticalBar) scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    if (options.transparent) scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    if (options.transparent) scroll->setStyleSheet(theme::clearScrollSheet());
     return scroll;
 }
 

@@ -42,7 +42,7 @@ void SnackMessenger::showNext() {
     auto *pill = new QFrame(window_);
     pill->setObjectName(QStringLiteral("snackPill"));
     pill->setAttribute(Qt::WA_TransparentForMouseEvents);
-    pill->setStyleSheet(QStringLiteral("#snackPill { background: %1; border-radius: 12px; }").arg(theme::css(message.color)));
+    pill->setStyleSheet(theme::groundSheet(QStringLiteral("snackPill"), message.color, 12));
     auto *shadow = new QGraphicsDropShadowEffect(pill);
     shadow->setBlurRadius(20);
     shadow->setOffset(0, 4);

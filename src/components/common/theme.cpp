@@ -172,6 +172,61 @@ QString outlinedButtonSheet(const QColor &ink, const QString &padding) {
 
 namespace {
 
+// "transparent" for no colour, so a sheet reads as it always has.
+QString groundCss(const QColor &ground) { return ground.isValid() ? css(ground) : QStringLiteral("transparent"); }
+
+QString px(double width) { return QString::number(width) + QStringLiteral("px"); }
+
+QString bareSheet(const QString &widget, int radius, const QColor &hover) {
+    const QString corners = radius > 0 ? QStringLiteral(" border-radius: %1px;").arg(radius) : QString();
+    QString text = QStringLiteral("%1 { border: none;%2 background: transparent; }").arg(widget, corners);
+    if (hover.isValid()) text += QStringLiteral("%1:hover { background: %2; }").arg(widget, css(hover));
+    return text;
+}
+
+} // namespace
+
+QString fieldSheet(const FieldLook &look) {
+    const QString widget = QString::fromLatin1(look.widget);
+    QString rule = QStringLiteral("%1 { border: 1px solid %2; border-radius: %3px; background: %4;")
+                       .arg(widget, css(border()), QString::number(look.radius), css(surface()));
+    if (!look.padding.isEmpty()) rule += QStringLiteral(" padding: %1;").arg(look.padding);
+    if (look.fontSize > 0) rule += QStringLiteral(" font-size: %1px;").arg(look.fontSize);
+    rule += QStringLiteral(" }");
+    if (look.focusBorder > 0)
+        rule += QStringLiteral("%1:focus { border: %2 solid %3; }").arg(widget, px(look.focusBorder), css(brand()));
+    return rule;
+}
+
+QString bareFieldSheet() { return QStringLiteral("QLineEdit, QLineEdit:focus { border: none; background: transparent; }"); }
+
+QString bareButtonSheet(int radius, const QColor &hover) { return bareSheet(QStringLiteral("QPushButton"), radius, hover); }
+
+QString bareToolButtonSheet(int radius, const QColor &hover) {
+    return bareSheet(QStringLiteral("QToolButton"), radius, hover);
+}
+
+QString clearScrollSheet() { return QStringLiteral("QScrollArea { background: transparent; }"); }
+
+QString scrollGroundSheet(const QColor &ground) {
+    return QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: %1; }").arg(groundCss(ground));
+}
+
+QString clearListSheet() { return QStringLiteral("QListView { background: transparent; }"); }
+
+QString clearSheet(const QString &objectName) { return QStringLiteral("#%1 { background: transparent; }").arg(objectName); }
+
+QString cardSheet(const QString &objectName, int radius, const QColor &edge, double edgeWidth) {
+    return QStringLiteral("#%1 { background: %2; border: %3 solid %4; border-radius: %5px; }")
+        .arg(objectName, css(surface()), px(edgeWidth), css(edge), QString::number(radius));
+}
+
+QString groundSheet(const QString &objectName, const QColor &ground, int radius) {
+    return QStringLiteral("#%1 { background: %2; border-radius: %3px; }").arg(objectName, css(ground), QString::number(radius));
+}
+
+namespace {
+
 // Mixes c towards white (amount > 0) in sRGB; enough for tints of one seed colour.
 QColor mixedWithWhite(const QColor &c, qreal amount) {
     return QColor::fromRgbF(c.redF() + (1 - c.redF()) * amount, c.greenF() + (1 - c.greenF()) * amount,

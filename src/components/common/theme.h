@@ -162,6 +162,41 @@ QString filledButtonSheet(const QColor &fill, int radius = 10, const QString &pa
 // Outlined: label and a 1.5px border in `ink` on no ground, a faint wash of it under the mouse.
 QString outlinedButtonSheet(const QColor &ink, const QString &padding);
 
+// The shared shapes of fields, bare buttons, scroll areas, cards and panels. As with the buttons above, a
+// caller appends its own rules after one (a font, a colour, a hover) and they win.
+
+// A text field: a grey 1px border and the surface ground. Set it on the field itself, not on a box of
+// fields: the selector is the widget's class and nothing else.
+struct FieldLook {
+    const char *widget = "QLineEdit"; // or "QPlainTextEdit"
+    int radius = 10;
+    QString padding;                  // empty leaves the widget's own
+    double focusBorder = 0;           // width of the brand border on focus; 0 keeps the grey one
+    int fontSize = 0;                 // pixels; 0 leaves the widget's font
+};
+QString fieldSheet(const FieldLook &look);
+// A line edit drawn into a box of its own (a pill, a keypad display): no border, no ground, focused or not.
+QString bareFieldSheet();
+
+// A push or tool button with no border and no ground; under the mouse a ground of `hover` with
+// corners of `radius` when a hover colour is given.
+QString bareButtonSheet(int radius = 0, const QColor &hover = {});
+QString bareToolButtonSheet(int radius = 0, const QColor &hover = {});
+
+// A scroll area that shows its parent's ground; the viewport and contents keep their own.
+QString clearScrollSheet();
+// A scroll area whose viewport and contents take `ground`, or show the parent's when none is given.
+QString scrollGroundSheet(const QColor &ground = {});
+// A list view that shows its parent's ground.
+QString clearListSheet();
+// The widget named objectName shows its parent's ground (the body inside a scroll area).
+QString clearSheet(const QString &objectName);
+
+// A card: the widget named objectName on the surface with a rounded edge, 1px grey unless told.
+QString cardSheet(const QString &objectName, int radius = 12, const QColor &edge = border(), double edgeWidth = 1);
+// The widget named objectName on `ground` with rounded corners and no edge (a panel, a chip, a wash).
+QString groundSheet(const QString &objectName, const QColor &ground, int radius);
+
 // The application palette and the sheet every screen shares: only what screens leave alone, no
 // font sizes or paddings (a sheet's font beats QWidget::setFont). Light only: the look does not
 // follow the system's dark mode.

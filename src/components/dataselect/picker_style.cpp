@@ -20,10 +20,7 @@ QLineEdit *searchField(const QString &hint, QWidget *parent) {
     font.setPixelSize(15);
     field->setFont(font);
     field->addAction(icons::search(theme::textGrey()), QLineEdit::LeadingPosition);
-    field->setStyleSheet(theme::sheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 10px; background: @surface;"
-                                                     " padding: 0 8px; }"
-                                                     "QLineEdit:focus { border: 2px solid %2; }"))
-                             .arg(theme::css(theme::border()), theme::css(theme::brand())));
+    field->setStyleSheet(theme::fieldSheet({.padding = QStringLiteral("0 8px"), .focusBorder = 2}));
     return field;
 }
 
@@ -36,9 +33,7 @@ QPushButton *closeButton(QWidget *parent) {
     button->setCursor(Qt::PointingHandCursor);
     button->setToolTip(QStringLiteral("Close"));
     button->setAccessibleName(QStringLiteral("Close"));
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 18px; background: transparent; }"
-                                         "QPushButton:hover { background: %1; }")
-                              .arg(theme::css(theme::keyFill())));
+    button->setStyleSheet(theme::bareButtonSheet(18, theme::keyFill()));
     neverDefault(button);
     return button;
 }
@@ -51,7 +46,7 @@ void styleList(QListView *list) {
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setMouseTracking(true);
-    list->setStyleSheet(QStringLiteral("QListView { background: transparent; outline: none; }") + scrollBarSheet());
+    list->setStyleSheet(theme::clearListSheet() + QStringLiteral("QListView { outline: none; }") + scrollBarSheet());
 }
 
 QString scrollBarSheet() {

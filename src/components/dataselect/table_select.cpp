@@ -26,7 +26,7 @@ constexpr int kColumns = 4;
 
 QScrollArea *plainScroll(QWidget *parent) {
     auto *scroll = scrollArea(parent);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") + picker_style::scrollBarSheet());
+    scroll->setStyleSheet(theme::clearScrollSheet() + picker_style::scrollBarSheet());
     scroll->viewport()->setAutoFillBackground(false);
     return scroll;
 }

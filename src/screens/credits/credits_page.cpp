@@ -63,8 +63,7 @@ StatCard::StatCard(const QString &titleText, double amount, const QColor &color,
                    const QString &subtitleText, QWidget *parent)
     : QFrame(parent), title_(titleText), amount_(amount) {
     setObjectName(QStringLiteral("statCard"));
-    setStyleSheet(theme::sheet(QStringLiteral("#statCard { background: @surface; border: 1px solid %1; border-radius: 14px; }"))
-                      .arg(theme::css(theme::border())));
+    setStyleSheet(theme::cardSheet(QStringLiteral("statCard"), 14));
     setFixedHeight(128);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(18, 16, 18, 14);
@@ -210,7 +209,7 @@ void CreditsPage::rebuildBody(const QString &readError) {
     if (QWidget *old = scroll_->takeWidget()) old->deleteLater();
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("creditsBody"));
-    body->setStyleSheet(QStringLiteral("#creditsBody { background: transparent; }"));
+    body->setStyleSheet(theme::clearSheet(QStringLiteral("creditsBody")));
     if (!readError.isEmpty() || customers_.empty()) {
         auto *column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);

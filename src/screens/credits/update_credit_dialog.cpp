@@ -94,10 +94,7 @@ UpdateCreditDialog::UpdateCreditDialog(const CustomerModel &customer, std::funct
     amount_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     amount_->setFixedHeight(48);
     amount_->setFont(theme::displayFont(16, 500));
-    amount_->setStyleSheet(theme::sheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 10px; padding: 0 10px;"
-                                                       " background: @surface; }"
-                                                       "QLineEdit:focus { border: 2px solid %2; }"))
-                               .arg(theme::css(theme::border()), theme::css(theme::brand())));
+    amount_->setStyleSheet(theme::fieldSheet({.padding = QStringLiteral("0 10px"), .focusBorder = 2}));
     connect(amount_, &QLineEdit::returnPressed, this, &UpdateCreditDialog::submit);
     column->addWidget(amount_);
     column->addWidget(br(20, this));

@@ -31,7 +31,7 @@ const QString kFailed = QStringLiteral("Failed to add cusotmer");
 
 CustomerFormWidget::CustomerFormWidget(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("customerForm"));
-    setStyleSheet(fieldSheet());
+    setStyleSheet(formFieldsSheet());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(28, 24, 28, 24);
     column->setSpacing(0);

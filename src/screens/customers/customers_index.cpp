@@ -130,7 +130,7 @@ void CustomersIndex::rebuild() {
 
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("customersBody"));
-    body->setStyleSheet(QStringLiteral("#customersBody { background: transparent; }"));
+    body->setStyleSheet(theme::clearSheet(QStringLiteral("customersBody")));
     headerSlot_->setVisible(!customers_.empty() || readError_);
 
     if (readError_) {
@@ -147,7 +147,7 @@ void CustomersIndex::rebuild() {
         column->setContentsMargins(0, 0, 0, 0);
         emptyBox_ = new QFrame(body);
         emptyBox_->setObjectName(QStringLiteral("emptyCustomers"));
-        emptyBox_->setStyleSheet(theme::sheet(QStringLiteral("#emptyCustomers { background: @emptyGround; border-radius: 16px; }")));
+        emptyBox_->setStyleSheet(theme::groundSheet(QStringLiteral("emptyCustomers"), theme::emptyGround(), 16));
         auto *inner = new QVBoxLayout(emptyBox_);
         inner->setContentsMargins(24, 48, 24, 48);
         inner->setSpacing(14);

@@ -86,8 +86,7 @@ QPushButton *closeIconButton(QWidget *parent) {
     close->setIconSize(QSize(20, 20));
     close->setFixedSize(36, 36);
     close->setCursor(Qt::PointingHandCursor);
-    close->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { border: none; border-radius: 18px; background: transparent; }"
-                                                     "QPushButton:hover { background: @iconHover; }")));
+    close->setStyleSheet(theme::bareButtonSheet(18, theme::iconHover()));
     scannerSafe(close);
     return close;
 }
@@ -120,7 +119,7 @@ ActiveOrdersTab::ActiveOrdersTab(HeldSales held, QWidget *parent) : QWidget(pare
     scroll_ = scrollArea(this, {.horizontalBar = false, .transparent = true});
     holder_ = new QWidget;
     holder_->setObjectName(QStringLiteral("activeOrdersHolder"));
-    holder_->setStyleSheet(QStringLiteral("#activeOrdersHolder { background: transparent; }"));
+    holder_->setStyleSheet(theme::clearSheet(QStringLiteral("activeOrdersHolder")));
     auto *holderLayout = new QVBoxLayout(holder_);
     holderLayout->setContentsMargins(20, 20, 20, 20);
     cardsBox_ = new QWidget(holder_);
@@ -219,15 +218,14 @@ QWidget *ActiveOrdersTab::buildOrderCard(const TableOrder &order) {
     auto *card = new QFrame(cardsBox_);
     card->setObjectName(QStringLiteral("orderCard"));
     card->setFixedWidth(kCardWidth);
-    card->setStyleSheet(theme::sheet(QStringLiteral("#orderCard { background: @surface; border: 1px solid %1; border-radius: 14px; }"))
-                            .arg(theme::css(theme::border())));
+    card->setStyleSheet(theme::cardSheet(QStringLiteral("orderCard"), 14));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 12, 16, 14);
     column->setSpacing(8);
 
     auto *header = new TapFrame(card);
     header->setObjectName(QStringLiteral("orderHeader"));
-    header->setStyleSheet(theme::sheet(QStringLiteral("#orderHeader { background: @brandWash; border-radius: 10px; }")));
+    header->setStyleSheet(theme::groundSheet(QStringLiteral("orderHeader"), theme::brandWash(), 10));
     auto *headRow = new QHBoxLayout(header);
     headRow->setContentsMargins(10, 8, 10, 8);
     headRow->setSpacing(8);

@@ -168,8 +168,7 @@ QWidget *DeliveryHistoryTab::buildHistoryCard(const TableOrder &order, QWidget *
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("historyCard"));
     card->setFixedWidth(kCardWidth);
-    card->setStyleSheet(theme::sheet(QStringLiteral("#historyCard { background: @surface; border: 1px solid %1; border-radius: 14px; }"))
-                            .arg(theme::css(theme::border())));
+    card->setStyleSheet(theme::cardSheet(QStringLiteral("historyCard"), 14));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(0, 12, 0, 0);
     column->setSpacing(8);
@@ -233,7 +232,7 @@ void DeliveryHistoryTab::reload() {
     if (QWidget *old = scroll_->takeWidget()) old->deleteLater();
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("historyBody"));
-    body->setStyleSheet(QStringLiteral("#historyBody { background: transparent; }"));
+    body->setStyleSheet(theme::clearSheet(QStringLiteral("historyBody")));
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
@@ -254,7 +253,7 @@ void DeliveryHistoryTab::reload() {
     const DeliveryDayFigures f = DeliveryDayFigures::of(orders_);
     auto *panel = new QFrame(body);
     panel->setObjectName(QStringLiteral("historyStats"));
-    panel->setStyleSheet(theme::sheet(QStringLiteral("#historyStats { background: @brandWash; border-radius: 14px; }")));
+    panel->setStyleSheet(theme::groundSheet(QStringLiteral("historyStats"), theme::brandWash(), 14));
     auto *stats = new QHBoxLayout(panel);
     stats->setContentsMargins(16, 14, 16, 14);
     stats->addWidget(buildStat(QStringLiteral("Total Orders"), QString::number(f.orders), {}, panel), 1);

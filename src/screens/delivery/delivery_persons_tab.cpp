@@ -27,8 +27,7 @@ QWidget *driverCard(const AppUser &driver, QWidget *parent) {
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("driverCard"));
     card->setFixedWidth(kCardWidth);
-    card->setStyleSheet(theme::sheet(QStringLiteral("#driverCard { background: @surface; border: 1px solid %1; border-radius: 14px; }"))
-                            .arg(theme::css(theme::border())));
+    card->setStyleSheet(theme::cardSheet(QStringLiteral("driverCard"), 14));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);

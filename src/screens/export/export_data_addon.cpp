@@ -82,9 +82,8 @@ QPushButton *ExportDataAddon::buildExportTile(const QIcon &icon, const QString &
     tile->setCursor(Qt::PointingHandCursor);
     tile->setFixedHeight(78);
     tile->setAutoDefault(false);
-    tile->setStyleSheet(theme::sheet(QStringLiteral("#exportTile { background: @surface; border: 1px solid %1; border-radius: 12px; }"
-                                                    "#exportTile:hover { background: %2; }"))
-                            .arg(theme::css(theme::border()), theme::css(theme::brandTint(14))));
+    tile->setStyleSheet(theme::cardSheet(QStringLiteral("exportTile")) +
+                        QStringLiteral("#exportTile:hover { background: %1; }").arg(theme::css(theme::brandTint(14))));
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(18, 10, 18, 10);
     row->setSpacing(16);

@@ -27,7 +27,7 @@ AddEditKot::AddEditKot(std::optional<KotOption> start, bool editing, const std::
     : QWidget(parent), start_(std::move(start)), onResult_(std::move(onResult)) {
     setObjectName(QStringLiteral("addEditKot"));
     setFixedWidth(400);
-    setStyleSheet(fieldSheet());
+    setStyleSheet(formFieldsSheet());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 22, 24, 18);
     column->setSpacing(0);

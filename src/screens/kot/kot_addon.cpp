@@ -110,8 +110,7 @@ QWidget *KotAddon::buildItemCard(const KotOption &option, QWidget *parent) {
     card->setObjectName(QStringLiteral("kotCard"));
     card->setProperty("optionId", option.id);
     card->setFixedWidth(kCardWidth);
-    card->setStyleSheet(theme::sheet(QStringLiteral("#kotCard { background: @surface; border: 1px solid %1; border-radius: 14px; }"))
-                            .arg(theme::css(theme::border())));
+    card->setStyleSheet(theme::cardSheet(QStringLiteral("kotCard"), 14));
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(12, 12, 8, 12);
     row->setSpacing(12);
@@ -142,8 +141,7 @@ QWidget *KotAddon::buildItemCard(const KotOption &option, QWidget *parent) {
     remove->setIconSize(QSize(20, 20));
     remove->setFixedSize(34, 34);
     remove->setCursor(Qt::PointingHandCursor);
-    remove->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { border: none; border-radius: 17px; background: transparent; }"
-                                                      "QPushButton:hover { background: @failureWash; }")));
+    remove->setStyleSheet(theme::bareButtonSheet(17, theme::failureWash()));
     scannerSafe(remove);
     connect(remove, &QPushButton::clicked, this, [this, option] { confirmDelete(option); });
     row->addWidget(remove, 0, Qt::AlignTop);
@@ -158,7 +156,7 @@ void KotAddon::rebuild() {
     if (QWidget *old = scroll_->takeWidget()) old->deleteLater();
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("kotBody"));
-    body->setStyleSheet(QStringLiteral("#kotBody { background: transparent; }"));
+    body->setStyleSheet(theme::clearSheet(QStringLiteral("kotBody")));
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);

@@ -76,8 +76,7 @@ StaffCard::StaffCard(const AppUser &user, QWidget *parent) : QFrame(parent), use
     setObjectName(QStringLiteral("staffCard"));
     setFixedWidth(150);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(theme::sheet(QStringLiteral("QFrame#staffCard { background: @surface; border: 1px solid @cardBorder;"
-                                              " border-radius: 14px; }")));
+    setStyleSheet(theme::cardSheet(QStringLiteral("staffCard"), 14, theme::cardBorder()));
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(18);
     shadow->setOffset(0, 4);
@@ -137,9 +136,7 @@ PinDialog::PinDialog(const AppUser &user, QWidget *parent) : QWidget(parent), us
     fieldFont.setLetterSpacing(QFont::AbsoluteSpacing, 5);
     field_->setFont(fieldFont);
     field_->setFixedHeight(56);
-    field_->setStyleSheet(theme::sheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 10px; background: @surface;"
-                                                      " lineedit-password-character: 8226; }"))
-                              .arg(theme::css(theme::border())));
+    field_->setStyleSheet(theme::fieldSheet({}) + QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
     column->addWidget(field_);
     column->addSpacing(20);
     keypad_ = new NumericKeypad(field_, this);
@@ -220,7 +217,7 @@ void Splash::build() {
 QWidget *Splash::buildCardsLayout(const std::vector<AppUser> &users) {
     auto *scroll = scrollArea(this);
     scroll->setObjectName(QStringLiteral("staffScroll"));
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setStyleSheet(theme::scrollGroundSheet());
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(40, 0, 40, 40);

@@ -116,7 +116,7 @@ MoreIndex::MoreIndex(QWidget *parent) : QWidget(parent) {
 
     panel_ = new QFrame(this);
     panel_->setObjectName(QStringLiteral("morePanel"));
-    panel_->setStyleSheet(theme::sheet(QStringLiteral("#morePanel { background: @surface; border-radius: 16px; }")));
+    panel_->setStyleSheet(theme::groundSheet(QStringLiteral("morePanel"), theme::surface(), 16));
     panelLayout_ = new QVBoxLayout(panel_);
     panelLayout_->setContentsMargins(0, 0, 0, 0);
     row->addWidget(panel_, 1, Qt::AlignTop);

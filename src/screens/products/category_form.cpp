@@ -36,7 +36,7 @@ CategoryForm::CategoryForm(std::function<void(const Category &)> onSaved, std::f
                            std::optional<Category> category, QWidget *parent)
     : QWidget(parent), onSaved_(std::move(onSaved)), onDeleted_(std::move(onDeleted)), category_(std::move(category)) {
     setObjectName(category_ ? QStringLiteral("editCategoryForm") : QStringLiteral("addCategoryForm"));
-    setStyleSheet(fieldSheet());
+    setStyleSheet(formFieldsSheet());
     setFixedWidth(400);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 22, 24, 22);
@@ -54,8 +54,8 @@ CategoryForm::CategoryForm(std::function<void(const Category &)> onSaved, std::f
         delete_->setIconSize(QSize(24, 24));
         delete_->setToolTip(QStringLiteral("Delete Category"));
         delete_->setCursor(Qt::PointingHandCursor);
-        delete_->setStyleSheet(theme::sheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 4px; }"
-                                                           "QToolButton:hover { background: @failureWash; border-radius: 8px; }")));
+        delete_->setStyleSheet(theme::bareToolButtonSheet(8, theme::failureWash()) +
+                               QStringLiteral("QToolButton { padding: 4px; }"));
         connect(delete_, &QToolButton::clicked, this, &CategoryForm::confirmDelete);
         titleRow->addWidget(delete_);
     }

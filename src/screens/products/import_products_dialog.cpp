@@ -64,7 +64,7 @@ ImportProductsDialog::ImportProductsDialog(std::function<void()> onDone, QWidget
     formatToggle_->setArrowType(Qt::RightArrow);
     formatToggle_->setCheckable(true);
     formatToggle_->setFont(theme::displayFont(16, 600));
-    formatToggle_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    formatToggle_->setStyleSheet(theme::bareToolButtonSheet());
     column->addWidget(formatToggle_);
     formatList_ = scrollArea(this, {.horizontalBar = false});
     formatList_->setObjectName(QStringLiteral("formatList"));

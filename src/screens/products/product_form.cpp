@@ -64,7 +64,7 @@ ProductForm::ProductForm(const std::vector<Category> &categories, std::optional<
                          QWidget *parent)
     : QWidget(parent), categories_(categories), editing_(std::move(editing)), actions_(std::move(actions)) {
     setObjectName(editing_ ? QStringLiteral("editProductForm") : QStringLiteral("addProductForm"));
-    setStyleSheet(fieldSheet());
+    setStyleSheet(formFieldsSheet());
     QWidget *window = AppContext::instance().mainWindow();
     const int windowWidth = window ? window->width() : 1280;
     const int windowHeight = window ? window->height() : 800;
@@ -137,7 +137,7 @@ ProductForm::ProductForm(const std::vector<Category> &categories, std::optional<
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(fields);
     scroll->setMaximumHeight(std::max(300, windowHeight - 220));
-    scroll->setStyleSheet(theme::sheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: @surface; }")));
+    scroll->setStyleSheet(theme::scrollGroundSheet(theme::surface()));
     // Room for the field messages too, so showing one does not make the fields scroll.
     scroll->setMinimumHeight(std::min(fields->sizeHint().height() + 7 * 18, scroll->maximumHeight()));
     outer->addWidget(scroll, 1);

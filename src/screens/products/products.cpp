@@ -82,7 +82,7 @@ Products::Products(QWidget *parent) : QWidget(parent) {
     categoryList_->setSpacing(6);
     categoryList_->addStretch(1);
     scroll->setWidget(listHost);
-    scroll->setStyleSheet(theme::sheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: @surface; }")));
+    scroll->setStyleSheet(theme::scrollGroundSheet(theme::surface()));
     side->addWidget(scroll, 1);
     addCategory_ = new QPushButton(QStringLiteral("Add New Category"), sidebar);
     addCategory_->setObjectName(QStringLiteral("addCategoryButton"));
@@ -122,9 +122,7 @@ Products::Products(QWidget *parent) : QWidget(parent) {
     search_->setFixedSize(300, 42);
     search_->addAction(icons::search(kGrey600), QLineEdit::LeadingPosition);
     search_->setClearButtonEnabled(true);
-    search_->setStyleSheet(theme::sheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 10px; background: @surface; padding: 0 8px;"
-                                                       " font-size: 14px; } QLineEdit:focus { border: 2px solid %2; }"))
-                               .arg(theme::css(theme::border()), theme::css(theme::brand())));
+    search_->setStyleSheet(theme::fieldSheet({.padding = QStringLiteral("0 8px"), .focusBorder = 2, .fontSize = 14}));
     connect(search_, &QLineEdit::textChanged, this, [this] { rebuildGrid(); });
     header->addWidget(search_);
     import_ = new QToolButton(main);
@@ -169,7 +167,7 @@ Products::Products(QWidget *parent) : QWidget(parent) {
     grid_->setMouseTracking(true);
     grid_->viewport()->setAttribute(Qt::WA_Hover);
     grid_->setCursor(Qt::PointingHandCursor);
-    grid_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    grid_->setStyleSheet(theme::clearListSheet());
     model_ = new ProductGridModel(grid_);
     delegate_ = new products::ProductCardDelegate(grid_);
     // Pictures arrive later and spinners turn: repaint the visible cells only.

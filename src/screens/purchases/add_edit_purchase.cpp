@@ -103,7 +103,7 @@ AddEditPurchase::AddEditPurchase(std::optional<Purchase> purchase, std::function
     auto *scroll = scrollArea(this, {.transparent = true});
     auto *sections = new QWidget;
     sections->setObjectName(QStringLiteral("purchaseSections"));
-    sections->setStyleSheet(QStringLiteral("#purchaseSections { background: transparent; }"));
+    sections->setStyleSheet(theme::clearSheet(QStringLiteral("purchaseSections")));
     auto *sectionColumn = new QVBoxLayout(sections);
     sectionColumn->setContentsMargins(0, 0, 6, 0);
     sectionColumn->setSpacing(16);
@@ -148,9 +148,8 @@ AddEditPurchase::AddEditPurchase(std::optional<Purchase> purchase, std::function
     notes_->setObjectName(QStringLiteral("notesField"));
     notes_->setFixedHeight(84);
     notes_->setPlainText(purchase_ ? purchase_->notes : QString());
-    notes_->setStyleSheet(theme::sheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 8px; padding: 4px 6px;"
-                                                      " background: @surface; font-size: 14px; }"))
-                              .arg(theme::css(theme::border())));
+    notes_->setStyleSheet(
+        theme::fieldSheet({.widget = "QPlainTextEdit", .radius = 8, .padding = QStringLiteral("4px 6px"), .fontSize = 14}));
     extraColumn->addWidget(notes_);
     sectionColumn->addWidget(section(QStringLiteral("Additional Information"), extra, nullptr, sections));
     sectionColumn->addStretch(1);

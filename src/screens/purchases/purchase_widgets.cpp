@@ -53,8 +53,7 @@ QIcon walletIcon(const QColor &c) {
 QFrame *card(const QString &objectName, QWidget *parent) {
     auto *frame = new QFrame(parent);
     frame->setObjectName(objectName);
-    frame->setStyleSheet(theme::sheet(QStringLiteral("#%1 { background: @surface; border: 1px solid %2; border-radius: 12px; }"))
-                             .arg(objectName, theme::css(theme::border())));
+    frame->setStyleSheet(theme::cardSheet(objectName));
     return frame;
 }
 
@@ -75,10 +74,8 @@ QPushButton *flatButton(const QIcon &icon, const QString &label, const QColor &c
     button->setIconSize(QSize(16, 16));
     button->setFont(theme::displayFont(13, 600));
     button->setAutoDefault(false);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none;"
-                                         " padding: 4px 8px; border-radius: 6px; }"
-                                         "QPushButton:hover { background: %2; }")
-                              .arg(theme::css(colour), theme::css(theme::withAlpha(colour, 24))));
+    button->setStyleSheet(theme::bareButtonSheet(6, theme::withAlpha(colour, 24)) +
+                          QStringLiteral("QPushButton { color: %1; padding: 4px 8px; }").arg(theme::css(colour)));
     return button;
 }
 
@@ -98,10 +95,8 @@ QLineEdit *field(const QString &hint, QWidget *parent) {
     auto *edit = new QLineEdit(parent);
     edit->setPlaceholderText(hint);
     edit->setFixedHeight(42);
-    edit->setStyleSheet(theme::sheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 0 10px;"
-                                                    " background: @surface; font-size: 14px; }"
-                                                    "QLineEdit:focus { border: 1.5px solid %2; }"))
-                            .arg(theme::css(theme::border()), theme::css(theme::brand())));
+    edit->setStyleSheet(
+        theme::fieldSheet({.radius = 8, .padding = QStringLiteral("0 10px"), .focusBorder = 1.5, .fontSize = 14}));
     return edit;
 }
 

@@ -61,9 +61,8 @@ PurchaseCard::PurchaseCard(const Purchase &purchase, std::function<void()> onOpe
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(84);
     setAutoDefault(false);
-    setStyleSheet(theme::sheet(QStringLiteral("#purchaseCard { background: @surface; border: 1px solid %1; border-radius: 12px; }"
-                                              "#purchaseCard:hover { border: 1px solid %2; }"))
-                      .arg(theme::css(theme::border()), theme::css(theme::brand())));
+    setStyleSheet(theme::cardSheet(QStringLiteral("purchaseCard")) +
+                  QStringLiteral("#purchaseCard:hover { border: 1px solid %1; }").arg(theme::css(theme::brand())));
     const QColor colour = statusColour(purchase.status);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 16, 10);
@@ -174,7 +173,7 @@ void PurchasesTab::loadPurchases() {
     if (QWidget *old = scroll_->takeWidget()) old->deleteLater();
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("purchasesBody"));
-    body->setStyleSheet(QStringLiteral("#purchasesBody { background: transparent; }"));
+    body->setStyleSheet(theme::clearSheet(QStringLiteral("purchasesBody")));
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 6, 0);
     column->setSpacing(10);

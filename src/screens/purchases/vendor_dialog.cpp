@@ -28,9 +28,8 @@ QPlainTextEdit *area(const QString &hint, int lines, QWidget *parent) {
     auto *edit = new QPlainTextEdit(parent);
     edit->setPlaceholderText(hint);
     edit->setFixedHeight(16 + lines * 22);
-    edit->setStyleSheet(theme::sheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 8px; padding: 4px 6px;"
-                                                    " background: @surface; font-size: 14px; }"))
-                            .arg(theme::css(theme::border())));
+    edit->setStyleSheet(
+        theme::fieldSheet({.widget = "QPlainTextEdit", .radius = 8, .padding = QStringLiteral("4px 6px"), .fontSize = 14}));
     return edit;
 }
 

@@ -53,8 +53,7 @@ VendorCard::VendorCard(const Vendor &vendor, std::function<void()> onEdit, std::
     : QFrame(parent), vendor_(vendor) {
     setObjectName(QStringLiteral("vendorCard"));
     setFixedWidth(kCardWidth);
-    setStyleSheet(theme::sheet(QStringLiteral("#vendorCard { background: @surface; border: 1px solid %1; border-radius: 12px; }"))
-                      .arg(theme::css(theme::border())));
+    setStyleSheet(theme::cardSheet(QStringLiteral("vendorCard")));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 14, 14, 8);
     column->setSpacing(8);
@@ -139,7 +138,7 @@ void VendorsTab::loadVendors() {
     if (QWidget *old = scroll_->takeWidget()) old->deleteLater();
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("vendorsBody"));
-    body->setStyleSheet(QStringLiteral("#vendorsBody { background: transparent; }"));
+    body->setStyleSheet(theme::clearSheet(QStringLiteral("vendorsBody")));
     if (!read.ok() || read.value->empty()) {
         auto *column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);

@@ -104,7 +104,7 @@ SalesReports::SalesReports(SalesReportsSources sources, QWidget *parent)
     outer->addWidget(scroll);
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("reportsBody"));
-    page->setStyleSheet(QStringLiteral("#reportsBody { background: transparent; }"));
+    page->setStyleSheet(theme::clearSheet(QStringLiteral("reportsBody")));
     scroll->setWidget(page);
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(24, 20, 24, 20);
@@ -245,8 +245,7 @@ void SalesReports::rebuild() {
 
     auto *recent = new QFrame(body);
     recent->setObjectName(QStringLiteral("recentCard"));
-    recent->setStyleSheet(theme::sheet(QStringLiteral("QFrame#recentCard { background: @surface; border: 1px solid %1; border-radius: 12px; }"))
-                              .arg(theme::css(theme::border())));
+    recent->setStyleSheet(theme::cardSheet(QStringLiteral("recentCard")));
     auto *recentColumn = new QVBoxLayout(recent);
     recentColumn->setContentsMargins(18, 16, 18, 12);
     recentColumn->setSpacing(4);

@@ -11,15 +11,12 @@
 
 namespace tillora {
 
-namespace {
-const QString kCardStyle = theme::sheet(QStringLiteral("background: @surface; border: 1px solid %1; border-radius: 12px;"));
-}
-
 SummaryCard::SummaryCard(const QString &titleText, double amount, const QIcon &icon, const QColor &accent, QWidget *parent)
     : QFrame(parent) {
     // Styled by a property: callers name each card.
     setProperty("summaryCard", true);
-    setStyleSheet(QStringLiteral("QFrame[summaryCard=\"true\"] { %1 }").arg(kCardStyle.arg(theme::css(theme::border()))));
+    setStyleSheet(theme::sheet(QStringLiteral("QFrame[summaryCard=\"true\"] { background: @surface; border: 1px solid @border;"
+                                              " border-radius: 12px; }")));
     setMinimumHeight(96);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(18, 14, 18, 14);
@@ -50,7 +47,7 @@ QString SummaryCard::amountText() const { return amount_->amountLabel()->text();
 QFrame *chartContainer(const QString &titleText, const QString &subtitle, QWidget *chart, QWidget *parent) {
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("chartContainer"));
-    card->setStyleSheet(QStringLiteral("QFrame#chartContainer { %1 }").arg(kCardStyle.arg(theme::css(theme::border()))));
+    card->setStyleSheet(theme::cardSheet(QStringLiteral("chartContainer")));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(18, 16, 18, 12);
     column->setSpacing(2);

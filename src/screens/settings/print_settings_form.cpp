@@ -64,7 +64,7 @@ PrintSettingsForm::PrintSettingsForm(QWidget *parent) : QWidget(parent) {
 
     auto *drawerBox = new QFrame(this);
     drawerBox->setObjectName(QStringLiteral("drawerSetting"));
-    drawerBox->setStyleSheet(theme::sheet(QStringLiteral("#drawerSetting { background: @surface; border: 1px solid @border; border-radius: 12px; }")));
+    drawerBox->setStyleSheet(theme::cardSheet(QStringLiteral("drawerSetting")));
     auto *drawerRow = new QHBoxLayout(drawerBox);
     drawerRow->setContentsMargins(18, 12, 18, 12);
     drawerRow->setSpacing(12);
@@ -140,8 +140,7 @@ void PrintSettingsForm::rebuildCard() {
     const std::optional<StoredPrinter> printer = read.value.value_or(std::nullopt);
     if (!printer) {
         card_->setProperty("stored", false);
-        card_->setStyleSheet(theme::sheet(QStringLiteral("#currentPrinterCard { background: @surface; border: 1px solid @border;"
-                                                         " border-radius: 12px; }")));
+        card_->setStyleSheet(theme::cardSheet(QStringLiteral("currentPrinterCard")));
         // An unreadable printer is not "none": the cashier is told why, and choosing one replaces it.
         const QString shown = read.ok() ? QStringLiteral("No printer selected")
                                         : readFailureText(QStringLiteral("the default printer"), read.error);

@@ -81,7 +81,7 @@ SettingsPage::SettingsPage(QWidget *parent) : QWidget(parent) {
     scroll->setObjectName(QStringLiteral("settingsScroll"));
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("settingsContent"));
-    content->setStyleSheet(QStringLiteral("#settingsContent { background: transparent; }"));
+    content->setStyleSheet(theme::clearSheet(QStringLiteral("settingsContent")));
     auto *contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(24, 24, 24, 24);
     contentColumn->setSpacing(0);

@@ -65,10 +65,7 @@ QLineEdit *formField(const QString &label, const QString &value, QWidget *form) 
     field->setAccessibleName(label);
     field->setFixedHeight(44);
     field->setFont(theme::displayFont(15, 500));
-    field->setStyleSheet(theme::sheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 10px; padding: 0 12px;"
-                                                     " background: @surface; }"
-                                                     "QLineEdit:focus { border: 2px solid %2; }"))
-                             .arg(theme::css(theme::border()), theme::css(theme::brand())));
+    field->setStyleSheet(theme::fieldSheet({.padding = QStringLiteral("0 12px"), .focusBorder = 2}));
     column->addWidget(field);
     column->addSpacing(8);
     return field;

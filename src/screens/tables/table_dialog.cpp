@@ -39,9 +39,7 @@ QPushButton *iconButton(const QIcon &icon, const QColor &tint, const QString &na
     button->setAutoDefault(false);
     QColor hover = tint;
     hover.setAlpha(30);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 18px; }"
-                                         "QPushButton:hover { background: %1; }")
-                              .arg(theme::css(hover)));
+    button->setStyleSheet(theme::bareButtonSheet(18, hover));
     return button;
 }
 
@@ -57,7 +55,7 @@ OrderTile::OrderTile(const QString &orderId, const std::optional<TableOrder> &or
     : QWidget(parent), orderId_(orderId), order_(order) {
     setObjectName(QStringLiteral("orderTile"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(theme::sheet(QStringLiteral("#orderTile { background: @panelGround; border-radius: 10px; }")));
+    setStyleSheet(theme::groundSheet(QStringLiteral("orderTile"), theme::panelGround(), 10));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 8, 8);
     row->setSpacing(10);

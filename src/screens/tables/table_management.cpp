@@ -90,7 +90,7 @@ TableManagement::TableManagement(OrderSelected onOrderSelected, QWidget *parent)
     stripScroll->setFixedHeight(60);
     auto *stripHolder = new QWidget;
     stripHolder->setObjectName(QStringLiteral("sectionStrip"));
-    stripHolder->setStyleSheet(QStringLiteral("#sectionStrip { background: transparent; }"));
+    stripHolder->setStyleSheet(theme::clearSheet(QStringLiteral("sectionStrip")));
     strip_ = new QHBoxLayout(stripHolder);
     strip_->setContentsMargins(0, 10, 0, 10);
     strip_->setSpacing(10);
@@ -108,7 +108,7 @@ TableManagement::TableManagement(OrderSelected onOrderSelected, QWidget *parent)
     contentColumn->addWidget(noTables_, 1);
     gridScroll_ = scrollArea(content_, {.horizontalBar = false, .transparent = true});
     grid_ = new TableGrid;
-    grid_->setStyleSheet(QStringLiteral("#tableGrid { background: transparent; }"));
+    grid_->setStyleSheet(theme::clearSheet(QStringLiteral("tableGrid")));
     gridScroll_->setWidget(grid_);
     contentColumn->addWidget(gridScroll_, 1);
     column->addWidget(content_, 1);

@@ -46,8 +46,7 @@ QString monthText(const QDateTime &month) { return formatPattern(month, QStringL
 QFrame *card(const QString &name, QWidget *parent) {
     auto *frame = new QFrame(parent);
     frame->setObjectName(name);
-    frame->setStyleSheet(theme::sheet(QStringLiteral("#%1 { background: @surface; border: 1px solid %2; border-radius: 12px; }"))
-                             .arg(name, theme::css(theme::border())));
+    frame->setStyleSheet(theme::cardSheet(name));
     return frame;
 }
 
@@ -163,7 +162,7 @@ void VatReportIndex::showReport(const VATReportData &report) {
     report_ = report;
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("vatReportBody"));
-    body->setStyleSheet(QStringLiteral("#vatReportBody { background: transparent; }"));
+    body->setStyleSheet(theme::clearSheet(QStringLiteral("vatReportBody")));
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 4, 0);
     column->setSpacing(16);
@@ -204,8 +203,7 @@ QWidget *VatReportIndex::buildHeaderCard(QWidget *parent) {
     if (TaxConfigs::hasTaxNumber()) {
         auto *trn = new QFrame(frame);
         trn->setObjectName(QStringLiteral("trnBox"));
-        trn->setStyleSheet(QStringLiteral("#trnBox { background: %1; border-radius: 8px; }")
-                               .arg(theme::css(theme::brandTint(22))));
+        trn->setStyleSheet(theme::groundSheet(QStringLiteral("trnBox"), theme::brandTint(22), 8));
         auto *trnColumn = new QVBoxLayout(trn);
         trnColumn->setContentsMargins(14, 8, 14, 8);
         trnColumn->setSpacing(2);
@@ -247,7 +245,7 @@ QWidget *VatReportIndex::buildVATSummary(const VATReportData &r, QWidget *parent
                       std::optional<QColor> vatColour = std::nullopt) {
         auto *band = new QFrame(frame);
         band->setObjectName(name);
-        band->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 6px; }").arg(name, theme::css(look.tint)));
+        band->setStyleSheet(theme::groundSheet(name, look.tint, 6));
         grid->addWidget(band, row, 0, 1, 4);
         for (int c = 0; c < 4; ++c) {
             QColor colour = theme::textDark();

@@ -71,8 +71,7 @@ OverlayDialog *showKeypadDialog(const QString &titleText, const QString &fieldLa
 
     auto *fieldBox = new QFrame;
     fieldBox->setObjectName(QStringLiteral("keypadFieldBox"));
-    fieldBox->setStyleSheet(theme::sheet(QStringLiteral("#keypadFieldBox { background: @surface; border: 1.5px solid %1; border-radius: 10px; }"))
-                                .arg(theme::css(theme::brand())));
+    fieldBox->setStyleSheet(theme::cardSheet(QStringLiteral("keypadFieldBox"), 10, theme::brand(), 1.5));
     auto *fieldRow = new QHBoxLayout(fieldBox);
     fieldRow->setContentsMargins(12, 4, 12, 4);
     fieldRow->addWidget(lead);
@@ -82,7 +81,7 @@ OverlayDialog *showKeypadDialog(const QString &titleText, const QString &fieldLa
     field->setFrame(false);
     field->setMinimumHeight(44);
     field->setFont(theme::displayFont(22, 700));
-    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    field->setStyleSheet(theme::bareFieldSheet());
     fieldRow->addWidget(field, 1);
     column->addWidget(fieldBox);
     column->addWidget(br(14));
@@ -158,8 +157,7 @@ CafeteriaLineRow::CafeteriaLineRow(int position, const BillItemModel &line, bool
     : QWidget(parent), line_(line), inclusive_(inclusive) {
     setObjectName(QStringLiteral("cafeteriaLine"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(theme::sheet(QStringLiteral("#cafeteriaLine { background: @surface; border: 1px solid %1; border-radius: 12px; }"))
-                      .arg(theme::css(theme::border())));
+    setStyleSheet(theme::cardSheet(QStringLiteral("cafeteriaLine")));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 10, 10, 10);
     row->setSpacing(10);
@@ -188,8 +186,8 @@ CafeteriaLineRow::CafeteriaLineRow(int position, const BillItemModel &line, bool
     priceLine_->setCursor(Qt::PointingHandCursor);
     priceLine_->setFlat(true);
     priceLine_->setMinimumHeight(24);
-    priceLine_->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; padding: 0; }"
-                                                          "QPushButton:hover { background: @brand/18; border-radius: 6px; }")));
+    priceLine_->setStyleSheet(theme::bareButtonSheet(6, theme::brandTint(18)) +
+                              QStringLiteral("QPushButton { text-align: left; padding: 0; }"));
     auto *priceRow = new QHBoxLayout(priceLine_);
     priceRow->setContentsMargins(0, 0, 0, 0);
     priceRow->setSpacing(0);
@@ -218,7 +216,7 @@ CafeteriaLineRow::CafeteriaLineRow(int position, const BillItemModel &line, bool
     // Stepper.
     auto *stepper = new QFrame;
     stepper->setObjectName(QStringLiteral("stepper"));
-    stepper->setStyleSheet(theme::sheet(QStringLiteral("#stepper { background: @stepperGround; border-radius: 18px; }")));
+    stepper->setStyleSheet(theme::groundSheet(QStringLiteral("stepper"), theme::stepperGround(), 18));
     auto *steps = new QHBoxLayout(stepper);
     steps->setContentsMargins(3, 3, 3, 3);
     steps->setSpacing(2);
@@ -229,8 +227,8 @@ CafeteriaLineRow::CafeteriaLineRow(int position, const BillItemModel &line, bool
     quantity_->setCursor(Qt::PointingHandCursor);
     quantity_->setFixedSize(40, 30);
     quantity_->setFont(theme::displayFont(16, 700));
-    quantity_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: %1; }")
-                                 .arg(theme::css(theme::textDark())));
+    quantity_->setStyleSheet(theme::bareButtonSheet() +
+                             QStringLiteral("QPushButton { color: %1; }").arg(theme::css(theme::textDark())));
     plus_ = roundButton(icons::plus(theme::ink()), theme::brand(), theme::onFill(), 30);
     plus_->setObjectName(QStringLiteral("plusButton"));
     steps->addWidget(minus_);
@@ -337,7 +335,7 @@ CafeteriaBillingArea::CafeteriaBillingArea(BillingAreaActions actions, QWidget *
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *list = new QWidget;
     list->setObjectName(QStringLiteral("cafeteriaLines"));
-    list->setStyleSheet(QStringLiteral("#cafeteriaLines { background: transparent; }"));
+    list->setStyleSheet(theme::clearSheet(QStringLiteral("cafeteriaLines")));
     scroll_->viewport()->setAutoFillBackground(false);
     lines_ = new QVBoxLayout(list);
     lines_->setContentsMargins(0, 0, 4, 0);

@@ -217,7 +217,7 @@ CategorySection::CategorySection(const CategoryEntry &entry, std::shared_ptr<con
 
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("categorySectionBody"));
-    body->setStyleSheet(QStringLiteral("#categorySectionBody { background: transparent; }"));
+    body->setStyleSheet(theme::clearSheet(QStringLiteral("categorySectionBody")));
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(16, 14, 16, 16);
     column->setSpacing(14);
@@ -233,10 +233,8 @@ CategorySection::CategorySection(const CategoryEntry &entry, std::shared_ptr<con
     search_->setPlaceholderText(QStringLiteral("Search items..."));
     search_->setClearButtonEnabled(true);
     search_->addAction(icons::search(theme::textGrey()), QLineEdit::LeadingPosition);
-    search_->setStyleSheet(theme::sheet(QStringLiteral("QLineEdit { background: @surface; border: 1px solid %1; border-radius: 20px;"
-                                                       " padding: 0 10px; font-size: 14px; }"
-                                                       "QLineEdit:focus { border: 1.5px solid %2; }"))
-                               .arg(theme::css(theme::border()), theme::css(theme::brand())));
+    search_->setStyleSheet(
+        theme::fieldSheet({.radius = 20, .padding = QStringLiteral("0 10px"), .focusBorder = 1.5, .fontSize = 14}));
     header->addWidget(search_);
     column->addLayout(header);
 

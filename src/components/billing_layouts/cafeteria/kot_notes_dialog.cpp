@@ -66,10 +66,8 @@ KotNotesSelectionDialog::KotNotesSelectionDialog(const QString &initialNotes, Re
     notes_->setTabChangesFocus(true);
     const int lineHeight = notes_->fontMetrics().lineSpacing();
     notes_->setFixedHeight(lineHeight * 3 + 22);
-    notes_->setStyleSheet(theme::sheet(QStringLiteral("QPlainTextEdit { background: @surface; border: 1px solid %1; border-radius: 10px;"
-                                                      " padding: 4px 6px; font-size: 14px; }"
-                                                      "QPlainTextEdit:focus { border: 1.5px solid %2; }"))
-                              .arg(theme::css(theme::border()), theme::css(theme::brand())));
+    notes_->setStyleSheet(theme::fieldSheet(
+        {.widget = "QPlainTextEdit", .padding = QStringLiteral("4px 6px"), .focusBorder = 1.5, .fontSize = 14}));
     column->addWidget(notes_);
     column->addWidget(br(12));
 

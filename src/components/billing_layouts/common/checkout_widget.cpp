@@ -88,7 +88,7 @@ CheckoutWidget::CheckoutWidget(std::function<void()> onClear, std::vector<BillIt
     setObjectName(QStringLiteral("checkoutWidget"));
     setFixedWidth(kWidth);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(theme::sheet(QStringLiteral("#checkoutWidget { background: @surface; border-radius: 16px; }")));
+    setStyleSheet(theme::groundSheet(QStringLiteral("checkoutWidget"), theme::surface(), 16));
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(28, 22, 28, 22);
@@ -118,7 +118,7 @@ CheckoutWidget::CheckoutWidget(std::function<void()> onClear, std::vector<BillIt
     changeLayout->setContentsMargins(14, 8, 14, 8);
     changeRow_->setObjectName(QStringLiteral("changeRow"));
     changeRow_->setAttribute(Qt::WA_StyledBackground);
-    changeRow_->setStyleSheet(theme::sheet(QStringLiteral("#changeRow { background: @successWash; border-radius: 10px; }")));
+    changeRow_->setStyleSheet(theme::groundSheet(QStringLiteral("changeRow"), theme::successWash(), 10));
     changeLayout->addWidget(text(QStringLiteral("Change: "), {.color = green(), .fontWeight = 600, .size = 17}, changeRow_));
     changeLayout->addStretch();
     changeLayout->addWidget(currencySign(green(), 17, changeRow_));
@@ -164,8 +164,7 @@ CheckoutWidget::CheckoutWidget(std::function<void()> onClear, std::vector<BillIt
     auto *paidFrame = new QFrame(paidAmountRow_);
     paidFrame->setObjectName(QStringLiteral("paidFrame"));
     paidFrame->setFixedWidth(240);
-    paidFrame->setStyleSheet(theme::sheet(QStringLiteral("#paidFrame { border: 1px solid %1; border-radius: 10px; background: @surface; }"))
-                                 .arg(theme::css(theme::border())));
+    paidFrame->setStyleSheet(theme::cardSheet(QStringLiteral("paidFrame"), 10));
     auto *paidLayout = new QHBoxLayout(paidFrame);
     paidLayout->setContentsMargins(12, 4, 8, 4);
     paidLayout->addWidget(text(QStringLiteral("AED "), {.color = theme::textGrey(), .fontWeight = 600, .size = 16}, paidFrame));
@@ -174,7 +173,7 @@ CheckoutWidget::CheckoutWidget(std::function<void()> onClear, std::vector<BillIt
     paidAmount_->setFrame(false);
     paidAmount_->setFont(theme::displayFont(18, 600));
     paidAmount_->setMinimumHeight(36);
-    paidAmount_->setStyleSheet(QStringLiteral("QLineEdit, QLineEdit:focus { border: none; background: transparent; }"));
+    paidAmount_->setStyleSheet(theme::bareFieldSheet());
     paidLayout->addWidget(paidAmount_, 1);
     paidColumn->addWidget(paidFrame);
     paidAmountRow_->hide();
@@ -279,8 +278,7 @@ QWidget *CheckoutWidget::buildReceived() {
     auto *field = new QFrame(row);
     field->setObjectName(QStringLiteral("receivedFrame"));
     field->setFixedWidth(150);
-    field->setStyleSheet(theme::sheet(QStringLiteral("#receivedFrame { border: 2px solid %1; border-radius: 10px; background: @surface; }"))
-                             .arg(theme::css(theme::brand())));
+    field->setStyleSheet(theme::cardSheet(QStringLiteral("receivedFrame"), 10, theme::brand(), 2));
     auto *fieldLayout = new QHBoxLayout(field);
     fieldLayout->setContentsMargins(10, 2, 4, 2);
     fieldLayout->setSpacing(4);
@@ -290,7 +288,7 @@ QWidget *CheckoutWidget::buildReceived() {
     received_->setFrame(false);
     received_->setFont(theme::displayFont(18, 700));
     received_->setMinimumHeight(38);
-    received_->setStyleSheet(QStringLiteral("QLineEdit, QLineEdit:focus { border: none; background: transparent; }"));
+    received_->setStyleSheet(theme::bareFieldSheet());
     fieldLayout->addWidget(received_, 1);
     auto *toggle = new QPushButton(field);
     toggle->setObjectName(QStringLiteral("keypadToggle"));
@@ -299,8 +297,7 @@ QWidget *CheckoutWidget::buildReceived() {
     toggle->setIconSize(QSize(22, 22));
     toggle->setFixedSize(32, 32);
     toggle->setCursor(Qt::PointingHandCursor);
-    toggle->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { border: none; background: transparent; border-radius: 6px; }"
-                                                      "QPushButton:hover { background: @brandWashHover; }")));
+    toggle->setStyleSheet(theme::bareButtonSheet(6, theme::brandWashHover()));
     scannerSafe(toggle);
     connect(toggle, &QPushButton::clicked, this, [this] { setKeypadShown(!keypadShown_); });
     fieldLayout->addWidget(toggle);

@@ -42,8 +42,7 @@ DeliveryCheckoutDialog::DeliveryCheckoutDialog(DriverAction onSave, DriverAction
     auto *box = new QFrame(this);
     box->setObjectName(QStringLiteral("driversBox"));
     box->setFixedHeight(300);
-    box->setStyleSheet(theme::sheet(QStringLiteral("#driversBox { border: 1px solid %1; border-radius: 12px; background: @surface; }"))
-                           .arg(theme::css(theme::border())));
+    box->setStyleSheet(theme::cardSheet(QStringLiteral("driversBox")));
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(1, 1, 1, 1);
     if (!read.ok()) {

@@ -21,8 +21,7 @@ DeliveryOrdersDialog::DeliveryOrdersDialog(QWidget *parent) : QWidget(parent) {
     const QSize area = window ? window->size() : QSize(1280, 800);
     setFixedSize(int(area.width() * 0.9), int(area.height() * 0.8));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#deliveryOrders { background: %1; border-radius: 16px; }")
-                      .arg(theme::css(theme::listGround())));
+    setStyleSheet(theme::groundSheet(QStringLiteral("deliveryOrders"), theme::listGround(), 16));
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

@@ -48,8 +48,7 @@ DiscountDialog::DiscountDialog(std::function<void(double)> apply, double baseAmo
     close->setIcon(icons::close(theme::textDark()));
     close->setIconSize(QSize(20, 20));
     close->setFixedSize(36, 36);
-    close->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { border: none; border-radius: 18px; background: transparent; }"
-                                                     "QPushButton:hover { background: @iconHover; }")));
+    close->setStyleSheet(theme::bareButtonSheet(18, theme::iconHover()));
     scannerSafe(close);
     connect(close, &QPushButton::clicked, this, [this] {
         if (OverlayDialog *d = enclosingDialog(this)) d->reject();

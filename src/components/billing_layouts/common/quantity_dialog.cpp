@@ -57,8 +57,7 @@ UpdateQuantityDialogWidget::UpdateQuantityDialogWidget(double currentQuantity, s
     auto *box = new QFrame(this);
     box->setObjectName(QStringLiteral("quantityBox"));
     box->setFixedSize(150, 56);
-    box->setStyleSheet(theme::sheet(QStringLiteral("#quantityBox { border: 2px solid %1; border-radius: 12px; background: @surface; }"))
-                           .arg(theme::css(theme::brand())));
+    box->setStyleSheet(theme::cardSheet(QStringLiteral("quantityBox"), 12, theme::brand(), 2));
     auto *boxRow = new QHBoxLayout(box);
     boxRow->setContentsMargins(8, 0, 8, 0);
     boxRow->setSpacing(4);
@@ -70,7 +69,7 @@ UpdateQuantityDialogWidget::UpdateQuantityDialogWidget(double currentQuantity, s
     field_->setFrame(false);
     field_->setAlignment(Qt::AlignCenter);
     field_->setFont(theme::displayFont(24, 700));
-    field_->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; }"));
+    field_->setStyleSheet(theme::bareFieldSheet());
     field_->setText(plainNumberText(currentQuantity));
     boxRow->addWidget(field_, 1);
     QLabel *unitLabel = text(unit, {.color = theme::textGrey(), .fontWeight = 600, .size = 14}, box);

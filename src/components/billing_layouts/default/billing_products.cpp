@@ -199,10 +199,7 @@ BillingProducts::BillingProducts(std::function<void(const Product &)> onProductS
     search_->setClearButtonEnabled(true);
     search_->addAction(searchIcon(theme::textGrey()), QLineEdit::LeadingPosition);
     search_->setMinimumHeight(46);
-    search_->setStyleSheet(theme::sheet(QStringLiteral("QLineEdit { background: @surface; border: 1px solid %1; border-radius: 10px;"
-                                                       " padding: 0 8px; font-size: 15px; }"
-                                                       "QLineEdit:focus { border: 2px solid %2; }"))
-                               .arg(theme::css(theme::border()), theme::css(theme::brand())));
+    search_->setStyleSheet(theme::fieldSheet({.padding = QStringLiteral("0 8px"), .focusBorder = 2, .fontSize = 15}));
     browse_ = new QPushButton(this);
     browse_->setObjectName(QStringLiteral("browseProducts"));
     browse_->setToolTip(QStringLiteral("All products"));
@@ -229,7 +226,7 @@ BillingProducts::BillingProducts(std::function<void(const Product &)> onProductS
     list_->setMouseTracking(true);
     list_->setFocusPolicy(Qt::NoFocus);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    list_->setStyleSheet(theme::clearListSheet());
     list_->setItemDelegate(new ProductRowDelegate(list_));
     pages_->addWidget(list_);
     root->addWidget(pages_, 1);

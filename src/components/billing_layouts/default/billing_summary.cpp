@@ -95,8 +95,7 @@ BillingSummarySection::BillingSummarySection(Actions actions, QWidget *parent)
     : QWidget(parent), actions_(std::move(actions)) {
     setObjectName(QStringLiteral("billingSummary"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(theme::sheet(QStringLiteral("#billingSummary { background: @surface; border: 1px solid %1; border-radius: 12px; }"))
-                      .arg(theme::css(theme::border())));
+    setStyleSheet(theme::cardSheet(QStringLiteral("billingSummary")));
     auto *root = new QHBoxLayout(this);
     root->setContentsMargins(16, 14, 16, 14);
     root->setSpacing(20);
@@ -166,8 +165,8 @@ BillingSummarySection::BillingSummarySection(Actions actions, QWidget *parent)
     discountButton_->setObjectName(QStringLiteral("discountButton"));
     discountButton_->setText(QStringLiteral("Discount"));
     discountButton_->setIcon(editIcon(theme::brand()));
-    discountButton_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: %1;"
-                                                  " font-size: 16px; text-align: left; padding: 0; }")
+    discountButton_->setStyleSheet(
+        theme::bareButtonSheet() + QStringLiteral("QPushButton { color: %1; font-size: 16px; text-align: left; padding: 0; }")
                                        .arg(theme::css(theme::textDark())));
     connect(discountButton_, &QPushButton::clicked, this, [this] {
         if (actions_.editDiscount) actions_.editDiscount();

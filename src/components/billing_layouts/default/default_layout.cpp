@@ -47,8 +47,7 @@ DefaultLayout::DefaultLayout(CartActions actions, QWidget *parent) : BillingLayo
     auto *cartCard = new QWidget(this);
     cartCard->setObjectName(QStringLiteral("cartCard"));
     cartCard->setAttribute(Qt::WA_StyledBackground);
-    cartCard->setStyleSheet(theme::sheet(QStringLiteral("#cartCard { background: @surface; border: 1px solid %1; border-radius: 12px; }"))
-                                .arg(theme::css(theme::border())));
+    cartCard->setStyleSheet(theme::cardSheet(QStringLiteral("cartCard")));
     auto *cartLayout = new QVBoxLayout(cartCard);
     cartLayout->setContentsMargins(1, 1, 1, 1);
     billItems_ = new BillItems(

@@ -154,8 +154,7 @@ AddonCard::AddonCard(const AddonEntry &entry, bool active, std::function<void()>
     setObjectName(QStringLiteral("addonCard"));
     setCursor(Qt::PointingHandCursor);
     if (active)
-        setStyleSheet(theme::sheet(QStringLiteral("#addonCard { background: @surface; border: 2px solid %1; border-radius: 14px; }"))
-                          .arg(theme::css(theme::brand())));
+        setStyleSheet(theme::cardSheet(QStringLiteral("addonCard"), 14, theme::brand(), 2));
     else
         setStyleSheet(QStringLiteral("#addonCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
                           .arg(theme::css(theme::disabledFill()), theme::css(theme::border())));
@@ -178,7 +177,7 @@ AddonCard::AddonCard(const AddonEntry &entry, bool active, std::function<void()>
     square->setFixedSize(52, 52);
     QColor tint = theme::brand();
     tint.setAlpha(active ? 34 : 24);
-    square->setStyleSheet(QStringLiteral("#iconSquare { background: %1; border-radius: 12px; }").arg(theme::css(tint)));
+    square->setStyleSheet(theme::groundSheet(QStringLiteral("iconSquare"), tint, 12));
     auto *squareLayout = new QHBoxLayout(square);
     squareLayout->setContentsMargins(0, 0, 0, 0);
     squareLayout->addWidget(iconLabel(addonIcon(entry.icon, theme::brand()), 28, square), 0, Qt::AlignCenter);
@@ -329,7 +328,7 @@ AddonsSection::AddonsSection(QWidget *parent) : QWidget(parent), offered_(offere
     auto *scroll = scrollArea(this, {.horizontalBar = false, .transparent = true});
     auto *holder = new QWidget;
     holder->setObjectName(QStringLiteral("addonsHolder"));
-    holder->setStyleSheet(QStringLiteral("#addonsHolder { background: transparent; }"));
+    holder->setStyleSheet(theme::clearSheet(QStringLiteral("addonsHolder")));
     auto *holderLayout = new QVBoxLayout(holder);
     holderLayout->setContentsMargins(24, 24, 24, 24);
     grid_ = new QWidget(holder);
