@@ -43,4 +43,15 @@ TEST_F(PrintSettingsGallery, DISABLED_Grab) {
     qApp->setStyleSheet(QString());
 }
 
+// The page when its stored printer and drawer flag cannot be read.
+TEST_F(PrintSettingsGallery, DISABLED_UnreadableSettings) {
+    const QString out = test::brandedShots();
+    wait(DB::main().put("defaultPrinter", kevra::Value(int64_t(58))));
+    wait(DB::main().put("openDrawerAfterPrint", kevra::Value("yes")));
+    showInSettings();
+    QTest::qWait(50);
+    window->grab().save(out + "/print_settings_unreadable.png");
+    qApp->setStyleSheet(QString());
+}
+
 } // namespace
