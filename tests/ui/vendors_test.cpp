@@ -1,5 +1,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include "components/common/load_state.h"
@@ -60,6 +61,7 @@ TEST_F(VendorsTest, ANameDifferingOnlyInCaseClashesUntilThatVendorIsDeleted) {
     addVendor("Acme", "555");
     VendorsTab *tab = showTab();
     VendorDialog *dialog = openAdd(tab);
+    ASSERT_NE(dialog, nullptr);
     fill(dialog, "aCME ", "777");
     submit(dialog);
     EXPECT_EQ(dialog->nameError()->text(), "Vendor name already exists");
@@ -73,16 +75,19 @@ TEST_F(VendorsTest, ANameDifferingOnlyInCaseClashesUntilThatVendorIsDeleted) {
     click(confirm->findChild<QPushButton *>("cancelButton"));
     EXPECT_EQ(names(tab), QStringList{"Acme"});
     click(cardOf(tab, "Acme")->deleteButton());
+    ASSERT_NE(topDialog(), nullptr);
     click(topDialog()->findChild<QPushButton *>("confirmDeleteButton"));
     EXPECT_EQ(lastMessage(), "Vendor deleted");
     EXPECT_TRUE(names(tab).isEmpty());
     EXPECT_EQ(DB::vendors().length(), 1u); // kept, inactive
 
-    dialog = openAdd(tab);
-    fill(dialog, "ACME ", "777");
-    submit(dialog);
+    // Held weakly: a dialog that closed is deleted on the next turn of the loop.
+    QPointer<VendorDialog> again = openAdd(tab);
+    ASSERT_NE(again, nullptr);
+    fill(again, "ACME ", "777");
+    submit(again);
     EXPECT_EQ(lastMessage(), "Vendor added successfully");
-    EXPECT_FALSE(dialog && dialog->isVisible());
+    EXPECT_FALSE(again && again->isVisible());
     ASSERT_EQ(active().size(), 1u);
     // Stored trimmed: a later "ACME" cannot slip past the check with a space.
     EXPECT_EQ(active()[0].name, "ACME");
