@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -220,6 +221,37 @@ TEST_F(RecoveryTest, SecondProcessCannotOpenAHeldBox) {
     BoxPtr box = open("held");
     EXPECT_EQ(box->get("owner"), Value("holder"));
     EXPECT_FALSE(QFileInfo::exists(filePath("held.kevrac"))); // with the lock, the leftover goes
+    holder.closeWriteChannel();
+    holder.waitForFinished(5000);
+}
+
+// Someone deletes the lock file by hand while a process holds the box: the next opener makes a
+// lock file of its own but still cannot open the box, and the holder, closing, deletes only the
+// file it locked, never one put at the path after it.
+TEST_F(RecoveryTest, ALockFileDeletedByHandNeverLetsASecondHolderIn) {
+    QProcess holder;
+    holder.start(QCoreApplication::applicationFilePath(), {"--kevra-holder", dir.path()});
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    EXPECT_EQ(holder.readLine().trimmed(), "open");
+    ASSERT_TRUE(QFile::remove(filePath("held.lock")));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            await(engine.openBox("held"));
+            FAIL() << "a second holder got in";
+        } catch (const FileSystemError &e) {
+            EXPECT_EQ(e.osError(), EWOULDBLOCK);
+        }
+        EXPECT_FALSE(engine.isBoxOpen("held"));
+        settle();
+    }
+    // A file at the lock path that is not the holder's stays when the holder closes.
+    writeFile("held.lock", QByteArray());
+    holder.write("close\n");
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    EXPECT_EQ(holder.readLine().trimmed(), "closed");
+    EXPECT_TRUE(QFileInfo::exists(filePath("held.lock")));
+    BoxPtr box = open("held");
+    EXPECT_EQ(box->get("owner"), Value("holder"));
     holder.closeWriteChannel();
     holder.waitForFinished(5000);
 }

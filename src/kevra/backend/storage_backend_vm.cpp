@@ -42,9 +42,12 @@ void StorageBackendVm::lock() {
     throw FileSystemError(QStringLiteral("lock failed"), lockPath_, EWOULDBLOCK);
 }
 
+// The box file is locked too: a lock file deleted by hand while the box is open lets the next
+// opener make and lock a new one, but not this file.
 void StorageBackendVm::open() {
     std::unique_ptr<File> read = files_->open(path_, FileSystem::Mode::Read);
     std::unique_ptr<File> write = files_->open(path_, FileSystem::Mode::Write);
+    write->lockExclusive();
     writeOffset_ = write->length();
     readRaf_ = std::move(read);
     writeRaf_ = std::move(write);
@@ -206,9 +209,10 @@ void StorageBackendVm::closeInternal() {
     writeRaf_.reset();
     // Deleted while still locked, so only a holder ever deletes it; an opener that gets the lock of
     // the deleted file after us finds it gone from the path and tries again (see lock). The lock
-    // file is another process's while it holds the lock: never delete it then.
+    // file is another process's while it holds the lock: never delete it then, nor a file put at
+    // the path after ours was deleted by hand.
     std::exception_ptr error;
-    if (lockHeld_) {
+    if (lockHeld_ && lockRaf_ && lockRaf_->isAtPath()) {
         try {
             files_->remove(lockPath_);
         } catch (...) {

@@ -77,6 +77,17 @@ public:
     // what the files hold.
     virtual QFuture<void> flush() = 0;
 
+    // Writes whose values stay when their append fails: reads and later writes see them as written,
+    // and writeUnwritten() appends them again. For writes that a log above the store finishes after
+    // a restart (their values are in it), so that a failed append never shows them half applied.
+    // The failure is still reported through the future. A box that does not keep writes rolls back.
+    virtual QFuture<void> putAllKept(const std::vector<std::pair<Key, Value>> &entries) { return putAll(entries); }
+    virtual QFuture<void> deleteAllKept(const std::vector<Key> &keys) { return deleteAll(keys); }
+    // Appends, for every key a kept write left unwritten, what the box holds now (its value or its
+    // absence); completes at once when there is none.
+    virtual QFuture<void> writeUnwritten();
+    virtual bool hasUnwritten() const { return false; }
+
     // Events of every change, delivered on a later turn of the event loop.
     virtual Subscription watch(std::function<void(const BoxEvent &)> onEvent, std::function<void()> onDone = {}) = 0;
 };

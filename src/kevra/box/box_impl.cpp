@@ -227,7 +227,37 @@ QFuture<int64_t> BoxBaseImpl::add(const Value &value) {
     return done.future();
 }
 
-QFuture<void> BoxBaseImpl::writeFrames(std::vector<FramePtr> frames) {
+QFuture<void> BoxBaseImpl::putAllKept(const std::vector<std::pair<Key, Value>> &entries) {
+    std::vector<FramePtr> frames;
+    frames.reserve(entries.size());
+    for (const auto &e : entries) frames.push_back(makeFrame(e.first, e.second));
+    return writeFrames(std::move(frames), OnFailure::keep);
+}
+
+QFuture<void> BoxBaseImpl::deleteAllKept(const std::vector<Key> &keys) {
+    if (!open_) return failedFuture<void>(KevraError(QStringLiteral("Box has already been closed.")));
+    std::vector<FramePtr> frames;
+    for (const Key &k : keys)
+        if (keystore_.containsKey(k)) frames.push_back(makeDeletionFrame(k));
+    return writeFrames(std::move(frames), OnFailure::keep);
+}
+
+QFuture<void> BoxBase::writeUnwritten() { return readyFuture(); }
+
+QFuture<void> BoxBaseImpl::writeUnwritten() {
+    if (!open_ || unwritten_.empty()) return readyFuture();
+    std::vector<FramePtr> frames;
+    frames.reserve(unwritten_.size());
+    for (const Key &k : unwritten_) {
+        if (FramePtr f = keystore_.get(k))
+            frames.push_back(makeFrame(k, f->value()));
+        else
+            frames.push_back(makeDeletionFrame(k));
+    }
+    return writeFrames(std::move(frames), OnFailure::keep, true);
+}
+
+QFuture<void> BoxBaseImpl::writeFrames(std::vector<FramePtr> frames, OnFailure onFailure, bool force) {
     if (!open_) return failedFuture<void>(KevraError(QStringLiteral("Box has already been closed.")));
     // A key the file cannot hold is refused before anything changes.
     try {
@@ -235,23 +265,41 @@ QFuture<void> BoxBaseImpl::writeFrames(std::vector<FramePtr> frames) {
     } catch (...) {
         return failedFuture<void>(std::current_exception());
     }
-    if (!keystore_.beginTransaction(frames)) return readyFuture();
+    if (frames.empty() || !keystore_.beginTransaction(frames, force)) return readyFuture();
+    const bool keep = onFailure == OnFailure::keep;
+    // Only while some key may be unwritten is it worth knowing which keys a batch wrote.
+    std::vector<Key> keys;
+    if (keep || keptInFlight_ > 0 || !unwritten_.empty()) {
+        keys.reserve(frames.size());
+        for (const FramePtr &f : frames) keys.push_back(f->key);
+    }
+    if (keep) ++keptInFlight_;
     Completion<void> done;
     auto self = shared_from_this();
-    backend_->writeFrames(std::move(frames), [self, done](std::exception_ptr error) {
+    backend_->writeFrames(std::move(frames), [self, done, keep, keys = std::move(keys)](std::exception_ptr error) {
+        if (keep) --self->keptInFlight_;
         if (error) {
-            self->keystore_.cancelTransaction();
+            if (keep) {
+                // The values stay as written; the file gets them from writeUnwritten().
+                self->keystore_.commitTransaction();
+                self->unwritten_.insert(keys.begin(), keys.end());
+            } else {
+                self->keystore_.cancelTransaction();
+            }
             done.fail(error);
             return;
         }
         self->keystore_.commitTransaction();
+        for (const Key &k : keys) self->unwritten_.erase(k);
         self->performCompactionIfNeeded([done](std::exception_ptr compactionError) { done.settle(compactionError); });
     });
     return done.future();
 }
 
 void BoxBaseImpl::performCompactionIfNeeded(Done done) {
-    if (open_ && compactionStrategy_(static_cast<int64_t>(keystore_.length()), keystore_.deletedEntries())) {
+    // A compaction copies only frames in the file: it would drop the older frame of a key whose
+    // kept value is not written yet, and a restart would then find neither.
+    if (open_ && keptInFlight_ == 0 && unwritten_.empty() && compactionStrategy_(static_cast<int64_t>(keystore_.length()), keystore_.deletedEntries())) {
         compactThen(std::move(done));
         return;
     }
@@ -263,7 +311,7 @@ void BoxBaseImpl::compactThen(Done done) {
         done(std::make_exception_ptr(KevraError(QStringLiteral("Box has already been closed."))));
         return;
     }
-    if (keystore_.deletedEntries() == 0) {
+    if (keystore_.deletedEntries() == 0 || keptInFlight_ > 0 || !unwritten_.empty()) {
         done(nullptr);
         return;
     }
@@ -293,10 +341,12 @@ QFuture<int64_t> BoxBaseImpl::clear() {
     Completion<int64_t> done;
     auto self = shared_from_this();
     backend_->clear([self, done](std::exception_ptr error) {
-        if (error)
+        if (error) {
             done.fail(error);
-        else
-            done.succeed(self->keystore_.clear());
+            return;
+        }
+        self->unwritten_.clear();
+        done.succeed(self->keystore_.clear());
     });
     return done.future();
 }

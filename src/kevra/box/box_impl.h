@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_set>
 
 #include "kevra/backend/storage_backend_vm.h"
 #include "kevra/box/box.h"
@@ -40,6 +41,10 @@ public:
     QFuture<void> putAll(const std::vector<std::pair<Key, Value>> &entries) override;
     QFuture<void> deleteKey(const Key &key) override;
     QFuture<void> deleteAll(const std::vector<Key> &keys) override;
+    QFuture<void> putAllKept(const std::vector<std::pair<Key, Value>> &entries) override;
+    QFuture<void> deleteAllKept(const std::vector<Key> &keys) override;
+    QFuture<void> writeUnwritten() override;
+    bool hasUnwritten() const override { return !unwritten_.empty(); }
     QFuture<int64_t> add(const Value &value) override;
     QFuture<int64_t> clear() override;
     QFuture<void> compact() override;
@@ -56,7 +61,10 @@ public:
 
 protected:
     using Done = std::function<void(std::exception_ptr)>;
-    QFuture<void> writeFrames(std::vector<FramePtr> frames);
+    enum class OnFailure { rollBack, keep };
+    // force: appended even when the index already holds the batch (writing unwritten keys again).
+    QFuture<void> writeFrames(std::vector<FramePtr> frames, OnFailure onFailure = OnFailure::rollBack,
+                              bool force = false);
     void performCompactionIfNeeded(Done done);
     void compactThen(Done done);
 
@@ -67,6 +75,10 @@ protected:
     std::unique_ptr<StorageBackendVm> backend_;
     Keystore keystore_;
     bool open_ = true;
+    // Keys whose state in memory a failed kept write left out of the file, and how many kept
+    // writes are in flight (while there are, completed batches say which keys reached the file).
+    std::unordered_set<Key, KeyHash> unwritten_;
+    int keptInFlight_ = 0;
 };
 
 // The one box class; made only by KevraImpl::openBox.

@@ -20,7 +20,7 @@ FramePtr Keystore::insert(const FramePtr &frame, bool notify) {
     return previous;
 }
 
-bool Keystore::beginTransaction(const std::vector<FramePtr> &frames) {
+bool Keystore::beginTransaction(const std::vector<FramePtr> &frames, bool force) {
     KeyTransaction t;
     // Only what stood before the batch is worth restoring: a frame the batch itself put and then
     // replaced again must not come back when the batch fails.
@@ -38,7 +38,7 @@ bool Keystore::beginTransaction(const std::vector<FramePtr> &frames) {
         }
         if (first && previous) t.deleted[frame->key] = std::move(previous);
     }
-    if (t.added.empty() && t.deleted.empty()) return false;
+    if (!force && t.added.empty() && t.deleted.empty()) return false;
     transactions_.push_back(std::move(t));
     return true;
 }

@@ -24,8 +24,9 @@ public:
 
     // Returns the replaced or removed frame, or null.
     FramePtr insert(const FramePtr &frame, bool notify = true);
-    // Applies a batch and records it; false when it changed nothing.
-    bool beginTransaction(const std::vector<FramePtr> &frames);
+    // Applies a batch and records it; false when it changed nothing (unless forced: then it is
+    // recorded all the same).
+    bool beginTransaction(const std::vector<FramePtr> &frames, bool force = false);
     void commitTransaction();
     void cancelTransaction();
     // Removes every key, announcing one deletion per key in key order; returns how many.
