@@ -5,8 +5,10 @@
 #include <QStyleFactory>
 
 #include "app/assets.h"
+#include "components/common/messages.h"
 #include "components/common/theme.h"
 #include "controllers/app_context.h"
+#include "db/operation_log.h"
 #include "screens/main/screen_factories.h"
 #include "screens/main/splash.h"
 
@@ -24,11 +26,17 @@ MyApp::MyApp(QWidget *parent) : QMainWindow(parent) {
     AppContext::instance().setMainWindow(this, navigator_);
     registerScreenFactories();
     navigator_->replaceAll(new Splash(stack_));
+    // What the operation log tells (a write that failed after a sale was stored, an unfinished
+    // sale set aside at start-up) shows here, each once; those of the start-up come now.
+    OperationLog::setNoticeReceiver([](const QString &text) { showNotice(text); });
 }
 
 MyApp::~MyApp() {
     // Nothing may reach a window that is going away.
-    if (AppContext::instance().mainWindow() == this) AppContext::instance().setMainWindow(nullptr, nullptr);
+    if (AppContext::instance().mainWindow() == this) {
+        OperationLog::setNoticeReceiver(nullptr);
+        AppContext::instance().setMainWindow(nullptr, nullptr);
+    }
 }
 
 void MyApp::applyTheme() {

@@ -233,6 +233,12 @@ void ArchivedFigures::write(const Formed &formed) const {
         throw std::runtime_error("archived figures not stamped");
 }
 
+void ArchivedFigures::remove() const {
+    if (home_.isEmpty()) return;
+    QDir dir(folder());
+    if (dir.exists() && !dir.removeRecursively()) throw std::runtime_error("archived figures not deleted");
+}
+
 std::optional<StoredBills> ArchivedFigures::storedBillsOf(const std::vector<ArchivedSale> &sales) const {
     for (const ArchivedSale &s : sales)
         if (s.frameOffset < 0 || s.frameLength < 8) return std::nullopt;

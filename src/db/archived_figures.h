@@ -112,6 +112,10 @@ public:
     // once the archive is closed). A month left out of an `everything` set is removed.
     void write(const Formed &formed) const;
 
+    // Deletes the month files, the stamp and their folder (the figures of erased bills); throws
+    // when one stays.
+    void remove() const;
+
     QString folder() const;
     QString archivePath() const;
 

@@ -14,8 +14,8 @@
 namespace tillora {
 
 namespace {
-constexpr const char *kAddedKey = "creditsAddedToday";
-constexpr const char *kCollectedKey = "creditsCollectedToday";
+constexpr const char *kAddedKey = CustomerDB::kCreditsAddedKey;
+constexpr const char *kCollectedKey = CustomerDB::kCreditsCollectedKey;
 constexpr const char *kDayKey = "lastCreditStatDate";
 
 double storedCounter(const char *key) {

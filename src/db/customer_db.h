@@ -38,6 +38,10 @@ public:
     static double getCreditsAddedToday();
     static double getCreditsCollectedToday();
 
+    // The keys of today's counters in the main box.
+    static constexpr const char *kCreditsAddedKey = "creditsAddedToday";
+    static constexpr const char *kCreditsCollectedKey = "creditsCollectedToday";
+
     // The day text the counters are kept under: "2025-3-7", without leading zeros.
     static QString creditStatDay(const QDate &date);
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "configs/setting_keys.h"
+#include "db/archived_figures.h"
 #include "db/dbs.h"
 #include "db/sales_archiver.h"
 #include "db/write_sequence.h"
@@ -31,7 +32,8 @@ const std::vector<NamedBox> &registryBoxes() {
         {"bReports", &DB::reports},     {"bTables", &DB::tables},
         {"bTableOrders", &DB::tableOrders}, {"bStaffs", &DB::staffs},
         {"bKotOptions", &DB::kotOptions}, {"bVendors", &DB::vendors},
-        {"bPurchases", &DB::purchases},
+        {"bPurchases", &DB::purchases}, {"bIntents", &DB::intents},
+        {"bIntentsSetAside", &DB::setAsideIntents},
     };
     return boxes;
 }
@@ -148,7 +150,9 @@ QStringList DataReset::factoryBoxes() {
     return {QStringLiteral("bProducts"),   QStringLiteral("bCategories"), QStringLiteral("bBills"),
             QStringLiteral("bOrders"),     QStringLiteral("bReports"),    QStringLiteral("bCustomers"),
             QStringLiteral("bTables"),     QStringLiteral("bTableOrders"), QStringLiteral("bKotOptions"),
-            QStringLiteral("bVendors"),    QStringLiteral("bPurchases"),  QString::fromLatin1(SalesArchiver::kArchiveBoxName)};
+            QStringLiteral("bVendors"),    QStringLiteral("bPurchases"),  QString::fromLatin1(SalesArchiver::kArchiveBoxName),
+            // Unfinished operations would write erased records back; set-aside ones hold them.
+            QStringLiteral("bIntents"),    QStringLiteral("bIntentsSetAside")};
 }
 
 QStringList DataReset::factorySettingKeys() {
@@ -161,8 +165,21 @@ QFuture<void> DataReset::resetProducts() { return clearInOrder(productBoxes()); 
 QFuture<void> DataReset::resetSales() { return clearInOrder(salesBoxes()); }
 QFuture<void> DataReset::resetCustomers() { return clearInOrder(customerBoxes()); }
 
+namespace {
+// The month figures beside the archive hold the ids, numbers and times of its bills.
+QFuture<void> removeArchivedFigures() {
+    try {
+        ArchivedFigures::current().remove();
+        return kevra::readyFuture();
+    } catch (...) {
+        return failedFor(QString::fromLatin1(SalesArchiver::kArchiveBoxName), std::current_exception());
+    }
+}
+} // namespace
+
 QFuture<void> DataReset::factoryReset() {
     std::vector<WriteStep> steps = clearSteps(factoryBoxes());
+    steps.emplace_back([] { return removeArchivedFigures(); });
     steps.emplace_back([] { return clearSettingKeys(); });
     return runInSequence(std::move(steps));
 }

@@ -27,8 +27,9 @@ class DataReset {
 public:
     DataReset() = delete;
 
-    // The box names each reset empties, in order. The factory reset also ends with the archive box
-    // and the add-on and print keys of the main box.
+    // The box names each reset empties, in order. The factory reset also ends with the archive box,
+    // the unfinished and set-aside operations, the month figures beside the archive and the add-on
+    // and print keys of the main box.
     static QStringList productBoxes();
     static QStringList salesBoxes();
     static QStringList customerBoxes();

@@ -28,6 +28,7 @@ LateBox kotOptionsBox("kotOptionsBox");
 LateBox vendorsBox("vendorsBox");
 LateBox purchasesBox("purchasesBox");
 LateBox intentsBox("intentsBox");
+LateBox setAsideIntentsBox("setAsideIntentsBox");
 
 const std::vector<BoxSlot> &boxSlots() {
     static const std::vector<BoxSlot> entries = {
@@ -36,6 +37,7 @@ const std::vector<BoxSlot> &boxSlots() {
         {"bReports", &reportsBox},   {"bTables", &tablesBox},           {"bTableOrders", &tableOrdersBox},
         {"bStaffs", &staffBox},      {"bKotOptions", &kotOptionsBox},   {"bVendors", &vendorsBox},
         {"bPurchases", &purchasesBox}, {"bIntents", &intentsBox},
+        {"bIntentsSetAside", &setAsideIntentsBox},
     };
     return entries;
 }
@@ -43,7 +45,7 @@ const std::vector<BoxSlot> &boxSlots() {
 namespace {
 
 struct Kept {
-    kevra::BoxPtr boxes[14];
+    kevra::BoxPtr boxes[15];
 };
 Kept &kept() {
     static Kept k;
@@ -72,6 +74,7 @@ kevra::Box &DB::kotOptions() { return keep(10, kotOptionsBox); }
 kevra::Box &DB::vendors() { return keep(11, vendorsBox); }
 kevra::Box &DB::purchases() { return keep(12, purchasesBox); }
 kevra::Box &DB::intents() { return keep(13, intentsBox); }
+kevra::Box &DB::setAsideIntents() { return keep(14, setAsideIntentsBox); }
 
 namespace {
 kevra::KevraImpl *currentEngine = nullptr;

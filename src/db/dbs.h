@@ -43,12 +43,15 @@ extern LateBox vendorsBox;
 extern LateBox purchasesBox;
 // The operations over several boxes that have not finished yet (see db/operation_log.h).
 extern LateBox intentsBox;
+// Intents that could never be finished, kept whole (see db/operation_log.h).
+extern LateBox setAsideIntentsBox;
 
 struct BoxSlot {
     const char *boxName;
     LateBox *variable;
 };
-// Box names and their variables in opening order: the thirteen, then "bIntents".
+// Box names and their variables in opening order: the thirteen, then "bIntents" and
+// "bIntentsSetAside".
 const std::vector<BoxSlot> &boxSlots();
 
 // The registry: each field reads its module variable once and keeps the handle.
@@ -69,6 +72,7 @@ public:
     static kevra::Box &vendors();
     static kevra::Box &purchases();
     static kevra::Box &intents();
+    static kevra::Box &setAsideIntents();
 
     // The engine the boxes were opened with; boxes opened on demand (the archive) come from it too.
     static kevra::KevraImpl &engine();

@@ -16,8 +16,8 @@ QFuture<void> openAllBoxes(kevra::KevraImpl &engine) {
             });
         });
     // Operations a crash interrupted are finished before anything reads the boxes. One that cannot
-    // be finished now (a full disk) does not keep the shop closed: every operation tries it again
-    // first, and fails while it cannot.
+    // be finished now (a full disk) does not keep the shop closed: the boxes show its values, and
+    // the log tries again before every operation and on a timer.
     steps.push_back([] {
         return OperationLog::finishPending().then(QtFuture::Launch::Sync, [](QFuture<void> finished) {
             try {

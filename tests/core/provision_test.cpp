@@ -90,7 +90,7 @@ TEST_F(ProvisionTest, DemoStoreReadsBackFromEveryBox) {
     ASSERT_EQ(provision({"--demo"}), provision::ok) << err.toStdString();
     EXPECT_TRUE(out.contains("1111") && out.contains("2222") && out.contains("3333"));
     reopen();
-    EXPECT_EQ(boxFiles().size(), 14) << "the thirteen and the log of unfinished operations";
+    EXPECT_EQ(boxFiles().size(), 15) << "the thirteen, the log of unfinished operations and the ones set aside";
 
     EXPECT_EQ(MainDB::shopType(), "grocery");
     EXPECT_TRUE(isRetail());
@@ -342,6 +342,32 @@ TEST_F(ProvisionTest, Arguments) {
     EXPECT_EQ(provision({"--help"}), provision::ok);
     EXPECT_TRUE(out.contains("--demo") && out.contains("1111") && out.contains("2222") && out.contains("3333"));
     EXPECT_TRUE(boxFiles().isEmpty());
+}
+
+// A person reads the set-aside operations without Tillora: each is printed whole, and nothing is
+// finished or written.
+TEST_F(ProvisionTest, SetAsidePrintsTheIntentsTheLogSetAsideAndWritesNothing) {
+    EXPECT_EQ(provision({"--set-aside"}), provision::ok);
+    EXPECT_TRUE(out.contains("No unfinished operation was set aside")) << out.toStdString();
+
+    reopen();
+    kevra::Map intent;
+    intent.append(kevra::Value("operation"), kevra::Value("store sale"));
+    intent.append(kevra::Value("writes"), kevra::Value("not a list"));
+    kevra::await(DB::intents().put(5, kevra::Value(intent)));
+    reopen(); // the start that sets it aside
+    EXPECT_EQ(DB::setAsideIntents().length(), 1u);
+    const QByteArray before = [&] {
+        QFile f(dir.filePath("bintentssetaside.kevra"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    EXPECT_EQ(provision({"--set-aside"}), provision::ok) << err.toStdString();
+    EXPECT_TRUE(out.contains("(intent 5)")) << out.toStdString();
+    EXPECT_TRUE(out.contains(R"("operation": "store sale")")) << out.toStdString();
+    EXPECT_TRUE(out.contains(R"("writes": "not a list")")) << out.toStdString();
+    QFile after(dir.filePath("bintentssetaside.kevra"));
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
 }
 
 TEST_F(ProvisionTest, RefusesWhileTheApplicationHoldsTheBoxes) {

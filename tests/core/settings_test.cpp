@@ -82,7 +82,9 @@ TEST(Registry, UnassignedBoxFailsLoudly) {
 
 TEST_F(SettingsTest, BoxesOpenInOrderWithTheirNames) {
     const char *names[] = {"bmain", "bproducts", "borders", "bcategories", "bbills", "bcustomers", "breports",
-                           "btables", "btableorders", "bstaffs", "bkotoptions", "bvendors", "bpurchases", "bintents"};
+                           "btables", "btableorders", "bstaffs", "bkotoptions", "bvendors", "bpurchases", "bintents",
+                           "bintentssetaside"};
+    ASSERT_EQ(boxSlots().size(), std::size(names));
     int i = 0;
     for (const BoxSlot &s : boxSlots()) EXPECT_EQ(s.variable->get().name(), names[i++]);
     EXPECT_EQ(&DB::bills(), &billBox.get());

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "checkout_test_support.h"
+#include "failing_writes.h"
 #include "components/billing_layouts/common/checkout.h"
 #include "components/billing_layouts/common/checkout_widget.h"
 #include "components/common/numeric_keypad.h"
@@ -14,6 +15,8 @@
 #include "constants/addons.h"
 #include "db/addons_db.h"
 #include "db/bill_db.h"
+#include "db/operation_log.h"
+#include "components/common/messages.h"
 #include "db/table_db.h"
 #include "db/table_order_db.h"
 #include "receipts/receipt_controller.h"
@@ -342,14 +345,88 @@ TEST_F(CheckoutTest, FailedBillWriteKeepsTheDialogAndTheCart) {
         EXPECT_EQ(clears, 0) << "the cart stays";
         ASSERT_TRUE(dialogOpen(w));
         EXPECT_TRUE(w->errorLabel()->isVisibleTo(w));
-        EXPECT_TRUE(w->errorLabel()->text().startsWith("Failed to save bill: ")) << w->errorLabel()->text().toStdString();
-        EXPECT_TRUE(w->errorLabel()->text().contains("closed"));
+        EXPECT_EQ(w->errorLabel()->text(), QStringLiteral("The till's data is not open: the sale was not stored. Restart "
+                                                          "the till and press %1 again.").arg(QString::fromLatin1(name)));
         EXPECT_EQ(w->receivedField()->text(), "10");
         EXPECT_TRUE(w->button(QString::fromLatin1(name))->isEnabled()) << "the cashier may try again";
         EXPECT_NE(currentSnack(window.get()), "Checkout completed successfully");
         click(w->button("Cancel"));
         settle();
     }
+}
+
+// The boxes on a disk that fills and is freed again, and every message the window shows.
+class CheckoutOnAFullDiskTest : public CheckoutTest {
+protected:
+    CheckoutOnAFullDiskTest() { files = disk; }
+    void SetUp() override {
+        CheckoutTest::SetUp();
+        OperationLog::setNoticeReceiver([](const QString &text) { showNotice(text); });
+        QObject::connect(SnackMessenger::of(window.get()), &SnackMessenger::queued, window.get(),
+                         [this](const QString &text) { snacks << text; });
+    }
+
+    std::shared_ptr<FailingWrites> disk = std::make_shared<FailingWrites>();
+    QStringList snacks;
+};
+
+TEST_F(CheckoutOnAFullDiskTest, PayOnAFullDiskStoresNothingAndPayAgainStoresOneBill) {
+    CheckoutWidget *w = open({cartLine("tea", 2.0, 0.1)});
+    disk->failAt(1, false);
+    pressAndSettle(w, "Pay");
+    EXPECT_EQ(clears, 0) << "the cart stays";
+    ASSERT_TRUE(dialogOpen(w));
+    EXPECT_EQ(w->errorLabel()->text(), "The disk is full: the sale was not stored. Free some space and press Pay again.");
+    EXPECT_TRUE(bills().empty());
+    EXPECT_EQ(OperationLog::pendingCount(), 0u) << "nothing is left to be stored later";
+
+    disk->heal();
+    pressAndSettle(w, "Pay");
+    EXPECT_EQ(clears, 1);
+    ASSERT_EQ(bills().size(), 1u);
+    EXPECT_EQ(bills()[0].billNo, InvoiceConfigs::getInvoicePrefix() + "1000") << "the number the failed press drew";
+    // Nothing of the first press comes back with the next operation.
+    wait(OperationLog::finishPending());
+    EXPECT_EQ(bills().size(), 1u);
+    EXPECT_EQ(snacks, QStringList{"Checkout completed successfully"});
+}
+
+TEST_F(CheckoutOnAFullDiskTest, PayOnAFullDiskThenCancelStoresNothingLater) {
+    CheckoutWidget *w = open({cartLine("tea", 2.0, 0.1)});
+    disk->failAt(1, false);
+    pressAndSettle(w, "Pay");
+    ASSERT_TRUE(dialogOpen(w));
+    click(w->button("Cancel"));
+    settle();
+    disk->heal();
+    // The next sale of the day is the only one stored, under the number the failed one drew.
+    w = open({cartLine("coffee", 3.0, 0.1)});
+    pressAndSettle(w, "Pay");
+    wait(OperationLog::finishPending());
+    ASSERT_EQ(bills().size(), 1u);
+    EXPECT_EQ(bills()[0].items.at(0).name, "coffee");
+    EXPECT_EQ(bills()[0].billNo, InvoiceConfigs::getInvoicePrefix() + "1000");
+}
+
+TEST_F(CheckoutOnAFullDiskTest, ABillWriteFailingAfterTheSaleIsStoredCompletesTheSaleAndWarns) {
+    CheckoutWidget *w = open({cartLine("tea", 2.0, 0.1)});
+    QPointer<CheckoutWidget> guard(w);
+    disk->failAt(2, false); // the intent is stored, the bill's box is not written
+    pressAndSettle(w, "Pay");
+    settle();
+    EXPECT_EQ(clears, 1) << "the sale happened: the cart empties";
+    EXPECT_TRUE(!guard || !dialogOpen(guard));
+    EXPECT_EQ(snacks.size(), 2) << snacks.join(" | ").toStdString();
+    EXPECT_TRUE(snacks.contains("Checkout completed successfully"));
+    EXPECT_TRUE(snacks.contains("The sale is stored, but the disk is full: free space soon"));
+    ASSERT_EQ(bills().size(), 1u) << "the screens read the sale as done";
+    EXPECT_EQ(OperationLog::pendingCount(), 1u);
+
+    disk->heal();
+    wait(OperationLog::finishPending());
+    EXPECT_EQ(OperationLog::pendingCount(), 0u);
+    EXPECT_EQ(bills().size(), 1u);
+    EXPECT_EQ(snacks.size(), 2) << "told once";
 }
 
 TEST_F(CheckoutTest, PayingALoadedOrderClosesItAndFreesItsTable) {
@@ -488,7 +565,8 @@ TEST_F(CheckoutTest, FailedHoldKeepsTheDialog) {
     pressAndSettle(w, "Hold");
     EXPECT_EQ(clears, 0);
     ASSERT_TRUE(dialogOpen(w));
-    EXPECT_TRUE(w->errorLabel()->text().startsWith("Failed to save order: "));
+    EXPECT_EQ(w->errorLabel()->text(),
+              "The till's data is not open: the order was not stored. Restart the till and press Hold again.");
 }
 
 TEST_F(CheckoutTest, HoldIsOfferedOnlyWithoutTheTablesAddon) {

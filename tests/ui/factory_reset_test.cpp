@@ -1,3 +1,6 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -7,6 +10,7 @@
 #include "components/common/snack_messenger.h"
 #include "components/common/theme.h"
 #include "configs/main_db.h"
+#include "db/archived_figures.h"
 #include "db/sales_archiver.h"
 #include "screens/settings/factory_reset.h"
 #include "screens/settings/settings_page.h"
@@ -21,7 +25,8 @@ const QString kArchive = QStringLiteral("bOlderSales");
 // Every box a reset could touch, registry order, then the archive.
 const QStringList kAllBoxes = {"bMain",    "bProducts",  "bOrders",      "bCategories", "bBills",
                                "bCustomers", "bReports", "bTables",      "bTableOrders", "bStaffs",
-                               "bKotOptions", "bVendors", "bPurchases", "bOlderSales"};
+                               "bKotOptions", "bVendors", "bPurchases", "bOlderSales", "bIntents",
+                               "bIntentsSetAside"};
 
 const QStringList kSettingKeys = {"activeAddons", "defaultPrinter", "paperSize", "openDrawerAfterPrint"};
 
@@ -54,6 +59,11 @@ protected:
         kevra::BoxPtr archive = wait(SalesArchiver::acquireArchive());
         wait(archive->put("old1", Value("archived bill")));
         wait(SalesArchiver::releaseArchive());
+        // The month figures beside the archive, as a run leaves them.
+        ASSERT_TRUE(QDir().mkpath(figuresFolder()));
+        QFile month(QDir(figuresFolder()).filePath("2025-03.dat"));
+        ASSERT_TRUE(month.open(QIODevice::WriteOnly));
+        month.write("bill ids, numbers and times");
 
         kevra::Box &main = DB::main();
         wait(main.put("branchName", Value("Corner Cafe")));
@@ -71,6 +81,8 @@ protected:
                                        {Value("role"), Value("manager")}}));
         wait(MainDB::setCurrentUserId("s1"));
     }
+
+    static QString figuresFolder() { return ArchivedFigures::current().folder(); }
 
     static int64_t archiveLength() {
         kevra::BoxPtr archive = wait(SalesArchiver::acquireArchive());
@@ -180,6 +192,7 @@ TEST_P(ResetCardTest, EmptiesExactlyItsBoxesAfterItsConfirmations) {
     for (ResetCard *card : panel->cards()) EXPECT_TRUE(card->isEnabled()) << card->titleText().toStdString();
 
     EXPECT_EQ(emptyBoxes(), c.emptied);
+    EXPECT_EQ(QFileInfo::exists(figuresFolder()), !c.clearsSettings) << "the month figures go with a factory reset";
     EXPECT_TRUE(DB::staffs().containsKey("s1"));
     for (const QString &key : kKeptMainKeys) EXPECT_TRUE(DB::main().containsKey(key)) << key.toStdString();
     for (const QString &key : kSettingKeys)
@@ -217,7 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
         CardCase{"Factory Reset",
                  {kFactoryFirst, kFactorySecond},
                  {"bProducts", "bOrders", "bCategories", "bBills", "bCustomers", "bReports", "bTables",
-                  "bTableOrders", "bKotOptions", "bVendors", "bPurchases", "bOlderSales"},
+                  "bTableOrders", "bKotOptions", "bVendors", "bPurchases", "bOlderSales", "bIntents",
+                  "bIntentsSetAside"},
                  true,
                  "Factory Reset Complete"}),
     [](const ::testing::TestParamInfo<CardCase> &info) {

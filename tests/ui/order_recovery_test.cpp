@@ -4,6 +4,8 @@
 #include <functional>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
@@ -13,6 +15,7 @@
 
 #include "controllers/order_lifecycle.h"
 #include "controllers/sale_operations.h"
+#include "db/app_user_db.h"
 #include "db/bill_db.h"
 #include "db/customer_db.h"
 #include "db/dbs.h"
@@ -24,71 +27,15 @@
 #include "kevra/box/kevra_impl.h"
 #include "kevra/error.h"
 #include "kevra/future.h"
+#include "failing_writes.h"
 #include "order_store_support.h"
 #include "utils/future_failure.h"
+#include "utils/millis_id.h"
 
 using namespace tillora;
 using namespace tillora::test;
 
 namespace {
-
-// The real files, with every write from a chosen one on refused as on a full disk (or only that one).
-class FailingWrites : public kevra::FileSystem {
-public:
-    struct Count {
-        int writes = 0;
-        int failFrom = 0; // 0: none
-        bool onlyOne = false;
-        int failed = 0;
-    };
-
-    std::unique_ptr<kevra::File> open(const QString &path, Mode mode) override {
-        return std::make_unique<CountedFile>(real_->open(path, mode), count_);
-    }
-    bool exists(const QString &path) override { return real_->exists(path); }
-    void rename(const QString &from, const QString &to) override { real_->rename(from, to); }
-    void remove(const QString &path) override { real_->remove(path); }
-    void createDirectories(const QString &path) override { real_->createDirectories(path); }
-
-    // Fails the n-th write from now, and with onlyOne false every one after it.
-    void failAt(int n, bool onlyOne) {
-        count_->failFrom = count_->writes + n;
-        count_->onlyOne = onlyOne;
-        count_->failed = 0;
-    }
-    int failed() const { return count_->failed; }
-
-private:
-    class CountedFile final : public kevra::File {
-    public:
-        CountedFile(std::unique_ptr<kevra::File> real, std::shared_ptr<Count> count)
-            : real_(std::move(real)), count_(std::move(count)) {}
-        const QString &path() const override { return real_->path(); }
-        int64_t length() const override { return real_->length(); }
-        size_t readAt(void *data, size_t n, int64_t offset) override { return real_->readAt(data, n, offset); }
-        void truncate(int64_t length) override { real_->truncate(length); }
-        void lockExclusive() override { real_->lockExclusive(); }
-        int descriptor() const override { return real_->descriptor(); }
-        bool isAtPath() const override { return real_->isAtPath(); }
-        void writeAt(const void *data, size_t n, int64_t offset) override {
-            Count &c = *count_;
-            const int index = ++c.writes;
-            const bool fails = c.failFrom > 0 && (c.onlyOne ? index == c.failFrom : index >= c.failFrom);
-            if (fails) {
-                ++c.failed;
-                throw kevra::FileSystemError(QStringLiteral("write"), path(), ENOSPC);
-            }
-            real_->writeAt(data, n, offset);
-        }
-
-    private:
-        std::unique_ptr<kevra::File> real_;
-        std::shared_ptr<Count> count_;
-    };
-
-    std::shared_ptr<kevra::FileSystem> real_ = kevra::FileSystem::real();
-    std::shared_ptr<Count> count_ = std::make_shared<Count>();
-};
 
 // The boxes in a folder of their own, opened through FailingWrites and reopened as after a restart.
 class OrderRecoveryTest : public ::testing::Test {
@@ -285,6 +232,194 @@ TEST_F(OrderRecoveryTest, AnOperationLeftBehindIsFinishedBeforeTheNextPlans) {
             EXPECT_LE(billCount(), 1u);
             EXPECT_EQ(orderStoreViolations(applied || c.applied() ? c.closedWithoutBill : 0), QStringList());
         }
+    }
+}
+
+// The rules of orderStoreViolations but the last: right after a failed write the operation's
+// intent is still stored.
+QStringList violationsButUnfinished(int closedWithoutBill) {
+    QStringList out = orderStoreViolations(closedWithoutBill);
+    out.removeIf([](const QString &line) { return line.endsWith("operations unfinished"); });
+    return out;
+}
+
+int newOrdersStored() {
+    int n = 0;
+    for (const TableOrder &o : TableOrderDB::getAllOrders().valueOrThrow())
+        if (!QStringList{"O1", "O2", "O3"}.contains(o.id)) ++n;
+    return n;
+}
+
+// The counter's Save Order: every press draws a new id.
+OperationCase newOrderEachPress() {
+    return {"a new order saved at a table, a new id drawn per press",
+            [] {
+                TableOrder o;
+                o.id = QString::number(nextMillisId());
+                o.tableId = "T2";
+                o.items = {teaLine()};
+                return storeOrder(o, QStringLiteral("T2"));
+            },
+            [] { return newOrdersStored() == 1; },
+            [](bool) {},
+            0,
+            false};
+}
+
+TEST_F(OrderRecoveryTest, WhatAnOperationReportsIsWhatTheBoxesHoldAtEveryFailingWrite) {
+    std::vector<OperationCase> cases = operationCases();
+    cases.push_back(newOrderEachPress());
+    struct Failure {
+        const char *what;
+        int error;
+        bool onlyOne;
+    };
+    const Failure failures[] = {
+        {"the disk full from that write on", ENOSPC, false},
+        {"an input/output error from that write on", EIO, false},
+        {"that one write failing with no space", ENOSPC, true},
+    };
+    for (const OperationCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Failure &f : failures) {
+            SCOPED_TRACE(f.what);
+            int reportedFailures = 0, reportedSuccesses = 0;
+            for (int n = 1; n < 40; ++n) {
+                SCOPED_TRACE("failing at write " + std::to_string(n));
+                openFresh();
+                QStringList told;
+                OperationLog::setNoticeReceiver([&told](const QString &text) { told << text; });
+                files->failAt(n, f.onlyOne, f.error);
+                const bool failed = outcome(c.run()).has_value();
+                if (files->failed() == 0) break;
+                failed ? ++reportedFailures : ++reportedSuccesses;
+                // What the screens read now is what was reported, whole.
+                EXPECT_EQ(c.applied(), !failed);
+                EXPECT_EQ(violationsButUnfinished(failed ? 0 : c.closedWithoutBill), QStringList());
+
+                // Space is freed; the next operation of any kind finishes what is left first.
+                files->heal();
+                EXPECT_EQ(outcome(setOrderSettled(QStringLiteral("O3"), false)), std::nullopt);
+                QCoreApplication::processEvents();
+                EXPECT_EQ(c.applied(), !failed);
+                EXPECT_EQ(orderStoreViolations(failed ? 0 : c.closedWithoutBill), QStringList());
+                EXPECT_LE(told.size(), 1) << told.join(" | ").toStdString();
+                for (const QString &text : told) {
+                    EXPECT_FALSE(failed) << "a failed operation warns of nothing stored";
+                    EXPECT_TRUE(text.contains(", but the disk")) << text.toStdString();
+                    EXPECT_FALSE(text.contains('/') || text.contains("errno") || text.contains("Exception")) << text.toStdString();
+                }
+
+                restart();
+                EXPECT_EQ(c.applied(), !failed) << "after a restart";
+                EXPECT_EQ(orderStoreViolations(failed ? 0 : c.closedWithoutBill), QStringList());
+
+                // The cashier saw a failure and tries again: stored once, numbered without a gap.
+                if (failed) {
+                    EXPECT_EQ(outcome(c.run()), std::nullopt);
+                    EXPECT_TRUE(c.applied());
+                    EXPECT_EQ(orderStoreViolations(c.closedWithoutBill), QStringList());
+                }
+                c.expect(true);
+                EXPECT_LE(billCount(), 1u);
+            }
+            EXPECT_GE(reportedFailures, 1) << "the intent's own write fails the operation";
+            EXPECT_GE(reportedSuccesses, 1) << "a box write after the intent does not";
+        }
+    }
+}
+
+kevra::Value intentOf(const char *operation, std::vector<kevra::Value> writes) {
+    kevra::Map intent;
+    intent.append(kevra::Value("operation"), kevra::Value(operation));
+    intent.append(kevra::Value("writes"), kevra::Value::list(std::move(writes)));
+    return kevra::Value(std::move(intent));
+}
+kevra::Value writeOf(const char *box, const kevra::Value &key, const kevra::Value &after) {
+    kevra::Map w;
+    w.append(kevra::Value("box"), kevra::Value(box));
+    w.append(kevra::Value("key"), key);
+    w.append(kevra::Value("after"), after);
+    return kevra::Value(std::move(w));
+}
+// An order stored at no table: a good intent, finished when it stands before or after a bad one.
+kevra::Value storedOrderIntent(const char *id) {
+    TableOrder o;
+    o.id = id;
+    o.items = {teaLine()};
+    return intentOf("store order", {writeOf("bTableOrders", kevra::Value(id), kevra::Value(o.toMap()))});
+}
+kevra::Value billMap(const char *billNo) {
+    BillModel b = saleBill({teaLine(2)});
+    b.billNo = billNo;
+    return kevra::Value(b.toMap());
+}
+
+TEST_F(OrderRecoveryTest, AnIntentThatCanNeverBeFinishedIsSetAsideToldOnceAndBlocksNothing) {
+    struct Damage {
+        const char *what;
+        std::optional<kevra::Value> intent; // none: the intents file ends in a torn frame instead
+        QString told;
+    };
+    const Damage cases[] = {
+        {"a box that does not exist",
+         intentOf("store sale", {writeOf("bBills", kevra::Value("b9"), billMap("1000011009")),
+                                 writeOf("bNoSuchBox", kevra::Value("k"), kevra::Value(1))}),
+         "An unfinished sale could not be completed and was set aside: bill 1000011009"},
+        {"an integer key past what the store takes",
+         intentOf("delete table", {writeOf("bTables", kevra::Value(int64_t(1) << 33), kevra::Value(1))}),
+         "An unfinished table deletion could not be completed and was set aside: table 8589934592"},
+        {"a string key of 256 bytes",
+         intentOf("store order", {writeOf("bTableOrders", kevra::Value(QString(256, 'k')), kevra::Value(1))}),
+         "An unfinished order could not be completed and was set aside: order " + QString(256, 'k')},
+        {"an integer where a bill is expected",
+         intentOf("complete order", {writeOf("bBills", kevra::Value("b9"), kevra::Value(5))}),
+         "An unfinished sale could not be completed and was set aside"},
+        {"a staff record stored as an integer",
+         intentOf("credit", {writeOf("bStaffs", kevra::Value("u1"), kevra::Value(7))}),
+         "An unfinished credit update could not be completed and was set aside"},
+        {"an intent that is not a map", kevra::Value("garbage"),
+         "An unfinished operation could not be completed and was set aside"},
+        {"a torn frame at the end of the intents", std::nullopt, QString()},
+    };
+    for (const Damage &d : cases) {
+        SCOPED_TRACE(d.what);
+        openFresh();
+        kevra::await(DB::intents().put(1, storedOrderIntent("G1")));
+        if (d.intent) kevra::await(DB::intents().put(2, *d.intent));
+        kevra::await(DB::intents().put(3, storedOrderIntent("G3")));
+        closeAll();
+        if (!d.intent) {
+            QFile file(QDir(dir->path()).filePath("bintents.kevra"));
+            ASSERT_TRUE(file.open(QIODevice::Append));
+            file.write(QByteArray("\x40\x00\x00\x00torn", 8));
+        }
+        open();
+        QStringList told;
+        OperationLog::setNoticeReceiver([&told](const QString &text) { told << text; });
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(told, d.told.isEmpty() ? QStringList() : QStringList{d.told});
+        EXPECT_EQ(OperationLog::pendingCount(), 0u);
+        EXPECT_TRUE(TableOrderDB::getOrder("G1").has_value()) << "the intent before the bad one";
+        EXPECT_TRUE(TableOrderDB::getOrder("G3").has_value()) << "the intent after it";
+        const kevra::Map aside = DB::setAsideIntents().toMap();
+        ASSERT_EQ(aside.size(), d.intent ? 1u : 0u);
+        if (d.intent) {
+            EXPECT_EQ(aside.begin()->second.toMap().value("intent"), *d.intent) << "kept whole";
+        }
+        EXPECT_TRUE(AppUserDB::getAll().ok()) << "nothing bad reached the staff";
+        EXPECT_TRUE(BillDB::getAllBillsAsMap().ok()) << "nothing bad reached the bills";
+
+        // The next sale is stored; a restart tells nothing again.
+        EXPECT_EQ(outcome(QFuture<void>(storeSale({.bill = saleBill({teaLine()})}))), std::nullopt);
+        EXPECT_EQ(billCount(), 1u);
+        restart();
+        told.clear();
+        OperationLog::setNoticeReceiver([&told](const QString &text) { told << text; });
+        QCoreApplication::processEvents();
+        EXPECT_EQ(told, QStringList());
+        EXPECT_EQ(DB::setAsideIntents().length(), d.intent ? 1u : 0u);
     }
 }
 

@@ -12,6 +12,7 @@ namespace tillora::test {
 void UiTest::SetUp() {
     ASSERT_TRUE(dir.isValid());
     DB::resetForTesting();
+    if (files) engine.setFileSystem(files);
     engine.init(dir.path());
     DB::setEngine(&engine);
     kevra::await(openAllBoxes(engine));

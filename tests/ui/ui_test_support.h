@@ -31,6 +31,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    // The files the boxes are opened through, when a fixture sets them before SetUp; the real ones otherwise.
+    std::shared_ptr<kevra::FileSystem> files;
     kevra::KevraImpl engine;
     std::unique_ptr<QMainWindow> window;
     QStackedWidget *stack = nullptr;

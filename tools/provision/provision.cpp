@@ -733,6 +733,7 @@ QString usage() {
                "Usage: tillora-provision FILE.json\n"
                "       tillora-provision --demo [--shop-type cafe|restaurant|retail|supermarket|grocery]\n"
                "       tillora-provision --demo-if-empty [--shop-type ...]\n"
+               "       tillora-provision --set-aside\n"
                "\n"
                "Writes a store profile, a staff list and a catalogue into the Tillora boxes of the documents\n"
                "folder. Close Tillora first. The JSON format is described in tools/provision/README.md.\n"
@@ -742,14 +743,69 @@ QString usage() {
                "  --demo-if-empty  the demo store, only when the boxes hold no store profile yet\n"
                "                 (no \"branchName\"); otherwise nothing is written\n"
                "  --shop-type    the shop kind of the demo store\n"
+               "  --set-aside    prints the unfinished operations Tillora set aside at a start (kept in\n"
+               "                 bintentssetaside.kevra beside the boxes); writes nothing\n"
                "  -h, --help     this text\n"
                "\n"
                "Exit codes: 0 done, 1 a write failed, 2 bad arguments or input, 3 Tillora is running.\n")
         .arg(QLatin1String(demoManagerPin), QLatin1String(demoCashierPin), QLatin1String(demoDriverPin));
 }
 
+namespace {
+
+// Says why opening failed; the exit code for it.
+int openingFailed(std::exception_ptr error, const QString &what, QTextStream &err) {
+    if (isLockHeld(error)) {
+        err << "Tillora is running: close it first.\n";
+        return appRunning;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        err << "Cannot open " << what << ": " << e.what() << "\n";
+    } catch (...) {
+        err << "Cannot open " << what << "\n";
+    }
+    return failed;
+}
+
+// Prints every set-aside intent, oldest first, as the store holds it. Only that box is opened: the
+// others stay untouched, and nothing is finished.
+int printSetAside(const QString &documentsPath, QTextStream &out, QTextStream &err) {
+    const QString name = QStringLiteral("bIntentsSetAside");
+    if (!kevra::fileExists(documentsPath + '/' + name.toLower() + ".kevra")) {
+        out << "No unfinished operation was set aside in " << QDir::toNativeSeparators(documentsPath) << ".\n";
+        return ok;
+    }
+    kevra::KevraImpl engine;
+    engine.init(documentsPath);
+    kevra::BoxPtr box;
+    try {
+        box = kevra::await(engine.openBox(name));
+    } catch (...) {
+        return openingFailed(std::current_exception(), name + " in " + documentsPath, err);
+    }
+    const kevra::Map entries = box->toMap();
+    if (entries.size() == 0) out << "No unfinished operation was set aside.\n";
+    for (const auto &[key, entry] : entries) {
+        const kevra::Map m = entry.isMap() ? entry.toMap() : kevra::Map();
+        out << "Set aside " << m.value("setAsideAt").debugString() << " (intent " << m.value("key").debugString()
+            << "):\n  " << m.value("intent").debugString() << "\n";
+    }
+    out.flush();
+    try {
+        kevra::await(box->close());
+    } catch (...) {
+        // Nothing was written; closing only releases the files.
+    }
+    return ok;
+}
+
+} // namespace
+
 int run(const QStringList &arguments, const QString &documentsPath, QTextStream &out, QTextStream &err,
         const WriteProbe &probe) {
+    if (arguments == QStringList{QStringLiteral("--set-aside")}) return printSetAside(documentsPath, out, err);
     bool demo = false;
     bool onlyIfEmpty = false; // a store that has a profile keeps it
     std::optional<QString> shopType;
@@ -829,16 +885,7 @@ int run(const QStringList &arguments, const QString &documentsPath, QTextStream 
         await(openAllBoxes(engine));
     } catch (...) {
         // Tillora started after the check above.
-        if (isLockHeld(std::current_exception())) {
-            err << "Tillora is running: close it first.\n";
-            return appRunning;
-        }
-        try {
-            throw;
-        } catch (const std::exception &e) {
-            err << "Cannot open the boxes in " << documentsPath << ": " << e.what() << "\n";
-        }
-        return failed;
+        return openingFailed(std::current_exception(), "the boxes in " + documentsPath, err);
     }
 
     if (onlyIfEmpty) {

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "db/store_failure.h"
 #include "components/common/messages.h"
 #include "components/common/overlay_dialog.h"
 #include "components/common/primary_button.h"
@@ -161,8 +162,9 @@ void UpdateCreditDialog::submit() {
     QFuture<void> written = attempt([&] { return CustomerDB::updateCreditBalance(id, signedAmount); });
     whenDone(this, written, [this](QFuture<void> done) {
         setBusy(false);
-        if (const std::optional<QString> error = failureOf(done)) {
-            showFailure(QStringLiteral("Error"), *error);
+        if (const std::optional<QString> error =
+                notStoredFailure(done, QStringLiteral("the credit was not stored"), QStringLiteral("press Update again"))) {
+            showFailure(*error);
             return;
         }
         try {

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "db/store_failure.h"
 #include "components/billing_layouts/common/checkout_parts.h"
 #include "components/common/action_dialog.h"
 #include "components/common/currency.h"
@@ -474,8 +475,9 @@ OverlayDialog *ActiveOrdersTab::assignDriver(const TableOrder &order) {
                 whenDone(guard.data(), tillora::assignDriver(orderId, driverId),
                          [guard, busy](QFuture<void> done) {
                              *busy = false;
-                             if (const auto error = failureOf(done)) {
-                                 showFailure(QStringLiteral("Failed to assign driver"), *error);
+                             if (const auto error = notStoredFailure(done, QStringLiteral("the driver was not assigned"),
+                                                                     QStringLiteral("choose the driver again"))) {
+                                 showFailure(*error);
                                  return;
                              }
                              guard->accept();
@@ -524,9 +526,9 @@ OverlayDialog *ActiveOrdersTab::markAsDelivered(const TableOrder &order) {
                 showNotice(OrderNoLongerActive().what());
                 return;
             }
-            if (const auto error = failureOf(done)) {
+            if (const auto error = notStoredFailure(done, QStringLiteral("the sale was not stored"), QStringLiteral("press Confirm again"))) {
                 if (confirm) confirm->setEnabled(true);
-                showFailure(QStringLiteral("Failed to complete the order"), *error);
+                showFailure(*error);
                 return;
             }
             d.accept();

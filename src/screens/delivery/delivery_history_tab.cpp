@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "db/store_failure.h"
 #include "components/billing_layouts/common/checkout_parts.h"
 #include "components/common/currency.h"
 #include "components/common/date_picker.h"
@@ -123,8 +124,9 @@ void DeliveryHistoryTab::toggleSettled(const TableOrder &order) {
     const bool settled = !order.isSettled;
     whenDone(this, setOrderSettled(order.id, settled),
              [settled](QFuture<void> done) {
-                 if (const auto error = failureOf(done)) {
-                     showFailure(QStringLiteral("Failed to update the settlement"), *error);
+                 if (const auto error = notStoredFailure(done, QStringLiteral("the settlement was not stored"),
+                                                         QStringLiteral("mark it again"))) {
+                     showFailure(*error);
                      return;
                  }
                  if (settled) showSuccess(QStringLiteral("Payment Settled"));

@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "db/store_failure.h"
 #include "components/common/flow_layout.h"
 #include "components/common/icons.h"
 #include "components/common/messages.h"
@@ -237,8 +238,9 @@ void TableDialog::confirmClose(const OrderTile *tile) {
                       if (tableDialog) tableDialog->accept();
                       return;
                   }
-                  if (const std::optional<QString> error = failureOf(done)) {
-                      showFailure(QStringLiteral("Could not close the order"), *error);
+                  if (const std::optional<QString> error = notStoredFailure(
+                          done, QStringLiteral("the order was not closed"), QStringLiteral("press Close Order again"))) {
+                      showFailure(*error);
                       return;
                   }
                   if (confirmation) confirmation->accept();

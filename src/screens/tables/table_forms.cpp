@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "db/store_failure.h"
 #include "components/common/messages.h"
 #include "components/common/overlay_dialog.h"
 #include "components/common/text.h"
@@ -40,8 +41,9 @@ QLabel *message(const QString &content, QWidget *parent) {
 
 void deleteTableThenClose(const QString &id, QPointer<OverlayDialog> dialog, QPointer<OverlayDialog> confirmation) {
     onUiThread(deleteTable(id), [dialog, confirmation](QFuture<void> deleted) {
-        if (const std::optional<QString> error = failureOf(deleted)) {
-            showFailure(QStringLiteral("Could not delete the table"), *error);
+        if (const std::optional<QString> error =
+                notStoredFailure(deleted, QStringLiteral("the table was not deleted"), QStringLiteral("press Delete again"))) {
+            showFailure(*error);
             return;
         }
         if (confirmation) confirmation->accept();
@@ -118,8 +120,9 @@ OverlayDialog *showEditSectionDialog(const Section &section, std::function<void(
               [section, onDeleted, edit](OverlayDialog &confirm) {
                   QPointer<OverlayDialog> confirmation(&confirm);
                   onUiThread(deleteSection(section.id), [onDeleted, edit, confirmation](QFuture<void> deleted) {
-                      if (const std::optional<QString> failure = failureOf(deleted)) {
-                          showFailure(QStringLiteral("Could not delete the section"), *failure);
+                      if (const std::optional<QString> failure = notStoredFailure(
+                              deleted, QStringLiteral("the section was not deleted"), QStringLiteral("press Delete again"))) {
+                          showFailure(*failure);
                           return;
                       }
                       if (onDeleted) onDeleted();

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "db/store_failure.h"
 #include "components/common/icons.h"
 #include "components/common/load_state.h"
 #include "components/common/messages.h"
@@ -285,8 +286,9 @@ void TableManagement::startNewOrder(const RestaurantTable &table) {
     order.customerName.reset();
     order.customerPhone.reset();
     whenDone(this, storeOrder(order, table.id), [this, order](QFuture<void> done) {
-        if (const std::optional<QString> error = failureOf(done)) {
-            showFailure(QStringLiteral("Could not store the order"), *error);
+        if (const std::optional<QString> error =
+                notStoredFailure(done, QStringLiteral("the order was not stored"), QStringLiteral("open the table again"))) {
+            showFailure(*error);
             return;
         }
         if (onOrderSelected_) onOrderSelected_(order);

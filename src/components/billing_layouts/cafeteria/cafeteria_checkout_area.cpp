@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "db/store_failure.h"
 #include "components/billing_layouts/cafeteria/cafeteria_icons.h"
 #include "components/billing_layouts/common/delivery_dialogs.h"
 #include "components/common/activity_spinner.h"
@@ -307,8 +308,8 @@ QFuture<void> CafeteriaCheckoutArea::processSave(const std::optional<AppUser> &d
             finish();
             return;
         }
-        if (const auto error = failureOf(storeDone)) {
-            showFailure(QStringLiteral("Failed to save order"), *error);
+        if (const auto error = notStoredFailure(storeDone, QStringLiteral("the order was not stored"), QStringLiteral("press Save Order again"))) {
+            showFailure(*error);
             finish();
             return;
         }

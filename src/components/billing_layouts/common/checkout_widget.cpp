@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "db/store_failure.h"
 #include "app/currency_glyphs.h"
 #include "components/common/currency.h"
 #include "components/common/icons.h"
@@ -452,9 +453,10 @@ void CheckoutWidget::completeSale(bool print) {
             abandonCompletedOrder();
             return;
         }
-        if (const std::optional<QString> error = failureOf(done)) {
+        if (const std::optional<QString> error = notStoredFailure(
+                done, QStringLiteral("the sale was not stored"), print ? QStringLiteral("press Print again") : QStringLiteral("press Pay again"))) {
             setBusy(false);
-            showError(QStringLiteral("Failed to save bill: ") + *error);
+            showError(*error);
             return;
         }
         finishSale(print, done.result());
@@ -503,9 +505,9 @@ void CheckoutWidget::hold() {
             abandonCompletedOrder();
             return;
         }
-        if (const std::optional<QString> error = failureOf(done)) {
+        if (const std::optional<QString> error = notStoredFailure(done, QStringLiteral("the order was not stored"), QStringLiteral("press Hold again"))) {
             setBusy(false);
-            showError(QStringLiteral("Failed to save order: ") + *error);
+            showError(*error);
             return;
         }
         const auto onClear = onClear_;

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "db/store_failure.h"
 #include "components/billing_layouts/common/checkout.h"
 #include "components/billing_layouts/common/delivery_checkout_dialog.h"
 #include "components/billing_layouts/common/delivery_dialogs.h"
@@ -223,8 +224,9 @@ QFuture<void> DefaultLayout::processSave(const std::optional<AppUser> &driver, b
             done.succeed();
             return;
         }
-        if (const std::optional<QString> error = failureOf(storeDone)) {
-            showFailure(QStringLiteral("Failed to save order"), *error);
+        if (const std::optional<QString> error =
+                notStoredFailure(storeDone, QStringLiteral("the order was not stored"), QStringLiteral("press Save Order again"))) {
+            showFailure(*error);
             done.succeed();
             return;
         }
