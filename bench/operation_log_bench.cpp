@@ -100,9 +100,13 @@ double openMs(Store &store) {
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     std::printf("%8s %16s %16s %14s %14s\n", "intents", "start+finish ms", "start alone ms", "finishing ms", "us/intent");
-    for (int n : {5000, 50000}) {
+    // "--intents N": that many only, one run (for a profiler).
+    const QStringList args = app.arguments();
+    const int only = args.size() == 3 && args[1] == "--intents" ? args[2].toInt() : 0;
+    const std::vector<int> sizes = only > 0 ? std::vector<int>{only} : std::vector<int>{5000, 50000};
+    for (int n : sizes) {
         std::vector<double> withIntents, without;
-        for (int run = 0; run < 3; ++run) {
+        for (int run = 0; run < (only > 0 ? 1 : 3); ++run) {
             Store store;
             leaveIntents(store, n);
             withIntents.push_back(openMs(store));

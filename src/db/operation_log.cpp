@@ -16,6 +16,7 @@
 #include "db/record_checks.h"
 #include "db/store_failure.h"
 #include "kevra/future.h"
+#include "kevra/parallel.h"
 #include "utils/error_text.h"
 #include "utils/future_failure.h"
 #include "utils/future_flow.h"
@@ -64,6 +65,13 @@ kevra::Box &boxNamed(const QString &name) {
     throw std::invalid_argument("No box \"" + name.toStdString() + "\" for an operation");
 }
 
+// boxNamed, looked up once per name.
+kevra::Box &boxIn(std::map<QString, kevra::Box *> &found, const QString &name) {
+    kevra::Box *&box = found[name];
+    if (!box) box = &boxNamed(name);
+    return *box;
+}
+
 std::optional<Value> currentValue(kevra::Box &box, const Key &key) {
     if (!box.containsKey(key)) return std::nullopt;
     return box.get(key);
@@ -91,8 +99,17 @@ struct Intent {
     std::vector<LoggedWrite> writes;
 };
 
-// Throws when the stored value is not an intent, or a write of it could never be made.
-Intent decodeIntent(const Value &stored) {
+// The boxes an operation may write: the registry's, the log's own two left out.
+std::set<QString> writableBoxes() {
+    std::set<QString> names;
+    for (const BoxSlot &slot : boxSlots())
+        if (slot.variable != &intentsBox && slot.variable != &setAsideIntentsBox) names.insert(QString::fromLatin1(slot.boxName));
+    return names;
+}
+
+// Throws when the stored value is not an intent, or a write of it could never be made. Touches no
+// box, so it runs on any thread.
+Intent decodeIntent(const Value &stored, const std::set<QString> &boxes) {
     if (!stored.isMap()) throw std::runtime_error("an intent that is not a map");
     const kevra::Map intent = stored.toMap();
     Intent out;
@@ -107,7 +124,7 @@ Intent decodeIntent(const Value &stored) {
         LoggedWrite w{box.toString(), Key(m.value("key")), std::nullopt, std::nullopt};
         if (const Value *before = m.find("before")) w.before = *before;
         if (const Value *after = m.find("after")) w.after = *after;
-        boxNamed(w.box);
+        if (!boxes.count(w.box)) throw std::invalid_argument("No box \"" + w.box.toStdString() + "\" for an operation");
         checkRecordWrite(w.box, w.key, w.after);
         out.writes.push_back(std::move(w));
     }
@@ -321,38 +338,50 @@ QFuture<void> writeUnwritten() {
 // box gets one batch. The intents are removed once their writes are in the files; one that fails a
 // check is moved to "bIntentsSetAside" first, whole.
 void finishAllNow(Done done) {
-    kevra::Box &intents = DB::intents();
-    std::vector<Key> keys;
+    std::shared_ptr<const kevra::DetachedValues> stored;
     try {
-        keys = intents.keys();
+        stored = DB::intents().detachedValues();
     } catch (...) {
         done(std::current_exception());
         return;
     }
+    // Decoding and checking is most of the work, and each intent's is its own: spread over threads.
+    const size_t n = stored->size();
+    std::vector<std::optional<Intent>> decoded(n);
+    std::vector<std::string> refusals(n);
+    const std::set<QString> boxes = writableBoxes();
+    kevra::runShares(kevra::sharesFor(n, 512), n, [&](unsigned, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            try {
+                decoded[i] = decodeIntent(stored->value(i), boxes);
+            } catch (const std::exception &e) {
+                refusals[i] = e.what();
+            }
+        }
+    });
+
     // Intents of refused operations are removed without being finished, whatever else fails.
     const std::vector<Key> refused = std::exchange(state().refused, {});
     std::vector<Key> finished;
     std::vector<std::pair<Key, Value>> setAside;
     std::map<QString, std::vector<std::pair<Key, std::optional<Value>>>> perBox;
     std::map<QString, std::unordered_map<Key, size_t, kevra::KeyHash>> slotOf;
+    std::map<QString, kevra::Box *> boxOf;
     try {
-        for (const Key &key : keys) {
+        for (size_t i = 0; i < n; ++i) {
+            const Key &key = stored->key(i);
             if (std::find(refused.begin(), refused.end(), key) != refused.end()) continue;
-            const Value stored = intents.get(key);
-            Intent intent;
-            try {
-                intent = decodeIntent(stored);
-            } catch (const std::exception &e) {
-                qWarning("Setting aside intent %s, it can never be finished: %s", qPrintable(key.toString()), e.what());
-                setAside.emplace_back(key, stored);
+            if (!decoded[i]) {
+                qWarning("Setting aside intent %s, it can never be finished: %s", qPrintable(key.toString()), refusals[i].c_str());
+                setAside.emplace_back(key, stored->value(i));
                 continue;
             }
-            for (const LoggedWrite &w : intent.writes) {
+            for (const LoggedWrite &w : decoded[i]->writes) {
                 auto &placed = slotOf[w.box];
                 auto &writes = perBox[w.box];
                 const auto planned = placed.find(w.key);
                 const std::optional<Value> now =
-                    planned != placed.end() ? writes[planned->second].second : currentValue(boxNamed(w.box), w.key);
+                    planned != placed.end() ? writes[planned->second].second : currentValue(boxIn(boxOf, w.box), w.key);
                 if (now == w.after || now != w.before) continue;
                 if (planned != placed.end()) {
                     writes[planned->second].second = w.after;
