@@ -5,6 +5,7 @@
 #include <QListView>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QPointer>
 #include <QTest>
 
 #include "components/common/load_state.h"
@@ -265,12 +266,13 @@ TEST_F(CreditsTest, ABalanceStoredPastTheRangeCanBePaidDownButNotRaised) {
         QWidget *host = freshMessages();
         showUpdateCreditDialog(*CustomerDB::getCustomer(c.customer), [] {});
         settle();
-        UpdateCreditDialog *dialog = openDialog();
-        ASSERT_NE(dialog, nullptr);
+        QPointer<UpdateCreditDialog> dialog = openDialog();
+        ASSERT_FALSE(dialog.isNull());
         update(dialog, c.mode, c.typed);
         EXPECT_EQ(message(host), c.message);
         EXPECT_EQ(balanceOf(c.customer), c.balance);
-        if (dialog->isVisible()) dialog->cancelButton()->click();
+        // A dialog that updated closed (and may be gone); a refused one is still open.
+        if (dialog && dialog->isVisible()) dialog->cancelButton()->click();
         settle();
     }
 }

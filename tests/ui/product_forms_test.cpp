@@ -191,6 +191,7 @@ TEST_F(ProductFormsTest, NumbersPastTheirFieldsRangeAreNamedAndNothingIsStored) 
                            : QLatin1String(c.field) == "stock" ? form->stockField()
                                                                  : form->taxRateField();
         type(field, c.typed);
+        EXPECT_EQ(field->text(), c.typed); // nothing typed was dropped
         press(form->submitButton());
         const std::vector<Product> stored = ProductDB::getAllProducts().valueOrThrow();
         if (*c.refusal) {
@@ -207,7 +208,6 @@ TEST_F(ProductFormsTest, NumbersPastTheirFieldsRangeAreNamedAndNothingIsStored) 
                              : QLatin1String(c.field) == "stock" ? double(p.stock)
                                                                    : p.tax.value_or(-1);
         EXPECT_EQ(value, c.stored);
-        EXPECT_EQ(field->text(), c.typed); // nothing typed was dropped
         wait(ProductDB::deleteProduct(p.id));
     }
     QLocale::setDefault(before);
