@@ -1,9 +1,11 @@
 #include "calculations/bill_calculation.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "configs/main_db.h"
 #include "utils/decimal.h"
+#include "utils/number_field.h"
 #include "utils/number_text.h"
 
 namespace tillora {
@@ -12,11 +14,19 @@ namespace {
 
 double roundMoney(const Decimal &exact) { return roundToFixed(exact.toDouble(), 2); }
 
+// A stored figure that is no finite number in its range never enters the cart as 0 or as anything else.
+double checked(double value, const NumberField &field) {
+    const NumberReading reading = readStored(value, field);
+    if (!reading.isNumber()) throw std::out_of_range(reading.message.toStdString());
+    return reading.value;
+}
+
 } // namespace
 
 PriceSplit splitCatalogPrice(double price, double ratePercent, const QString &method) {
-    const Decimal p = Decimal::fromDoubleOrZero(price);
-    const Decimal r = Decimal::fromDoubleOrZero(ratePercent);
+    const Decimal p = Decimal::fromDoubleOrZero(checked(price, moneyField(QStringLiteral("The price"))));
+    // Any finite rate splits (a negative one gives no tax); only one that is no number is refused.
+    const Decimal r = Decimal::fromDoubleOrZero(checked(ratePercent, moneyField(QStringLiteral("The tax rate"))));
     const Decimal zero(0L);
     const Decimal hundred(100L);
     Decimal net = p;
@@ -46,7 +56,9 @@ std::vector<BillItemModel> calculateBill(const std::vector<BillItemModel> &items
                                     [&](const BillItemModel &line) { return line.productId == product.id; });
     // The store rate is read only for a product without a rate of its own.
     const double rate = product.tax ? *product.tax : TaxConfigs::defaultTaxRate();
-    const PriceSplit split = splitCatalogPrice(product.price, rate, TaxConfigs::taxCalculationMethod());
+    const double price = checked(product.price, moneyField(QStringLiteral("The price of ") + product.name));
+    if (product.tax) checked(rate, moneyField(QStringLiteral("The tax rate of ") + product.name));
+    const PriceSplit split = splitCatalogPrice(price, rate, TaxConfigs::taxCalculationMethod());
 
     std::vector<BillItemModel> result = items;
     if (found == items.end()) {

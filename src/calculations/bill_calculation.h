@@ -19,6 +19,8 @@ struct CartChange {
 // The cart after one product was added, re-priced or taken out. Returns a new list; the one given
 // is never changed. Every line it touches gets its net unit price and unit tax from the product's
 // catalogue price and rate (the store rate when the product has none) under the store's method.
+// Throws std::out_of_range, naming the product, when its stored price or rate is no finite number
+// within the money range: such a product never enters the cart.
 std::vector<BillItemModel> calculateBill(const std::vector<BillItemModel> &items, const Product &product,
                                          const CartChange &change);
 
@@ -34,7 +36,7 @@ struct PriceSplit {
 };
 // The catalogue price split exactly (from the shortest decimal texts of price and rate): "exclusive"
 // adds rate percent on top; any other method takes the tax out of the price; a rate of 0 or less
-// gives no tax.
+// gives no tax. Throws std::out_of_range for a price or rate that is no finite number in the money range.
 PriceSplit splitCatalogPrice(double price, double ratePercent, const QString &method);
 
 } // namespace tillora

@@ -70,18 +70,21 @@ QString cellName(const xlsx::SheetRow &row, int position) {
 }
 
 namespace {
-[[noreturn]] void refuse(const NumberReading &reading) { throw std::out_of_range(reading.message.toStdString()); }
-} // namespace
+// A cell's text as a message quotes it: a text of 400 digits is cut.
+QString quoted(const QString &text) { return text.size() > 24 ? text.left(24) + QStringLiteral("...") : text; }
 
-double cellDouble(const xlsx::SheetRow &row, int position, const NumberField &field) {
-    const QString text = cellName(row, position);
-    if (text.isEmpty()) return 0.0;
-    const NumberReading reading = readNumber(text, field);
-    if (reading.isRefused()) refuse(reading);
-    return reading.valueOr(0.0);
+[[noreturn]] void refuse(const NumberReading &reading, const NumberField &field, const QString &text) {
+    QString why;
+    switch (reading.kind) {
+    case NumberReading::Kind::outOfRange: why = QStringLiteral(" is out of range"); break;
+    case NumberReading::Kind::notFinite: why = QStringLiteral(" is not a finite number"); break;
+    case NumberReading::Kind::notWhole: why = QStringLiteral(" is not a whole number"); break;
+    case NumberReading::Kind::wrongMark: throw std::out_of_range(reading.message.toStdString());
+    default: why = QStringLiteral(" is not a number"); break;
+    }
+    throw std::out_of_range((field.name + QStringLiteral(": ") + quoted(text) + why).toStdString());
 }
 
-namespace {
 // An optional sign and at least one ASCII digit, nothing else.
 bool isWholeNumber(QStringView text) {
     if (!text.isEmpty() && (text.front() == u'+' || text.front() == u'-')) text = text.mid(1);
@@ -90,12 +93,21 @@ bool isWholeNumber(QStringView text) {
 }
 } // namespace
 
+double cellDouble(const xlsx::SheetRow &row, int position, const NumberField &field) {
+    const QString text = cellName(row, position);
+    if (text.isEmpty()) return 0.0;
+    const NumberReading reading = readNumber(text, field);
+    if (!reading.isNumber()) refuse(reading, field, text);
+    return reading.value;
+}
+
 qint64 cellInt(const xlsx::SheetRow &row, int position, const NumberField &field) {
     const QString text = cellName(row, position);
-    // A point makes no whole number here, even in "5.0".
-    if (!isWholeNumber(text)) return 0;
+    if (text.isEmpty()) return 0;
+    // Digits only, as a whole number is written: "5.0", "1e3" and "7.5" are refused, never taken as 0.
     const NumberReading reading = readNumber(text, field);
-    if (reading.isRefused()) refuse(reading);
+    if (reading.isNumber() && !isWholeNumber(text)) refuse({NumberReading::Kind::notWhole, 0.0, {}}, field, text);
+    if (!reading.isNumber()) refuse(reading, field, text);
     return qint64(reading.value);
 }
 
@@ -153,6 +165,12 @@ int ProductImportRun::positionOf(const ImportColumn &column) const {
     return column.fallback;
 }
 
+QString ProductImportRun::rowLabel(const xlsx::Sheet &sheet, size_t index) const {
+    // The row as the spreadsheet numbers it; the sheet is named only where there are several.
+    const QString row = QStringLiteral("Row %1").arg(index + 1);
+    return workbook_->sheets.size() > 1 ? sheet.name() + QStringLiteral(", ") + row.toLower() : row;
+}
+
 void ProductImportRun::rowFailed(const QString &line) {
     ++outcome_.failed;
     errors_.append(line);
@@ -193,9 +211,10 @@ void ProductImportRun::nextRow() {
         if (positions_.empty())
             for (const ImportColumn &column : columns) positions_.push_back(positionOf(column));
         const auto at = [this](Column column) { return positions_[size_t(column)]; };
+        const QString rowName = rowLabel(sheet, index);
         const QString name = cellName(cells, at(kName));
         if (name.isEmpty()) {
-            rowFailed(QStringLiteral("Row skipped: Name is missing"));
+            rowFailed(rowName + QStringLiteral(" skipped: Name is missing"));
             continue;
         }
         static const NumberField priceField = moneyField(QStringLiteral("Price"));
@@ -205,14 +224,17 @@ void ProductImportRun::nextRow() {
         static const NumberField minStockCount = stockField(QStringLiteral("Min Stock"));
         Product product;
         try {
-            product = Product::create(name, cellName(cells, at(kBarcode)), cellDouble(cells, at(kPrice), priceField),
-                                      cellDouble(cells, at(kCost), costField), QString(),
-                                      cellInt(cells, at(kStock), stockCount), cellName(cells, at(kImage)));
+            // In column order, so a row with several faults names the same one every time.
+            const double price = cellDouble(cells, at(kPrice), priceField);
+            const double cost = cellDouble(cells, at(kCost), costField);
+            const qint64 stock = cellInt(cells, at(kStock), stockCount);
+            product = Product::create(name, cellName(cells, at(kBarcode)), price, cost, QString(), stock,
+                                      cellName(cells, at(kImage)));
             product.weight = cellDouble(cells, at(kWeight), weightField);
             const qint64 minStock = cellInt(cells, at(kMinStock), minStockCount);
             product.minStockAlert = minStock == 0 ? 5 : minStock;
         } catch (const std::out_of_range &refused) {
-            rowFailed(QStringLiteral("Error parsing row: ") + QString::fromStdString(refused.what()));
+            rowFailed(rowName + QStringLiteral(", ") + QString::fromStdString(refused.what()));
             continue;
         }
         product.brand = cellName(cells, at(kBrand));
@@ -230,15 +252,15 @@ void ProductImportRun::nextRow() {
             if (!category.isFinished()) {
                 // A new category: its write completes before this row's product is written.
                 flush();
-                whenDone(this, category, [this, product](QFuture<QString> done) mutable {
-                    if (const auto reason = failureOf(done)) rowFailed(QStringLiteral("Error parsing row: ") + *reason);
+                whenDone(this, category, [this, product, rowName](QFuture<QString> done) mutable {
+                    if (const auto reason = failureOf(done)) rowFailed(QStringLiteral("Error parsing ") + rowName.toLower() + QStringLiteral(": ") + *reason);
                     else store(std::move(product), done.result());
                     nextRow();
                 });
                 return;
             }
             if (const auto reason = failureOf(category)) {
-                rowFailed(QStringLiteral("Error parsing row: ") + *reason);
+                rowFailed(QStringLiteral("Error parsing ") + rowName.toLower() + QStringLiteral(": ") + *reason);
                 continue;
             }
             store(std::move(product), category.result());

@@ -44,9 +44,10 @@ QFuture<xlsx::HeaderRow> readHeaderRowInBackground(const QString &path);
 // The canonical names a header row names, in row order without repeats.
 QStringList foundColumns(const xlsx::HeaderRow &header);
 
-// The cell readers of an import: trimmed text ("" beyond the row), a decimal (0 when not one), a
-// whole number (0 when not one, so "5.0" gives 0). A number outside the field's range throws
-// std::out_of_range with the reader's message, which fails the row.
+// The cell readers of an import: trimmed text ("" beyond the row), a decimal, a whole number (0 for
+// an empty cell). A cell that holds anything but a usable number (1e400, TRUE, a date, #NUM!, text,
+// stock 7.5 or "1e3") throws std::out_of_range naming the column and the cell, "Price: 1e400 is out
+// of range", which fails the row: nothing becomes 0 without a word.
 struct NumberField;
 QString cellName(const xlsx::SheetRow &row, int position);
 double cellDouble(const xlsx::SheetRow &row, int position, const NumberField &field);
@@ -94,6 +95,8 @@ private:
     void begin(SharedWorkbook workbook);
     void nextRow();
     void rowFailed(const QString &line);
+    // "Row 12", or "Sheet2, row 12" in a workbook of several sheets.
+    QString rowLabel(const xlsx::Sheet &sheet, size_t index) const;
     void store(Product product, const QString &categoryId);
     void flush();
     void finish();

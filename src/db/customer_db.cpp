@@ -77,8 +77,14 @@ ReadResult<std::vector<CustomerModel>> CustomerDB::getCustomersWithCredit() {
 std::optional<QString> CustomerDB::creditUpdateRefusal(const QString &id, double amount) {
     const std::optional<CustomerModel> customer = getCustomer(id);
     if (!customer) return std::nullopt;
-    if (!isMoneyInRange(amount) || !isMoneyInRange(roundToCents(customer->creditBalance + amount)))
-        return tooLargeMessage(QStringLiteral("The balance"));
+    const double balance = customer->creditBalance;
+    const double after = roundToCents(balance + amount);
+    // A balance stored past the range (written before sums were checked) may still be paid down:
+    // any change that brings it nearer the range is taken.
+    const bool towardRange = std::isfinite(balance) && !isMoneyInRange(balance) && std::fabs(after) < std::fabs(balance);
+    if (!isMoneyInRange(amount) || (!isMoneyInRange(after) && !towardRange))
+        return std::isfinite(balance) ? tooLargeMessage(QStringLiteral("The balance"))
+                                      : QStringLiteral("The balance is out of range: it is no number, and no amount changes it");
     const double counter = amount > 0 ? getCreditsAddedToday() : getCreditsCollectedToday();
     if (!isMoneyInRange(roundToCents(counter + std::fabs(amount))))
         return tooLargeMessage(amount > 0 ? QStringLiteral("Today's credits given") : QStringLiteral("Today's payments collected"));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
 
 #include <QDateTime>
 #include <QHash>
@@ -9,6 +10,8 @@
 #include "db/bill_db.h"
 #include "kevra/parallel.h"
 #include "models/bill_enums.h"
+#include "utils/number_field.h"
+#include "utils/number_text.h"
 
 namespace tillora {
 
@@ -65,6 +68,34 @@ QString minuteText(const QDateTime &at, qint64 msecs, int offset) {
     return QString::fromLatin1(text, 16);
 }
 
+// A stored amount as its cell: the number, or the text "out of range" for one that is no finite
+// number in the money range (never an empty cell, never a figure that reads back as another).
+ExportSheet::Cell amountCell(double value) {
+    if (readStored(value, moneyField(QString())).isNumber()) return value;
+    return outOfRangeMark();
+}
+
+ExportSheet::Cell wholeCell(qint64 value) {
+    if (isWholeNumberInRange(value)) return value;
+    return outOfRangeMark();
+}
+
+// A text longer than a cell holds is refused, naming what it belongs to: a reader would cut it.
+const QString &fitting(const QString &text, const char *column, const QString &owner) {
+    if (text.size() > kMaxCellTextLength)
+        throw std::length_error(QStringLiteral("%1: %2 has %3 characters, and a cell holds at most %4")
+                                    .arg(owner, QLatin1String(column), limitText(double(text.size())),
+                                         limitText(double(kMaxCellTextLength)))
+                                    .toStdString());
+    return text;
+}
+
+// How a message names a record whose text is too long: by its id and the start of its name.
+QString owner(const char *kind, const QString &id, const QString &name) {
+    const QString start = name.size() > 40 ? name.left(40) + QStringLiteral("...") : name;
+    return QStringLiteral("%1 \"%2\" (%3)").arg(QLatin1String(kind), start, id);
+}
+
 } // namespace
 
 ExportSheet salesSheet(const kevra::DetachedValues &stored) {
@@ -95,6 +126,11 @@ ExportSheet salesSheet(const std::vector<BillModel> &bills) {
         offsets[i] = offset;
     }
 
+    for (const auto &[at, b] : order) {
+        const QString bill = QStringLiteral("Bill ") + b->billNo.left(40);
+        fitting(b->billNo, "Bill No", bill);
+        if (b->customerName) fitting(*b->customerName, "Customer", owner("Customer", b->customerId.value_or(QString()), *b->customerName) + QStringLiteral(" of ") + bill);
+    }
     ExportSheet sheet{QStringLiteral("Sales"), {}};
     sheet.rows.resize(order.size() + 1);
     sheet.rows[0] = {QStringLiteral("Bill No"), QStringLiteral("Date"), QStringLiteral("Customer"),
@@ -106,7 +142,7 @@ ExportSheet salesSheet(const std::vector<BillModel> &bills) {
             const BillModel &b = *order[i].second;
             sheet.rows[i + 1] = {b.billNo, minuteText(b.createdAt, order[i].first, offsets[i]),
                                  b.customerName.value_or(QStringLiteral("Walk-in")),
-                                 b.subtotal() + b.totalTax() - b.totalDiscount(), b.totalDiscount(),
+                                 amountCell(b.subtotal() + b.totalTax() - b.totalDiscount()), amountCell(b.totalDiscount()),
                                  valueName(b.paymentMethod), valueName(b.deliveryType), yesNo(b.isFinalized)};
         }
     });
@@ -124,9 +160,12 @@ ExportSheet productsSheet(const std::vector<Product> &products, const std::vecto
     for (const Product &p : products) {
         const QString categoryId = p.category.value_or(QString());
         const auto name = p.category ? names.constFind(*p.category) : names.constEnd();
-        sheet.rows.push_back({p.name, p.barcode, p.price, p.costPrice, categoryId,
-                              name != names.constEnd() ? *name : QStringLiteral("Unknown"), qint64(p.stock),
-                              p.weightUnit, p.imageUrl});
+        const QString who = owner("Product", p.id, p.name);
+        sheet.rows.push_back({fitting(p.name, "Name", who), fitting(p.barcode, "Barcode", who), amountCell(p.price),
+                              amountCell(p.costPrice), fitting(categoryId, "Category ID", who),
+                              name != names.constEnd() ? fitting(*name, "Category Name", who) : QStringLiteral("Unknown"),
+                              wholeCell(qint64(p.stock)), fitting(p.weightUnit, "Unit", who),
+                              fitting(p.imageUrl, "Image URL", who)});
     }
     return sheet;
 }
@@ -136,8 +175,11 @@ ExportSheet categoriesSheet(const std::vector<Category> &categories) {
     sheet.rows.reserve(categories.size() + 1);
     sheet.rows.push_back({QStringLiteral("Name"), QStringLiteral("Description"), QStringLiteral("Display Order"),
                           QStringLiteral("Active")});
-    for (const Category &c : categories)
-        sheet.rows.push_back({c.name, c.description, qint64(c.displayOrder), yesNo(c.isActive)});
+    for (const Category &c : categories) {
+        const QString who = owner("Category", c.id, c.name);
+        sheet.rows.push_back({fitting(c.name, "Name", who), fitting(c.description, "Description", who),
+                              qint64(c.displayOrder), yesNo(c.isActive)});
+    }
     return sheet;
 }
 

@@ -21,7 +21,12 @@ struct ExportSheet {
     std::vector<Row> rows;
 };
 
-// The sheets are plain work over values already read: each may run on any thread.
+// The most characters a spreadsheet cell holds; readers cut a longer text.
+inline constexpr qsizetype kMaxCellTextLength = 32767;
+
+// The sheets are plain work over values already read: each may run on any thread. A text longer
+// than kMaxCellTextLength throws std::length_error naming the record and column it belongs to; an
+// amount or stock that is no finite number in range is written as the text "out of range".
 
 // "Sales": the stored bills, newest first. Decodes them on several threads; throws what reading a
 // bill throws (RecordError, FormatError).

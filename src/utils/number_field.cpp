@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 
+#include <QLocale>
+
 #include <double-conversion/double-conversion.h>
 
 #include "utils/number_text.h"
@@ -58,6 +60,13 @@ int decimalsOf(QStringView t) {
     return int(std::clamp<long long>(fraction - exponent, 0, std::numeric_limits<int>::max()));
 }
 
+// "nan", "inf", "infinity" in any case, with an optional sign.
+bool isNonFiniteWord(QStringView t) {
+    if (!t.isEmpty() && (t.front() == u'+' || t.front() == u'-')) t = t.mid(1);
+    return t.compare(u"nan", Qt::CaseInsensitive) == 0 || t.compare(u"inf", Qt::CaseInsensitive) == 0 ||
+           t.compare(u"infinity", Qt::CaseInsensitive) == 0;
+}
+
 NumberReading refused(QString message) { return {NumberReading::Kind::outOfRange, 0.0, std::move(message)}; }
 
 NumberField rangeField(const QString &name, double lowest, double highest) {
@@ -102,10 +111,24 @@ NumberReading readNumber(const QString &text, const NumberField &field) {
     const auto atMost = [&field] {
         return refused(field.name + QStringLiteral(" must be at most ") + limitText(field.highest));
     };
-    const QStringView trimmed = QStringView(text).trimmed();
+    QStringView trimmed = QStringView(text).trimmed();
     // What a screen shows for a stored value beyond every range, typed or left in a field, stays refused.
     if (trimmed == outOfRangeMark()) return atMost();
-    // Only decimal syntax reaches the converter, so "NaN" and "Infinity" are no number here.
+    if (isNonFiniteWord(trimmed))
+        return {NumberReading::Kind::notFinite, 0.0, field.name + QStringLiteral(" must be a finite number")};
+    QString withPoint;
+    if (const qsizetype comma = trimmed.indexOf(u','); comma >= 0) {
+        const bool oneMark = trimmed.count(u',') == 1 && !trimmed.contains(u'.');
+        if (!oneMark || !commaIsDecimalMark())
+            return {NumberReading::Kind::wrongMark, 0.0,
+                    commaIsDecimalMark()
+                        ? field.name + QStringLiteral(": write one decimal mark and no digit grouping (1234.5 or 1234,5)")
+                        : field.name + QStringLiteral(": use a point for decimals (1.5, not 1,5)")};
+        withPoint = trimmed.toString();
+        withPoint[comma] = u'.';
+        trimmed = withPoint;
+    }
+    // Only decimal syntax reaches the converter.
     if (!isDecimalSyntax(trimmed)) return {};
     int processed = 0;
     const double parsed = converter.StringToDouble(reinterpret_cast<const std::uint16_t *>(trimmed.utf16()), int(trimmed.size()), &processed);
@@ -120,6 +143,21 @@ NumberReading readNumber(const QString &text, const NumberField &field) {
         return {NumberReading::Kind::tooManyDecimals, 0.0,
                 field.name + QStringLiteral(" must have at most %1 decimals").arg(field.decimals)};
     return {NumberReading::Kind::number, value, {}};
+}
+
+bool commaIsDecimalMark() { return QLocale().decimalPoint() == QStringLiteral(","); }
+
+NumberReading readStored(double value, const NumberField &field) {
+    if (!std::isfinite(value) || value > field.highest || value < field.lowest ||
+        (field.whole && value != std::trunc(value)))
+        return refused(field.name + QStringLiteral(" is out of range"));
+    return {NumberReading::Kind::number, value == 0 ? 0.0 : value, {}};
+}
+
+bool isWholeNumberInRange(qint64 value) { return value >= -qint64(kQuantityLimit) && value <= qint64(kQuantityLimit); }
+
+QString wholeNumberText(qint64 value) {
+    return isWholeNumberInRange(value) ? QString::number(value) : outOfRangeMark();
 }
 
 bool isMoneyInRange(double value) { return std::isfinite(value) && std::fabs(value) <= kMoneyLimit; }

@@ -8,9 +8,13 @@ namespace tillora {
 //
 // - The text reads the same whatever the system locale: optional blanks around it, an optional sign,
 //   ASCII digits with at most one "." and an optional exponent ("12.5", " -3 ", ".5", "5.", "1e2",
-//   "1E+2"). A comma is no decimal point and no digit grouping ("1,5" is no number).
-// - Text that is no number, "NaN" and the infinities are "not a number". The field then does what its
-//   screen does with such text (take 0, take 1, keep 4, say "Invalid Amount"): readNumber never picks.
+//   "1E+2"). A point is always the decimal mark.
+// - A comma is never dropped: where the default locale writes decimals with a comma, one comma in a
+//   text without a point is the decimal mark ("1,5" is 1.5 under de_DE); any other comma is refused
+//   with a message saying how to write the number ("1,5" under en_US, "1.000,5" anywhere).
+// - "NaN" and the infinities, however spelled ("inf", "-Infinity"), are refused: no field holds them.
+// - Other text that is no number is "not a number". The field then does what its screen does with
+//   such text (take 0, take 1, keep 4, say "Invalid Amount"): readNumber never picks.
 // - A number outside the field's range is refused with a message naming the field and the limit. That
 //   includes numbers too long for a double (400 nines): a number is never clipped or taken as 0.
 // - A field of whole numbers refuses a value with a fraction ("7.5") with the field's own message.
@@ -46,18 +50,31 @@ NumberField typedMoneyField(const QString &name);
 NumberField withDecimals(NumberField field, int decimals);
 
 struct NumberReading {
-    enum class Kind { number, notANumber, outOfRange, notWhole, tooManyDecimals };
+    enum class Kind { number, notANumber, outOfRange, notWhole, tooManyDecimals, wrongMark, notFinite };
     Kind kind = Kind::notANumber;
     double value = 0.0; // the number read (never -0), when kind is number
     QString message;    // why the number is refused, when it is out of range, not whole or too precise
 
     bool isNumber() const { return kind == Kind::number; }
-    bool isRefused() const { return kind == Kind::outOfRange || kind == Kind::notWhole || kind == Kind::tooManyDecimals; }
+    bool isRefused() const { return kind != Kind::number && kind != Kind::notANumber; }
     // The number read, or fallback for text that is no number (and for a refused one: check first).
     double valueOr(double fallback) const { return isNumber() ? value : fallback; }
 };
 
 NumberReading readNumber(const QString &text, const NumberField &field);
+
+// Whether the default locale writes decimals with a comma (de_DE, fr_FR), so "1,5" reads as 1.5.
+bool commaIsDecimalMark();
+
+// A value found stored, under the same policy: a number when it is finite, in the field's range and,
+// for a whole field, whole; otherwise outOfRange with "<name> is out of range". A record written
+// before numbers were checked can hold anything: it is shown as out of range and kept out of sums.
+NumberReading readStored(double value, const NumberField &field);
+
+// A stock or count as screens and exports show it: its digits within the stock range, otherwise
+// outOfRangeMark() (never int64's largest value).
+QString wholeNumberText(qint64 value);
+bool isWholeNumberInRange(qint64 value);
 
 // A sum or product that must stay a storable amount: finite and within kMoneyLimit in size.
 bool isMoneyInRange(double value);

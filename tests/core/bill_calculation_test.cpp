@@ -1,4 +1,6 @@
+#include <cmath>
 #include <optional>
+#include <stdexcept>
 
 #include "calculations/bill_calculation.h"
 #include "configs/main_db.h"
@@ -187,4 +189,46 @@ TEST_F(BillCalculationTest, ShortFormMapsToTheNamedArguments) {
     cart = calculateBill(cart, product("a", 1.0), false, 4.5);
     EXPECT_EQ(cart[0].quantity, 4.5);
     EXPECT_TRUE(calculateBill(cart, product("a", 1.0), false, 0.0).empty());
+}
+
+// A price or rate stored before numbers were checked (inf, NaN, past the money range) keeps its
+// product out of the cart with a message naming it: it never enters as 0.
+TEST_F(BillCalculationTest, AStoredPriceOrRateThatIsNoNumberInRangeKeepsTheProductOut) {
+    setTax(Value(5.0), Value("inclusive"));
+    const struct {
+        const char *name;
+        double price;
+        std::optional<double> rate;
+        const char *message; // empty: the product enters the cart
+    } cases[] = {
+        {"infinite price", INFINITY, std::nullopt, "The price of Item p is out of range"},
+        {"negative infinite price", -INFINITY, std::nullopt, "The price of Item p is out of range"},
+        {"NaN price", std::nan(""), std::nullopt, "The price of Item p is out of range"},
+        {"price past the money range", 1e12, std::nullopt, "The price of Item p is out of range"},
+        {"NaN rate", 10.0, std::nan(""), "The tax rate of Item p is out of range"},
+        {"infinite rate", 10.0, INFINITY, "The tax rate of Item p is out of range"},
+        {"the limit itself", 999999999.99, 0.0, ""},
+    };
+    const std::vector<BillItemModel> cart{BillItemModel::fromProduct(
+        {.barcode = "", .name = "Other", .productId = "other", .unit = "pc", .price = 1, .quantity = 1, .unitTax = 0})};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Product p = product("p", c.price, c.rate);
+        for (const CartChange change : {CartChange{.isIncrement = true}, CartChange{.quantity = 2}}) {
+            if (*c.message == '\0') {
+                EXPECT_EQ(calculateBill(cart, p, change).back().price, c.price);
+                continue;
+            }
+            try {
+                (void)calculateBill(cart, p, change);
+                ADD_FAILURE() << "entered the cart";
+            } catch (const std::out_of_range &e) {
+                EXPECT_STREQ(e.what(), c.message);
+            }
+        }
+        // Taking the product out needs no price.
+        EXPECT_EQ(calculateBill(cart, p, CartChange{.quantity = 0}).size(), 1u);
+    }
+    EXPECT_THROW(splitCatalogPrice(std::nan(""), 5, "inclusive"), std::out_of_range);
+    EXPECT_THROW(splitCatalogPrice(10, INFINITY, "exclusive"), std::out_of_range);
 }

@@ -1,3 +1,6 @@
+#include <cmath>
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 #include "db/export_sheets.h"
@@ -38,4 +41,55 @@ TEST(SalesSheetTest, DateTextsReadAsTheLocalTime) {
         EXPECT_EQ(std::get<QString>(rows[r][1]), bill.createdAt.toString(QStringLiteral("yyyy-MM-dd HH:mm")))
             << bill.createdAt.toString(Qt::ISODateWithMs).toStdString();
     }
+}
+
+// A figure stored past its range is written as the text "out of range", never as an empty cell or
+// int64's largest value; a text no cell could hold stops the export, naming whose it is.
+TEST(ProductsSheetTest, FiguresOutOfRangeAreSaidSoAndOverlongTextsAreRefused) {
+    const struct {
+        double price;
+        qint64 stock;
+        ExportSheet::Cell priceCell, stockCell;
+    } cases[] = {
+        {12.5, 7, 12.5, qint64(7)},
+        {INFINITY, 9223372036854775807LL, QStringLiteral("out of range"), QStringLiteral("out of range")},
+        {std::nan(""), -9223372036854775807LL - 1, QStringLiteral("out of range"), QStringLiteral("out of range")},
+        {-INFINITY, 1000000001, QStringLiteral("out of range"), QStringLiteral("out of range")},
+        {999999999.99, -1000000000, 999999999.99, qint64(-1000000000)},
+    };
+    for (const auto &c : cases) {
+        Product p = Product::create("Tea", "", c.price, 1.0, "", c.stock, "");
+        const ExportSheet sheet = productsSheet({p}, {});
+        ASSERT_EQ(sheet.rows.size(), 2u);
+        EXPECT_EQ(sheet.rows[1][2], c.priceCell);
+        EXPECT_EQ(sheet.rows[1][6], c.stockCell);
+    }
+
+    Product longName = Product::create(QString(kMaxCellTextLength + 1, 'n'), "", 1.0, 1.0, "", 1, "");
+    longName.id = "P1";
+    try {
+        (void)productsSheet({longName}, {});
+        ADD_FAILURE() << "a 32,768-character name was exported";
+    } catch (const std::length_error &e) {
+        EXPECT_EQ(std::string(e.what()), "Product \"" + std::string(40, 'n') +
+                                             "...\" (P1): Name has 32,768 characters, and a cell holds at most 32,767");
+    }
+    Product fits = Product::create(QString(kMaxCellTextLength, 'n'), "", 1.0, 1.0, "", 1, "");
+    EXPECT_EQ(std::get<QString>(productsSheet({fits}, {}).rows[1][0]).size(), kMaxCellTextLength);
+
+    BillModel bill;
+    bill.billNo = "B-7";
+    bill.customerId = "C9";
+    bill.customerName = QString(40000, 'c');
+    try {
+        (void)salesSheet(std::vector<BillModel>{bill});
+        ADD_FAILURE() << "a 40,000-character customer name was exported";
+    } catch (const std::length_error &e) {
+        EXPECT_EQ(std::string(e.what()), "Customer \"" + std::string(40, 'c') +
+                                             "...\" (C9) of Bill B-7: Customer has 40,000 characters, and a cell "
+                                             "holds at most 32,767");
+    }
+    Category category = Category::create("Drinks");
+    category.description = QString(kMaxCellTextLength + 1, 'd');
+    EXPECT_THROW(categoriesSheet({category}), std::length_error);
 }

@@ -227,6 +227,8 @@ TEST_F(CustomerDBTest, ABalanceOrADaysTotalPastTheRangeIsRefusedAndNothingIsWrit
     wait(DB::customers().put("a", customerMap("a", "2025-03-01T10:00:00.000", 999999000.0)));
     wait(DB::customers().put("b", customerMap("b", "2025-03-01T10:00:00.000", 0.0)));
     wait(DB::customers().put("inf", customerMap("inf", "2025-03-01T10:00:00.000", INFINITY)));
+    // Stored past the range before sums were checked: it may be paid down toward the range only.
+    wait(DB::customers().put("big", customerMap("big", "2025-03-01T10:00:00.000", 2e9)));
     const struct {
         const char *id;
         double amount;
@@ -234,12 +236,14 @@ TEST_F(CustomerDBTest, ABalanceOrADaysTotalPastTheRangeIsRefusedAndNothingIsWrit
     } cases[] = {
         {"a", 1000.0, "The balance would be too large (the limit is 999,999,999.99)"},
         {"a", 1e308, "The balance would be too large (the limit is 999,999,999.99)"},
-        {"inf", -5.0, "The balance would be too large (the limit is 999,999,999.99)"},
+        {"inf", -5.0, "The balance is out of range: it is no number, and no amount changes it"},
         {"b", 999999999.99, ""},
         {"a", 0.01, "Today's credits given would be too large (the limit is 999,999,999.99)"},
         {"b", -999999999.99, ""},
         {"a", -0.01, "Today's payments collected would be too large (the limit is 999,999,999.99)"},
         {"a", 999.99, ""}, // a new day starts the counters again
+        {"big", 5.0, "The balance would be too large (the limit is 999,999,999.99)"},
+        {"big", -5.0, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.id) + " " + std::to_string(c.amount));
@@ -258,6 +262,7 @@ TEST_F(CustomerDBTest, ABalanceOrADaysTotalPastTheRangeIsRefusedAndNothingIsWrit
         EXPECT_EQ(CustomerDB::getCreditsCollectedToday(), collected);
     }
     EXPECT_EQ(CustomerDB::getCustomer("a")->creditBalance, 999999999.99);
+    EXPECT_EQ(CustomerDB::getCustomer("big")->creditBalance, 1999999995.0);
 }
 
 TEST_F(CustomerDBTest, CreditUpdateOfUnknownCustomerChangesNothing) {

@@ -548,3 +548,28 @@ TEST_F(ProvisionTest, DemoOfAnotherKindReplacesTheDemoCatalogue) {
     EXPECT_TRUE(names().count("White Bread") && names().count("Own Honey") && !names().count("Espresso"));
     EXPECT_EQ(categoryNames(), (std::set<QString>{"Beverages", "Dairy", "Bakery", "Snacks"}));
 }
+
+// Every text ends up in a spreadsheet cell of the export, which holds at most 32,767 characters.
+TEST_F(ProvisionTest, ATextLongerThanACellHoldsIsRefusedBeforeAnyBoxChanges) {
+    ASSERT_EQ(provision({"--demo"}), provision::ok) << err.toStdString();
+    const std::map<QString, QByteArray> before = boxBytes(dir.path());
+    const QString tooLong(32768, 'x');
+    const struct {
+        const char *json;
+        const char *field;
+    } cases[] = {
+        {R"({"products": [{"id": "p1", "name": "%1", "price": 1}]})", "products[0].name"},
+        {R"({"categories": [{"id": "c1", "name": "Drinks", "description": "%1"}]})", "categories[0].description"},
+        {R"({"profile": {"branchName": "%1"}})", "profile.branchName"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ(provisionJson(QString::fromUtf8(c.json).replace("%1", tooLong).toUtf8()), provision::badInput);
+        EXPECT_TRUE(err.contains(QString(c.field) + ": has 32768 characters; a text holds at most 32767")) << err.toStdString();
+        EXPECT_EQ(boxBytes(dir.path()), before);
+    }
+    const QString fits(32767, 'x');
+    EXPECT_EQ(provisionJson(QString(R"({"products": [{"id": "p1", "name": "%1", "price": 1}]})").arg(fits).toUtf8()),
+              provision::ok)
+        << err.toStdString().substr(0, 200);
+}

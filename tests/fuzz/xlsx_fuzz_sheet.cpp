@@ -1,6 +1,8 @@
 // Holds the sheet scanner to the parser: on every input the scanner either gives exactly the
-// parser's sheet, refuses what the parser refuses, or leaves the input to the parser. An input that
-// starts as a zip ("PK") is read as a whole workbook instead, which must only read or refuse.
+// parser's sheet, refuses what the parser refuses, or leaves the input to the parser. The column
+// preview's walk takes the same input in small pieces and whole, and must only read or refuse. An
+// input that starts as a zip ("PK") is read as a whole workbook and previewed instead, which must
+// only read or refuse.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             (void)readWorkbook(bytes);
         } catch (const XlsxError &) {
         }
+        try {
+            (void)readHeaderRow(bytes);
+        } catch (const XlsxError &) {
+        }
         return 0;
     }
     const QString name = QStringLiteral("S");
@@ -64,5 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (scanned == Kind::read && parsed != Kind::read) fail("the scanner read a part the parser refuses");
     if (scanned == Kind::read && !(fast == full)) fail("the scanner's sheet differs from the parser's");
     if (scanned == Kind::refused && parsed != Kind::refused) fail("the scanner refused a part the parser reads");
+    // Pieces cut anywhere, down to single bytes: a tag or a row split between two pieces.
+    for (const qsizetype piece : {qsizetype(1) + (size > 0 ? data[0] % 61 : 0), qsizetype(size) + 1}) {
+        try {
+            (void)previewFirstRow(bytes, part, context(), piece);
+        } catch (const XlsxError &) {
+        }
+    }
     return 0;
 }

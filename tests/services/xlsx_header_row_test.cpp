@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "services/xlsx/sheet_readers.h"
 #include "services/xlsx/workbook_reader.h"
 #include "support/workbook_writers.h"
 
@@ -76,4 +77,47 @@ TEST(XlsxHeaderRowTest, AFileThatIsNoWorkbookFailsAsAWholeReadDoes) {
     test::writeZip(path, {{"xl/other.xml", "<other/>"}}); // no workbook part
     EXPECT_THROW(xlsx::readHeaderRowFile(path), xlsx::XlsxError);
     EXPECT_THROW(xlsx::readHeaderRowFile(dir.filePath("missing.xlsx")), xlsx::XlsxError);
+}
+
+// The preview walks a part in pieces of any size, a tag or a row cut anywhere between two, and
+// finds the row a whole parse of the part finds first among the rows that hold a cell.
+TEST(XlsxHeaderRowTest, ThePreviewWalkFindsTheFirstRowWithCellsWhereverThePiecesAreCut) {
+    const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const struct {
+        const char *what;
+        QByteArray part;
+        int row; // -1: no row holds a cell
+    } cases[] = {
+        {"elements before the rows", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet " + ns +
+                                         "><dimension ref=\"A1\"/><sheetViews><sheetView/></sheetViews><sheetData>"
+                                         "<row r=\"1\"><c t=\"inlineStr\"><is><t>name</t></is></c></row></sheetData></worksheet>",
+         0},
+        {"empty rows first", "<worksheet " + ns + "><sheetData><row r=\"1\"/><row r=\"2\"></row><row r=\"3\"><c r=\"A3\"/></row>"
+                             "<row r=\"4\"><c r=\"B4\"><v>5</v></c></row></sheetData></worksheet>",
+         3},
+        {"rows without numbers", "<worksheet " + ns + "><sheetData><row/><row><c><v>1</v></c><c><v>2</v></c></row></sheetData></worksheet>", 1},
+        {"a prefix, a comment and CDATA", "\xEF\xBB\xBF<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                          "<!-- </x:row> --><x:sheetData><x:row r=\"2\"><!-- </x:row> -->"
+                                          "<x:c t=\"inlineStr\"><x:is><x:t><![CDATA[a</x:row>b]]></x:t></x:is></x:c></x:row>"
+                                          "</x:sheetData></x:worksheet>",
+         1},
+        {"a quoted >", "<worksheet " + ns + "><sheetData><row r=\"1\" x=\"a>b\"><c t=\"inlineStr\"><is><t>q</t></is></c></row></sheetData></worksheet>", 0},
+        {"padded", "<worksheet " + ns + ">" + QByteArray(3 << 20, ' ') + "<sheetData>" + QByteArray(1 << 20, '\n') +
+                       "<row r=\"7\"><c><v>1</v></c></row></sheetData></worksheet>",
+         6},
+        {"no cells", "<worksheet " + ns + "><sheetData><row r=\"1\"/></sheetData></worksheet>", -1},
+        {"no sheetData", "<worksheet " + ns + "/>", -1},
+    };
+    for (const auto &c : cases) {
+        const xlsx::Sheet whole = xlsx::parseSheet(c.part, "S", "p", xlsx::SheetContext());
+        std::vector<xlsx::Cell> expected;
+        for (int r = 0; r < whole.rowCount() && expected.empty(); ++r)
+            if (whole.row(r).begin() != whole.row(r).end()) expected = {whole.row(r).begin(), whole.row(r).end()};
+        for (const qsizetype piece : {qsizetype(1), qsizetype(7), qsizetype(64), qsizetype(65536), c.part.size()}) {
+            SCOPED_TRACE(std::string(c.what) + " in pieces of " + std::to_string(piece));
+            const xlsx::FirstRowCells found = xlsx::previewFirstRow(c.part, "p", xlsx::SheetContext(), piece);
+            EXPECT_EQ(found.row, c.row);
+            EXPECT_EQ(found.cells, expected);
+        }
+    }
 }

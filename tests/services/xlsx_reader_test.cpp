@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -213,6 +215,13 @@ TEST_F(XlsxReaderTest, RefusesDamagedOversizedAndProtectedFilesWithAReasonAUserC
     auto twice = handMade("<row><c t=\"inlineStr\"><is><t>first</t></is></c></row>");
     twice.push_back({twice.back().first, "<worksheet><sheetData/></worksheet>"});
     test::writeZip(file("twice.xlsx"), twice);
+    // A sheet whose relationship is missing, and one whose part is: never left out without a word.
+    auto norel = handMade("<row><c t=\"inlineStr\"><is><t>x</t></is></c></row>");
+    norel[3].second.replace("Id=\"rId3\"", "Id=\"rId4\"");
+    test::writeZip(file("norel.xlsx"), norel);
+    auto nopart = handMade("<row><c t=\"inlineStr\"><is><t>x</t></is></c></row>");
+    nopart.erase(nopart.begin() + 5);
+    test::writeZip(file("nopart.xlsx"), nopart);
 
     const struct {
         const char *file;
@@ -224,8 +233,10 @@ TEST_F(XlsxReaderTest, RefusesDamagedOversizedAndProtectedFilesWithAReasonAUserC
         {"protected.xlsx", "the workbook is password-protected: save it without a password and try again"},
         {"zipcrypto.xlsx", "the workbook is password-protected: save it without a password and try again"},
         {"old.xlsx", "the file is an old .xls workbook: save it as .xlsx and try again"},
-        {"bomb.xlsx", "the workbook is too large"},
-        {"huge.xlsx", "the workbook is too large"},
+        {"bomb.xlsx", "the workbook is too large to read: split it or save only the product sheet"},
+        {"huge.xlsx", "the workbook is too large to read: split it or save only the product sheet"},
+        {"norel.xlsx", "the file is damaged: sheet First has no part"},
+        {"nopart.xlsx", "the file is damaged: sheet Data has no part"},
         {"badindex.xlsx", "refers to shared string 3, which does not exist"},
         {"badxml.xlsx", "the file is damaged: XL/Worksheets/Data.xml does not decode"},
         {"twice.xlsx", "the file is damaged: it holds two parts named xl/worksheets/data.xml"},
@@ -327,7 +338,10 @@ TEST_F(XlsxReaderTest, DateSerialsReadAsASpreadsheetShowsThem) {
         const char *text1900;
         const char *text1904;
     } cases[] = {
-        {"0.5", "12:00:00", "1904-01-01T12:00:00"}, {"1", "1900-01-01", "1904-01-02"},
+        {"0.5", "12:00:00", "12:00:00"},            {"1", "1900-01-01", "1904-01-02"},
+        // Before the epoch: the 1904 system reaches back, the 1900 one has no such dates.
+        {"-1", "-1", "1903-12-31"},                 {"-0.25", "-0.25", "1903-12-31T18:00:00"},
+        {"-1462.5", "-1462.5", "1899-12-29T12:00:00"},
         {"31", "1900-01-31", "1904-02-01"},        {"59", "1900-02-28", "1904-02-29"},
         {"59.75", "1900-02-28T18:00:00", "1904-02-29T18:00:00"},
         {"60", "1900-02-28", "1904-03-01"},        {"61", "1900-03-01", "1904-03-02"},
@@ -347,6 +361,37 @@ TEST_F(XlsxReaderTest, DateSerialsReadAsASpreadsheetShowsThem) {
         for (size_t i = 0; i < row.size(); ++i)
             EXPECT_EQ(row[i], QString::fromUtf8(date1904 ? cases[i].text1904 : cases[i].text1900)) << cases[i].serial;
     }
+}
+
+// In a 1904 workbook written by openpyxl, each cell reads as openpyxl reads it back: a time alone
+// below one day, and dates before 1904 from the negative serials.
+TEST_F(XlsxReaderTest, A1904WorkbookReadsAsOpenpyxlReadsIt) {
+    const QString path = file("mac.xlsx");
+    ASSERT_TRUE(test::runPython(QStringLiteral(R"(
+import datetime, json, openpyxl
+from openpyxl.utils.datetime import CALENDAR_MAC_1904
+serials = [0.5, 0.75, 0, 1, 1.5, 59.75, 45352, -1, -0.25, -1462.5, -36525]
+wb = openpyxl.Workbook()
+wb.epoch = CALENDAR_MAC_1904
+ws = wb.active
+ws.append(serials)
+for c in ws[1]:
+    c.number_format = "yyyy-mm-dd hh:mm:ss"
+wb.save(path)
+def text(v):
+    if isinstance(v, datetime.datetime):
+        s = v.isoformat()
+        return s[:-9] if s.endswith("T00:00:00") else s
+    return v.isoformat() if isinstance(v, datetime.time) else repr(v)
+back = openpyxl.load_workbook(path)
+json.dump([text(c.value) for c in next(back.active.iter_rows())], open(path + ".json", "w"))
+)"), path));
+    QFile expectedFile(path + ".json");
+    ASSERT_TRUE(expectedFile.open(QIODevice::ReadOnly));
+    const QJsonArray expected = QJsonDocument::fromJson(expectedFile.readAll()).array();
+    const std::vector<QString> row = readWorkbookFile(path).sheets[0].row(0).texts();
+    ASSERT_EQ(row.size(), size_t(expected.size()));
+    for (size_t i = 0; i < row.size(); ++i) EXPECT_EQ(row[i], expected[qsizetype(i)].toString()) << i;
 }
 
 // The relationship names the part; an entry of exactly that name is it, even beside one whose name

@@ -122,3 +122,17 @@ TEST(XlsxSheetReadersTest, BothReadersStopAtTheCellBudget) {
 
 } // namespace
 } // namespace tillora
+
+using tillora::xlsx::TextStore;
+
+// Texts are held as UTF-8 where it holds them as they are, and whole where it cannot.
+TEST(TextStore, GivesBackEveryTextAsItWasGiven) {
+    const QString texts[] = {QString(), "plain", QString::fromUtf8("été ☕ 😀"), QString(QChar(0xD800)) + "lone",
+                             QString("lone") + QChar(0xDC00), QString(QChar(0xFEFF)) + "mark first",
+                             QString("mark ") + QChar(0xFEFF), QString(QChar(0))};
+    TextStore store;
+    std::vector<TextStore::Ref> refs;
+    for (const QString &t : texts) refs.push_back(store.add(t));
+    for (size_t i = 0; i < refs.size(); ++i) EXPECT_EQ(store.text(refs[i]), texts[i]) << i;
+    EXPECT_EQ(store.text(store.addUtf8("\xEF\xBB\xBF" "after")), QString(QChar(0xFEFF)) + "after");
+}

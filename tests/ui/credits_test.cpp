@@ -5,6 +5,7 @@
 #include <QListView>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QPointer>
 #include <QTest>
 
 #include "components/common/load_state.h"
@@ -238,6 +239,42 @@ TEST_F(CreditsTest, ABalanceStoredPastTheRangeShowsTheMarkAndThePageStillWorks) 
     EXPECT_EQ(page->cards().at(1)->balanceText(), "25");
     EXPECT_EQ(page->statCards().at(0)->amountText(), "out of range");
     EXPECT_EQ(page->statCards().at(1)->amountText(), "out of range");
+}
+
+// A balance stored past the range (before sums were checked) can still be paid down toward it;
+// nothing may take it further out, and one that is no number says so.
+TEST_F(CreditsTest, ABalanceStoredPastTheRangeCanBePaidDownButNotRaised) {
+    const CustomerModel big = addCustomer("Big", 2e9, 1);
+    const CustomerModel endless = addCustomer("Endless", INFINITY, 2);
+    const struct {
+        QString customer;
+        UpdateCreditDialog::Mode mode;
+        const char *typed;
+        const char *message;
+        double balance; // after
+    } cases[] = {
+        {big.id, UpdateCreditDialog::Mode::payment, "5", "Balance Updated", 1999999995},
+        {big.id, UpdateCreditDialog::Mode::addCredit, "5", "The balance would be too large (the limit is 999,999,999.99)",
+         1999999995},
+        {big.id, UpdateCreditDialog::Mode::payment, "999999999.99", "Balance Updated", 999999995.01},
+        {big.id, UpdateCreditDialog::Mode::payment, "0.01", "Balance Updated", 999999995},
+        {endless.id, UpdateCreditDialog::Mode::payment, "5",
+         "The balance is out of range: it is no number, and no amount changes it", INFINITY},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " for " + c.customer.toStdString());
+        QWidget *host = freshMessages();
+        showUpdateCreditDialog(*CustomerDB::getCustomer(c.customer), [] {});
+        settle();
+        QPointer<UpdateCreditDialog> dialog = openDialog();
+        ASSERT_FALSE(dialog.isNull());
+        update(dialog, c.mode, c.typed);
+        EXPECT_EQ(message(host), c.message);
+        EXPECT_EQ(balanceOf(c.customer), c.balance);
+        // A dialog that updated closed (and may be gone); a refused one is still open.
+        if (dialog && dialog->isVisible()) dialog->cancelButton()->click();
+        settle();
+    }
 }
 
 TEST_F(CreditsTest, CentsAddUpSoAPaidOffCustomerOwesExactlyNothing) {

@@ -161,10 +161,10 @@ TEST_F(KotAddonTest, RefusesANegativePriceOnePastTheRangeAndAnEmptyLabel) {
         {"7.5", "", 7.5},
         {"12.345", "Price must have at most 2 decimals", 0}, // named, not rounded later in a cart
         {"12.30", "", 12.3},
-        // No number: the price is 0, as for "abc".
-        {"Infinity", "", 0},
-        {"NaN", "", 0},
-        {"1,5", "", 0},
+        // No finite number, and a comma that is no decimal mark here: named, never taken as 0.
+        {"Infinity", "Price must be a finite number", 0},
+        {"NaN", "Price must be a finite number", 0},
+        {"1,5", "Price: use a point for decimals (1.5, not 1,5)", 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.price.left(20).toStdString());

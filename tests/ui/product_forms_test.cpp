@@ -1,7 +1,9 @@
+#include <cmath>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -130,8 +132,11 @@ TEST_F(ProductFormsTest, FieldMessagesKeepBothColumnsInTheForm) {
         EXPECT_LE(right->mapTo(shown, QPoint(right->width(), 0)).x(), shown->width()) << right->objectName().toStdString();
 }
 
-// The keys a cashier types, through the form's own filters, against the fields' ranges.
+// The keys a cashier types, each kept in the field as typed (no filter drops a comma or an "e"),
+// against the fields' ranges, under a locale that writes decimals with a point.
 TEST_F(ProductFormsTest, NumbersPastTheirFieldsRangeAreNamedAndNothingIsStored) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     const QString nines29(29, QLatin1Char('9'));
     const QString nines400(400, QLatin1Char('9'));
     const char *priceLimit = "Selling Price must be at most 999,999,999.99";
@@ -149,7 +154,17 @@ TEST_F(ProductFormsTest, NumbersPastTheirFieldsRangeAreNamedAndNothingIsStored) 
         {"price", "12.340", "", 12.34},
         {"cost", "0.005", "Cost Price must have at most 2 decimals", 0},
         {"tax", "7.125", "Tax Rate must have at most 2 decimals", 0},
-        {"price", ".", "", 0},          // no number: 0
+        {"price", ".", "Selling Price must be a number", 0}, // never taken as 0
+        {"price", "abc", "Selling Price must be a number", 0},
+        {"price", "1,5", "Selling Price: use a point for decimals (1.5, not 1,5)", 0}, // never 15
+        {"price", "1e308", priceLimit, 0},                                             // never 1308
+        {"price", "1e2", "", 100},
+        {"price", "inf", "Selling Price must be a finite number", 0},
+        {"cost", "NaN", "Cost Price must be a finite number", 0},
+        {"cost", "", "", 0}, // an empty cost is 0
+        {"stock", "1,000", "Stock Quantity: use a point for decimals (1.5, not 1,5)", 0},
+        {"stock", "ten", "Stock Quantity must be a number", 0},
+        {"tax", "7,5", "Tax Rate: use a point for decimals (1.5, not 1,5)", 0},
         {"cost", "1000000000.00", "Cost Price must be at most 999,999,999.99", 0},
         {"cost", "0", "", 0},
         {"stock", "1000000001", "Stock Quantity must be at most 1,000,000,000", 0},
@@ -176,6 +191,7 @@ TEST_F(ProductFormsTest, NumbersPastTheirFieldsRangeAreNamedAndNothingIsStored) 
                            : QLatin1String(c.field) == "stock" ? form->stockField()
                                                                  : form->taxRateField();
         type(field, c.typed);
+        EXPECT_EQ(field->text(), c.typed); // nothing typed was dropped
         press(form->submitButton());
         const std::vector<Product> stored = ProductDB::getAllProducts().valueOrThrow();
         if (*c.refusal) {
@@ -194,18 +210,62 @@ TEST_F(ProductFormsTest, NumbersPastTheirFieldsRangeAreNamedAndNothingIsStored) 
         EXPECT_EQ(value, c.stored);
         wait(ProductDB::deleteProduct(p.id));
     }
+    QLocale::setDefault(before);
 }
 
-TEST_F(ProductFormsTest, AProductStoredPastTheRangeOpensWithTheMarkAndIsNotSavedAsZero) {
-    const Product old = storedProduct("Old", [](Product &p) { p.price = 1e29; });
-    editProduct({}, {}, {}, old);
+// Where the locale writes decimals with a comma, "1,5" is one and a half in every number field.
+TEST_F(ProductFormsTest, UnderACommaLocaleACommaIsTheDecimalMark) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    addProduct({}, {}, std::nullopt);
     settle();
     ProductForm *form = shownForm<ProductForm>();
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(form->priceField()->text(), "out of range");
+    type(form->nameField(), "Tea");
+    type(form->priceField(), "1,5");
+    type(form->costField(), "0,75");
+    form->taxTypeField()->setCurrentIndex(form->taxTypeField()->findData("custom"));
+    type(form->taxRateField(), "7,5");
+    type(form->stockField(), "1.000,5"); // grouping: refused, not read as 1
     press(form->submitButton());
-    EXPECT_EQ(form->messages(), QStringList{"Selling Price must be at most 999,999,999.99"});
-    EXPECT_EQ(ProductDB::getProduct(old.id)->price, 1e29);
+    EXPECT_EQ(form->messages(),
+              QStringList{"Stock Quantity: write one decimal mark and no digit grouping (1234.5 or 1234,5)"});
+    type(form->stockField(), "12");
+    press(form->submitButton());
+    const std::vector<Product> stored = ProductDB::getAllProducts().valueOrThrow();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].price, 1.5);
+    EXPECT_EQ(stored[0].costPrice, 0.75);
+    EXPECT_EQ(stored[0].tax, 7.5);
+    EXPECT_EQ(stored[0].stock, 12);
+    QLocale::setDefault(before);
+}
+
+TEST_F(ProductFormsTest, AProductStoredPastTheRangeOpensWithTheMarkAndIsNotSavedAsZero) {
+    for (const double price : {1e29, double(INFINITY), std::nan("")}) {
+        SCOPED_TRACE(price);
+        const Product old = storedProduct("Old", [price](Product &p) {
+            p.price = price;
+            p.stock = 9223372036854775807LL;
+        });
+        editProduct({}, {}, {}, old);
+        settle();
+        ProductForm *form = shownForm<ProductForm>();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->priceField()->text(), "out of range");
+        EXPECT_EQ(form->stockField()->text(), "out of range");
+        press(form->submitButton());
+        EXPECT_EQ(form->messages(), (QStringList{"Selling Price must be at most 999,999,999.99",
+                                                 "Stock Quantity must be at most 1,000,000,000"}));
+        EXPECT_EQ(ProductDB::getProduct(old.id)->stock, old.stock);
+        // Mended by typing good values.
+        type(form->priceField(), "4.50");
+        type(form->stockField(), "3");
+        press(form->submitButton());
+        ASSERT_EQ(shownForm<ProductForm>(), nullptr);
+        EXPECT_EQ(ProductDB::getProduct(old.id)->price, 4.5);
+        EXPECT_EQ(ProductDB::getProduct(old.id)->stock, 3);
+    }
 }
 
 TEST_F(ProductFormsTest, EditingPrefillsTheFieldsAndKeepsWhatTheFormDoesNotShow) {

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QLocale>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPromise>
@@ -113,7 +114,7 @@ TEST_F(ProductImportTest, MapsHeadersByAliasOrPositionAcrossSheetsWithBothWriter
         // "item" in A loses to "name" in C; "code" repeated: the later column wins.
         {"Stock list", {{s("Item"), s("Selling Price"), s("NAME"), s("code"), s("Cat"), s("code"), s("QTY"),
                          s("alert"), s("weight"), s("unit"), s("photo")},
-                        {s("ignored"), 4.5, s("Fresh milk"), s("x"), s("drinks"), qint64(6291041500213), qint64(1000000),
+                        {s("ignored"), 4.5, s("Fresh milk"), 0.5, s("drinks"), qint64(6291041500213), qint64(1000000),
                          qint64(0), 1.5, TestCell{}, s("https://img.test/milk.png")},
                         {},
                         {s("ignored"), 2.0, s("Tea"), TestCell{}, s("Snacks"), s("00123"), 5.0, qint64(3), TestCell{},
@@ -140,19 +141,20 @@ TEST_F(ProductImportTest, MapsHeadersByAliasOrPositionAcrossSheetsWithBothWriter
         EXPECT_TRUE(d->foundPanel()->isVisible());
         runImport(d);
 
-        EXPECT_EQ(d->statusMessage(), "Imported 3 products successfully (1 images). Failed: 1");
+        EXPECT_EQ(d->statusMessage(), "Imported 2 products successfully (1 images). Failed: 2");
         EXPECT_TRUE(d->statusLabel()->styleSheet().contains(theme::css(QColor::fromRgba(0xFF2E7D32))));
-        EXPECT_EQ(d->errorLines(), QStringList{"Row skipped: Name is missing"});
-        EXPECT_EQ(d->errorBox()->toPlainText(), "Row skipped: Name is missing");
+        // Cola's stock, read from the first sheet's QTY column, has a fraction: its row fails, not 0.
+        const QStringList errors{"Stock list, row 3 skipped: Name is missing", "More, row 2, Stock: 7.5 is not a whole number"};
+        EXPECT_EQ(d->errorLines(), errors);
+        EXPECT_EQ(d->errorBox()->toPlainText(), errors.join('\n'));
         EXPECT_EQ(d->fileButton()->text(), "Select File");
         EXPECT_FALSE(d->foundPanel()->isVisible());
         EXPECT_EQ(doneCalls, 1);
         const QStringList got = importedSummaries();
         // Brand has no header here, so it falls back to column F, the first "code" column.
-        EXPECT_EQ(got, (QStringList{"Cola|3.25|55|0|Snacks|55|0|5|0|kg|",
-                                    "Fresh milk|4.5|6291041500213|0|Drinks|6291041500213|1000000|5|1.5|kg|https://img.test/milk.png",
+        EXPECT_EQ(got, (QStringList{"Fresh milk|4.5|6291041500213|0.5|Drinks|6291041500213|1000000|5|1.5|kg|https://img.test/milk.png",
                                     "Tea|2|00123|0|Snacks|00123|5|3|0|pc|"}));
-        // Matched without regard to case; "Snacks" created once for two rows and "SNACKS".
+        // Matched without regard to case; "Snacks" created once.
         QStringList names;
         for (const Category &c : CategoryDB::getAllCategories().valueOrThrow()) names << c.name;
         names.sort();
@@ -177,35 +179,125 @@ TEST_F(ProductImportTest, FallsBackToFixedPositionsWhenHeadersMatchNoAlias) {
     EXPECT_EQ(importedSummaries(), (QStringList{"Brush|2||0|General||0|5|0|kg|", "Soap|1.5|12|0|General||12|5|0|kg|"}));
 }
 
-TEST_F(ProductImportTest, ANumberPastItsColumnsRangeFailsItsRowWithTheReason) {
-    const QString nines400(400, QLatin1Char('9'));
-    test::writeWithOpenpyxl(file("big.xlsx"),
-                            {{"S", {{s("name"), s("price"), s("cost"), s("stock"), s("min stock"), s("weight")},
-                                    {s("Huge"), 1e308, 1.0, qint64(1), qint64(1), 1.0},
-                                    {s("Costly"), 1.0, s("1e29"), qint64(1), qint64(1), 1.0},
-                                    {s("Endless"), 1.0, 1.0, nines400, qint64(1), 1.0},
-                                    {s("Heavy"), 1.0, 1.0, qint64(1), qint64(1), 2e9},
-                                    // Text that is no number is 0, as it always was; the limits are kept.
-                                    {s("Edge"), 999999999.99, s("NaN"), qint64(1000000000), s("Infinity"), 1e9},
-                                    {s("Soft"), s("1,5"), s("abc"), s("7.5"), qint64(-1), s("12.345")}}}});
+// The workbook of a hand-made sheet: header name | price | cost | stock | min stock | weight, then
+// one row per given cell markup, each row named after its position. Style 1 is a date.
+std::vector<std::pair<QString, QByteArray>> numberCellsWorkbook(const std::vector<std::pair<int, QByteArray>> &cells) {
+    const QByteArray ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const auto text = [](const char *t) { return QByteArray("<c t=\"inlineStr\"><is><t>") + t + "</t></is></c>"; };
+    QByteArray rows = "<row>" + text("name") + text("price") + text("cost") + text("stock") + text("min stock") +
+                      text("weight") + "</row>";
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const auto &[column, markup] = cells[i];
+        const QByteArray ref = QByteArray(1, char('A' + column)) + QByteArray::number(qsizetype(i) + 2);
+        QByteArray cell = markup;
+        cell.replace("<c", "<c r=\"" + ref + "\"");
+        rows += "<row><c r=\"A" + QByteArray::number(qsizetype(i) + 2) + "\" t=\"inlineStr\"><is><t>P" +
+                QByteArray::number(qsizetype(i) + 2) + "</t></is></c>" + cell + "</row>";
+    }
+    return {
+        {"_rels/.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                        "<Relationship Id=\"rId1\" Type=\"" + rel + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+        {"xl/workbook.xml", "<workbook xmlns=\"" + ns + "\" xmlns:r=\"" + rel + "\"><sheets>"
+                            "<sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+         "<Relationship Id=\"rId2\" Type=\"" + rel + "/styles\" Target=\"styles.xml\"/></Relationships>"},
+        {"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + ns + "\"><sheetData>" + rows + "</sheetData></worksheet>"},
+        {"xl/styles.xml", "<styleSheet xmlns=\"" + ns + "\"><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs></styleSheet>"},
+    };
+}
+
+// Every number a workbook can hand the import, in each kind of number column: a usable number is
+// stored, anything else fails its row with the row, the column and the cell, and the summary
+// counts only what was stored.
+TEST_F(ProductImportTest, ACellThatIsNoUsableNumberFailsItsRowWithTheRowAndColumn) {
+    enum { price = 1, cost = 2, stock = 3, minStock = 4, weight = 5 };
+    const QByteArray nines400(400, '9');
+    const auto v = [](const QByteArray &raw) { return "<c><v>" + raw + "</v></c>"; };
+    const auto t = [](const QByteArray &raw) { return "<c t=\"inlineStr\"><is><t>" + raw + "</t></is></c>"; };
+    const struct {
+        int column;
+        QByteArray cell;
+        const char *failure; // after "Row N, "; empty: stored
+        double stored;       // the column's stored value
+    } cases[] = {
+        {price, v("1e400"), "Price: 1e400 is out of range", 0},
+        {price, v("-1e400"), "Price: -1e400 is out of range", 0},
+        {price, v(nines400), "Price: 999999999999999999999999... is out of range", 0},
+        {price, v("1e308"), "Price: 100000000000000000000000... is out of range", 0},
+        {price, "<c t=\"b\"><v>1</v></c>", "Price: TRUE is not a number", 0},
+        {price, "<c s=\"1\"><v>45352</v></c>", "Price: 2024-03-01 is not a number", 0},
+        {price, "<c t=\"e\"><v>#NUM!</v></c>", "Price: #NUM! is not a number", 0},
+        {price, t("1,5"), "Price: use a point for decimals (1.5, not 1,5)", 0},
+        {price, t("NaN"), "Price: NaN is not a finite number", 0},
+        {price, v("1e3"), "", 1000},
+        {price, t("1e3"), "", 1000},
+        {price, v("999999999.99"), "", 999999999.99},
+        {cost, t("abc"), "Cost Price: abc is not a number", 0},
+        {cost, t("1e29"), "Cost Price: 1e29 is out of range", 0},
+        {cost, v("0.125"), "", 0.125},
+        {stock, v("7.5"), "Stock: 7.5 is not a whole number", 0},
+        {stock, t("1e3"), "Stock: 1e3 is not a whole number", 0},
+        {stock, t("5.0"), "Stock: 5.0 is not a whole number", 0},
+        {stock, "<c t=\"b\"><v>0</v></c>", "Stock: FALSE is not a number", 0},
+        {stock, v(nines400), "Stock: 999999999999999999999999... is out of range", 0},
+        {stock, v("1000000000"), "", 1e9},
+        {stock, v("-3"), "", -3},
+        {minStock, "<c t=\"e\"><v>#DIV/0!</v></c>", "Min Stock: #DIV/0! is not a number", 0},
+        {minStock, v("0"), "", 5},
+        {weight, v("2e9"), "Weight: 2000000000 is out of range", 0},
+        {weight, "<c s=\"1\"><v>0.5</v></c>", "Weight: 12:00:00 is not a number", 0},
+        {weight, v("2.5"), "", 2.5},
+    };
+    std::vector<std::pair<int, QByteArray>> cells;
+    for (const auto &c : cases) cells.emplace_back(c.column, c.cell);
+    test::writeZip(file("numbers.xlsx"), numberCellsWorkbook(cells));
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     ImportProductsDialog *d = openDialog();
-    pick(d, file("big.xlsx"));
+    pick(d, file("numbers.xlsx"));
     runImport(d);
-    EXPECT_EQ(d->statusMessage(), "Imported 2 products successfully (0 images). Failed: 4");
-    EXPECT_EQ(d->errorLines(), (QStringList{"Error parsing row: Price must be at most 999,999,999.99",
-                                            "Error parsing row: Cost Price must be at most 999,999,999.99",
-                                            "Error parsing row: Stock must be at most 1,000,000,000",
-                                            "Error parsing row: Weight must be at most 1,000,000,000"}));
+    QLocale::setDefault(before);
+
+    QStringList failures;
+    int storedRows = 0;
     std::map<QString, Product> byName;
     for (const Product &p : ProductDB::getAllProducts().valueOrThrow()) byName[p.name] = p;
-    ASSERT_EQ(byName.size(), 2u);
-    EXPECT_EQ(byName["Edge"].price, 999999999.99);
-    EXPECT_EQ(byName["Edge"].costPrice, 0.0);
-    EXPECT_EQ(byName["Edge"].stock, 1000000000);
-    EXPECT_EQ(byName["Edge"].minStockAlert, 5);
-    EXPECT_EQ(byName["Edge"].weight, 1e9);
-    // Barcode, Category and Brand fall back to columns C, E and F: the cost, min stock and weight texts.
-    EXPECT_EQ(summary(byName["Soft"]).toStdString(), "Soft|0|abc|0|-1|12.345|0|-1|12.345|kg|");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto &c = cases[i];
+        const QString name = QStringLiteral("P%1").arg(i + 2);
+        SCOPED_TRACE(name.toStdString() + " " + c.cell.left(40).toStdString());
+        if (*c.failure) {
+            failures << QStringLiteral("Row %1, ").arg(i + 2) + QString::fromUtf8(c.failure);
+            EXPECT_EQ(byName.count(name), 0u);
+            continue;
+        }
+        ++storedRows;
+        ASSERT_EQ(byName.count(name), 1u);
+        const Product &p = byName[name];
+        const double value = c.column == price ? p.price
+                             : c.column == cost ? p.costPrice
+                             : c.column == stock ? double(p.stock)
+                             : c.column == minStock ? double(p.minStockAlert)
+                                                    : p.weight;
+        EXPECT_EQ(value, c.stored);
+    }
+    EXPECT_EQ(d->errorLines(), failures);
+    EXPECT_EQ(d->statusMessage(), QStringLiteral("Imported %1 products successfully (0 images). Failed: %2")
+                                      .arg(storedRows)
+                                      .arg(failures.size()));
+}
+
+TEST_F(ProductImportTest, ARowWithoutANameIsNamedByItsRowAndSheet) {
+    test::writeWithOpenpyxl(file("names.xlsx"), {{"First", {{s("name"), s("price")}, {s("Tea"), 1.0}, {QString(), 2.0}}},
+                                                 {"Second", {{s("name"), s("price")}, {QString(), 3.0}}}});
+    ImportProductsDialog *d = openDialog();
+    pick(d, file("names.xlsx"));
+    runImport(d);
+    EXPECT_EQ(d->errorLines(), (QStringList{"First, row 3 skipped: Name is missing", "Second, row 2 skipped: Name is missing"}));
+    EXPECT_EQ(d->statusMessage(), "Imported 1 products successfully (0 images). Failed: 2");
 }
 
 // In the 1280 x 800 window, errors below the open columns list take none of its height: it keeps

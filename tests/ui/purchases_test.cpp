@@ -234,9 +234,9 @@ TEST_F(PurchasesTest, ATaxRateThatIsNoNumberCountsAsZeroAndOnePastTheRangeIsRefu
         const char *rate, *label, *refusal; // refusal empty: the rate is taken
     } cases[] = {
         {"abc", "Tax (0.0%)", ""},
-        {"NaN", "Tax (0.0%)", ""},
-        {"Infinity", "Tax (0.0%)", ""},
-        {"1,5", "Tax (0.0%)", ""},
+        {"NaN", "Tax (0.0%)", "Tax Rate must be a finite number"},
+        {"Infinity", "Tax (0.0%)", "Tax Rate must be a finite number"},
+        {"1,5", "Tax (0.0%)", "Tax Rate: use a point for decimals (1.5, not 1,5)"}, // never 0 %
         {"7.5", "Tax (7.5%)", ""},
         {"100", "Tax (100.0%)", ""},
         {"-5", "Tax (0.0%)", "Tax Rate must be at least 0"},
@@ -255,7 +255,7 @@ TEST_F(PurchasesTest, ATaxRateThatIsNoNumberCountsAsZeroAndOnePastTheRangeIsRefu
         EXPECT_EQ(lastMessage(), c.refusal);
     }
     EXPECT_TRUE(stored().empty());
-    type(page->taxRateField(), "NaN");
+    type(page->taxRateField(), "abc");
     click(saveButton(page, "Save as Pending"));
     ASSERT_EQ(stored().size(), 1u);
     EXPECT_EQ(stored()[0].taxRate, 0.0);

@@ -1,6 +1,8 @@
 #include "utils/number_field.h"
 
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -19,10 +21,29 @@ Expected N(double v) { return {NumberReading::Kind::number, v}; }
 const Expected X{NumberReading::Kind::notANumber};
 Expected R(const char *message) { return {NumberReading::Kind::outOfRange, 0.0, message}; }
 Expected W(const char *message) { return {NumberReading::Kind::notWhole, 0.0, message}; }
+Expected F(const char *message) { return {NumberReading::Kind::notFinite, 0.0, message}; }
+Expected M(const char *message) { return {NumberReading::Kind::wrongMark, 0.0, message}; }
+
+// Runs body under the given default locale and puts the old one back.
+template <typename Body>
+void underLocale(const QLocale &locale, Body body) {
+    const QLocale before;
+    QLocale::setDefault(locale);
+    body();
+    QLocale::setDefault(before);
+}
+
+void expectReading(const NumberReading &r, const Expected &expected) {
+    EXPECT_EQ(r.kind, expected.kind);
+    EXPECT_EQ(r.message.toStdString(), expected.message);
+    if (r.isNumber()) {
+        EXPECT_EQ(r.value, expected.value);
+    }
+}
 
 // The same rules for every field; the four kinds differ only in their range and in wholeness.
 TEST(ReadNumber, OneTableOfInputsAgainstEveryKindOfField) {
-    // A comma locale must neither turn "12.5" into 125 nor read "1,5" as 1.5.
+    // A comma locale must not turn "12.5" into 125: the point is always the decimal mark.
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const QString nines400(400, QLatin1Char('9'));
@@ -48,12 +69,14 @@ TEST(ReadNumber, OneTableOfInputsAgainstEveryKindOfField) {
         {"1e29", R(moneyMax), R(qtyMax), R(stockMax), R(taxMax)},
         {nines400, R(moneyMax), R(qtyMax), R(stockMax), R(taxMax)},
         {"-" + nines400, R(moneyMin), R(qtyMin), R(stockMin), R(taxMin)},
-        {"NaN", X, X, X, X},
-        {"Infinity", X, X, X, X},
-        {"-Infinity", X, X, X, X},
-        {"inf", X, X, X, X},
+        // No field holds them, however they are spelled: refused, never taken as 0.
+        {"NaN", F("Price must be a finite number"), F("Quantity must be a finite number"),
+         F("Stock Quantity must be a finite number"), F("Tax Rate must be a finite number")},
+        {"Infinity", F("Price must be a finite number"), F("Quantity must be a finite number"),
+         F("Stock Quantity must be a finite number"), F("Tax Rate must be a finite number")},
+        {"-inf", F("Price must be a finite number"), F("Quantity must be a finite number"),
+         F("Stock Quantity must be a finite number"), F("Tax Rate must be a finite number")},
         {"7.5", N(7.5), N(7.5), W(whole), N(7.5)},
-        {"1,5", X, X, X, X},
         {"12.345", N(12.345), N(12.345), W(whole), N(12.345)},
         {"999999999.99", N(999999999.99), N(999999999.99), W(whole), R(taxMax)},
         {"1000000000", R(moneyMax), N(1e9), N(1e9), R(taxMax)},
@@ -95,6 +118,80 @@ TEST(ReadNumber, OneTableOfInputsAgainstEveryKindOfField) {
         }
     }
     QLocale::setDefault(before);
+}
+
+// A comma is the decimal mark only where the locale writes one; anywhere else it is refused with a
+// message, never dropped (which made "1,5" 15) and never a reason to take 0.
+TEST(ReadNumber, ACommaIsTheLocalesDecimalMarkOrRefusedWithAMessage) {
+    const char *usePoint = "Price: use a point for decimals (1.5, not 1,5)";
+    const char *oneMark = "Price: write one decimal mark and no digit grouping (1234.5 or 1234,5)";
+    const struct {
+        const char *text;
+        Expected enUs, deDe;
+    } cases[] = {
+        {"1,5", M(usePoint), N(1.5)},
+        {" -0,25 ", M(usePoint), N(-0.25)},
+        {"1,5e2", M(usePoint), N(150)},
+        {"1.5", N(1.5), N(1.5)},
+        {"1,000", M(usePoint), N(1)},
+        {"1,000.50", M(usePoint), M(oneMark)},
+        {"1.000,50", M(usePoint), M(oneMark)},
+        {"1,2,3", M(usePoint), M(oneMark)},
+        {",", M(usePoint), X},
+        {"1,5,", M(usePoint), M(oneMark)},
+        {"1000000000,5", M(usePoint), R("Price must be at most 999,999,999.99")},
+    };
+    for (const auto &[locale, name] : {std::pair{QLocale(QLocale::English, QLocale::UnitedStates), "en_US"},
+                                       std::pair{QLocale(QLocale::German, QLocale::Germany), "de_DE"}}) {
+        underLocale(locale, [&, name = name] {
+            for (const auto &c : cases) {
+                SCOPED_TRACE(std::string(c.text) + " under " + name);
+                expectReading(readNumber(c.text, moneyField("Price")), std::string(name) == "en_US" ? c.enUs : c.deDe);
+            }
+        });
+    }
+}
+
+// A value found stored passes the same range as a typed one: whatever does not fit is "out of
+// range", for screens to show and sums to refuse.
+TEST(ReadStored, RefusesWhatNoFieldCouldHoldForEveryKind) {
+    const Expected money = R("Price is out of range"), qty = R("Quantity is out of range"),
+                   stock = R("Stock Quantity is out of range"), tax = R("Tax Rate is out of range");
+    const struct {
+        double value;
+        Expected money, quantity, stock, taxRate;
+    } cases[] = {
+        {std::nan(""), money, qty, stock, tax},
+        {INFINITY, money, qty, stock, tax},
+        {-INFINITY, money, qty, stock, tax},
+        {9223372036854775807.0, money, qty, stock, tax},
+        {1e9, money, N(1e9), N(1e9), tax},
+        {kMoneyLimit, N(kMoneyLimit), N(kMoneyLimit), stock, tax},
+        {7.5, N(7.5), N(7.5), stock, N(7.5)},
+        {-1, N(-1), N(-1), N(-1), tax},
+        {-0.0, N(0), N(0), N(0), N(0)},
+    };
+    const NumberField fields[] = {moneyField("Price"), quantityField("Quantity"), stockField("Stock Quantity"),
+                                  taxRateField("Tax Rate")};
+    for (const auto &c : cases) {
+        const Expected expected[] = {c.money, c.quantity, c.stock, c.taxRate};
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(std::to_string(c.value) + " as " + fields[k].name.toStdString());
+            const NumberReading r = readStored(c.value, fields[k]);
+            expectReading(r, expected[k]);
+            if (r.isNumber() && r.value == 0) {
+                EXPECT_FALSE(std::signbit(r.value)) << "never -0";
+            }
+        }
+    }
+}
+
+TEST(WholeNumberText, ShowsAStockPastTheRangeAsOutOfRange) {
+    EXPECT_EQ(wholeNumberText(12), "12");
+    EXPECT_EQ(wholeNumberText(-1000000000), "-1000000000");
+    EXPECT_EQ(wholeNumberText(1000000001), outOfRangeMark());
+    EXPECT_EQ(wholeNumberText(9223372036854775807LL), outOfRangeMark());
+    EXPECT_EQ(wholeNumberText(-9223372036854775807LL - 1), outOfRangeMark());
 }
 
 TEST(ReadNumber, ACountNamesItselfWhenNotWhole) {

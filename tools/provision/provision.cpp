@@ -21,6 +21,7 @@
 #include "db/app_user_db.h"
 #include "db/category_db.h"
 #include "db/dbs.h"
+#include "db/export_sheets.h"
 #include "db/kot_option_db.h"
 #include "db/open_boxes.h"
 #include "db/product_db.h"
@@ -63,7 +64,11 @@ QString kindOf(const QJsonValue &v) {
 
 QString asText(const QJsonValue &v, const QString &field) {
     if (!v.isString()) wrongKind(field, "a text", v);
-    return v.toString();
+    QString text = v.toString();
+    // The export writes every text into a spreadsheet cell, which holds no more.
+    if (text.size() > kMaxCellTextLength)
+        fail(field, QStringLiteral("has %1 characters; a text holds at most %2").arg(text.size()).arg(kMaxCellTextLength));
+    return text;
 }
 
 double asNumber(const QJsonValue &v, const QString &field) {

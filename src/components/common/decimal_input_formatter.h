@@ -20,7 +20,9 @@ private:
 
 // The shared filter of price and cost fields: digits and a point, any decimals. A third decimal is
 // left in the field for its reader to name ("... must have at most 2 decimals"), not dropped
-// unseen. Several fields may share it.
+// unseen. Several fields may share it. It drops other keys without a word, so "1,5" becomes 15 and
+// "1e308" 1308: a field whose number must never change unseen (the product form's) takes its text
+// unfiltered and lets readNumber name what is wrong.
 DecimalInputFormatter *priceFormatter();
 
 } // namespace tillora

@@ -12,6 +12,7 @@
 #include "configs/main_db.h"
 #include "screens/products/product_icons.h"
 #include "screens/products/product_grid_model.h"
+#include "utils/number_field.h"
 
 namespace tillora::products {
 
@@ -163,7 +164,7 @@ void ProductCard::paint(QPainter &painter, const QRect &rect) const {
         painter.setFont(font);
         painter.setPen(colour);
         painter.drawText(QRect(left + 18, y, width - 18, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                         QStringLiteral("Stock: ") + QString::number(product.stock));
+                         QStringLiteral("Stock: ") + wholeNumberText(product.stock));
     }
     painter.restore();
 }

@@ -13,7 +13,6 @@
 #include <QVBoxLayout>
 
 #include "components/common/form_fields.h"
-#include "components/common/decimal_input_formatter.h"
 #include "components/common/messages.h"
 #include "components/common/overlay_dialog.h"
 #include "components/common/primary_button.h"
@@ -43,7 +42,7 @@ NumberField costKind() { return typedMoneyField(QStringLiteral("Cost Price")); }
 NumberField stockKind() { return stockField(QStringLiteral("Stock Quantity")); }
 NumberField rateKind() { return withDecimals(taxRateField(QStringLiteral("Tax Rate")), 2); }
 
-// Text that is no number (a lone ".") is stored as 0; a refused number never reaches here.
+// Only an empty field (cost, stock) is stored as 0: text that is no number is refused on submit.
 double numberOf(const QLineEdit *field, const NumberField &kind) { return readNumber(field->text(), kind).valueOr(0.0); }
 
 } // namespace
@@ -86,15 +85,13 @@ ProductForm::ProductForm(const std::vector<Category> &categories, std::optional<
 
     name_ = lineField(QStringLiteral("productName"), 42);
     price_ = lineField(QStringLiteral("productPrice"), 42);
-    price_->setValidator(priceFormatter());
     cost_ = lineField(QStringLiteral("productCost"), 42);
-    cost_->setValidator(priceFormatter());
     unit_ = formCombo(QStringLiteral("productUnit"), QStringLiteral("Select Unit"));
     for (const MeasureUnit &u : measureUnits()) unit_->addItem(u.name, u.symbol);
     unit_->setCurrentIndex(unit_->findData(QStringLiteral("pc")));
     stock_ = lineField(QStringLiteral("productStock"), 42);
-    // Takes the keys typed; a stock with a fraction is refused when the form is submitted.
-    stock_->setValidator(priceFormatter());
+    // The number fields take every key: a filter that dropped a comma or an "e" unseen would change
+    // the number ("1,5" to 15, "1e308" to 1308). The reader names what is wrong on submit.
     barcode_ = lineField(QStringLiteral("productBarcode"), 42);
     category_ = formCombo(QStringLiteral("productCategory"), QStringLiteral("Select Category"));
     for (const Category &c : categories_) category_->addItem(c.name, c.id);
@@ -105,7 +102,6 @@ ProductForm::ProductForm(const std::vector<Category> &categories, std::optional<
     taxType_->addItem(QStringLiteral("Custom Tax"), kCustomTax);
     taxType_->setCurrentIndex(0);
     taxRate_ = lineField(QStringLiteral("productTaxRate"), 42);
-    taxRate_->setValidator(priceFormatter());
     taxRate_->setEnabled(false);
     image_ = lineField(QStringLiteral("productImage"), 42);
 
@@ -178,7 +174,7 @@ void ProductForm::fillFrom(const Product &product) {
     name_->setText(product.name);
     price_->setText(toFixed(product.price, 2));
     cost_->setText(toFixed(product.costPrice, 2));
-    stock_->setText(QString::number(product.stock));
+    stock_->setText(wholeNumberText(product.stock));
     barcode_->setText(product.barcode);
     image_->setText(product.imageUrl);
     const QString category = product.category.value_or(QString());
@@ -205,11 +201,15 @@ bool ProductForm::validate() {
         showFieldMessage(field, message, valid ? QString() : text);
         ok = ok && valid;
     };
-    // A number beyond its field's range, a stock with a fraction or a third decimal is refused with the
-    // reader's message, the text left as typed.
+    // A number beyond its field's range, a stock with a fraction, a third decimal, a comma the locale
+    // does not write or text that is no number is refused with the reader's message, the text left
+    // as typed.
     auto checkNumber = [&check](QLineEdit *field, QLabel *message, const NumberField &kind) {
         const NumberReading r = readNumber(field->text(), kind);
-        check(field, message, !r.isRefused(), r.message);
+        if (r.kind == NumberReading::Kind::notANumber && !field->text().trimmed().isEmpty())
+            check(field, message, false, kind.name + QStringLiteral(" must be a number"));
+        else
+            check(field, message, !r.isRefused(), r.message);
     };
     const bool customTax = taxType_->currentData().toString() == kCustomTax;
     check(name_, nameError_, !name_->text().isEmpty(), QStringLiteral("Please enter a product name"));

@@ -14,7 +14,8 @@ QString numberCellText(const QString &raw) {
     const std::optional<double> parsed = parseDouble(raw);
     if (!parsed) return raw.trimmed();
     const double v = *parsed;
-    if (!std::isfinite(v)) return shortestText(v);
+    // Too large for a double (1e400, 400 digits): the digits as written, for the reader to refuse.
+    if (!std::isfinite(v)) return raw.trimmed();
     constexpr double kExact = 9007199254740992.0; // 2^53: every whole number up to it is exact
     if (std::fabs(v) <= kExact && v == std::trunc(v)) return QString::number(qint64(v));
     // Plain digits with the point in place, never an exponent.
@@ -73,9 +74,15 @@ QString decodeEscapes(const QString &text) {
 }
 
 QString serialDateText(double serial, bool date1904) {
-    if (!std::isfinite(serial) || serial < 0 || serial > 2958466.0) return numberCellText(QString::number(serial, 'g', 17));
+    // The 1904 system reaches back before its epoch (-1 is 1903-12-31) as far as year 1; the 1900
+    // system starts at 0.
+    static const double kFirst1904 = double(QDate(1, 1, 1).daysTo(QDate(1904, 1, 1)));
+    const double lowest = date1904 ? -kFirst1904 : 0.0;
+    if (!std::isfinite(serial) || serial < lowest || serial > 2958466.0) return numberCellText(QString::number(serial, 'g', 17));
     const qint64 seconds = qint64(std::llround(serial * 86400.0));
-    const qint64 days = seconds / 86400;
+    // Whole days down, the time of day up from them: -0.25 is 18:00 on the day before the epoch.
+    const qint64 days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+    const qint64 inDay = seconds - days * 86400;
     // The 1900 system counts a 29 February 1900 that never was (serial 60): from 1 March 1900 on a
     // serial counts from 1899-12-30, before it from 1899-12-31; 60 itself reads as 1900-02-28.
     QDate day;
@@ -83,9 +90,9 @@ QString serialDateText(double serial, bool date1904) {
     else if (days < 60) day = QDate(1899, 12, 31).addDays(days);
     else if (days == 60) day = QDate(1900, 2, 28);
     else day = QDate(1899, 12, 30).addDays(days);
-    const qint64 inDay = seconds % 86400;
     const QTime time = QTime(0, 0).addSecs(int(inDay));
-    if (days == 0 && !date1904) return time.toString(QStringLiteral("HH:mm:ss"));
+    // A time alone, in either system, as a spreadsheet program shows one: below one day.
+    if (serial >= 0 && days == 0) return time.toString(QStringLiteral("HH:mm:ss"));
     if (inDay == 0) return day.toString(Qt::ISODate);
     return day.toString(Qt::ISODate) + u'T' + time.toString(QStringLiteral("HH:mm:ss"));
 }

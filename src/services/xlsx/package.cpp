@@ -56,35 +56,50 @@ QString Package::entryFor(const QString &name) const {
 
 bool Package::contains(const QString &name) const { return !entryFor(name).isEmpty(); }
 
-QByteArray Package::read(const QString &name) {
+QString Package::open(const QString &name, QuaZipFileInfo64 *info) {
     const QString entry = entryFor(name);
     if (entry.isEmpty()) failDamaged(QStringLiteral("it has no part %1").arg(name));
     if (entries_.value(entry)) failPasswordProtected();
     if (!zip_.setCurrentFile(entry, QuaZip::csSensitive)) failDamaged(QStringLiteral("%1 cannot be found").arg(entry));
+    if (!zip_.getCurrentFileInfo(info)) *info = QuaZipFileInfo64();
+    return entry;
+}
+
+void Package::readPieces(const QString &name, const std::function<bool(QByteArrayView piece)> &take) {
+    QuaZipFileInfo64 info;
+    const QString entry = open(name, &info);
     QuaZipFile file(&zip_);
     if (!file.open(QIODevice::ReadOnly)) failDamaged(QStringLiteral("%1 does not unpack").arg(entry));
-    QByteArray out;
-    // Room for the size the header gives, as far as deflate can reach from the packed bytes: growing
-    // a sheet of megabytes by appends copies it over and over.
-    QuaZipFileInfo64 info;
-    if (zip_.getCurrentFileInfo(&info)) {
-        constexpr quint64 kDeflateRatio = 1032;
-        out.reserve(qsizetype(std::min<quint64>({info.uncompressedSize, quint64(kMaxPartBytes),
-                                                 info.compressedSize * kDeflateRatio + 65536})));
-    }
     // The sizes in the zip headers may lie; count what really comes out.
     char chunk[1 << 16];
+    int64_t size = 0;
     for (;;) {
         const qint64 n = file.read(chunk, sizeof chunk);
         if (n < 0) failDamaged(QStringLiteral("%1 does not unpack").arg(entry));
         if (n == 0) break;
         unpacked_ += n;
-        if (out.size() + n > kMaxPartBytes || unpacked_ > kMaxUnpackedBytes) failTooLarge();
-        out.append(chunk, n);
+        size += n;
+        if (size > kMaxPartBytes || unpacked_ > kMaxUnpackedBytes) failTooLarge();
+        if (!take(QByteArrayView(chunk, n))) return;
     }
     file.close();
     // A wrong checksum shows only here.
     if (file.getZipError() != UNZ_OK) failDamaged(QStringLiteral("%1 does not unpack").arg(entry));
+}
+
+QByteArray Package::read(const QString &name) {
+    QuaZipFileInfo64 info;
+    open(name, &info);
+    QByteArray out;
+    // Room for the size the header gives, as far as deflate can reach from the packed bytes: growing
+    // a sheet of megabytes by appends copies it over and over.
+    constexpr quint64 kDeflateRatio = 1032;
+    out.reserve(qsizetype(std::min<quint64>({info.uncompressedSize, quint64(kMaxPartBytes),
+                                             info.compressedSize * kDeflateRatio + 65536})));
+    readPieces(name, [&out](QByteArrayView piece) {
+        out.append(piece);
+        return true;
+    });
     return out;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QHash>
@@ -7,6 +9,7 @@
 #include <QXmlStreamReader>
 
 #include <quazip.h>
+#include <quazipfileinfo.h>
 
 namespace tillora::xlsx {
 
@@ -22,8 +25,13 @@ public:
     bool contains(const QString &name) const;
     // The unpacked bytes of an entry. Throws XlsxError when it is missing, damaged or too large.
     QByteArray read(const QString &name);
+    // The entry unpacked piece by piece (at most 64 KB each) into take, until take returns false or
+    // the entry ends: for a look at its start without holding it whole. The caps of read() hold.
+    void readPieces(const QString &name, const std::function<bool(QByteArrayView piece)> &take);
 
 private:
+    // Opens the entry as the current file of zip_; the size its header gives, when it gives one.
+    QString open(const QString &name, QuaZipFileInfo64 *info);
     // The entry's own name for a part name; empty when there is none.
     QString entryFor(const QString &name) const;
 

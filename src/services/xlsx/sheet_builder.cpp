@@ -23,16 +23,21 @@ int columnOf(QStringView ref) {
     return letters == 0 ? -1 : col - 1;
 }
 
+TextStore::Ref sharedRef(QStringView value, const SheetContext &ctx, const QString &part) {
+    // A shared-string cell without an index is an empty cell, as programs write in lists.
+    const QStringView trimmed = value.trimmed();
+    if (trimmed.isEmpty()) return {};
+    bool ok = false;
+    const qint64 index = trimmed.toLongLong(&ok);
+    if (!ok || index < 0 || index >= qint64(ctx.sharedStrings.size()))
+        fail(QStringLiteral("%1 refers to shared string %2, which does not exist").arg(part, value.toString()));
+    return ctx.sharedStrings.ref(size_t(index));
+}
+
 QString cellText(QStringView type, const QString &value, int style, const SheetContext &ctx, const QString &part) {
     if (type == u"s") {
-        // A shared-string cell without an index is an empty cell, as programs write in lists.
-        const QString trimmed = value.trimmed();
-        if (trimmed.isEmpty()) return {};
-        bool ok = false;
-        const qint64 index = trimmed.toLongLong(&ok);
-        if (!ok || index < 0 || index >= qint64(ctx.sharedStrings.size()))
-            fail(QStringLiteral("%1 refers to shared string %2, which does not exist").arg(part, value));
-        return ctx.sharedStrings[size_t(index)];
+        const TextStore::Ref ref = sharedRef(value, ctx, part);
+        return ref.size == 0 ? QString() : ctx.sharedStrings.store()->text(ref);
     }
     if (type == u"b") return value.trimmed() == u"1" || value.trimmed().compare(u"true", Qt::CaseInsensitive) == 0
                                  ? QStringLiteral("TRUE")
@@ -52,10 +57,13 @@ QString cellText(QStringView type, const QString &value, int style, const SheetC
     return numberCellText(value);
 }
 
-SheetBuilder::SheetBuilder(const QString &name, const QString &part, int64_t maxCells, qsizetype partBytes)
-    : sheet_(name), part_(part), maxCells_(maxCells) {
-    // A cell of a product list takes about 50 bytes of markup; a guess too small only grows.
-    sheet_.cells_.reserve(size_t(std::clamp<int64_t>(partBytes / 64, 0, maxCells)));
+SheetBuilder::SheetBuilder(const QString &name, const QString &part, const SheetContext &ctx, qsizetype partBytes)
+    : sheet_(name), part_(part), maxCells_(ctx.cellsLeft), maxBytes_(ctx.bytesLeft) {
+    sheet_.shared_ = ctx.sharedStrings.store();
+    // No cell takes less than 15 bytes of markup ("<c><v>7</v></c>"): room for as many as the part
+    // can hold, given back at finish() when a product list's 50 bytes a cell leave it unused.
+    const int64_t guess = std::clamp<int64_t>(partBytes / 15, 0, std::max<int64_t>(maxCells_, 0));
+    sheet_.cells_.reserve(size_t(std::min<int64_t>(guess, std::max<int64_t>(maxBytes_, 0) / int64_t(sizeof(Sheet::StoredCell)))));
 }
 
 void SheetBuilder::beginRow(int n, bool ok) {
@@ -70,14 +78,25 @@ void SheetBuilder::beginCell(int refCol) {
     if (col_ >= kMaxColumns) fail(QStringLiteral("%1 has a cell outside the sheet").arg(part_));
 }
 
-void SheetBuilder::put(QString text) {
+void SheetBuilder::put(QStringView text) {
+    if (int64_t(sheet_.cells_.size()) >= maxCells_) failTooLarge();
+    place(uint32_t(col_), sheet_.texts_.add(text));
+}
+
+void SheetBuilder::putShared(TextStore::Ref ref) {
+    if (int64_t(sheet_.cells_.size()) >= maxCells_) failTooLarge();
+    place(uint32_t(col_) | Sheet::kShared, ref);
+}
+
+void SheetBuilder::place(uint32_t column, TextStore::Ref text) {
     auto &cells = sheet_.cells_;
-    if (int64_t(cells.size()) >= maxCells_) failTooLarge();
     if (row_ != putRow_ || col_ <= putCol_) {
         if (row_ < putRow_ || (row_ == putRow_ && col_ <= putCol_)) ordered_ = false;
         sheet_.rows_.push_back({row_, uint32_t(cells.size())});
     }
-    cells.push_back({col_, std::move(text)});
+    cells.push_back({column, text});
+    // What the sheet holds (grown blocks included) against the workbook's budget.
+    if (sheet_.bytes() > maxBytes_) failTooLarge();
     putRow_ = row_;
     putCol_ = col_;
     sheet_.rowCount_ = std::max(sheet_.rowCount_, row_ + 1);
@@ -99,18 +118,19 @@ void SheetBuilder::sortCells() {
         const uint32_t end = r + 1 < rows.size() ? rows[r + 1].first : uint32_t(cells.size());
         for (uint32_t i = rows[r].first; i < end; ++i) order.push_back({rows[r].index, i});
     }
+    const auto column = [&](uint32_t at) { return sheet_.columnAt(at); };
     std::stable_sort(order.begin(), order.end(), [&](const Placed &a, const Placed &b) {
-        return a.row != b.row ? a.row < b.row : cells[a.at].column < cells[b.at].column;
+        return a.row != b.row ? a.row < b.row : column(a.at) < column(b.at);
     });
-    std::vector<Cell> sorted;
+    std::vector<Sheet::StoredCell> sorted;
     std::vector<Sheet::RowStart> starts;
     sorted.reserve(order.size());
     for (size_t i = 0; i < order.size(); ++i) {
         const Placed &p = order[i];
-        if (i + 1 < order.size() && order[i + 1].row == p.row && cells[order[i + 1].at].column == cells[p.at].column)
+        if (i + 1 < order.size() && order[i + 1].row == p.row && column(order[i + 1].at) == column(p.at))
             continue; // a later cell takes this position
         if (starts.empty() || starts.back().index != p.row) starts.push_back({p.row, uint32_t(sorted.size())});
-        sorted.push_back(std::move(cells[p.at]));
+        sorted.push_back(cells[p.at]);
     }
     cells = std::move(sorted);
     rows = std::move(starts);
@@ -118,6 +138,8 @@ void SheetBuilder::sortCells() {
 
 Sheet SheetBuilder::finish() {
     if (!ordered_) sortCells();
+    auto &cells = sheet_.cells_;
+    if ((cells.capacity() - cells.size()) * sizeof(Sheet::StoredCell) > (1u << 20)) cells.shrink_to_fit();
     return std::move(sheet_);
 }
 

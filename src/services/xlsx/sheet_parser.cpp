@@ -30,7 +30,7 @@ QString richText(QXmlStreamReader &xml) {
 
 Sheet parseSheet(const QByteArray &bytes, const QString &name, const QString &part, const SheetContext &ctx) {
     refuseDocumentType(bytes, part);
-    SheetBuilder grid(name, part, ctx.cellsLeft, bytes.size());
+    SheetBuilder grid(name, part, ctx, bytes.size());
     QXmlStreamReader xml(bytes);
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement) continue;
@@ -66,7 +66,8 @@ Sheet parseSheet(const QByteArray &bytes, const QString &name, const QString &pa
                 }
             }
             if (!hasValue) continue;
-            grid.put(cellText(type.isEmpty() ? QStringView(u"n") : type, value, style, ctx, part));
+            if (type == u"s") grid.putShared(sharedRef(value, ctx, part));
+            else grid.put(cellText(type.isEmpty() ? QStringView(u"n") : type, value, style, ctx, part));
         }
     }
     throwIfBad(xml, part);

@@ -27,6 +27,18 @@ Sheet parseSheet(const QByteArray &bytes, const QString &name, const QString &pa
 // in document order and words it as always). Throws XlsxError.
 Sheet readSheet(const QByteArray &bytes, const QString &name, const QString &part, const SheetContext &ctx);
 
+// The shared-string table's entries, or only the first `wanted` of them, into out. Throws
+// NotForScanner, or XlsxError with kTooLarge past kMaxCells entries or maxBytes held.
+void scanSharedStrings(const QByteArray &bytes, int64_t wanted, int64_t maxBytes, SharedStrings &out);
+
+// The walk readHeaderRow makes over one worksheet part, fed in pieces of pieceSize bytes (at least
+// 1): the index of the first row that holds a cell (-1 for none) and its cells. Throws XlsxError.
+struct FirstRowCells {
+    int row;
+    std::vector<Cell> cells;
+};
+FirstRowCells previewFirstRow(const QByteArray &part, const QString &name, const SheetContext &ctx, qsizetype pieceSize);
+
 // The text of an si or is element just started: t elements joined, phonetic runs (rPh) left out.
 QString richText(QXmlStreamReader &xml);
 

@@ -6,6 +6,7 @@
 
 #include <QByteArrayView>
 
+#include "services/xlsx/cell_text.h"
 #include "services/xlsx/sheet_readers.h"
 #include "services/xlsx/xlsx_error.h"
 
@@ -484,18 +485,20 @@ QString elementText(SheetScanner &xml, std::string &buffer) {
     return textOf(buffer.data(), buffer.size());
 }
 
-// As richText: t elements joined, phonetic runs left out.
-QString scannedRichText(SheetScanner &xml, std::string &buffer) {
-    QString out;
-    if (xml.emptyElement()) return out;
+// As richText, in UTF-8: the t elements joined into out, phonetic runs left out.
+void scannedRichBytes(SheetScanner &xml, std::string &buffer, std::string &out) {
+    out.clear();
+    if (xml.emptyElement()) return;
     int phonetic = 0;
     int depth = 0;
     for (;;) {
         const auto token = xml.next();
         if (token == SheetScanner::Token::start) {
             if (xml.name() == "t") {
-                const QString t = elementText(xml, buffer);
-                if (phonetic == 0) out = out.isEmpty() ? t : out + t;
+                elementBytes(xml, buffer);
+                // The usual single run is taken over, not copied: a text of 60 MB is held once.
+                if (phonetic == 0 && out.empty()) out.swap(buffer);
+                else if (phonetic == 0) out += buffer;
                 continue;
             }
             if (xml.emptyElement()) continue;
@@ -507,13 +510,54 @@ QString scannedRichText(SheetScanner &xml, std::string &buffer) {
             if (xml.name() == "rPh") --phonetic;
         }
     }
-    return out;
+}
+
+QString scannedRichText(SheetScanner &xml, std::string &buffer) {
+    std::string joined;
+    scannedRichBytes(xml, buffer, joined);
+    return textOf(joined.data(), joined.size());
 }
 
 } // namespace
 
+void scanSharedStrings(const QByteArray &bytes, int64_t wanted, int64_t maxBytes, SharedStrings &out) {
+    SheetScanner xml(bytes);
+    std::string buffer;
+    std::string text;
+    for (;;) {
+        const auto token = xml.next();
+        if (token == SheetScanner::Token::done) return;
+        if (token != SheetScanner::Token::start) continue;
+        if (xml.name() == "sst") {
+            // The count is the writer's word; no more entries fit the part than "<si/>" would.
+            if (const SheetScanner::Attribute *count = xml.attribute("uniqueCount")) {
+                SheetScanner::attributeValue(*count, buffer);
+                bool ok = false;
+                const qint64 unique = QByteArrayView(buffer.data(), qsizetype(buffer.size())).toLongLong(&ok);
+                if (ok && unique > 0)
+                    out.reserve(size_t(std::min<qint64>({unique, wanted, kMaxCells, bytes.size() / 5})));
+            }
+        } else if (xml.name() == "si") {
+            if (int64_t(out.size()) >= kMaxCells) failTooLarge();
+            scannedRichBytes(xml, buffer, text);
+            if (text.find("_x") == std::string::npos) {
+                out.pushUtf8(text);
+            } else {
+                const QString escaped = textOf(text.data(), text.size());
+                out.push_back(decodeEscapes(escaped));
+            }
+            if (out.bytes() > maxBytes) failTooLarge();
+            // A large text's room is given back rather than kept for the next entry.
+            if (text.capacity() > (1u << 20)) std::string().swap(text);
+            if (buffer.capacity() > (1u << 20)) std::string().swap(buffer);
+            // Only a preview wants fewer than all: at the cap the next entry fails instead.
+            if (wanted < kMaxCells && int64_t(out.size()) >= wanted) return;
+        }
+    }
+}
+
 Sheet scanSheet(const QByteArray &bytes, const QString &name, const QString &part, const SheetContext &ctx) {
-    SheetBuilder grid(name, part, ctx.cellsLeft, bytes.size());
+    SheetBuilder grid(name, part, ctx, bytes.size());
     SheetScanner xml(bytes);
     std::string buffer;
     std::string attribute;
@@ -599,18 +643,25 @@ Sheet scanSheet(const QByteArray &bytes, const QString &name, const QString &par
                 }
             }
             if (!hasValue) continue;
-            grid.put(numberRead ? numberText(style) : cellText(type, value, style, ctx, part));
+            if (numberRead) grid.put(numberText(style));
+            else if (type == u"s") grid.putShared(sharedRef(value, ctx, part));
+            else grid.put(cellText(type, value, style, ctx, part));
         }
     }
     return grid.finish();
 }
 
 Sheet readSheet(const QByteArray &bytes, const QString &name, const QString &part, const SheetContext &ctx) {
+    // The parser holds a part as UTF-16 and its texts again: a large part it would have to read is
+    // refused as too large, and damage the scanner found in one is told in the scanner's words.
+    const bool parsable = bytes.size() <= kMaxParsedPartBytes;
     try {
         return scanSheet(bytes, name, part, ctx);
     } catch (const NotForScanner &) {
+        if (!parsable) failTooLarge();
     } catch (const XlsxError &) {
         // Damage in the cells: the full parser finds it in document order and words it as always.
+        if (!parsable) throw;
     }
     return parseSheet(bytes, name, part, ctx);
 }

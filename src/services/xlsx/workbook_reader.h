@@ -19,15 +19,19 @@ struct Workbook {
     std::vector<Sheet> sheets; // in workbook order
 };
 
-// Decodes a whole .xlsx file held in memory. Throws XlsxError; kTooLarge when the file, its parts
-// or its cells pass the caps of limits.h.
+// Decodes a whole .xlsx file held in memory. Throws XlsxError; kTooLarge (with advice) when the
+// file, its parts, its sheet entries, its shared strings or its cells pass the caps of limits.h,
+// in count or in bytes held; "the file is damaged: sheet <name> has no part" for a sheet entry
+// whose relationship or part is missing.
 Workbook readWorkbook(const QByteArray &bytes);
 // Reads the file (at most kMaxFileBytes) and decodes it. Throws XlsxError.
 Workbook readWorkbookFile(const QString &path);
 
 // Row 1 of the first sheet that holds a cell, read as readWorkbook reads it: for a look at the
-// columns of a large workbook. Only the sheet parts up to that sheet are read, each only up to its
-// first row that holds a cell, and of the shared strings only as many as that row refers to. A
+// columns of a large workbook. Only the sheet parts up to that sheet are read, each unpacked piece
+// by piece only up to its first row that holds a cell (white space, empty rows and other markup
+// before it are passed over, not held), and of the shared strings only as many as that row refers
+// to. A
 // sheet whose cells start below row 1 gives an empty row 1. Rows are taken in the order the part
 // writes them.
 struct HeaderRow {

@@ -21,7 +21,8 @@ public:
 }
 
 // A workbook past one of the caps in limits.h.
-inline constexpr const char *kTooLarge = "the workbook is too large";
+inline constexpr const char *kTooLarge =
+    "the workbook is too large to read: split it or save only the product sheet";
 [[noreturn]] inline void failTooLarge() { throw XlsxError(kTooLarge); }
 
 } // namespace tillora::xlsx

@@ -25,6 +25,7 @@
 #include "components/dataselect/select_product.h"
 #include "configs/main_db.h"
 #include "controllers/product_catalogue.h"
+#include "utils/number_field.h"
 #include "utils/number_text.h"
 
 namespace tillora {
@@ -110,7 +111,7 @@ public:
         p->setFont(theme::displayFont(12, 500));
         p->setPen(theme::failure());
         p->drawText(QRect(x, r.bottom() - 20, w, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                    QStringLiteral("Stock: ") + QString::number(product.stock));
+                    QStringLiteral("Stock: ") + wholeNumberText(product.stock));
         p->restore();
     }
 
