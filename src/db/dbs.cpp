@@ -74,11 +74,11 @@ kevra::Box &DB::purchases() { return keep(12, purchasesBox); }
 kevra::Box &DB::intents() { return keep(13, intentsBox); }
 
 namespace {
-kevra::KevraImpl *currentEngine = nullptr;
+kevra::Engine *currentEngine = nullptr;
 } // namespace
 
-kevra::KevraImpl &DB::engine() { return currentEngine ? *currentEngine : kevra::Kevra(); }
-void DB::setEngine(kevra::KevraImpl *engine) { currentEngine = engine; }
+kevra::Engine &DB::engine() { return currentEngine ? *currentEngine : kevra::engine(); }
+void DB::setEngine(kevra::Engine *engine) { currentEngine = engine; }
 
 void DB::resetForTesting() {
     OperationLog::resetForTesting();
