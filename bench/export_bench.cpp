@@ -38,6 +38,7 @@
 #include "screens/export/export_data_addon.h"
 #include "screens/export/export_logic.h"
 #include "screens/export/save_file_chooser.h"
+#include "kevra/box/kevra_impl.h"
 
 using namespace tillora;
 using namespace tillora::bench;

@@ -3,12 +3,19 @@
 //  - search: one keystroke in the search to the repainted grid (target under 16 ms);
 //  - import: a 10,000-row, 11-column workbook written by openpyxl, read, mapped, stored and taken
 //    into the shared catalogue, against openpyxl only reading it (load_workbook(read_only=True),
-//    every row) in the same run (target: ours at least 2x faster).
+//    every row) in the same run (target: ours at least 2x faster);
+//  - write: one product stored to the catalogue's change signal (target under 16 ms);
+//  - the UI thread's longest block (UiBlockProbe) during the catalogue read, entering the tab, the
+//    keystrokes and the writes (target under 50 ms).
 // Plain steady_clock timing; prints median and worst.
+//
+//   products_bench [--products N]   (default 50,000)
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <QApplication>
@@ -21,6 +28,7 @@
 #include <QTest>
 
 #include "bench_window.h"
+#include "ui_block_probe.h"
 #include "controllers/app_context.h"
 #include "controllers/product_catalogue.h"
 #include "controllers/product_import.h"
@@ -38,7 +46,7 @@ using Clock_ = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kProducts = 50000;
+int kProducts = 50000;
 constexpr int kImportRows = 10000;
 
 double ms(Clock_::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -57,6 +65,10 @@ public:
 void waitForPaint(PaintWatch &watch) {
     const auto deadline = Clock_::now() + std::chrono::seconds(5);
     while (!watch.painted && Clock_::now() < deadline) QCoreApplication::processEvents();
+}
+
+void reportBlock(const char *what, double worst, double target) {
+    std::printf("%-48s %8.2f ms   (target under %.0f ms: %s)\n", what, worst, target, worst < target ? "met" : "missed");
 }
 
 void report(const char *what, std::vector<double> v) {
@@ -80,6 +92,9 @@ double runPython(const QString &script, const QStringList &args) {
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    for (int i = 1; i + 1 < argc; i += 2)
+        if (!std::strcmp(argv[i], "--products")) kProducts = std::atoi(argv[i + 1]);
+    std::printf("%d products\n", kProducts);
     // As the application does at its start.
     cacheLocalTimeZone();
     QTemporaryDir dir;
@@ -112,15 +127,22 @@ int main(int argc, char **argv) {
     app.installEventFilter(&watch);
 
     // The application starts this read while the sign-in screen is up; time it on its own.
+    bench::UiBlockProbe probe;
     {
         const auto t0 = Clock_::now();
+        probe.start();
         ProductCatalogue::shared().start();
-        (void)ProductCatalogue::shared().snapshot();
+        // As behind the sign-in screen: the event loop turns until the read is in.
+        while (!ProductCatalogue::shared().isLoaded() && Clock_::now() - t0 < std::chrono::seconds(60))
+            QCoreApplication::processEvents();
+        const double blocked = probe.stop();
         std::printf("%-48s %8.2f ms\n", "catalogue read from the file (at sign-in)", ms(Clock_::now() - t0));
+        reportBlock("  UI thread longest block during it", blocked, 50);
     }
 
     std::vector<double> enters;
     Products *page = nullptr;
+    probe.start();
     for (int run = 0; run < 7; ++run) {
         const auto t0 = Clock_::now();
         page = new Products;
@@ -134,10 +156,12 @@ int main(int argc, char **argv) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     report("enter: tab built to first painted grid", enters);
+    reportBlock("  UI thread longest block entering the tab", probe.stop(), 50);
 
     QLineEdit *search = page->searchField();
     std::vector<double> keys;
     const char *queries[] = {"milk", "product 4999", "rice 12", "400000049", "zzz"};
+    probe.start();
     for (int round = 0; round < 3; ++round)
         for (const char *q : queries) {
             search->clear();
@@ -152,6 +176,37 @@ int main(int argc, char **argv) {
             }
         }
     report("search: keystroke to repainted grid", keys);
+    reportBlock("  UI thread longest block over the keystrokes", probe.stop(), 50);
+    search->clear();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+
+    {
+        // One product edited and stored, as the product form does, to the catalogue's new snapshot.
+        int heard = 0;
+        const QMetaObject::Connection c = QObject::connect(&ProductCatalogue::shared(), &ProductCatalogue::changed, [&] { ++heard; });
+        std::vector<Product> some;
+        {
+            const auto all = ProductCatalogue::shared().snapshot();
+            for (int r = 0; r < std::min(20, all->size()); ++r) some.push_back(all->at(r * (all->size() / 20)));
+        }
+        std::vector<double> writes;
+        probe.start();
+        for (size_t i = 0; i < some.size(); ++i) {
+            Product p = some[i];
+            p.price += 1.0;
+            const int before = heard;
+            const auto t0 = Clock_::now();
+            DB::products().put(kevra::Key(p.id), p.toMap());
+            const auto deadline = t0 + std::chrono::seconds(5);
+            while (heard == before && Clock_::now() < deadline) QCoreApplication::processEvents();
+            (void)ProductCatalogue::shared().snapshot();
+            writes.push_back(ms(Clock_::now() - t0));
+        }
+        const double blocked = probe.stop();
+        QObject::disconnect(c);
+        report("write: one product stored to the catalogue", writes);
+        reportBlock("  UI thread longest block over the writes", blocked, 50);
+    }
     navigator->replaceAll(new QWidget);
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -12,6 +12,7 @@
 #include "db/bill_db.h"
 #include "db/dbs.h"
 #include "db/open_boxes.h"
+#include "kevra/box/kevra_impl.h"
 #include "kevra/future.h"
 #include "models/bill_model.h"
 #include "receipts/receipt_controller.h"

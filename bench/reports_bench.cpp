@@ -7,7 +7,9 @@
 // archive run in this process, and the program itself from its launch to its first painted window.
 // The overview is every figure the sales overview computes when it opens, on one ReportsDB given
 // the month figures kept beside the archive (or, with --figures 0, the archive box, opening and
-// closing that box included).
+// closing that box included). Then the refresh the Reports tab runs (refreshReportFigures), to its
+// figures in the reports box. Beside the in-process steps, the UI thread's longest block
+// (UiBlockProbe, target under 50 ms).
 
 #include <algorithm>
 #include <chrono>
@@ -24,11 +26,14 @@
 #include <QTemporaryDir>
 
 #include "bench_bills.h"
+#include "calculations/report_figures.h"
+#include "ui_block_probe.h"
 #include "db/archived_figures.h"
 #include "db/dbs.h"
 #include "db/open_boxes.h"
 #include "db/reports_db.h"
 #include "db/sales_archiver.h"
+#include "kevra/box/kevra_impl.h"
 #include "kevra/future.h"
 #include "models/bill_model.h"
 #include "utils/clock.h"
@@ -63,16 +68,23 @@ void firstStartInProcess(int count) {
     kevra::KevraImpl engine;
     engine.init(dir.path());
     DB::setEngine(&engine);
+    UiBlockProbe probe;
+    probe.start();
     const auto start = Steady::now();
     kevra::await(openAllBoxes(engine));
     const double opened = msSince(start);
+    const double openBlock = probe.stop();
     Clock::setFixed(monthStart.addSecs(9 * 3600));
+    probe.start();
     const auto runStart = Steady::now();
     kevra::await(SalesArchiver::archiveOldSales());
     const double run = msSince(runStart);
+    const double runBlock = probe.stop();
     Clock::reset();
     std::printf("first start over %d bills to archive, in process: boxes opened in %.1f ms, archive run %.1f ms (target 3000)%s\n",
                 count, opened, run, DB::bills().length() ? "  [bills left behind]" : "");
+    std::printf("  UI thread longest block: opening the boxes %.1f ms, the archive run %.1f ms (target under 50 ms: %s)\n",
+                openBlock, runBlock, std::max(openBlock, runBlock) < 50 ? "met" : "missed");
     closeAllBoxes();
     DB::setEngine(nullptr);
 }
@@ -199,6 +211,24 @@ int main(int argc, char **argv) {
                 *std::max_element(overview.begin(), overview.end()), overview.front(), median(open), median(figures),
                 median(close), check);
     for (size_t i = 0; i < 5; ++i) std::printf("  %-14s %.1f ms\n", stepNames[i], median(steps[i]));
+
+    {
+        // As the Reports tab asks for it: the figures refreshed into the reports box.
+        std::vector<double> refresh, blocks;
+        UiBlockProbe probe;
+        for (int r = 0; r < runs; ++r) {
+            probe.start();
+            const auto start = Steady::now();
+            const RefreshedReports done = kevra::await(refreshReportFigures());
+            refresh.push_back(msSince(start));
+            blocks.push_back(probe.stop());
+            check += double(done.recent.size());
+        }
+        const double worstBlock = *std::max_element(blocks.begin(), blocks.end());
+        std::printf("refreshReportFigures (%d bills): %.1f ms median of %d (max %.1f); UI thread longest block %.1f ms (target under 50 ms: %s)\n",
+                    billCount, median(refresh), runs, *std::max_element(refresh.begin(), refresh.end()), worstBlock,
+                    worstBlock < 50 ? "met" : "missed");
+    }
 
     if (overviewOnly) {
         Clock::reset();

@@ -4,6 +4,7 @@
 //  - archived month: a month of the archive chosen to its painted first page;
 //  - reports open: a new Reports tab to its painted charts (figures refreshed).
 // Plain steady_clock timing; prints median and worst. Targets: 100 ms, 16 ms, 300 ms, 200 ms.
+// Beside each, the UI thread's longest block while it ran (UiBlockProbe; target under 50 ms).
 //
 //   sales_screens_bench [--runs R] [--bills N] [--archived M]
 
@@ -27,6 +28,7 @@
 #include "db/sales_archiver.h"
 #include "bench_bills.h"
 #include "bench_window.h"
+#include "ui_block_probe.h"
 #include "kevra/box/kevra_impl.h"
 #include "kevra/future.h"
 #include "models/bill_model.h"
@@ -65,7 +67,7 @@ void waitUntil(Ready ready) {
 void report(const char *what, std::vector<double> v, double target) {
     std::sort(v.begin(), v.end());
     std::printf("%-28s median %8.2f ms   worst %8.2f ms   (%zu runs", what, v[v.size() / 2], v.back(), v.size());
-    if (target > 0) std::printf(", target %.0f ms", target);
+    if (target > 0) std::printf(", target %.0f ms: %s", target, v.back() < target ? "met" : "missed");
     std::printf(")\n");
 }
 
@@ -112,14 +114,21 @@ int main(int argc, char **argv) {
     // Where the Reports tab's time goes: the page made (its figures refreshed on the way), its
     // refresh shown, and painted.
     std::vector<double> reportsMade, reportsReady;
+    // The UI thread's longest block while opening each tab (its list or charts shown) and the month.
+    std::vector<double> salesBlock, monthBlock, reportsBlock;
+    bench::UiBlockProbe probe;
     for (int r = 0; r < runs; ++r) {
         watch.painted = false;
+        probe.start();
         auto start = Steady::now();
         auto *sales = new SalesIndex;
         watch.root = sales;
         navigator->replaceAll(sales);
+        waitUntil([&] { return !sales->isLoading(); });
+        watch.painted = false;
         waitUntil([&] { return watch.painted; });
         open.push_back(ms(Steady::now() - start));
+        salesBlock.push_back(probe.stop());
 
         watch.painted = false;
         start = Steady::now();
@@ -127,14 +136,17 @@ int main(int argc, char **argv) {
         waitUntil([&] { return watch.painted; });
         turn.push_back(ms(Steady::now() - start));
 
+        probe.start();
         start = Steady::now();
         sales->setSelectedMonth(QDateTime(QDate(2025, 1, 1), QTime(0, 0)));
         waitUntil([&] { return !sales->isLoading(); });
         watch.painted = false;
         waitUntil([&] { return watch.painted; });
         archivedMonth.push_back(ms(Steady::now() - start));
+        monthBlock.push_back(probe.stop());
 
         watch.painted = false;
+        probe.start();
         start = Steady::now();
         auto *overview = new SalesReports;
         reportsMade.push_back(ms(Steady::now() - start));
@@ -145,6 +157,7 @@ int main(int argc, char **argv) {
         watch.painted = false;
         waitUntil([&] { return watch.painted; });
         reports.push_back(ms(Steady::now() - start));
+        reportsBlock.push_back(probe.stop());
         watch.root = nullptr;
         navigator->replaceAll(new QWidget);
         for (int i = 0; i < 5; ++i) {
@@ -158,6 +171,9 @@ int main(int argc, char **argv) {
     report("Reports tab to charts", reports, 200);
     report("  page made", reportsMade, 0);
     report("  refresh shown", reportsReady, 0);
+    report("UI block: Sales tab", salesBlock, 50);
+    report("UI block: archived month", monthBlock, 50);
+    report("UI block: Reports tab", reportsBlock, 50);
     Clock::reset();
     AppContext::instance().reset();
     DB::setEngine(nullptr);

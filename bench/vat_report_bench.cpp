@@ -24,6 +24,7 @@
 #include "db/open_boxes.h"
 #include "db/purchase_db.h"
 #include "db/sales_archiver.h"
+#include "kevra/box/kevra_impl.h"
 
 using namespace tillora;
 using namespace tillora::bench;

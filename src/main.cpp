@@ -22,8 +22,7 @@
 #include "db/dbs.h"
 #include "db/open_boxes.h"
 #include "db/sales_archiver.h"
-#include "kevra/box/kevra_impl.h"
-#include "kevra/box/kevra_x.h"
+#include "kevra/engine.h"
 #include "kevra/future.h"
 #include "services/crash_reporter.h"
 #include "services/entry_initialization.h"
@@ -97,15 +96,15 @@ int main(int argc, char **argv) {
     std::unique_ptr<tillora::MyApp> window;
     try {
         // 2-3. The documents folder wins: every box file lives there.
-        kevra::Kevra().init(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
-        kevra::await(kevra::KevraX::initInDocuments());
+        kevra::engine().init(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+        kevra::await(kevra::engine().initInDocuments());
         // A bills box this large takes a while to open and, at a month's first start, to archive:
         // the start window comes before it opens.
         constexpr qint64 kLargeBillsFile = qint64(32) << 20;
-        const QString billsFile = QDir(kevra::Kevra().homePath().value_or(QString())).filePath(QStringLiteral("bbills.kevra"));
+        const QString billsFile = QDir(kevra::engine().homePath().value_or(QString())).filePath(QStringLiteral("bbills.kevra"));
         if (QFileInfo(billsFile).size() >= kLargeBillsFile) startWindow.showNow();
         // 4. The thirteen boxes, one after another.
-        kevra::await(tillora::openAllBoxes(kevra::Kevra()));
+        kevra::await(tillora::openAllBoxes(kevra::engine()));
         // 5-6. The window's smallest size is fixed by MyApp; the controller reads its settings now.
         tillora::MainController::registerInContext();
         // 7. Bills of earlier months move to the archive before anyone signs in. A run that fails

@@ -3,15 +3,19 @@
 #include <functional>
 
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <QDebug>
 
+#include "configs/main_db.h"
 #include "db/archived_figures.h"
+#include "db/dbs.h"
 #include "db/reports_db.h"
 #include "db/sales_archiver.h"
 #include "kevra/future.h"
 #include "utils/clock.h"
 #include "utils/error_text.h"
 #include "utils/future_failure.h"
+#include "utils/future_flow.h"
 
 namespace tillora {
 
@@ -27,39 +31,10 @@ T orZero(const char *what, T fallback, const std::function<T()> &read) {
     }
 }
 
-// Runs work over the archive box (none when it could not be opened), then gives the archive back.
-template <typename T>
-QFuture<T> withArchive(std::function<T(kevra::Box *)> work) {
-    kevra::Completion<T> done;
-    QObject *uiThread = QCoreApplication::instance();
-    QFuture<kevra::BoxPtr> opening = attempt([] { return SalesArchiver::acquireArchive(); });
-    opening.then(uiThread, [done, work, uiThread](QFuture<kevra::BoxPtr> opened) {
-        kevra::BoxPtr archive;
-        if (const auto error = failureOf(opened))
-            qDebug().noquote() << "Archive not opened for the reports:" << *error;
-        else
-            archive = opened.result();
-        // The future finishes only once the archive has been given back.
-        std::optional<T> value;
-        std::exception_ptr workError;
-        try {
-            value = work(archive.get());
-        } catch (...) {
-            workError = std::current_exception();
-        }
-        auto settle = [done, value = std::move(value), workError] {
-            if (workError)
-                done.fail(workError);
-            else
-                done.succeed(*value);
-        };
-        if (!archive) {
-            settle();
-            return;
-        }
-        SalesArchiver::releaseArchive().then(uiThread, [settle](QFuture<void>) { settle(); });
-    });
-    return done.future();
+// Reads over the archive box, or without it when it cannot be opened: the figures of this month
+// do not need it.
+template <typename T> QFuture<T> withArchive(std::function<T(kevra::Box *)> work) {
+    return SalesArchiver::withArchive<T>(std::move(work), SalesArchiver::ArchiveNeed::Optional);
 }
 
 bool beforeThisMonth(const QDateTime &date) {
@@ -104,10 +79,35 @@ RefreshedReports saveAll(ReportsDB &reports) {
 
 QFuture<RefreshedReports> refreshReportFigures() {
     const ArchivedFigures figures = ArchivedFigures::current();
-    if (figures.isCurrent()) {
-        // The month figures kept beside the archive answer for earlier days without opening it.
-        ReportsDB reports = ReportsDB::current(nullptr, &figures);
-        return kevra::readyFuture(saveAll(reports));
+    std::optional<StoreConfigs::WorkingHours> hours;
+    try {
+        hours = StoreConfigs::workingHours();
+    } catch (const std::exception &) {
+        // Hours that do not read fail the figures as they are formed, on this thread as before.
+    }
+    if (figures.isCurrent() && hours) {
+        // The month figures kept beside the archive answer for earlier days without opening it, so
+        // the bills are read and summed on a worker from a copy of the box, and only what the
+        // reports box is to hold comes back here.
+        struct Done {
+            RefreshedReports reports;
+            std::vector<std::pair<QString, kevra::Value>> writes;
+        };
+        QFuture<Done> summed = runOnWorker(*QThreadPool::globalInstance(), [bills = DB::bills().detachedValues(), hours = *hours, figures] {
+            ReportsDB reports = ReportsDB::taken(bills, hours, &figures);
+            Done d{saveAll(reports), {}};
+            d.writes = reports.takeWrites();
+            return d;
+        });
+        kevra::Completion<RefreshedReports> done;
+        kevra::whenFinished(summed, QCoreApplication::instance(), [done](QFuture<Done> f) {
+            done.settleFrom([&] {
+                Done d = f.result();
+                for (const auto &[key, value] : d.writes) DB::reports().put(key, value);
+                return d.reports;
+            });
+        });
+        return done.future();
     }
     return withArchive<RefreshedReports>([](kevra::Box *archive) {
         ReportsDB reports = ReportsDB::current(archive);

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include <QCoreApplication>
+#include <QThreadPool>
 
 #include "db/bill_db.h"
 #include "db/dbs.h"
@@ -18,6 +19,7 @@
 #include "models/record.h"
 #include "utils/clock.h"
 #include "utils/date_text.h"
+#include "utils/future_flow.h"
 
 namespace tillora {
 
@@ -26,14 +28,44 @@ namespace {
 // The values of a box whose creation day may fall in the window. A text with a zone designator
 // can name a neighbouring day in local time, hence the day of slack on both sides; the exact
 // test follows after decoding. Keys without a value are dropped.
-std::vector<Value> candidates(const kevra::Box &box, const VATCalculations::Window &window) {
-    const std::string lo = window.start.date().addDays(-1).toString(Qt::ISODate).toStdString();
-    const std::string hi = window.end.date().toString(Qt::ISODate).toStdString();
-    std::vector<Value> values = box.valuesWhere("createdAt", [&](const std::optional<Value> &created) {
+class MayFallIn {
+public:
+    explicit MayFallIn(const VATCalculations::Window &window)
+        : lo_(window.start.date().addDays(-1).toString(Qt::ISODate).toStdString()),
+          hi_(window.end.date().toString(Qt::ISODate).toStdString()) {}
+    bool operator()(const std::optional<Value> &created) const {
         const auto day = storedCalendarDay(created);
-        return !day || (*day >= lo && *day <= hi);
-    });
+        return !day || (*day >= lo_ && *day <= hi_);
+    }
+
+private:
+    std::string lo_, hi_;
+};
+
+std::vector<Value> candidates(const kevra::Box &box, const VATCalculations::Window &window) {
+    std::vector<Value> values = box.valuesWhere("createdAt", MayFallIn(window));
     std::erase_if(values, [](const Value &v) { return v.isNull(); });
+    return values;
+}
+
+// Every taken value, decoded here on several threads.
+std::vector<Value> decodeAll(const kevra::DetachedValues &taken) {
+    std::vector<Value> values(taken.size());
+    kevra::runShares(kevra::sharesFor(values.size(), 1024), values.size(), [&](unsigned, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) values[i] = taken.value(i);
+    });
+    return values;
+}
+
+// The same pick over values taken from a box.
+std::vector<Value> candidates(const kevra::DetachedValues &taken, const VATCalculations::Window &window) {
+    std::vector<Value> values = decodeAll(taken);
+    const MayFallIn mayFallIn(window);
+    std::erase_if(values, [&](const Value &v) {
+        if (v.isNull()) return true;
+        const Value created = v.isMap() ? v.toMap().value(Value("createdAt")) : Value();
+        return !mayFallIn(created.isNull() ? std::nullopt : std::optional<Value>(created));
+    });
     return values;
 }
 
@@ -58,16 +90,12 @@ VATCalculations::Window VATCalculations::monthWindow(int year, int month) {
     return {first.startOfDay(), first.addMonths(1).startOfDay()};
 }
 
-VatAmounts VATCalculations::_calculateMonthlySales(const Window &window,
-                                                   const std::vector<const kevra::Box *> &billBoxes,
-                                                   const std::vector<ArchivedSale> &archived) {
+namespace {
+
+VatAmounts salesOf(const VATCalculations::Window &window, const std::vector<Value> &stored,
+                   const std::vector<ArchivedSale> &archived) {
     const qint64 start = window.start.toMSecsSinceEpoch();
     const qint64 end = window.end.toMSecsSinceEpoch();
-    std::vector<Value> stored;
-    for (const kevra::Box *box : billBoxes) {
-        std::vector<Value> part = candidates(*box, window);
-        stored.insert(stored.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
-    }
     // Decoding is most of the work and independent per bill; the sums stay in key order below.
     std::vector<BillModel> bills(stored.size());
     kevra::runShares(kevra::sharesFor(stored.size(), 500), stored.size(), [&](unsigned, size_t from, size_t to) {
@@ -93,9 +121,9 @@ VatAmounts VATCalculations::_calculateMonthlySales(const Window &window,
     return {amount, vat, amount + vat};
 }
 
-VatAmounts VATCalculations::_calculateMonthlyPurchases(const Window &window) {
+VatAmounts purchasesOf(const VATCalculations::Window &window, const std::vector<Value> &values) {
     double amount = 0.0, vat = 0.0;
-    for (const Value &stored : DB::purchases().values()) {
+    for (const Value &stored : values) {
         if (stored.isNull()) continue;
         const Purchase p = Purchase::fromMap(record::asMap(stored, "purchase"));
         if (!window.contains(p.createdAt) || p.status != PurchaseStatus::received) continue;
@@ -103,6 +131,23 @@ VatAmounts VATCalculations::_calculateMonthlyPurchases(const Window &window) {
         vat += p.taxAmount;
     }
     return {amount, vat, amount + vat};
+}
+
+} // namespace
+
+VatAmounts VATCalculations::_calculateMonthlySales(const Window &window,
+                                                   const std::vector<const kevra::Box *> &billBoxes,
+                                                   const std::vector<ArchivedSale> &archived) {
+    std::vector<Value> stored;
+    for (const kevra::Box *box : billBoxes) {
+        std::vector<Value> part = candidates(*box, window);
+        stored.insert(stored.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    }
+    return salesOf(window, stored, archived);
+}
+
+VatAmounts VATCalculations::_calculateMonthlyPurchases(const Window &window) {
+    return purchasesOf(window, DB::purchases().values());
 }
 
 VATReportData VATCalculations::getMonthlyVATReport(int year, int month, const kevra::Box *archive) {
@@ -127,46 +172,32 @@ QFuture<VATReportData> VATCalculations::loadMonthlyVATReport(int year, int month
     const QDate thisMonth = Clock::now().date();
     const bool archived = QDate(year, month, 1) < QDate(thisMonth.year(), thisMonth.month(), 1);
     const ArchivedFigures figures = ArchivedFigures::current();
+    const Window window = monthWindow(year, month);
     // Figures that do not read send the report to the archive like figures that do not match.
-    std::optional<VATReportData> fromFigures;
+    std::optional<std::vector<ArchivedSale>> fromFigures;
     if (archived && figures.isCurrent()) {
         try {
-            fromFigures = getMonthlyVATReport(year, month, figures);
+            fromFigures = figures.salesOfMonths(window.start.date(), window.start.date());
         } catch (...) {
         }
     }
     if (!archived || fromFigures) {
-        done.settleFrom([&] { return fromFigures ? *fromFigures : getMonthlyVATReport(year, month); });
+        // Without the archive box the report needs only copies of the two boxes: it is read and
+        // summed on a worker.
+        try {
+            std::shared_ptr<const kevra::DetachedValues> bills = DB::bills().detachedValues();
+            std::shared_ptr<const kevra::DetachedValues> purchases = DB::purchases().detachedValues();
+            done.follow(runOnWorker(*QThreadPool::globalInstance(), [window, bills, purchases,
+                                                                     sales = fromFigures.value_or(std::vector<ArchivedSale>{})] {
+                return combine(salesOf(window, candidates(*bills, window), sales), purchasesOf(window, decodeAll(*purchases)));
+            }));
+        } catch (...) {
+            done.fail(std::current_exception());
+        }
         return done.future();
     }
-    SalesArchiver::acquireArchive().then(
-        QCoreApplication::instance(), [done, year, month](QFuture<kevra::BoxPtr> opened) {
-            kevra::BoxPtr box;
-            try {
-                box = opened.result();
-            } catch (...) {
-                done.fail(std::current_exception()); // nothing acquired, nothing to release
-                return;
-            }
-            auto report = std::make_shared<std::optional<VATReportData>>();
-            std::exception_ptr error;
-            try {
-                *report = getMonthlyVATReport(year, month, box.get());
-            } catch (...) {
-                error = std::current_exception();
-            }
-            box.reset();
-            SalesArchiver::releaseArchive().then(QCoreApplication::instance(),
-                                                 [done, report, error](QFuture<void> released) {
-                                                     const std::exception_ptr failure =
-                                                         error ? error : kevra::exceptionOf(released);
-                                                     if (failure)
-                                                         done.fail(failure);
-                                                     else
-                                                         done.succeed(**report);
-                                                 });
-        });
-    return done.future();
+    return SalesArchiver::withArchive<VATReportData>(
+        [year, month](kevra::Box *archive) { return getMonthlyVATReport(year, month, archive); });
 }
 
 } // namespace tillora

@@ -58,7 +58,7 @@ std::vector<Product> decodeProducts(const kevra::DetachedValues &stored) {
 
 // A read in progress: the worker fills it, then finishes `done`.
 struct ProductCatalogue::Pending {
-    std::vector<Product> products;
+    std::shared_ptr<const CatalogueSnapshot> snapshot;
     std::exception_ptr error;
     QFuture<void> done;
 };
@@ -103,18 +103,24 @@ void ProductCatalogue::read(bool inBackground) {
         // The frames are taken here, on the UI thread; the decoding runs on workers.
         std::shared_ptr<const kevra::DetachedValues> stored = DB::products().detachedValues();
         if (!inBackground) {
-            install(decodeProducts(*stored));
+            install(std::make_shared<const CatalogueSnapshot>(decodeProducts(*stored)));
             return;
         }
         auto read = std::make_shared<Pending>();
         pending_ = read;
         // The error is kept beside the products, so the future itself never fails.
         read->done = runOnWorker(*QThreadPool::globalInstance(), [read, stored = std::move(stored)] {
+            // Sorted and indexed here too: a large catalogue takes longer than a frame to do so.
             try {
-                read->products = decodeProducts(*stored);
+                read->snapshot = std::make_shared<const CatalogueSnapshot>(decodeProducts(*stored));
             } catch (...) {
                 read->error = std::current_exception();
             }
+#ifdef __GLIBC__
+            // The values decoded for the read are gone; their memory goes back to the system rather
+            // than staying with the worker threads' heaps.
+            malloc_trim(0);
+#endif
         });
         std::weak_ptr<Pending> started = read;
         whenDone(this, read->done, [this, started](QFuture<void>) {
@@ -134,7 +140,7 @@ std::shared_ptr<const CatalogueSnapshot> ProductCatalogue::snapshot() {
             if (read->error)
                 fail(errorText(read->error));
             else
-                install(std::move(read->products));
+                install(std::move(read->snapshot));
         }
     }
     // Changes already heard are applied before anyone reads.
@@ -143,8 +149,8 @@ std::shared_ptr<const CatalogueSnapshot> ProductCatalogue::snapshot() {
     return snapshot_;
 }
 
-void ProductCatalogue::install(std::vector<Product> products) {
-    snapshot_ = std::make_shared<const CatalogueSnapshot>(std::move(products));
+void ProductCatalogue::install(std::shared_ptr<const CatalogueSnapshot> snapshot) {
+    snapshot_ = std::move(snapshot);
     // The products are held decoded here: the box need not keep its copy of the file besides.
     try {
         DB::products().releaseLoadedBytes();
@@ -152,11 +158,6 @@ void ProductCatalogue::install(std::vector<Product> products) {
         // Only memory is at stake: the products were read, so there is nothing to tell the user.
         qDebug().noquote() << "Products box keeps its loaded bytes: " + errorText(std::current_exception());
     }
-#ifdef __GLIBC__
-    // The values decoded for the read are gone; their memory goes back to the system rather than
-    // staying with the worker threads' heaps.
-    malloc_trim(0);
-#endif
     failure_.reset();
     loaded_ = true;
     emit changed();

@@ -11,8 +11,8 @@
 #include <QTimer>
 
 #include "controllers/catalogue_snapshot.h"
+#include "kevra/box/box.h"
 #include "kevra/decoded_cache.h"
-#include "kevra/index/change_notifier.h"
 #include "models/product.h"
 
 namespace tillora {
@@ -53,7 +53,7 @@ signals:
 private:
     struct Pending;
     void follow();
-    void install(std::vector<Product> products);
+    void install(std::shared_ptr<const CatalogueSnapshot> snapshot);
     void fail(const QString &reason);
     void applyChanges();
     void read(bool inBackground);

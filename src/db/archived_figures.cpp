@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
+#include <QCoreApplication>
 #include <QDataStream>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,10 +15,8 @@
 #include "db/bill_db.h"
 #include "db/dbs.h"
 #include "db/sales_archiver.h"
-#include "kevra/binary/binary_reader.h"
-#include "kevra/binary/loaded_bytes.h"
-#include "kevra/box/box_impl.h"
-#include "kevra/box/kevra_impl.h"
+#include "kevra/engine.h"
+#include "kevra/future.h"
 #include "kevra/parallel.h"
 #include "models/bill_vat.h"
 #include "utils/date_text.h"
@@ -31,8 +32,6 @@ constexpr quint32 kMagic = 0x54464734; // "TFG4"
 // Part of the stamp, so figures of an older layout never match and the archive is read instead
 // (until the next run forms them again).
 constexpr char kLayout[] = "3";
-// Frames of a month closer than this are read in one go.
-constexpr qint64 kReadGap = 256 * 1024;
 // Only the owner reads and writes the figures, as the box files beside them.
 constexpr QFileDevice::Permissions kFileMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr QFileDevice::Permissions kFolderMode = kFileMode | QFileDevice::ExeOwner;
@@ -157,34 +156,42 @@ FiledSale ArchivedFigures::fileSale(const Value &stored) {
     return f;
 }
 
-ArchivedFigures::Formed ArchivedFigures::form(kevra::Box &archive, const std::optional<std::vector<QDate>> &onlyMonths,
-                                              const KnownSales *known) {
-    Formed formed;
-    formed.everything = !onlyMonths;
-    std::map<QDate, std::vector<ArchivedSale>> months;
-    // The frames' places come from the box's own index; a box of another kind gives none.
-    auto *stored = dynamic_cast<kevra::BoxBaseImpl *>(&archive);
-    const auto place = [stored](ArchivedSale &sale, const Value &v) {
-        if (!stored) return;
-        const kevra::FramePtr f = stored->keystore().get(kevra::Key(sale.id));
-        // Only the frame that holds this very value: a bill stored under another key has none.
-        if (!f || f->deleted || f->offset < 0 || !f->length || !v.payloadIdentity() ||
-            f->value().payloadIdentity() != v.payloadIdentity())
-            return;
-        sale.frameOffset = f->offset;
-        sale.frameLength = quint32(*f->length);
-    };
-    std::vector<Value> values;
+ArchivedFigures::Gathered ArchivedFigures::gather(kevra::Box &archive, const std::optional<std::vector<QDate>> &onlyMonths) {
+    Gathered g;
+    g.onlyMonths = onlyMonths;
     if (onlyMonths) {
-        for (const QDate &m : *onlyMonths) months[firstOf(m)];
-        values = archive.valuesWhere("createdAt", [&](const std::optional<Value> &created) {
+        std::set<QDate> months;
+        for (const QDate &m : *onlyMonths) months.insert(firstOf(m));
+        g.values = archive.valuesWhere("createdAt", [&](const std::optional<Value> &created) {
             // A text with a zone is kept by its UTC month; the exact pick follows.
             const auto m = monthOfText(created);
             return !m || months.count(*m) || months.count(m->addMonths(1)) || months.count(m->addMonths(-1));
         });
     } else {
-        values = archive.values();
+        g.values = archive.values();
     }
+    // Only the frame that holds this very value has a place: a bill stored under another key has
+    // none. The key is the bill's id, read from the stored map without reading the bill.
+    g.places.reserve(g.values.size());
+    for (const Value &v : g.values) {
+        const Value id = v.isMap() ? v.toMap().value(Value("id")) : Value();
+        g.places.push_back(id.isString() ? archive.placeOf(kevra::Key(id.toString()), v) : std::nullopt);
+    }
+    return g;
+}
+
+ArchivedFigures::Formed ArchivedFigures::form(kevra::Box &archive, const std::optional<std::vector<QDate>> &onlyMonths,
+                                              const KnownSales *known) {
+    return form(gather(archive, onlyMonths), known);
+}
+
+ArchivedFigures::Formed ArchivedFigures::form(const Gathered &gathered, const KnownSales *known) {
+    Formed formed;
+    formed.everything = !gathered.onlyMonths;
+    std::map<QDate, std::vector<ArchivedSale>> months;
+    if (gathered.onlyMonths)
+        for (const QDate &m : *gathered.onlyMonths) months[firstOf(m)];
+    const std::vector<Value> &values = gathered.values;
     // Reading a bill is most of the work: the ones not read yet are read on several threads.
     std::vector<std::optional<FiledSale>> filed(values.size());
     std::vector<size_t> unread;
@@ -199,8 +206,11 @@ ArchivedFigures::Formed ArchivedFigures::form(kevra::Box &archive, const std::op
     });
     for (size_t i = 0; i < values.size(); ++i) {
         FiledSale &f = *filed[i];
-        if (onlyMonths && !months.count(f.month)) continue;
-        place(f.sale, values[i]);
+        if (gathered.onlyMonths && !months.count(f.month)) continue;
+        if (const auto &at = gathered.places[i]) {
+            f.sale.frameOffset = at->offset;
+            f.sale.frameLength = at->length;
+        }
         months[f.month].push_back(std::move(f.sale));
     }
     for (auto &[m, sales] : months) formed.months.emplace_back(m, std::move(sales));
@@ -239,62 +249,42 @@ void ArchivedFigures::remove() const {
     if (dir.exists() && !dir.removeRecursively()) throw std::runtime_error("archived figures not deleted");
 }
 
-std::optional<StoredBills> ArchivedFigures::storedBillsOf(const std::vector<ArchivedSale> &sales) const {
-    for (const ArchivedSale &s : sales)
-        if (s.frameOffset < 0 || s.frameLength < 8) return std::nullopt;
-    if (sales.empty()) return StoredBills(std::vector<kevra::FramePtr>{});
-    QFile file(archivePath());
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const qint64 fileSize = file.size();
-    std::vector<size_t> byPlace(sales.size());
-    for (size_t i = 0; i < byPlace.size(); ++i) byPlace[i] = i;
-    std::sort(byPlace.begin(), byPlace.end(), [&](size_t a, size_t b) { return sales[a].frameOffset < sales[b].frameOffset; });
-    const kevra::TypeRegistryImpl &registry = DB::engine();
-    std::vector<kevra::FramePtr> frames(sales.size());
-    // Frames lying near each other are read together, each run of them into one buffer.
-    for (size_t first = 0; first < byPlace.size();) {
-        const qint64 start = sales[byPlace[first]].frameOffset;
-        qint64 end = start + sales[byPlace[first]].frameLength;
-        size_t last = first + 1;
-        for (; last < byPlace.size(); ++last) {
-            const ArchivedSale &s = sales[byPlace[last]];
-            if (s.frameOffset > end + kReadGap) break;
-            end = std::max(end, s.frameOffset + qint64(s.frameLength));
-        }
-        if (end > fileSize || !file.seek(start)) return std::nullopt;
-        auto bytes = std::make_shared<kevra::LoadedBytes>(size_t(end - start));
-        if (file.read(reinterpret_cast<char *>(bytes->data()), end - start) != end - start) return std::nullopt;
-        auto source = std::make_shared<const kevra::FrameSource>(bytes, registry);
-        kevra::BinaryReaderImpl reader(bytes->data(), bytes->size(), registry);
-        for (size_t k = first; k < last; ++k) {
-            const ArchivedSale &s = sales[byPlace[k]];
-            reader.seek(size_t(s.frameOffset - start));
-            kevra::FramePtr frame;
-            try {
-                frame = reader.readEncodedFrame(s.frameOffset, source);
-            } catch (const std::exception &) {
-                return std::nullopt; // intact, but not a value this program wrote
-            }
-            if (!frame || frame->deleted || frame->key != kevra::Key(s.id) || frame->length != qint64(s.frameLength))
-                return std::nullopt;
-            frames[byPlace[k]] = std::move(frame);
-        }
-        first = last;
+QFuture<std::optional<StoredBills>> ArchivedFigures::storedBillsOf(const std::vector<ArchivedSale> &sales) {
+    std::vector<std::pair<kevra::Key, kevra::FramePlace>> places;
+    places.reserve(sales.size());
+    for (const ArchivedSale &s : sales) {
+        if (s.frameOffset < 0 || s.frameLength == 0) return kevra::readyFuture(std::optional<StoredBills>());
+        places.emplace_back(kevra::Key(s.id), kevra::FramePlace{s.frameOffset, s.frameLength});
     }
-    return StoredBills(std::move(frames));
+    if (sales.empty()) return kevra::readyFuture(std::optional<StoredBills>(StoredBills(std::vector<Value>{})));
+    kevra::Completion<std::optional<StoredBills>> done;
+    kevra::whenFinished(DB::engine().readFrames(QString::fromLatin1(SalesArchiver::kArchiveBoxName), std::move(places)),
+                        QCoreApplication::instance(), [done](QFuture<kevra::FramesRead> f) {
+                            std::optional<StoredBills> out;
+                            try {
+                                kevra::FramesRead read = f.result();
+                                if (read.outcome == kevra::FramesRead::Outcome::Read)
+                                    out = StoredBills(std::move(read.values));
+                                else
+                                    qDebug().noquote() << "Archived bills read through the archive box:" << read.detail;
+                            } catch (const std::exception &e) {
+                                qDebug().noquote() << "Archived bills read through the archive box:" << e.what();
+                            }
+                            done.succeed(std::move(out));
+                        });
+    return done.future();
 }
 
 StoredBills::StoredBills(std::vector<Value> values) : values_(std::make_shared<const std::vector<Value>>(std::move(values))) {}
 
-StoredBills::StoredBills(std::vector<kevra::FramePtr> frames)
-    : frames_(std::make_shared<const std::vector<kevra::FramePtr>>(std::move(frames))) {}
+StoredBills::StoredBills(std::shared_ptr<const kevra::DetachedValues> encoded) : encoded_(std::move(encoded)) {}
 
-size_t StoredBills::size() const { return values_ ? values_->size() : frames_ ? frames_->size() : 0; }
+size_t StoredBills::size() const { return values_ ? values_->size() : encoded_ ? encoded_->size() : 0; }
 
 Value StoredBills::value(size_t i) const {
     if (values_) return values_->at(i);
-    if (!frames_) throw std::out_of_range("no stored bill " + std::to_string(i));
-    return frames_->at(i)->decodedCopy();
+    if (!encoded_ || i >= encoded_->size()) throw std::out_of_range("no stored bill " + std::to_string(i));
+    return encoded_->value(i);
 }
 
 } // namespace tillora

@@ -7,9 +7,9 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QFuture>
 #include <QString>
 
-#include "kevra/binary/frame.h"
 #include "kevra/box/box.h"
 #include "kevra/decoded_cache.h"
 
@@ -39,7 +39,7 @@ class StoredBills {
 public:
     StoredBills() = default;
     explicit StoredBills(std::vector<kevra::Value> values);
-    explicit StoredBills(std::vector<kevra::FramePtr> frames);
+    explicit StoredBills(std::shared_ptr<const kevra::DetachedValues> encoded);
 
     size_t size() const;
     // Decodes an encoded frame each time (the caller keeps what it reads); throws when it cannot.
@@ -47,7 +47,7 @@ public:
 
 private:
     std::shared_ptr<const std::vector<kevra::Value>> values_;
-    std::shared_ptr<const std::vector<kevra::FramePtr>> frames_;
+    std::shared_ptr<const kevra::DetachedValues> encoded_;
 };
 
 // One archived bill's figures and the month file that keeps them: the month written in its
@@ -91,10 +91,10 @@ public:
     // isCurrent(); throws when a month file cannot be read.
     std::vector<ArchivedSale> salesOfMonths(const QDate &from, const QDate &to) const;
     // The stored bills of the sales, in the given order, read from their frames in the archive
-    // file without opening the archive box; none when a sale's place is not known or the frame
-    // found there is not an intact frame of that bill (the caller then asks the archive box). Call
-    // only while isCurrent().
-    std::optional<StoredBills> storedBillsOf(const std::vector<ArchivedSale> &sales) const;
+    // file without opening the archive box; none when a sale's place is not known, the frame
+    // found there is not an intact frame of that bill or the archive is held elsewhere (the caller
+    // then asks the archive box). Call only while isCurrent().
+    static QFuture<std::optional<StoredBills>> storedBillsOf(const std::vector<ArchivedSale> &sales);
 
     // Reads one stored bill (throws as BillDB::readBill does) for its figures and month file.
     static FiledSale fileSale(const kevra::Value &stored);
@@ -108,6 +108,15 @@ public:
     };
     static Formed form(kevra::Box &archive, const std::optional<std::vector<QDate>> &onlyMonths,
                        const KnownSales *known = nullptr);
+    // form() in two steps: what it needs of the box, taken on the UI thread, and the forming
+    // itself, which touches no box (a worker may run it; `known` must outlive it).
+    struct Gathered {
+        std::optional<std::vector<QDate>> onlyMonths;
+        std::vector<kevra::Value> values;
+        std::vector<std::optional<kevra::FramePlace>> places;
+    };
+    static Gathered gather(kevra::Box &archive, const std::optional<std::vector<QDate>> &onlyMonths);
+    static Formed form(const Gathered &gathered, const KnownSales *known = nullptr);
     // Writes the formed months and then, last, the stamp of the archive file as it is now (call it
     // once the archive is closed). A month left out of an `everything` set is removed.
     void write(const Formed &formed) const;

@@ -77,11 +77,11 @@ kevra::Box &DB::intents() { return keep(13, intentsBox); }
 kevra::Box &DB::setAsideIntents() { return keep(14, setAsideIntentsBox); }
 
 namespace {
-kevra::KevraImpl *currentEngine = nullptr;
+kevra::Engine *currentEngine = nullptr;
 } // namespace
 
-kevra::KevraImpl &DB::engine() { return currentEngine ? *currentEngine : kevra::Kevra(); }
-void DB::setEngine(kevra::KevraImpl *engine) { currentEngine = engine; }
+kevra::Engine &DB::engine() { return currentEngine ? *currentEngine : kevra::engine(); }
+void DB::setEngine(kevra::Engine *engine) { currentEngine = engine; }
 
 void DB::resetForTesting() {
     OperationLog::resetForTesting();

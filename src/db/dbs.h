@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "kevra/box/box.h"
-#include "kevra/box/kevra_impl.h"
+#include "kevra/engine.h"
 
 namespace tillora {
 
@@ -75,8 +75,8 @@ public:
     static kevra::Box &setAsideIntents();
 
     // The engine the boxes were opened with; boxes opened on demand (the archive) come from it too.
-    static kevra::KevraImpl &engine();
-    static void setEngine(kevra::KevraImpl *engine);
+    static kevra::Engine &engine();
+    static void setEngine(kevra::Engine *engine);
 
     // Forgets the kept handles and the module variables (tests open fresh boxes per case).
     static void resetForTesting();

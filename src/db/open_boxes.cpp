@@ -6,7 +6,7 @@
 
 namespace tillora {
 
-QFuture<void> openAllBoxes(kevra::KevraImpl &engine) {
+QFuture<void> openAllBoxes(kevra::Engine &engine) {
     std::vector<FutureStep> steps;
     const auto &entries = boxSlots();
     for (size_t i = 0; i < entries.size(); ++i)

@@ -57,6 +57,22 @@ ReportsDB::ReportsDB(kevra::Box *archive, const ArchivedFigures *figures)
 
 ReportsDB ReportsDB::current(kevra::Box *archive, const ArchivedFigures *figures) { return ReportsDB(archive, figures); }
 
+ReportsDB ReportsDB::taken(std::shared_ptr<const kevra::DetachedValues> bills, StoreConfigs::WorkingHours hours,
+                           const ArchivedFigures *figures) {
+    ReportsDB r(nullptr, figures);
+    r.taken_ = std::move(bills);
+    r.hours_ = std::move(hours);
+    r.keepWrites_ = true;
+    return r;
+}
+
+void ReportsDB::store(const char *key, const Value &value) {
+    if (keepWrites_)
+        writes_.emplace_back(QString::fromLatin1(key), value);
+    else
+        DB::reports().put(key, value);
+}
+
 QDate ReportsDB::businessDay(const QDateTime &t) {
     if (!hours_) hours_ = StoreConfigs::workingHours();
     return hours_->dayOf(t);
@@ -81,6 +97,15 @@ ReadBills &readBills() {
 
 const std::vector<std::shared_ptr<const BillModel>> &ReportsDB::decodedBills() {
     if (!currentBills_) {
+        if (taken_) {
+            // Taken values are decoded afresh, so a cache of values read before would never hold them.
+            std::vector<std::shared_ptr<const BillModel>> bills(taken_->size());
+            kevra::runShares(kevra::sharesFor(bills.size(), 512), bills.size(), [&](unsigned, size_t begin, size_t end) {
+                for (size_t i = begin; i < end; ++i) bills[i] = std::make_shared<const BillModel>(BillDB::readBill(taken_->value(i)));
+            });
+            currentBills_ = std::move(bills);
+            return *currentBills_;
+        }
         const std::vector<Value> values = DB::bills().values();
         std::vector<std::shared_ptr<const BillModel>> bills(values.size());
         ReadBills &cache = readBills();
@@ -230,9 +255,9 @@ kevra::Map ReportsDB::saveCurrentMonthReport() {
         m.append(Value("today"), Value(today.toDouble()));
         m.append(Value("this_week"), Value(week.toDouble()));
         m.append(Value("this_month"), Value(month.toDouble()));
-        DB::reports().put("todaySales", m.value("today"));
-        DB::reports().put("thisWeekSales", m.value("this_week"));
-        DB::reports().put("thisMonthSales", m.value("this_month"));
+        store("todaySales", m.value("today"));
+        store("thisWeekSales", m.value("this_week"));
+        store("thisMonthSales", m.value("this_month"));
         return m;
     } catch (const std::exception &e) {
         debugFailure("Error in currentMonthReport: ", e);
@@ -250,7 +275,7 @@ double ReportsDB::saveLastMonthSales() {
             if (e.businessDate >= start && e.businessDate < end) sum += exact(e.total);
         for (const Entry &e : archived(start, end)) sum += exact(e.total);
         const double total = sum.toDouble();
-        DB::reports().put("lastMonthSales", Value(total));
+        store("lastMonthSales", Value(total));
         return total;
     } catch (const std::exception &e) {
         debugFailure("Error in lastMonthSales: ", e);
@@ -278,7 +303,7 @@ kevra::Map ReportsDB::saveLast7DaysSales() {
             m.append(Value(QStringLiteral("%1-%2-%3").arg(d.year()).arg(d.month(), 2, 10, QChar('0')).arg(d.day(), 2, 10, QChar('0'))),
                      Value(sums[static_cast<size_t>(i)].toDouble()));
         }
-        DB::reports().put("weeklySalesData", Value(m));
+        store("weeklySalesData", Value(m));
         return m;
     } catch (const std::exception &e) {
         debugFailure("Error in getLast7DaysSales: ", e);
@@ -309,8 +334,8 @@ kevra::Map ReportsDB::saveMonthlyWeeklySales() {
         };
         for (const Entry &e : currentBills()) add(e);
         for (const Entry &e : archived(lastStart)) add(e);
-        DB::reports().put("thisMonthWeeklySales", bucketsValue(thisMonth));
-        DB::reports().put("lastMonthWeeklySales", bucketsValue(lastMonth));
+        store("thisMonthWeeklySales", bucketsValue(thisMonth));
+        store("lastMonthWeeklySales", bucketsValue(lastMonth));
         kevra::Map m;
         m.append(Value("thisMonth"), bucketsValue(thisMonth));
         m.append(Value("lastMonth"), bucketsValue(lastMonth));

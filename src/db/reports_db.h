@@ -29,6 +29,12 @@ public:
     // figures that are current (and no archive box), earlier-month figures come from them;
     // getBillsForDate then finds no archived bills, which only the archive box holds.
     static ReportsDB current(kevra::Box *archive = nullptr, const ArchivedFigures *figures = nullptr);
+    // For a worker: over bills taken from the bills box and the store's hours read beforehand, it
+    // touches no box; what it would write to the reports box is kept for takeWrites().
+    static ReportsDB taken(std::shared_ptr<const kevra::DetachedValues> bills, StoreConfigs::WorkingHours hours,
+                           const ArchivedFigures *figures);
+    // The reports box writes kept so far, in call order (only taken() keeps them).
+    std::vector<std::pair<QString, kevra::Value>> takeWrites() { return std::move(writes_); }
 
     // The bills of the business day of date, newest first.
     ReadResult<std::vector<BillModel>> getBillsForDate(const QDateTime &date);
@@ -73,6 +79,7 @@ private:
     // read once for this object.
     QDate businessDay(const QDateTime &t);
     std::vector<double> cachedBuckets(const char *key) const;
+    void store(const char *key, const kevra::Value &value);
 
     kevra::Box *archive_;
     const ArchivedFigures *figures_;
@@ -80,6 +87,9 @@ private:
     std::optional<std::vector<std::shared_ptr<const BillModel>>> currentBills_;
     std::vector<Entry> currentEntries_;
     bool entriesReady_ = false;
+    std::shared_ptr<const kevra::DetachedValues> taken_; // the bills, when not read from the box
+    bool keepWrites_ = false;
+    std::vector<std::pair<QString, kevra::Value>> writes_;
     // Archived bills with a business date in [archivedFrom_, archivedTo_), read once per range.
     std::optional<QDate> archivedFrom_, archivedTo_;
     std::vector<BillModel> archivedBills_;

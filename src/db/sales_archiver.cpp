@@ -3,9 +3,11 @@
 #include <atomic>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QThreadPool>
 
 #include "db/archived_figures.h"
 #include "db/bill_db.h"
@@ -15,6 +17,8 @@
 #include "utils/clock.h"
 #include "utils/date_text.h"
 #include "utils/decimal.h"
+#include "utils/error_text.h"
+#include "utils/future_flow.h"
 
 namespace tillora {
 
@@ -124,6 +128,7 @@ void debugLeftInPlace(const kevra::Key &key, const QString &why) {
 }
 
 void finishRun(std::shared_ptr<ArchiveRun> run);
+void startRun(std::shared_ptr<ArchiveRun> run);
 
 void failRun(const std::shared_ptr<ArchiveRun> &run, std::exception_ptr error) {
     run->archive.reset();
@@ -195,74 +200,54 @@ void finishRun(std::shared_ptr<ArchiveRun> run) {
     }
     whenFinished(fromBills.future(), context(), [run](QFuture<void> deleted) {
         const std::exception_ptr deleteError = exceptionOf(deleted);
-        auto formed = std::make_shared<std::optional<ArchivedFigures::Formed>>();
+        auto gathered = std::make_shared<std::optional<ArchivedFigures::Gathered>>();
         if (!deleteError) {
             // Only the months this run adds to need forming again when the figures matched the
             // archive before it; otherwise every month is formed from the archive.
             std::optional<std::vector<QDate>> months;
             if (run->figuresMatched) months = std::vector<QDate>(run->months.begin(), run->months.end());
             try {
-                *formed = ArchivedFigures::form(*run->archive, months, &run->known);
+                *gathered = ArchivedFigures::gather(*run->archive, months);
             } catch (const std::exception &e) {
                 qDebug().noquote() << QStringLiteral("Error in archiveOldSales: figures not formed: %1").arg(QString::fromUtf8(e.what()));
             }
         }
         run->archive.reset();
-        run->known = KnownSales();
-        whenFinished(SalesArchiver::releaseArchive(), context(), [run, deleteError, formed](QFuture<void> closed) {
+        auto known = std::make_shared<const KnownSales>(std::exchange(run->known, KnownSales()));
+        whenFinished(SalesArchiver::releaseArchive(), context(), [run, deleteError, gathered, known](QFuture<void> closed) {
             const std::exception_ptr closeError = exceptionOf(closed);
             if (deleteError || closeError) {
                 run->done.fail(deleteError ? deleteError : closeError);
                 return;
             }
-            // The stamp is of the closed file. Figures that fail leave no stamp, so readers go to
-            // the archive itself.
-            if (*formed) {
+            if (!*gathered) {
+                run->writeMonth();
+                return;
+            }
+            // Formed and written on a worker: a month of a hundred thousand bills takes longer than
+            // a frame. The stamp is of the closed file. Figures that fail leave no stamp, so readers
+            // go to the archive itself.
+            QFuture<void> written = runOnWorker(*QThreadPool::globalInstance(), [gathered, known, figures = ArchivedFigures::current()] {
                 try {
-                    ArchivedFigures::current().write(**formed);
+                    figures.write(ArchivedFigures::form(**gathered, known.get()));
                 } catch (const std::exception &e) {
                     qDebug().noquote() << QStringLiteral("Error in archiveOldSales: figures not written: %1").arg(QString::fromUtf8(e.what()));
                 }
-            }
-            run->writeMonth();
+            });
+            whenFinished(written, context(), [run](QFuture<void>) { run->writeMonth(); });
         });
     });
 }
 
-// Scans the shared archive box once and releases it, also when the scan fails.
-template <typename T>
-QFuture<T> scanArchive(std::function<T(kevra::Box &)> scan) {
-    kevra::Completion<T> done;
-    whenFinished(SalesArchiver::acquireArchive(), context(), [done, scan](QFuture<kevra::BoxPtr> opened) {
-        kevra::BoxPtr box;
-        try {
-            box = opened.result();
-        } catch (...) {
-            done.fail(std::current_exception()); // nothing acquired, nothing to release
-            return;
-        }
-        auto result = std::make_shared<std::optional<T>>();
-        std::exception_ptr scanError;
-        try {
-            *result = scan(*box);
-        } catch (...) {
-            scanError = std::current_exception();
-        }
-        whenFinished(SalesArchiver::releaseArchive(), context(), [done, result, scanError](QFuture<void> closed) {
-            const std::exception_ptr closeError = exceptionOf(closed);
-            if (scanError || closeError) {
-                done.fail(scanError ? scanError : closeError);
-                return;
-            }
-            done.succeed(std::move(**result));
-        });
-    });
-    return done.future();
+template <typename T> QFuture<T> scanArchive(std::function<T(kevra::Box &)> scan) {
+    return SalesArchiver::withArchive<T>([scan = std::move(scan)](kevra::Box *box) { return scan(*box); });
 }
 
 } // namespace
 
 int SalesArchiver::archiveUsers() { return archiveUse().users; }
+
+int SalesArchiver::archiveOpenings() { return archiveUse().generation; }
 
 QFuture<kevra::BoxPtr> SalesArchiver::acquireArchive() {
     ArchiveUse &use = archiveUse();
@@ -315,6 +300,48 @@ QFuture<void> SalesArchiver::releaseArchive() {
     return closed.future();
 }
 
+QFuture<void> SalesArchiver::useArchive(std::function<void(kevra::Box *)> read, ArchiveNeed need) {
+    kevra::Completion<void> done;
+    QFuture<kevra::BoxPtr> opening;
+    try {
+        opening = acquireArchive();
+    } catch (...) {
+        opening = kevra::failedFuture<kevra::BoxPtr>(std::current_exception());
+    }
+    whenFinished(opening, context(), [done, read = std::move(read), need](QFuture<kevra::BoxPtr> opened) {
+        kevra::BoxPtr box;
+        if (const std::exception_ptr error = exceptionOf(opened)) {
+            if (need == ArchiveNeed::Required) {
+                done.fail(error); // nothing acquired, nothing to release
+                return;
+            }
+            qDebug().noquote() << "Archive not opened:" << errorText(error);
+        } else {
+            box = opened.result();
+        }
+        std::exception_ptr readError;
+        try {
+            read(box.get());
+        } catch (...) {
+            readError = std::current_exception();
+        }
+        if (!box) {
+            done.settle(readError);
+            return;
+        }
+        box.reset();
+        whenFinished(releaseArchive(), context(), [done, readError, need](QFuture<void> closed) {
+            std::exception_ptr closeError = exceptionOf(closed);
+            if (closeError && need == ArchiveNeed::Optional) {
+                qDebug().noquote() << "Archive not closed:" << errorText(closeError);
+                closeError = nullptr;
+            }
+            done.settle(readError ? readError : closeError);
+        });
+    });
+    return done.future();
+}
+
 bool SalesArchiver::runIsDue() {
     const Value last = DB::main().get("lastArchivedMonth");
     return !last.isString() || last.toString() != monthKey(Clock::now().date());
@@ -340,16 +367,51 @@ QFuture<void> SalesArchiver::archiveOldSales(std::function<void(const ArchivePro
                 done.fail(std::current_exception());
             }
         };
-        // Which bills are older needs only their creation texts, looked at on several threads.
-        run->keys = DB::bills().keys();
-        run->values = DB::bills().values();
-        run->isOlder.assign(run->values.size(), 0);
-        kevra::runShares(kevra::sharesFor(run->values.size(), 2048), run->values.size(), [&](unsigned, size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i) {
-                const std::optional<bool> older = run->older(createdEntry(run->values[i]));
-                run->isOlder[i] = older ? *older : -1;
-            }
+        run->onProgress = std::move(onProgress);
+        // A first start of a month may look at a hundred thousand bills: they are read, and their
+        // creation texts looked at, on workers from a copy of the box taken now.
+        struct Scan {
+            std::vector<kevra::Key> keys;
+            std::vector<Value> values;
+            std::vector<signed char> isOlder;
+        };
+        QFuture<Scan> scanned = runOnWorker(*QThreadPool::globalInstance(), [taken = DB::bills().detachedValues(), older = run->older] {
+            Scan s;
+            s.keys.reserve(taken->size());
+            for (size_t i = 0; i < taken->size(); ++i) s.keys.push_back(taken->key(i));
+            s.values.resize(taken->size());
+            s.isOlder.assign(taken->size(), 0);
+            kevra::runShares(kevra::sharesFor(s.values.size(), 2048), s.values.size(), [&](unsigned, size_t begin, size_t end) {
+                for (size_t i = begin; i < end; ++i) {
+                    s.values[i] = taken->value(i);
+                    const std::optional<bool> isOlder = older(createdEntry(s.values[i]));
+                    s.isOlder[i] = isOlder ? *isOlder : -1;
+                }
+            });
+            return s;
         });
+        whenFinished(scanned, context(), [run](QFuture<Scan> f) {
+            try {
+                Scan s = f.result();
+                run->keys = std::move(s.keys);
+                run->values = std::move(s.values);
+                run->isOlder = std::move(s.isOlder);
+            } catch (...) {
+                run->done.fail(std::current_exception());
+                return;
+            }
+            startRun(run);
+        });
+    } catch (...) {
+        done.fail(std::current_exception());
+    }
+    return result;
+}
+
+namespace {
+
+void startRun(std::shared_ptr<ArchiveRun> run) {
+    try {
         run->total = size_t(std::count(run->isOlder.begin(), run->isOlder.end(), 1));
         if (run->total == 0) {
             // Nothing to move and nothing to open; bills whose time does not read are named all the same.
@@ -362,13 +424,12 @@ QFuture<void> SalesArchiver::archiveOldSales(std::function<void(const ArchivePro
                 }
             }
             run->writeMonth();
-            return result;
+            return;
         }
         run->figuresMatched = ArchivedFigures::current().isCurrent();
-        run->onProgress = std::move(onProgress);
         run->month = monthOf(run->values[size_t(std::find(run->isOlder.begin(), run->isOlder.end(), 1) - run->isOlder.begin())]);
         run->report();
-        whenFinished(acquireArchive(), context(), [run](QFuture<kevra::BoxPtr> opened) {
+        whenFinished(SalesArchiver::acquireArchive(), context(), [run](QFuture<kevra::BoxPtr> opened) {
             try {
                 run->archive = opened.result();
             } catch (...) {
@@ -378,10 +439,11 @@ QFuture<void> SalesArchiver::archiveOldSales(std::function<void(const ArchivePro
             moveShare(run);
         });
     } catch (...) {
-        done.fail(std::current_exception());
+        run->done.fail(std::current_exception());
     }
-    return result;
 }
+
+} // namespace
 
 QFuture<double> SalesArchiver::getOlderSalesForDate(const QDateTime &date) {
     const QDateTime start = date.toLocalTime().date().startOfDay();
@@ -433,16 +495,24 @@ QFuture<StoredBills> SalesArchiver::getOlderSalesStoredForMonth(const QDateTime 
             std::vector<ArchivedSale> newest;
             newest.reserve(inMonth.size());
             for (auto &[ms, sale] : inMonth) newest.push_back(std::move(sale));
-            if (std::optional<StoredBills> read = figures.storedBillsOf(newest)) return kevra::readyFuture(std::move(*read));
-            return scanArchive<StoredBills>([newest = std::move(newest)](kevra::Box &archive) {
-                std::vector<Value> out;
-                out.reserve(newest.size());
-                for (const ArchivedSale &sale : newest) {
-                    Value v = archive.get(kevra::Key(sale.id));
-                    if (!v.isNull()) out.push_back(std::move(v));
-                }
-                return StoredBills(std::move(out));
-            });
+            kevra::Completion<StoredBills> done;
+            whenFinished(ArchivedFigures::storedBillsOf(newest), context(),
+                         [done, newest](QFuture<std::optional<StoredBills>> read) {
+                             if (const std::optional<StoredBills> &frames = read.result()) {
+                                 done.succeed(*frames);
+                                 return;
+                             }
+                             done.follow(scanArchive<StoredBills>([newest](kevra::Box &archive) {
+                                 std::vector<Value> out;
+                                 out.reserve(newest.size());
+                                 for (const ArchivedSale &sale : newest) {
+                                     Value v = archive.get(kevra::Key(sale.id));
+                                     if (!v.isNull()) out.push_back(std::move(v));
+                                 }
+                                 return StoredBills(std::move(out));
+                             }));
+                         });
+            return done.future();
         } catch (const std::exception &e) {
             qDebug().noquote() << QStringLiteral("Archived figures unreadable, scanning the archive: %1").arg(QString::fromUtf8(e.what()));
         }

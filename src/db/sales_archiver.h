@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include <QDateTime>
@@ -51,6 +53,24 @@ public:
     static QFuture<kevra::BoxPtr> acquireArchive();
     static QFuture<void> releaseArchive();
     static int archiveUsers();
+    // How many times the archive box has been opened by acquireArchive in this run.
+    static int archiveOpenings();
+
+    // Whether a read can do without the archive.
+    enum class ArchiveNeed {
+        Required, // a failed opening fails the read, and so does a failed close
+        Optional, // a failed opening runs the read without the box (null); a failed close is logged
+    };
+    // Borrows the archive box, runs read over it on the UI thread and gives it back. The future
+    // finishes once the box is given back, with read's value or the first failure of opening,
+    // reading or giving back.
+    template <typename T>
+    static QFuture<T> withArchive(std::function<T(kevra::Box *)> read, ArchiveNeed need = ArchiveNeed::Required) {
+        auto value = std::make_shared<std::optional<T>>();
+        return useArchive([value, read = std::move(read)](kevra::Box *box) { *value = read(box); }, need)
+            .then(QtFuture::Launch::Sync, [value] { return std::move(**value); });
+    }
+    static QFuture<void> useArchive(std::function<void(kevra::Box *)> read, ArchiveNeed need = ArchiveNeed::Required);
 };
 
 } // namespace tillora

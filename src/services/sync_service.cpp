@@ -99,17 +99,21 @@ QFuture<BackOfficeReply> SyncService::postReport() const {
     }
 
     // The business day began last month: its bills may have moved to the archive at start-up.
+    // Figures that cannot be gathered, the archive's among them, are not sent.
     kevra::Completion<BackOfficeReply> done;
     auto finishWith = [done](const BackOfficeReply &reply) { done.succeed(reply); };
-    SalesArchiver::acquireArchive()
+    SalesArchiver::withArchive<std::optional<FormFields>>(
+        [now](kevra::Box *archive) -> std::optional<FormFields> {
+            if (!archive) return std::nullopt;
+            try {
+                return salesReportFields(now, archive);
+            } catch (const std::exception &) {
+                return std::nullopt;
+            }
+        },
+        SalesArchiver::ArchiveNeed::Optional)
         .then(QCoreApplication::instance(),
-              [now, postFields, finishWith](kevra::BoxPtr archive) {
-                  std::optional<FormFields> fields;
-                  try {
-                      fields = salesReportFields(now, archive.get());
-                  } catch (const std::exception &) {
-                  }
-                  SalesArchiver::releaseArchive().onFailed([] { qDebug() << "Could not close the archive box"; });
+              [postFields, finishWith](const std::optional<FormFields> &fields) {
                   if (!fields) return finishWith({});
                   postFields(fields).then(QCoreApplication::instance(), finishWith);
               })

@@ -318,3 +318,25 @@ TEST_F(ArchiveTest, EarlyHoursOfTheFirstCountTheDayJustArchived) {
     EXPECT_EQ(reports.getBillsForDate(at(2025, 2, 28)).valueOrThrow().size(), 2u);
     wait(SalesArchiver::releaseArchive());
 }
+
+TEST_F(ArchiveTest, ABorrowedArchiveIsGivenBackWhateverTheReadDoesAndAnOptionalOneMayBeMissing) {
+    putArchived({billAt(at(2025, 2, 5), 3.0)});
+    using Need = SalesArchiver::ArchiveNeed;
+    const auto length = [](kevra::Box *box) { return box ? int(box->length()) : -1; };
+    EXPECT_EQ(wait(SalesArchiver::withArchive<int>(length)), 1);
+    EXPECT_EQ(SalesArchiver::archiveUsers(), 0);
+    EXPECT_ANY_THROW(wait(SalesArchiver::withArchive<int>([](kevra::Box *) -> int { throw std::runtime_error("unreadable"); })));
+    EXPECT_EQ(SalesArchiver::archiveUsers(), 0);
+    EXPECT_FALSE(engine.isBoxOpen(SalesArchiver::kArchiveBoxName));
+
+    // Held by another process (an engine with a lock of its own): the archive cannot be opened.
+    kevra::KevraImpl elsewhere;
+    elsewhere.init(dir.path());
+    kevra::BoxPtr held = wait(elsewhere.openBox(SalesArchiver::kArchiveBoxName));
+    bool ran = false;
+    EXPECT_ANY_THROW(wait(SalesArchiver::withArchive<int>([&](kevra::Box *box) { ran = true; return length(box); })));
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(wait(SalesArchiver::withArchive<int>(length, Need::Optional)), -1);
+    EXPECT_EQ(SalesArchiver::archiveUsers(), 0);
+    wait(held->close());
+}

@@ -55,16 +55,17 @@ protected:
         settle();
     }
     // A month's archived bills as the Sales tab lists them, and whether they came without the
-    // archive box: a read that needs the box acquires it at once.
+    // archive box being opened.
     struct Listed {
         std::vector<Value> values;
         bool withoutArchive = false;
     };
     Listed listMonth(const QDateTime &month) {
+        const int openings = SalesArchiver::archiveOpenings();
         QFuture<StoredBills> stored = SalesArchiver::getOlderSalesStoredForMonth(month);
         Listed out;
-        out.withoutArchive = stored.isFinished() && SalesArchiver::archiveUsers() == 0;
         const StoredBills bills = wait(stored);
+        out.withoutArchive = SalesArchiver::archiveOpenings() == openings;
         for (size_t i = 0; i < bills.size(); ++i) out.values.push_back(bills.value(i));
         settle();
         return out;

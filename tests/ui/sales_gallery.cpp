@@ -58,6 +58,7 @@ TEST_F(SalesGallery, DISABLED_Grab) {
     seed();
     auto *sales = new SalesIndex;
     navigator->replaceAll(sales);
+    for (int i = 0; i < 300 && sales->isLoading(); ++i) QTest::qWait(10);
     shot("sales_tab");
     QTest::mouseClick(sales->table()->viewport(), Qt::LeftButton, {}, *sales->detailsPoint(1));
     shot("sale_detail");

@@ -45,6 +45,7 @@ protected:
         auto *page = new SalesIndex;
         navigator->replaceAll(page);
         settle();
+        loaded(page); // this month's bills are read on a worker too
         return page;
     }
     // Waits until the page has its bills (an archived month answers later).

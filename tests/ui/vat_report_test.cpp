@@ -54,7 +54,13 @@ protected:
         auto *page = new VatReportIndex;
         navigator->replaceAll(page);
         settle();
+        loaded(page);
         return page;
+    }
+    // The report is summed on a worker.
+    static void loaded(VatReportIndex *page) {
+        (void)QTest::qWaitFor([&] { return !page->isLoading(); }, 3000);
+        settle();
     }
     static QString cell(VatReportIndex *page, const QString &row, int column) {
         auto *label = page->findChild<QLabel *>(QStringLiteral("%1_%2").arg(row).arg(column));
@@ -138,6 +144,7 @@ TEST_F(VatReportTest, AMonthPickedInTheYearPickerIsReadFromTheArchive) {
     picker.reply = QDate(2025, 2, 9);
     click(page->monthChip());
     for (int i = 0; i < 50 && page->findChild<QLabel *>("reportCaption")->text().endsWith("MARCH 2025"); ++i) settle();
+    loaded(page);
     EXPECT_EQ(page->findChild<QLabel *>("monthChipText")->text(), "February 2025");
     EXPECT_EQ(page->findChild<QLabel *>("reportCaption")->text(), "VAT PAYABLE REPORT FOR THE MONTH OF FEBRUARY 2025");
     EXPECT_EQ(row(page, "salesRow").mid(1), (QStringList{"20.00", "1.00", "21.00"}));

@@ -17,6 +17,13 @@ namespace kevra {
 
 class BoxListenable;
 
+// Where the frame of one stored value lies in its box file.
+struct FramePlace {
+    int64_t offset = -1;
+    uint32_t length = 0;
+    friend bool operator==(const FramePlace &, const FramePlace &) = default;
+};
+
 // The values of a box as they were when taken, to be decoded on any thread without the box keeping
 // them decoded: a whole-box read whose results are kept elsewhere costs its memory once.
 class DetachedValues {
@@ -57,6 +64,9 @@ public:
     // whose values are kept decoded elsewhere, so their memory is not paid twice. Keeps the copy
     // when the file cannot serve them (replaced since, not openable).
     virtual void releaseLoadedBytes() {}
+    // Where the frame holding this very value (not an equal one) under key lies in the file; none
+    // when the key holds another value, or its frame is not written yet.
+    virtual std::optional<FramePlace> placeOf(const Key &key, const Value &value) const;
     // Works on a closed box too: the entries as they were when it closed.
     virtual Map toMap() const = 0;
 

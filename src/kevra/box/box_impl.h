@@ -34,6 +34,7 @@ public:
     std::vector<Value> valuesWhere(std::string_view field,
                                    const std::function<bool(const std::optional<Value> &)> &keep) const override;
     Map toMap() const override;
+    std::optional<FramePlace> placeOf(const Key &key, const Value &value) const override;
     void releaseLoadedBytes() override;
 
     QFuture<void> put(const Key &key, const Value &value) override;

@@ -1,6 +1,7 @@
 #include "kevra/box/kevra_impl.h"
 
 #include "kevra/box/box_impl.h"
+#include "kevra/box/kevra_x.h"
 #include "kevra/error.h"
 #include "kevra/future.h"
 
@@ -14,6 +15,8 @@ void KevraImpl::init(const QString &path) {
     homePath_ = path;
     manager_ = BackendManager::select(files_);
 }
+
+QFuture<void> KevraImpl::initInDocuments() { return KevraX::initInDocuments(*this); }
 
 void KevraImpl::setFileSystem(std::shared_ptr<FileSystem> files) {
     files_ = std::move(files);
@@ -84,6 +87,8 @@ void KevraImpl::startOpening(const QString &n) {
         for (auto &waiter : waiters) waiter.fail(error);
     }
 }
+
+Engine &engine() { return Kevra(); }
 
 KevraImpl &Kevra() {
     static KevraImpl *instance = new KevraImpl(); // lives for the whole process

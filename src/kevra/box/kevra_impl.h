@@ -11,6 +11,7 @@
 #include "kevra/backend/storage_backend_vm.h"
 #include "kevra/binary/type_registry.h"
 #include "kevra/box/box.h"
+#include "kevra/engine.h"
 #include "kevra/future.h"
 
 namespace kevra {
@@ -18,22 +19,25 @@ namespace kevra {
 class BoxBaseImpl;
 
 // The engine: the home path of the box files, the adapter registry and the open boxes.
-class KevraImpl : public TypeRegistryImpl {
+class KevraImpl : public TypeRegistryImpl, public Engine {
 public:
     KevraImpl();
     ~KevraImpl() override;
 
     // Sets the folder of boxes opened from now on; touches no file.
-    void init(const QString &path);
-    std::optional<QString> homePath() const { return homePath_; }
+    void init(const QString &path) override;
+    QFuture<void> initInDocuments() override;
+    std::optional<QString> homePath() const override { return homePath_; }
     // The file operations of boxes opened from now on (tests put failures in them).
     void setFileSystem(std::shared_ptr<FileSystem> files);
 
     // Opens a box by name (any letter case); openings of one name at the same time share one load.
-    QFuture<BoxPtr> openBox(const QString &name);
+    QFuture<BoxPtr> openBox(const QString &name) override;
     // An open box; throws KevraError when it is not open.
-    BoxPtr box(const QString &name) const;
-    bool isBoxOpen(const QString &name) const;
+    BoxPtr box(const QString &name) const override;
+    bool isBoxOpen(const QString &name) const override;
+    // See Engine::readFrames (box/frame_reads.cpp).
+    QFuture<FramesRead> readFrames(const QString &name, std::vector<std::pair<Key, FramePlace>> places) override;
     void unregisterBox(const QString &name);
     // Expires when the engine is destroyed; work queued for later checks it first.
     std::weak_ptr<const bool> aliveToken() const { return alive_; }

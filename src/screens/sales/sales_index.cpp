@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QHBoxLayout>
+#include <QThreadPool>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include "db/bill_db.h"
 #include "db/dbs.h"
 #include "db/sales_archiver.h"
+#include "kevra/parallel.h"
 #include "screens/sales/bill_data_source.h"
 #include "screens/sales/bill_table_delegate.h"
 #include "screens/sales/sale_detail.h"
@@ -30,7 +32,7 @@
 #include "utils/date_text.h"
 #include "utils/error_text.h"
 #include "utils/future_failure.h"
-#include "utils/read_result.h"
+#include "utils/future_flow.h"
 
 namespace tillora {
 
@@ -183,11 +185,25 @@ void SalesIndex::loadBills() {
     setLoading(true);
     if (sameMonth(selectedMonth_.date(), Clock::now().date())) {
         // The bills box is not filtered: a last-month bill still there belongs to this list too.
-        ReadResult<BillDataSource> read = readOrError([] {
+        // A busy month is a hundred thousand bills: they are read and sorted on a worker from a
+        // copy of the box taken now.
+        std::shared_ptr<const kevra::DetachedValues> taken;
+        try {
+            taken = DB::bills().detachedValues();
+        } catch (...) {
+            showFailure(errorText(std::current_exception()));
+            return;
+        }
+        whenDone(this, runOnWorker(*QThreadPool::globalInstance(), [taken] {
             // Every bill of the box, newest first; a row is read in full when it is first shown.
-            std::vector<Value> values = DB::bills().values();
+            std::vector<Value> values(taken->size());
             std::vector<qint64> at(values.size());
-            for (size_t i = 0; i < values.size(); ++i) at[i] = BillDB::createdAtMsOf(values[i]);
+            kevra::runShares(kevra::sharesFor(values.size(), 1024), values.size(), [&](unsigned, size_t begin, size_t end) {
+                for (size_t i = begin; i < end; ++i) {
+                    values[i] = taken->value(i);
+                    at[i] = BillDB::createdAtMsOf(values[i]);
+                }
+            });
             std::vector<size_t> order(values.size());
             for (size_t i = 0; i < order.size(); ++i) order[i] = i;
             std::stable_sort(order.begin(), order.end(), [&at](size_t a, size_t b) { return at[a] > at[b]; });
@@ -197,11 +213,11 @@ void SalesIndex::loadBills() {
             BillDataSource source = BillDataSource::ofStored(std::move(sorted));
             source.decodeRows(0, BillPageModel::kRowsPerPage);
             return source;
+        }), [this, generation](QFuture<BillDataSource> done) {
+            if (generation != generation_) return;
+            if (const auto error = failureOf(done)) return showFailure(*error);
+            showSource(done.result());
         });
-        if (read.ok())
-            showSource(std::move(*read.value));
-        else
-            showFailure(read.error);
         return;
     }
     whenDone(this, attempt([month = selectedMonth_] { return SalesArchiver::getOlderSalesStoredForMonth(month); }),
