@@ -34,6 +34,7 @@
 #include "kevra/binary/binary_reader.h"
 #include "kevra/binary/binary_writer.h"
 #include "kevra/binary/crc32.h"
+#include "kevra/binary/key_strings.h"
 #include "kevra/kevra.h"
 
 #ifndef KEVRA_BENCH_BUILD_TYPE
@@ -283,16 +284,18 @@ private:
 int64_t sqliteSize(const QString &path) { return fileSize(path) + fileSize(path + "-wal"); }
 
 // A stored value decoded into kevra's values, as kevra's get decodes it: the blob is SQLite's only
-// during its step, so the decoder works on it there.
-Value decodeBlob(const kevra::TypeRegistryImpl &registry, const uint8_t *v, size_t len) {
-    kevra::BinaryReaderImpl r(v, len, registry);
+// during its step, so the decoder works on it there. One table of map layouts serves a whole
+// workload, as kevra's own decoding keeps one.
+Value decodeBlob(const kevra::TypeRegistryImpl &registry, kevra::KeyStrings &layouts, const uint8_t *v, size_t len) {
+    kevra::BinaryReaderImpl r(v, len, registry, &layouts);
     return r.read();
 }
 
 // SQLite reading every row and keeping every value, as values() hands them out.
 void sqliteReadAll(Sqlite &db, const kevra::TypeRegistryImpl &registry, std::vector<Value> &kept, size_t n) {
     kept.reserve(n);
-    db.scan([&](const unsigned char *, const uint8_t *v, size_t len) { kept.push_back(decodeBlob(registry, v, len)); });
+    kevra::KeyStrings layouts;
+    db.scan([&](const unsigned char *, const uint8_t *v, size_t len) { kept.push_back(decodeBlob(registry, layouts, v, len)); });
 }
 
 // Puts of N bills, one transaction each, into a fresh SQLite file; the WAL is then checkpointed
@@ -683,16 +686,19 @@ int main(int argc, char **argv) {
         };
         auto sqliteGets = [&](bool warm, int64_t cache) {
             if (!withSqlite) return -1.0;
+            std::unique_ptr<kevra::KeyStrings> layouts;
             const double t = measure(
                 runs,
                 [&](int) {
                     db = std::make_unique<Sqlite>(sqlitePath, cache);
-                    if (warm) db->scan([&](const unsigned char *, const uint8_t *v, size_t len) { decodeBlob(registry, v, len); });
+                    layouts = std::make_unique<kevra::KeyStrings>();
+                    if (warm)
+                        db->scan([&](const unsigned char *, const uint8_t *v, size_t len) { decodeBlob(registry, *layouts, v, len); });
                 },
                 [&](int) {
                     found = 0;
                     for (size_t i : order)
-                        db->get(bills.ids[i], [&](const uint8_t *v, size_t len) { found += decodeBlob(registry, v, len).isMap(); });
+                        db->get(bills.ids[i], [&](const uint8_t *v, size_t len) { found += decodeBlob(registry, *layouts, v, len).isMap(); });
                 });
             if (found != n) fail("sqlite get missed keys");
             return t;
@@ -846,7 +852,8 @@ int main(int argc, char **argv) {
         std::printf("open + read every value: kevra = openBox on a fresh engine, then values(); SQLite = open, then\n"
                     "  SELECT k, v FROM t with every value decoded; both keep all N values in a vector.\n");
         std::printf("cold get: kevra = box->get(key) on a box just opened; SQLite = prepared SELECT v FROM t WHERE k=?\n"
-                    "  plus decode on a fresh connection. warm get: the same after every value (row) was read once.\n");
+                    "  plus decode on a fresh connection. warm get: the same after every value (row) was read once.\n"
+                    "SQLite's decoding shares one table of map layouts per workload, as kevra's does.\n");
         std::printf("read the file + CRC: one read of the whole file, every frame's length and CRC checked; its ratio\n"
                     "  is how many times that floor kevra's open + read every value takes.\n");
         std::printf("cache = file + mmap: PRAGMA cache_size and mmap_size of the SQLite file's size (%.1f MB).\n", bigCache / 1e6);

@@ -56,6 +56,7 @@ public:
 
 protected:
     using Done = std::function<void(std::exception_ptr)>;
+    void releaseBytesOnceDecoded() const;
     QFuture<void> writeFrames(std::vector<FramePtr> frames);
     void performCompactionIfNeeded(Done done);
     void compactThen(Done done);
