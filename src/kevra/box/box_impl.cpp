@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include "kevra/binary/key_strings.h"
 #include "kevra/binary/loaded_bytes.h"
 #include "kevra/box/box_listenable.h"
@@ -106,6 +109,10 @@ std::vector<Value> BoxBaseImpl::values() const {
 // from the decoded values, compaction copies from the file. Only while no write is pending, as a
 // cancelled write brings back the frame it replaced, which may never have been decoded.
 void BoxBaseImpl::releaseBytesOnceDecoded() const {
+    // Only on the box's thread (the application's): decodings on other threads hold pins of the
+    // bytes, which a release leaves alone.
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) return;
     if (keystore_.pendingTransactions() != 0) return;
     for (auto it = keystore_.frames().begin(); it != keystore_.frames().end(); ++it)
         if (!it.frame()->isDecoded()) return;
