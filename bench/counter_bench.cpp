@@ -40,6 +40,7 @@
 #include "kevra/future.h"
 #include "models/product.h"
 #include "screens/billing/billing.h"
+#include "utils/clock.h"
 
 using namespace tillora;
 using Clock_ = std::chrono::steady_clock;
@@ -138,6 +139,8 @@ int writeCatalogue(const QString &folder) {
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // As the application does at its start: local-time conversions then skip re-reading the zone.
+    cacheLocalTimeZone();
     if (argc == 3 && QByteArray(argv[1]) == "--write") return writeCatalogue(QString::fromLocal8Bit(argv[2]));
     QTemporaryDir dir;
     if (QProcess::execute(QCoreApplication::applicationFilePath(), {QStringLiteral("--write"), dir.path()}) != 0) {

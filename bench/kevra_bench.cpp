@@ -3,8 +3,11 @@
 //   kevra_bench [N] [--runs R] [--only kevra]
 //
 // N defaults to 100,000 bills and R to 3 (the median is reported). "--only kevra" skips SQLite,
-// for profiling kevra under callgrind with a small N.
+// for profiling kevra with a small N. Every read starts from a freshly opened box or a fresh SQLite
+// connection; "cold" gets come right after opening, "warm" ones after every value was read once.
+// Memory is measured in child processes. Pin the cores (taskset) for figures to compare.
 
+#include <sched.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -29,6 +33,8 @@
 
 #include "kevra/binary/binary_reader.h"
 #include "kevra/binary/binary_writer.h"
+#include "kevra/binary/crc32.h"
+#include "kevra/binary/key_strings.h"
 #include "kevra/kevra.h"
 
 #ifndef KEVRA_BENCH_BUILD_TYPE
@@ -121,6 +127,24 @@ Value makeBill(const std::string &id, int64_t number, uint64_t millis, std::mt19
     return Value(bill);
 }
 
+struct Bill {
+    std::string id;
+    Value value;
+};
+
+// The bills of makeBills(n, 1), one at a time.
+template <typename F> void eachBill(size_t n, F &&f) {
+    std::mt19937_64 rng(1);
+    uint64_t millis = 1'700'000'000'000ull;
+    for (size_t i = 0; i < n; ++i) {
+        millis += 1 + rng() % 120'000;
+        Bill b;
+        b.id = ulid(millis, rng);
+        b.value = makeBill(b.id, static_cast<int64_t>(i + 1), millis, rng);
+        f(b);
+    }
+}
+
 // With ids, the bills get those ids (second versions of the same bills).
 Bills makeBills(size_t n, uint64_t seed, const std::vector<std::string> *ids = nullptr) {
     std::mt19937_64 rng(seed);
@@ -175,14 +199,19 @@ void copyFolder(const QString &from, const QString &to) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// SQLite with the same durability as kevra: WAL, no syncs, one transaction per put.
+// SQLite with the same durability as kevra: WAL, no syncs, one transaction per put. With cacheBytes,
+// a page cache of that size and the file mapped into memory, as kevra holds its whole file.
 
 class Sqlite {
 public:
-    explicit Sqlite(const QString &path) {
+    explicit Sqlite(const QString &path, int64_t cacheBytes = 0) {
         if (sqlite3_open(path.toUtf8().constData(), &db_) != SQLITE_OK) fail("sqlite open");
         exec("PRAGMA journal_mode=WAL");
         exec("PRAGMA synchronous=OFF");
+        if (cacheBytes > 0) {
+            exec(("PRAGMA cache_size=-" + std::to_string(cacheBytes / 1024 + 1)).c_str());
+            exec(("PRAGMA mmap_size=" + std::to_string(cacheBytes)).c_str());
+        }
         exec("CREATE TABLE IF NOT EXISTS t (k TEXT PRIMARY KEY, v BLOB)");
         begin_ = prepare("BEGIN");
         commit_ = prepare("COMMIT");
@@ -254,8 +283,37 @@ private:
 // SQLite's file and its WAL, as it lies on disk.
 int64_t sqliteSize(const QString &path) { return fileSize(path) + fileSize(path + "-wal"); }
 
+// A stored value decoded into kevra's values, as kevra's get decodes it: the blob is SQLite's only
+// during its step, so the decoder works on it there. One table of map layouts serves a whole
+// workload, as kevra's own decoding keeps one.
+Value decodeBlob(const kevra::TypeRegistryImpl &registry, kevra::KeyStrings &layouts, const uint8_t *v, size_t len) {
+    kevra::BinaryReaderImpl r(v, len, registry, &layouts);
+    return r.read();
+}
+
+// SQLite reading every row and keeping every value, as values() hands them out.
+void sqliteReadAll(Sqlite &db, const kevra::TypeRegistryImpl &registry, std::vector<Value> &kept, size_t n) {
+    kept.reserve(n);
+    kevra::KeyStrings layouts;
+    db.scan([&](const unsigned char *, const uint8_t *v, size_t len) { kept.push_back(decodeBlob(registry, layouts, v, len)); });
+}
+
+// Puts of N bills, one transaction each, into a fresh SQLite file; the WAL is then checkpointed
+// so that every row is in the file a later reader maps.
+void sqlitePutAll(const QString &path, const kevra::TypeRegistryImpl &registry, const Bills &bills) {
+    Sqlite db(path);
+    kevra::BinaryWriterImpl w(registry);
+    for (size_t i = 0; i < bills.ids.size(); ++i) {
+        w.clear();
+        w.write(bills.values[i]);
+        db.begin();
+        db.put(bills.ids[i], w.data(), w.size());
+        db.commit();
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
-// Peak memory of a load, in a process of its own so nothing of this one is counted.
+// Memory, in a process of its own so nothing of this one is counted.
 
 struct MemStatus {
     int64_t rssKb = -1, hwmKb = -1;
@@ -275,69 +333,107 @@ MemStatus readMemStatus() {
     return m;
 }
 
-// The child: opens the box and writes "rssBefore hwmBefore rssAfter hwmAfter entries" to fd.
-int rssChild(int argc, char **argv) {
+// The child: `--mem-child WHAT PATH FD [ARG]` does WHAT and writes "rssBefore rssAfter hwmAfter"
+// to FD. WHAT is one of
+//   kevra-open     open the box in folder PATH;
+//   kevra-read     open it and read every value (values() kept);
+//   sqlite-read    read and decode every row of the SQLite file PATH (values kept); ARG: cache bytes;
+//   kevra-puts     put ARG bills into a fresh box in folder PATH, each issued, then all awaited;
+//   sqlite-puts    the same puts into a fresh SQLite file PATH.
+// Each bill of the puts is made just before its put and dropped after it: what stays is what the
+// store holds of them.
+int memChild(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    const QString folder = QString::fromLocal8Bit(argv[2]);
-    const int fd = std::atoi(argv[3]);
+    const std::string what = argv[2];
+    const QString path = QString::fromLocal8Bit(argv[3]);
+    const int fd = std::atoi(argv[4]);
+    const int64_t arg = argc > 5 ? std::atoll(argv[5]) : 0;
     kevra::KevraImpl engine;
-    engine.init(folder);
-    MemStatus before = readMemStatus();
-    kevra::BoxPtr box = kevra::await(engine.openBox("bills"));
-    MemStatus after = readMemStatus();
+    std::vector<Value> kept;
+    kevra::BoxPtr box;
+    std::unique_ptr<Sqlite> db;
+    const MemStatus before = readMemStatus();
+    if (what == "kevra-open" || what == "kevra-read" || what == "kevra-puts") {
+        engine.init(path);
+        box = kevra::await(engine.openBox("bills"));
+        if (what == "kevra-read") kept = box->values();
+        if (what == "kevra-puts") {
+            std::vector<QFuture<void>> pending;
+            pending.reserve(static_cast<size_t>(arg));
+            eachBill(static_cast<size_t>(arg), [&](const Bill &b) { pending.push_back(box->put(kevra::Key(b.id), b.value)); });
+            for (auto &f : pending) kevra::await(f);
+        }
+    } else if (what == "sqlite-read") {
+        db = std::make_unique<Sqlite>(path, arg);
+        sqliteReadAll(*db, engine, kept, 0);
+    } else if (what == "sqlite-puts") {
+        db = std::make_unique<Sqlite>(path);
+        kevra::BinaryWriterImpl w(engine);
+        eachBill(static_cast<size_t>(arg), [&](const Bill &b) {
+            w.clear();
+            w.write(b.value);
+            db->begin();
+            db->put(b.id, w.data(), w.size());
+            db->commit();
+        });
+    } else {
+        return 2;
+    }
+    const MemStatus after = readMemStatus();
     char out[160];
-    int n = std::snprintf(out, sizeof out, "%lld %lld %lld %lld %zu\n", (long long)before.rssKb, (long long)before.hwmKb,
-                          (long long)after.rssKb, (long long)after.hwmKb, box->length());
+    const int n = std::snprintf(out, sizeof out, "%lld %lld %lld\n", static_cast<long long>(before.rssKb),
+                                static_cast<long long>(after.rssKb), static_cast<long long>(after.hwmKb));
     if (write(fd, out, static_cast<size_t>(n)) != n) return 1;
-    kevra::await(box->close());
+    if (box) kevra::await(box->close());
     return 0;
 }
 
-struct RssResult {
-    MemStatus before, after;
-    size_t entries = 0;
-    bool ok = false;
+struct MemResult {
+    double beforeMb = -1, afterMb = -1, peakMb = -1; // medians of the runs
+    bool ok() const { return afterMb >= 0; }
 };
 
-// fork + exec of this program, so the child starts without this process's heap.
-RssResult measureLoadRss(const QString &folder) {
-    RssResult r;
-    int fds[2];
-    if (pipe(fds) != 0) return r;
-    std::string self = QCoreApplication::applicationFilePath().toStdString();
-    std::string dir = folder.toStdString();
-    std::string fdText = std::to_string(fds[1]);
-    std::fflush(stdout);
-    pid_t pid = fork();
-    if (pid == 0) {
+// fork + exec of this program, `runs` times, so each child starts without this process's heap.
+MemResult measureMemory(int runs, const std::string &what, const QString &path, int64_t arg = 0) {
+    std::vector<double> before, after, peak;
+    const std::string self = QCoreApplication::applicationFilePath().toStdString();
+    for (int r = 0; r < runs; ++r) {
+        int fds[2];
+        if (pipe(fds) != 0) return {};
+        const std::string p = path.toStdString(), fdText = std::to_string(fds[1]), argText = std::to_string(arg);
+        std::fflush(stdout);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            execl(self.c_str(), self.c_str(), "--mem-child", what.c_str(), p.c_str(), fdText.c_str(), argText.c_str(),
+                  static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char buf[160] = {};
+        ssize_t got = 0, n;
+        while ((n = read(fds[0], buf + got, sizeof buf - 1 - static_cast<size_t>(got))) > 0) got += n;
         close(fds[0]);
-        execl(self.c_str(), self.c_str(), "--rss-child", dir.c_str(), fdText.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        long long a, b, c;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(buf, "%lld %lld %lld", &a, &b, &c) != 3) return {};
+        before.push_back(a / 1024.0);
+        after.push_back(b / 1024.0);
+        peak.push_back(c / 1024.0);
     }
-    close(fds[1]);
-    char buf[160] = {};
-    ssize_t got = 0, n;
-    while ((n = read(fds[0], buf + got, sizeof buf - 1 - got)) > 0) got += n;
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    long long a, b, c, d;
-    size_t e;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && std::sscanf(buf, "%lld %lld %lld %lld %zu", &a, &b, &c, &d, &e) == 5) {
-        r.before = {a, b};
-        r.after = {c, d};
-        r.entries = e;
-        r.ok = true;
-    }
-    return r;
+    return {median(before), median(after), median(peak)};
 }
 
 // ---------------------------------------------------------------------------------------------
 // Output.
 
+// One workload on kevra and on its peer (the same work, comparable resources).
 struct Row {
-    std::string name;
-    double kevraSec, sqliteSec; // median seconds; sqliteSec < 0 when skipped
+    std::string name;     // what kevra's figure times
+    double kevraSec;      // median seconds
+    std::string peerName; // what the peer's figure times
+    double peerSec;       // median seconds; < 0 when not run
     size_t ops;
 };
 
@@ -349,20 +445,59 @@ std::string rate(size_t ops, double sec) {
     return buf;
 }
 
+std::string ratioText(double kevraSec, double peerSec) {
+    if (peerSec < 0) return "-";
+    char b[32];
+    std::snprintf(b, sizeof b, "%.2fx", peerSec / kevraSec);
+    return b;
+}
+
 void printRow(const Row &r) {
-    char ratio[32] = "-";
-    char sq[64] = "-";
-    if (r.sqliteSec >= 0) {
-        std::snprintf(ratio, sizeof ratio, "%.2fx", r.sqliteSec / r.kevraSec);
-        std::snprintf(sq, sizeof sq, "%9.1f ms %12s", r.sqliteSec * 1e3, rate(r.ops, r.sqliteSec).c_str());
+    char peer[64] = "-";
+    if (r.peerSec >= 0) std::snprintf(peer, sizeof peer, "%9.1f ms", r.peerSec * 1e3);
+    std::printf("%-40s %9.1f ms %11s | %-40s %12s %8s\n", r.name.c_str(), r.kevraSec * 1e3, rate(r.ops, r.kevraSec).c_str(),
+                r.peerName.c_str(), peer, ratioText(r.kevraSec, r.peerSec).c_str());
+}
+
+int allowedCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return -1;
+    return CPU_COUNT(&set);
+}
+
+std::string loadAverage() {
+    QFile f("/proc/loadavg");
+    if (!f.open(QIODevice::ReadOnly)) return "?";
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() >= 3 ? (parts[0] + " " + parts[1] + " " + parts[2]).toStdString() : "?";
+}
+
+// The machine's floor for "open + read every value": the file read into memory and every frame's
+// CRC checked, nothing decoded.
+size_t readAndCheckFile(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) fail("cannot read " + path.toStdString());
+    const auto size = static_cast<size_t>(f.size());
+    std::unique_ptr<uint8_t[]> bytes(new uint8_t[size]);
+    if (f.read(reinterpret_cast<char *>(bytes.get()), static_cast<qint64>(size)) != static_cast<qint64>(size)) fail("short read");
+    size_t frames = 0;
+    for (size_t p = 0; p + 8 <= size;) {
+        uint32_t length, crc;
+        std::memcpy(&length, bytes.get() + p, 4);
+        if (length < 8 || length > size - p) fail("bad frame length");
+        std::memcpy(&crc, bytes.get() + p + length - 4, 4);
+        if (kevra::Crc32::compute(bytes.get(), p, length - 4) != crc) fail("bad frame CRC");
+        p += length;
+        ++frames;
     }
-    std::printf("%-34s %9.1f ms %12s   %-26s %8s\n", r.name.c_str(), r.kevraSec * 1e3, rate(r.ops, r.kevraSec).c_str(), sq, ratio);
+    return frames;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc >= 4 && std::strcmp(argv[1], "--rss-child") == 0) return rssChild(argc, argv);
+    if (argc >= 5 && std::strcmp(argv[1], "--mem-child") == 0) return memChild(argc, argv);
 
     size_t n = 100'000;
     int runs = 3;
@@ -400,13 +535,16 @@ int main(int argc, char **argv) {
             std::printf("kevra_bench: %zu bills, %.0f bytes encoded on average, median of %d runs, build %s\n", n,
                         static_cast<double>(total) / static_cast<double>(n), runs, KEVRA_BENCH_BUILD_TYPE);
         }
-        std::printf("SQLite %s: WAL, synchronous=OFF, one transaction per put; kevra: no fsync either\n\n", sqlite3_libversion());
+        std::printf("cores this process may use: %d; load average at the start: %s\n", allowedCores(), loadAverage().c_str());
+        std::printf("SQLite %s: WAL, synchronous=OFF, one transaction per put; kevra: no fsync either.\n"
+                    "Both read their files through a warm OS page cache.\n\n",
+                    sqlite3_libversion());
 
         std::vector<Row> rows;
         int folderNo = 0;
         auto freshFolder = [&] { return root + "/" + QString::number(++folderNo); };
 
-        // kevra puts. The box of the last awaited-puts run is kept for the load, get and RSS workloads.
+        // Puts. The box of the last awaited-puts run is kept for the reads.
         QString loadFolder;
         auto kevraPuts = [&](bool awaitEach) {
             QString folder;
@@ -439,107 +577,90 @@ int main(int argc, char **argv) {
         };
         QString sqlitePath;
         auto sqlitePuts = [&] {
-            std::unique_ptr<Sqlite> db;
             return measure(
-                runs,
-                [&](int) {
-                    sqlitePath = freshFolder() + ".sqlite";
-                    db = std::make_unique<Sqlite>(sqlitePath);
-                },
-                [&](int) {
-                    kevra::BinaryWriterImpl w(registry);
-                    for (size_t i = 0; i < n; ++i) {
-                        w.clear();
-                        w.write(bills.values[i]);
-                        db->begin();
-                        db->put(bills.ids[i], w.data(), w.size());
-                        db->commit();
-                    }
-                },
-                [&](int) { db.reset(); });
+                runs, [&](int) { sqlitePath = freshFolder() + ".sqlite"; },
+                [&](int) { sqlitePutAll(sqlitePath, registry, bills); });
         };
-
-        // 1 and 2.
-        double k1 = kevraPuts(false);
-        double s1 = withSqlite ? sqlitePuts() : -1;
-        rows.push_back({"1 put x N, issued then awaited", k1, s1, n});
-        double k2 = kevraPuts(true);
-        double s2 = withSqlite ? sqlitePuts() : -1;
-        rows.push_back({"2 put x N, each awaited", k2, s2, n});
+        const std::string sqlitePutName = "SQLite put, a transaction each";
+        const double k1 = kevraPuts(false);
+        rows.push_back({"put x N, issued then awaited", k1, sqlitePutName, withSqlite ? sqlitePuts() : -1, n});
+        const double k2 = kevraPuts(true);
+        rows.push_back({"put x N, each awaited", k2, sqlitePutName, withSqlite ? sqlitePuts() : -1, n});
         const QString boxFile = loadFolder + "/bills.kevra";
         const int64_t boxBytes = fileSize(boxFile);
+        if (withSqlite) Sqlite(sqlitePath).exec("PRAGMA wal_checkpoint(TRUNCATE)");
         const int64_t sqliteBytes = withSqlite ? sqliteSize(sqlitePath) : 0;
+        // SQLite with a page cache the size of its file and the file mapped, as kevra holds its file.
+        const int64_t bigCache = sqliteBytes;
+        const std::string cached = ", cache = file + mmap";
 
-        // 3. Full load: a fresh engine opens the box; SQLite reads and decodes every row (and drops it).
-        std::unique_ptr<kevra::KevraImpl> loadEngine;
-        kevra::BoxPtr loaded;
-        double k3 = measure(
-            runs,
-            [&](int) {
-                if (loaded) kevra::await(loaded->close());
-                loaded.reset();
-                loadEngine = std::make_unique<kevra::KevraImpl>();
-                loadEngine->init(loadFolder);
-            },
-            [&](int) { loaded = kevra::await(loadEngine->openBox("bills")); });
-        if (loaded->length() != n) fail("loaded box has " + std::to_string(loaded->length()) + " entries");
-        double s3 = -1;
+        // Every read below starts from a freshly opened box or a fresh SQLite connection.
+        std::unique_ptr<kevra::KevraImpl> engine;
+        kevra::BoxPtr box;
+        auto closeBox = [&] {
+            if (box) kevra::await(box->close());
+            box.reset();
+            engine.reset();
+        };
+        auto freshEngine = [&] {
+            closeBox();
+            engine = std::make_unique<kevra::KevraImpl>();
+            engine->init(loadFolder);
+        };
+        auto openFresh = [&] {
+            freshEngine();
+            box = kevra::await(engine->openBox("bills"));
+        };
         std::unique_ptr<Sqlite> db;
-        if (withSqlite) {
-            db = std::make_unique<Sqlite>(sqlitePath);
-            size_t decoded = 0;
-            s3 = measure(runs, {}, [&](int) {
-                decoded = 0;
-                db->scan([&](const unsigned char *, const uint8_t *v, size_t len) {
-                    kevra::BinaryReaderImpl r(v, len, registry);
-                    decoded += r.read().isMap();
-                });
-            });
-            if (decoded != n) fail("sqlite scan decoded " + std::to_string(decoded) + " maps");
-        }
-        rows.push_back({"3 open / full scan of N entries", k3, s3, n});
-
-        // 3b. Like for like: open and build every value, against SQLite's scan building every value.
-        // Both keep the values in a vector, dropped outside the timing.
         std::vector<Value> kept;
-        double k3b = measure(
-            runs,
+        auto dropKept = [&] {
+            kept.clear();
+            kept.shrink_to_fit();
+        };
+        auto checkKept = [&](const char *who) {
+            if (kept.size() != n || !kept.front().isMap() || !kept.back().isMap())
+                fail(std::string(who) + " read " + std::to_string(kept.size()) + " values");
+        };
+
+        // Open: kevra checks every frame (CRC, and key and value as they would decode) and builds its
+        // index; SQLite opens its file and reads its schema, ready for a query.
+        const double kOpen = measure(runs, [&](int) { freshEngine(); }, [&](int) { box = kevra::await(engine->openBox("bills")); });
+        if (box->length() != n) fail("opened box has " + std::to_string(box->length()) + " entries");
+        double sOpen = -1;
+        if (withSqlite)
+            sOpen = measure(runs, [&](int) { db.reset(); }, [&](int) { db = std::make_unique<Sqlite>(sqlitePath); });
+        rows.push_back({"open (frames checked, nothing decoded)", kOpen, "SQLite open + schema", sOpen, n});
+
+        // Open and read every value, both keeping them all.
+        const double kRead = measure(
+            runs, [&](int) { freshEngine(); },
             [&](int) {
-                kept.clear();
-                kept.shrink_to_fit();
-                if (loaded) kevra::await(loaded->close());
-                loaded.reset();
-                loadEngine = std::make_unique<kevra::KevraImpl>();
-                loadEngine->init(loadFolder);
+                box = kevra::await(engine->openBox("bills"));
+                kept = box->values();
             },
             [&](int) {
-                loaded = kevra::await(loadEngine->openBox("bills"));
-                kept = loaded->values();
+                checkKept("kevra");
+                dropKept();
             });
-        if (kept.size() != n || !kept.front().isMap() || !kept.back().isMap())
-            fail("kevra read " + std::to_string(kept.size()) + " values");
-        double s3b = -1;
-        if (withSqlite) {
-            s3b = measure(
-                runs,
+        auto sqliteRead = [&](int64_t cache) {
+            return measure(
+                runs, [&](int) { db.reset(); },
                 [&](int) {
-                    kept.clear();
-                    kept.shrink_to_fit();
+                    db = std::make_unique<Sqlite>(sqlitePath, cache);
+                    sqliteReadAll(*db, registry, kept, n);
                 },
                 [&](int) {
-                    kept.reserve(n);
-                    db->scan([&](const unsigned char *, const uint8_t *v, size_t len) {
-                        kevra::BinaryReaderImpl r(v, len, registry);
-                        kept.push_back(r.read());
-                    });
+                    checkKept("SQLite");
+                    dropKept();
                 });
-            if (kept.size() != n || !kept.front().isMap()) fail("sqlite scan read " + std::to_string(kept.size()) + " values");
-        }
-        kept.clear();
-        kept.shrink_to_fit();
-        rows.push_back({"3b open + read every value", k3b, s3b, n});
+        };
+        const double sRead = withSqlite ? sqliteRead(0) : -1;
+        const double sReadCached = withSqlite ? sqliteRead(bigCache) : -1;
+        rows.push_back({"open + read every value", kRead, "SQLite open + read every row", sRead, n});
+        rows.push_back({"open + read every value", kRead, "SQLite open + read every row" + cached, sReadCached, n});
 
-        // 4. Random gets, the same key sequence for both.
+        // Random gets, the same key sequence for both: cold right after opening (no value decoded
+        // yet, no page cached), warm after every value has been read once.
         std::vector<size_t> order(n);
         {
             std::mt19937_64 rng(3);
@@ -549,34 +670,59 @@ int main(int argc, char **argv) {
         keys.reserve(n);
         for (const auto &id : bills.ids) keys.emplace_back(id);
         size_t found = 0;
-        double k4 = measure(runs, {}, [&](int) {
-            found = 0;
-            for (size_t i : order) found += loaded->get(keys[i]).isMap();
-        });
-        if (found != n) fail("kevra get missed keys");
-        double s4 = -1;
-        if (withSqlite) {
-            s4 = measure(runs, {}, [&](int) {
-                found = 0;
-                for (size_t i : order) {
-                    db->get(bills.ids[i], [&](const uint8_t *v, size_t len) {
-                        kevra::BinaryReaderImpl r(v, len, registry);
-                        found += r.read().isMap();
-                    });
-                }
-            });
+        auto kevraGets = [&](bool warm) {
+            const double t = measure(
+                runs,
+                [&](int) {
+                    openFresh();
+                    if (warm) box->values();
+                },
+                [&](int) {
+                    found = 0;
+                    for (size_t i : order) found += box->get(keys[i]).isMap();
+                });
+            if (found != n) fail("kevra get missed keys");
+            return t;
+        };
+        auto sqliteGets = [&](bool warm, int64_t cache) {
+            if (!withSqlite) return -1.0;
+            std::unique_ptr<kevra::KeyStrings> layouts;
+            const double t = measure(
+                runs,
+                [&](int) {
+                    db = std::make_unique<Sqlite>(sqlitePath, cache);
+                    layouts = std::make_unique<kevra::KeyStrings>();
+                    if (warm)
+                        db->scan([&](const unsigned char *, const uint8_t *v, size_t len) { decodeBlob(registry, *layouts, v, len); });
+                },
+                [&](int) {
+                    found = 0;
+                    for (size_t i : order)
+                        db->get(bills.ids[i], [&](const uint8_t *v, size_t len) { found += decodeBlob(registry, *layouts, v, len).isMap(); });
+                });
             if (found != n) fail("sqlite get missed keys");
-        }
-        rows.push_back({"4 random get x N", k4, s4, n});
-        kevra::await(loaded->close());
-        loaded.reset();
-        loadEngine.reset();
+            return t;
+        };
+        const double kCold = kevraGets(false);
+        const double sCold = sqliteGets(false, 0);
+        const double sColdCached = sqliteGets(false, bigCache);
+        rows.push_back({"cold get x N (freshly opened box)", kCold, "SQLite get, fresh connection", sCold, n});
+        rows.push_back({"cold get x N (freshly opened box)", kCold, "SQLite get, fresh connection" + cached, sColdCached, n});
+        const double kWarm = kevraGets(true);
+        const double sWarm = sqliteGets(true, 0);
+        const double sWarmCached = sqliteGets(true, bigCache);
+        rows.push_back({"warm get x N (every value read before)", kWarm, "SQLite get after reading every row", sWarm, n});
+        rows.push_back({"warm get x N (every value read before)", kWarm, "SQLite get after every row" + cached, sWarmCached, n});
+        closeBox();
         db.reset();
 
-        // RSS of the load, in a child process.
-        RssResult rss = measureLoadRss(loadFolder);
+        // The machine's floor: reading the file and checking every frame's CRC.
+        size_t checked = 0;
+        const double floor = measure(runs, {}, [&](int) { checked = readAndCheckFile(boxFile); });
+        if (checked != n) fail("the file holds " + std::to_string(checked) + " frames");
+        rows.push_back({"read the file + check every frame's CRC", floor, "kevra open + read every value", kRead, n});
 
-        // 5. Compaction of a box whose file holds every key twice. The file is the first versions'
+        // Compaction of a box whose file holds every key twice. The file is the first versions'
         // box file followed by the second versions' one (frames are self-contained), so no
         // automatic compaction runs while it is made.
         const QString gcSource = root + "/gc-source";
@@ -604,27 +750,27 @@ int main(int argc, char **argv) {
         double k5, s5 = -1;
         int64_t gcBefore = 0, gcAfter = 0;
         {
-            std::unique_ptr<kevra::KevraImpl> engine;
-            kevra::BoxPtr box;
+            std::unique_ptr<kevra::KevraImpl> gcEngine;
+            kevra::BoxPtr gcBox;
             k5 = measure(
                 runs,
                 [&](int) {
                     QString folder = freshFolder();
                     copyFolder(gcSource, folder);
-                    engine = std::make_unique<kevra::KevraImpl>();
-                    engine->init(folder);
-                    box = kevra::await(engine->openBox("bills"));
-                    gcBefore = fileSize(box->path());
+                    gcEngine = std::make_unique<kevra::KevraImpl>();
+                    gcEngine->init(folder);
+                    gcBox = kevra::await(gcEngine->openBox("bills"));
+                    gcBefore = fileSize(gcBox->path());
                     // A recovery would have cut the file back to the first half.
                     if (gcBefore != fileSize(gcSource + "/bills.kevra")) fail("compaction source was not loaded whole");
                 },
-                [&](int) { kevra::await(box->compact()); },
+                [&](int) { kevra::await(gcBox->compact()); },
                 [&](int) {
-                    gcAfter = fileSize(box->path());
-                    if (box->length() != n) fail("compacted box lost entries");
-                    kevra::await(box->close());
-                    box.reset();
-                    engine.reset();
+                    gcAfter = fileSize(gcBox->path());
+                    if (gcBox->length() != n) fail("compacted box lost entries");
+                    kevra::await(gcBox->close());
+                    gcBox.reset();
+                    gcEngine.reset();
                 });
         }
         int64_t sqGcBefore = 0, sqGcAfter = 0;
@@ -658,56 +804,101 @@ int main(int argc, char **argv) {
                     gdb.reset();
                 });
         }
-        rows.push_back({"5 compact (N live of 2N frames)", k5, s5, n});
+        rows.push_back({"compact (N live of 2N frames)", k5, "SQLite VACUUM after 2N puts", s5, n});
 
-        // Table.
-        std::printf("%-34s %25s   %-26s %8s\n", ("workload, N = " + std::to_string(n)).c_str(), "kevra: time         rate",
-                    "SQLite: time         rate", "ratio");
-        std::printf("%s\n", std::string(100, '-').c_str());
-        for (const Row &r : rows) printRow(r);
-        std::printf("%s\n", std::string(100, '-').c_str());
-        std::printf("ratio = kevra throughput / SQLite throughput (SQLite time / kevra time); higher is better for kevra.\n");
-        std::printf("3: SQLite = SELECT k, v FROM t, every value decoded and dropped; kevra = openBox on a fresh engine\n   (every frame checked as it would decode; values are built on first read).\n");
-        std::printf("3b: kevra = openBox on a fresh engine, then box->values(); SQLite = SELECT k, v FROM t with every\n    value decoded; both keep all N values in a vector (like for like).\n");
-        std::printf("4: SQLite = prepared SELECT v FROM t WHERE k=? plus decode; kevra = box->get(key).\n");
-        std::printf("5: kevra = box->compact() on %.1f MB holding every key twice -> %.1f MB;\n", gcBefore / 1e6, gcAfter / 1e6);
-        if (withSqlite)
-            std::printf("   SQLite = VACUUM + wal_checkpoint(TRUNCATE) after the same 2N writes, %.1f MB -> %.1f MB.\n", sqGcBefore / 1e6, sqGcAfter / 1e6);
-        std::printf("files after N puts: kevra %.1f MB", boxBytes / 1e6);
-        if (withSqlite) std::printf(", SQLite %.1f MB (db + WAL)", sqliteBytes / 1e6);
-        std::printf("\n\n");
-
-        double rssRatio = -1;
-        if (rss.ok) {
-            rssRatio = static_cast<double>(rss.after.rssKb) * 1024.0 / static_cast<double>(boxBytes);
-            std::printf("load in a child process (%zu entries, file %.1f MB):\n", rss.entries, boxBytes / 1e6);
-            std::printf("  VmRSS before %.1f MB, after %.1f MB (+%.1f MB); VmHWM before %.1f MB, after %.1f MB\n",
-                        rss.before.rssKb / 1024.0, rss.after.rssKb / 1024.0, (rss.after.rssKb - rss.before.rssKb) / 1024.0,
-                        rss.before.hwmKb / 1024.0, rss.after.hwmKb / 1024.0);
-            std::printf("  RSS after load / file size = %.2f (growth only: %.2f; peak: %.2f)\n\n", rssRatio,
-                        (rss.after.rssKb - rss.before.rssKb) * 1024.0 / static_cast<double>(boxBytes),
-                        rss.after.hwmKb * 1024.0 / static_cast<double>(boxBytes));
-        } else {
-            std::printf("load RSS: the child process failed\n\n");
+        // Memory, each in child processes of its own (median of the runs).
+        const MemResult memOpen = measureMemory(runs, "kevra-open", loadFolder);
+        const MemResult memRead = measureMemory(runs, "kevra-read", loadFolder);
+        const MemResult memSqRead = withSqlite ? measureMemory(runs, "sqlite-read", sqlitePath) : MemResult{};
+        const MemResult memSqReadCached = withSqlite ? measureMemory(runs, "sqlite-read", sqlitePath, bigCache) : MemResult{};
+        const QString putsFolder = freshFolder();
+        const MemResult memPuts = measureMemory(1, "kevra-puts", putsFolder, static_cast<int64_t>(n));
+        // Each run puts into a folder of its own.
+        std::vector<MemResult> putRuns{memPuts};
+        for (int r = 1; r < runs; ++r) putRuns.push_back(measureMemory(1, "kevra-puts", freshFolder(), static_cast<int64_t>(n)));
+        MemResult memPutsMedian;
+        {
+            std::vector<double> b, a, p;
+            for (const MemResult &m : putRuns) {
+                if (!m.ok()) fail("a puts child failed");
+                b.push_back(m.beforeMb);
+                a.push_back(m.afterMb);
+                p.push_back(m.peakMb);
+            }
+            memPutsMedian = {median(b), median(a), median(p)};
+        }
+        const int64_t putsBytes = fileSize(putsFolder + "/bills.kevra");
+        MemResult memSqPuts;
+        if (withSqlite) {
+            std::vector<double> b, a, p;
+            for (int r = 0; r < runs; ++r) {
+                const MemResult m = measureMemory(1, "sqlite-puts", freshFolder() + ".sqlite", static_cast<int64_t>(n));
+                if (!m.ok()) fail("a SQLite puts child failed");
+                b.push_back(m.beforeMb);
+                a.push_back(m.afterMb);
+                p.push_back(m.peakMb);
+            }
+            memSqPuts = {median(b), median(a), median(p)};
         }
 
+        // Table.
+        std::printf("%-40s %25s | %-40s %12s %8s\n", ("workload, N = " + std::to_string(n)).c_str(), "kevra: time        rate",
+                    "peer", "time", "ratio");
+        std::printf("%s\n", std::string(132, '-').c_str());
+        for (const Row &r : rows) printRow(r);
+        std::printf("%s\n", std::string(132, '-').c_str());
+        std::printf("ratio = peer time / kevra time; higher is better for kevra. SQLite decodes each row with kevra's decoder.\n");
+        std::printf("open: kevra = openBox on a fresh engine; SQLite = sqlite3_open, pragmas, statements prepared.\n");
+        std::printf("open + read every value: kevra = openBox on a fresh engine, then values(); SQLite = open, then\n"
+                    "  SELECT k, v FROM t with every value decoded; both keep all N values in a vector.\n");
+        std::printf("cold get: kevra = box->get(key) on a box just opened; SQLite = prepared SELECT v FROM t WHERE k=?\n"
+                    "  plus decode on a fresh connection. warm get: the same after every value (row) was read once.\n"
+                    "SQLite's decoding shares one table of map layouts per workload, as kevra's does.\n");
+        std::printf("read the file + CRC: one read of the whole file, every frame's length and CRC checked; its ratio\n"
+                    "  is how many times that floor kevra's open + read every value takes.\n");
+        std::printf("cache = file + mmap: PRAGMA cache_size and mmap_size of the SQLite file's size (%.1f MB).\n", bigCache / 1e6);
+        std::printf("compact: kevra = box->compact() on %.1f MB holding every key twice -> %.1f MB;\n", gcBefore / 1e6, gcAfter / 1e6);
+        if (withSqlite)
+            std::printf("  SQLite = VACUUM + wal_checkpoint(TRUNCATE) after the same 2N writes, %.1f MB -> %.1f MB.\n", sqGcBefore / 1e6, sqGcAfter / 1e6);
+        std::printf("files after N puts: kevra %.1f MB", boxBytes / 1e6);
+        if (withSqlite) std::printf(", SQLite %.1f MB (db + WAL, checkpointed)", sqliteBytes / 1e6);
+        std::printf("\n\n");
+
+        auto fileRatio = [](const MemResult &m, int64_t bytes) { return m.afterMb * 1024 * 1024 / static_cast<double>(bytes); };
+        auto memLine = [&](const char *what, const MemResult &m, int64_t bytes) {
+            if (!m.ok()) {
+                std::printf("  %-52s the child process failed\n", what);
+                return;
+            }
+            std::printf("  %-52s RSS %7.1f MB (%5.1f MB before), peak %7.1f MB = %.2fx the file\n", what, m.afterMb,
+                        m.beforeMb, m.peakMb, fileRatio(m, bytes));
+        };
+        std::printf("memory, each in a fresh process (median of %d):\n", runs);
+        memLine("kevra open, nothing decoded", memOpen, boxBytes);
+        memLine("kevra open + every value read (values kept)", memRead, boxBytes);
+        if (withSqlite) {
+            memLine("SQLite every row read (values kept)", memSqRead, sqliteBytes);
+            memLine("SQLite every row read (values kept), cache = file + mmap", memSqReadCached, sqliteBytes);
+        }
+        memLine("kevra after N puts (the bills made before were dropped)", memPutsMedian, putsBytes);
+        if (withSqlite) memLine("SQLite after N puts (the same)", memSqPuts, sqliteBytes);
+        std::printf("\n");
+
         auto target = [](const char *what, bool measured, bool pass, const std::string &detail) {
-            std::printf("%-44s %-5s %s\n", what, !measured ? "n/a" : pass ? "PASS" : "MISS", detail.c_str());
+            std::printf("%-58s %-5s %s\n", what, !measured ? "n/a" : pass ? "PASS" : "MISS", detail.c_str());
         };
-        auto ratioText = [](double k, double s) {
-            if (s < 0) return std::string();
-            char b[48];
-            std::snprintf(b, sizeof b, "(%.2fx)", s / k);
-            return std::string(b);
-        };
-        target("target: puts issued then awaited >= 2x SQLite", withSqlite, s1 / k1 >= 2, ratioText(k1, s1));
-        target("target: puts each awaited >= 2x SQLite", withSqlite, s2 / k2 >= 2, ratioText(k2, s2));
-        target("target: load >= 1x SQLite full scan", withSqlite, s3 / k3 >= 1, ratioText(k3, s3));
-        if (withSqlite) std::printf("%-44s %s\n", "open + read every value, kevra vs SQLite", ratioText(k3b, s3b).c_str());
-        target("target: get >= 10x SQLite", withSqlite, s4 / k4 >= 10, ratioText(k4, s4));
+        auto vs = [](double k, double s) { return s < 0 ? std::string() : "(" + ratioText(k, s) + ")"; };
+        const double s1 = rows[0].peerSec, s2 = rows[1].peerSec;
+        target("target: puts issued then awaited >= 3x SQLite", withSqlite, s1 / k1 >= 3, vs(k1, s1));
+        target("target: puts each awaited >= 3x SQLite", withSqlite, s2 / k2 >= 3, vs(k2, s2));
+        target("target: open + read every value >= 2x SQLite, cache + mmap", withSqlite, sReadCached / kRead >= 2,
+               vs(kRead, sReadCached));
+        target("target: cold get >= 8x SQLite", withSqlite, sCold / kCold >= 8, vs(kCold, sCold));
+        target("target: warm get >= 10x SQLite", withSqlite, sWarm / kWarm >= 10, vs(kWarm, sWarm));
         char rb[48];
-        std::snprintf(rb, sizeof rb, "(%.2fx file size)", rssRatio);
-        target("target: RSS after load <= 3x file size", rss.ok, rssRatio <= 3, rb);
+        std::snprintf(rb, sizeof rb, "(%.2fx the file)", memRead.ok() ? fileRatio(memRead, boxBytes) : -1.0);
+        target("target: RSS after every value read <= 2.5x the file", memRead.ok(), fileRatio(memRead, boxBytes) <= 2.5, rb);
+        std::printf("\nload average at the end: %s\n", loadAverage().c_str());
     } catch (const std::exception &e) {
         std::fprintf(stderr, "kevra_bench failed: %s\n", e.what());
         return 1;

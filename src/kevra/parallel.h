@@ -6,10 +6,23 @@
 #include <thread>
 #include <vector>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 namespace kevra {
 
-// The threads the store's bulk work may use.
-inline unsigned parallelCores() { return std::max(1u, std::min(8u, std::thread::hardware_concurrency())); }
+// The threads the store's bulk work may use: the cores this process may run on (taskset, cgroup
+// cpusets), at most 8. More threads than allowed cores only take turns on them.
+inline unsigned parallelCores() {
+    unsigned cores = std::thread::hardware_concurrency();
+#ifdef __linux__
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = static_cast<unsigned>(CPU_COUNT(&allowed));
+#endif
+    return std::max(1u, std::min(8u, cores));
+}
 
 // How many threads to give n items, each taking at least minPerWorker of them.
 inline unsigned sharesFor(size_t n, size_t minPerWorker) {

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "kevra/error.h"
+#include "kevra/value_arena.h"
 
 namespace kevra {
 namespace detail {
@@ -60,6 +61,11 @@ struct CustomPayload : Payload {
 // record's map (up to some thirty fields) is searched faster than an index is built for it.
 constexpr size_t kMapIndexThreshold = 32;
 
+// An arena node does not use its own count (the arena's counts for it): maps and lists keep a tag
+// there so that the arena can tell them apart when it goes.
+constexpr int32_t kMapNodeTag = 1;
+constexpr int32_t kListNodeTag = 2;
+
 struct MapPayload : Payload {
     std::vector<Map::Entry> entries;
     std::unique_ptr<std::unordered_map<Value, uint32_t, ValueHash>> index;
@@ -88,6 +94,207 @@ struct MapPayload : Payload {
         return -1;
     }
 };
+
+// ---- Arenas and layouts ----
+
+MapLayout *MapLayout::make(std::vector<Value> written) {
+    auto *layout = new MapLayout();
+    layout->written_ = static_cast<uint32_t>(written.size());
+    layout->keys_.reserve(written.size());
+    bool repeats = false;
+    std::vector<uint32_t> places(written.size());
+    for (size_t i = 0; i < written.size(); ++i) {
+        uint32_t at = static_cast<uint32_t>(layout->keys_.size());
+        // A NaN key equals nothing, so it never repeats.
+        for (uint32_t j = 0; j < layout->keys_.size(); ++j)
+            if (layout->keys_[j] == written[i]) {
+                at = j;
+                repeats = true;
+                break;
+            }
+        if (at == layout->keys_.size()) layout->keys_.push_back(std::move(written[i]));
+        places[i] = at;
+    }
+    if (repeats) layout->slotOf_ = std::move(places);
+    if (layout->keys_.size() > kMapIndexThreshold) {
+        layout->index_ = std::make_unique<std::unordered_map<Value, uint32_t, ValueHash>>();
+        for (uint32_t i = 0; i < layout->keys_.size(); ++i)
+            if (!MapPayload::neverEqual(layout->keys_[i])) layout->index_->emplace(layout->keys_[i], i);
+    }
+    return layout;
+}
+
+ptrdiff_t MapLayout::indexOf(const Value &key) const {
+    if (MapPayload::neverEqual(key)) return -1;
+    if (index_) {
+        auto it = index_->find(key);
+        return it == index_->end() ? -1 : static_cast<ptrdiff_t>(it->second);
+    }
+    for (size_t i = 0; i < keys_.size(); ++i)
+        if (keys_[i] == key) return static_cast<ptrdiff_t>(i);
+    return -1;
+}
+
+ptrdiff_t MapLayout::indexOf(std::string_view utf8Key) const {
+    if (index_) return indexOf(Value(utf8Key));
+    for (size_t i = 0; i < keys_.size(); ++i)
+        if (keys_[i].isString() && keys_[i].utf8() == utf8Key) return static_cast<ptrdiff_t>(i);
+    return -1;
+}
+
+namespace {
+template <typename Node> Node *nodeAt(Arena *arena, uint32_t offset) {
+    return reinterpret_cast<Node *>(reinterpret_cast<char *>(arena) + offset);
+}
+
+// Releases the values of places that own payloads of their own.
+void releaseOwned(Arena *arena, Value *places, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i)
+        if (ValueAccess::isHeap(places[i]) && !ValueAccess::refersTo(places[i], arena)) places[i].~Value();
+}
+} // namespace
+
+void destroyArena(Arena *arena) noexcept {
+    for (uint32_t at = arena->firstNode; at != 0;) {
+        auto *node = nodeAt<Payload>(arena, at);
+        if (node->refs.load(std::memory_order_relaxed) == kMapNodeTag) {
+            auto *m = static_cast<LayoutMap *>(node);
+            releaseOwned(arena, m->values(), m->n);
+            if (m->layout) m->layout->release();
+            if (Map::Entry *pairs = m->pairs.load(std::memory_order_acquire)) ::operator delete(pairs);
+            at = m->nextNode;
+        } else {
+            auto *l = static_cast<ArenaList *>(node);
+            releaseOwned(arena, l->items(), l->n);
+            at = l->nextNode;
+        }
+    }
+    arena->~Arena();
+    ::operator delete(arena);
+}
+
+ArenaBuilder::ArenaBuilder(size_t bytes)
+    : size_(alignNode(bytes)), used_(kArenaHeaderBytes) {
+    void *mem = ::operator new(size_);
+    // Zero bytes are null values: every slot starts as one.
+    std::memset(mem, 0, size_);
+    arena_ = new (mem) Arena();
+    arena_->size = static_cast<uint32_t>(size_);
+    lastLink_ = &arena_->firstNode;
+}
+
+ArenaBuilder::~ArenaBuilder() {
+    if (!arena_) return;
+    if (ValueAccess::refersTo(root_, arena_)) ValueAccess::setNode(&root_, Value::Kind::Null, nullptr);
+    destroyArena(arena_);
+}
+
+void *ArenaBuilder::take(size_t n) {
+    if (!fits(n)) throw KevraError(QStringLiteral("Cannot read: a value is larger than its checked size."));
+    void *at = reinterpret_cast<char *>(arena_) + used_;
+    used_ += n;
+    return at;
+}
+
+void ArenaBuilder::string(Value *slot, const char *data, uint32_t n) {
+    auto *p = new (take(stringNodeBytes(n))) StringPayload();
+    p->back = static_cast<int32_t>(reinterpret_cast<char *>(p) - reinterpret_cast<char *>(arena_));
+    p->size = n;
+    std::memcpy(p->data(), data, n);
+    p->data()[n] = '\0';
+    ValueAccess::setNode(slot, Value::Kind::String, p);
+}
+
+// A map or list node of n values, linked behind the last one so that the arena finds it when it goes.
+template <typename Node> Node *ArenaBuilder::linked(size_t bytes, int32_t tag, uint32_t n) {
+    auto *node = new (take(bytes)) Node();
+    const auto offset = static_cast<uint32_t>(reinterpret_cast<char *>(node) - reinterpret_cast<char *>(arena_));
+    node->back = static_cast<int32_t>(offset);
+    node->refs.store(tag, std::memory_order_relaxed);
+    node->n = n;
+    node->nextNode = 0;
+    *lastLink_ = offset;
+    lastLink_ = &node->nextNode;
+    return node;
+}
+
+Value *ArenaBuilder::list(Value *slot, uint32_t n) {
+    auto *l = linked<ArenaList>(listNodeBytes(n), kListNodeTag, n);
+    ValueAccess::setNode(slot, Value::Kind::List, l);
+    return l->items();
+}
+
+LayoutMap *ArenaBuilder::map(Value *slot, uint32_t n) {
+    auto *m = linked<LayoutMap>(mapNodeBytes(n), kMapNodeTag, n);
+    m->layout = nullptr;
+    m->pairs.store(nullptr, std::memory_order_relaxed);
+    ValueAccess::setNode(slot, Value::Kind::Map, m);
+    return m;
+}
+
+void ArenaBuilder::setLayout(LayoutMap *map, MapLayout *layout) {
+    map->layout = layout;
+    if (const uint32_t *slotOf = layout->slotOf()) {
+        Value *values = map->values();
+        for (uint32_t i = 0; i < map->n; ++i) {
+            const uint32_t to = slotOf[i];
+            if (to == i) continue;
+            // The later value of a repeated key wins in the first one's place.
+            if (ValueAccess::isHeap(values[to]) && !ValueAccess::refersTo(values[to], arena_)) values[to].~Value();
+            std::memcpy(static_cast<void *>(&values[to]), &values[i], sizeof(Value));
+            std::memset(static_cast<void *>(&values[i]), 0, sizeof(Value));
+        }
+    }
+    map->n = layout->size();
+}
+
+Value ArenaBuilder::finish() {
+    Value out;
+    std::memcpy(static_cast<void *>(&out), &root_, sizeof(Value));
+    std::memset(static_cast<void *>(&root_), 0, sizeof(Value));
+    arena_ = nullptr; // the count of 1 it was made with is now out's
+    return out;
+}
+
+namespace {
+const LayoutMap *layoutMap(const Payload *p) { return static_cast<const LayoutMap *>(p); }
+const MapPayload *ownMap(const Payload *p) { return static_cast<const MapPayload *>(p); }
+
+size_t mapSize(const Payload *p) { return inArena(p) ? layoutMap(p)->n : ownMap(p)->entries.size(); }
+const Value &mapKey(const Payload *p, size_t i) {
+    return inArena(p) ? layoutMap(p)->layout->key(static_cast<uint32_t>(i)) : ownMap(p)->entries[i].first;
+}
+const Value &mapValue(const Payload *p, size_t i) {
+    return inArena(p) ? layoutMap(p)->values()[i] : ownMap(p)->entries[i].second;
+}
+ptrdiff_t mapIndexOf(const Payload *p, const Value &key) {
+    return inArena(p) ? layoutMap(p)->layout->indexOf(key) : ownMap(p)->indexOf(key);
+}
+
+// The items of a general or string list.
+const Value *listItems(const Payload *p, size_t *n) {
+    if (inArena(p)) {
+        *n = static_cast<const ArenaList *>(p)->n;
+        return static_cast<const ArenaList *>(p)->items();
+    }
+    const auto &items = static_cast<const ValueListPayload *>(p)->items;
+    *n = items.size();
+    return items.data();
+}
+std::vector<Value> listCopy(const Payload *p) {
+    size_t n;
+    const Value *items = listItems(p, &n);
+    return std::vector<Value>(items, items + n);
+}
+
+// Releases a map handle's count; frees a standalone map whose count ends.
+void releaseMap(Payload *p) noexcept {
+    Payload *o = owner(p);
+    if (o->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    if (o != p) destroyArena(static_cast<Arena *>(o));
+    else delete static_cast<MapPayload *>(p);
+}
+} // namespace
 
 } // namespace detail
 
@@ -162,7 +369,7 @@ Value::Value(const QString &s) : kind_(Kind::String) {
 
 Value::Value(const Map &m) : kind_(Kind::Map) {
     u_.p = m.p_;
-    m.p_->refs.fetch_add(1, std::memory_order_relaxed);
+    retainPayload(m.p_);
 }
 
 Value::Value(const std::vector<Value> &list) : kind_(Kind::List) {
@@ -287,7 +494,13 @@ Value Value::custom(const QString &typeName, const QByteArray &data) {
 
 void Value::release() noexcept {
     if (!isHeap() || !u_.p) return;
-    if (u_.p->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    Payload *o = owner(u_.p);
+    if (o->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    if (o != u_.p) {
+        destroyArena(static_cast<Arena *>(o));
+        u_.p = nullptr;
+        return;
+    }
     switch (kind_) {
     case Kind::String: destroyString(static_cast<StringPayload *>(u_.p)); break;
     case Kind::Bytes: delete static_cast<BytesPayload *>(u_.p); break;
@@ -374,7 +587,9 @@ std::vector<bool> Value::toBoolList() const {
 QStringList Value::toStringList() const {
     expect(Kind::StringList, "List<String>");
     QStringList out;
-    for (const Value &s : static_cast<const ValueListPayload *>(u_.p)->items) out << s.toString();
+    size_t n;
+    const Value *items = listItems(u_.p, &n);
+    for (size_t i = 0; i < n; ++i) out << items[i].toString();
     return out;
 }
 
@@ -402,7 +617,7 @@ std::vector<Value> Value::toList() const {
         return out;
     }
     case Kind::StringList:
-    case Kind::List: return static_cast<const ValueListPayload *>(u_.p)->items;
+    case Kind::List: return listCopy(u_.p);
     case Kind::LinkList: return static_cast<const LinkListPayload *>(u_.p)->keys;
     default: expect(Kind::List, "List<dynamic>"); return {};
     }
@@ -415,7 +630,11 @@ size_t Value::listSize() const {
     case Kind::DoubleList: return static_cast<const DoubleListPayload *>(u_.p)->items.size();
     case Kind::BoolList: return static_cast<const BoolListPayload *>(u_.p)->items.size();
     case Kind::StringList:
-    case Kind::List: return static_cast<const ValueListPayload *>(u_.p)->items.size();
+    case Kind::List: {
+        size_t n;
+        listItems(u_.p, &n);
+        return n;
+    }
     case Kind::LinkList: return static_cast<const LinkListPayload *>(u_.p)->keys.size();
     default: expect(Kind::List, "List<dynamic>"); return 0;
     }
@@ -430,8 +649,7 @@ std::optional<Value> mapEntry(const Value &value, std::string_view key) {
 
 Map Value::toMap() const {
     expect(Kind::Map, "Map<dynamic, dynamic>");
-    u_.p->refs.fetch_add(1, std::memory_order_relaxed);
-    return Map(static_cast<MapPayload *>(u_.p));
+    return ValueAccess::map(u_.p);
 }
 
 int64_t Value::microsecondsSinceEpoch() const {
@@ -536,7 +754,12 @@ bool operator==(const Value &a, const Value &b) {
     case K::DoubleList: return static_cast<const DoubleListPayload *>(a.u_.p)->items == static_cast<const DoubleListPayload *>(b.u_.p)->items;
     case K::BoolList: return static_cast<const BoolListPayload *>(a.u_.p)->items == static_cast<const BoolListPayload *>(b.u_.p)->items;
     case K::StringList:
-    case K::List: return static_cast<const ValueListPayload *>(a.u_.p)->items == static_cast<const ValueListPayload *>(b.u_.p)->items;
+    case K::List: {
+        size_t n, m;
+        const Value *x = listItems(a.u_.p, &n);
+        const Value *y = listItems(b.u_.p, &m);
+        return n == m && std::equal(x, x + n, y);
+    }
     case K::Map: return a.toMap() == b.toMap();
     case K::BigInt: return static_cast<const BigIntPayload *>(a.u_.p)->value == static_cast<const BigIntPayload *>(b.u_.p)->value;
     case K::LinkList: {
@@ -565,8 +788,8 @@ size_t Value::hash() const {
     case Kind::Bool: return mix(h, u_.b);
     case Kind::String: return mix(h, std::hash<std::string_view>()(utf8()));
     case Kind::Map: {
-        Map m = toMap();
-        for (const auto &e : m) h = mix(mix(h, e.first.hash()), e.second.hash());
+        for (size_t i = 0, n = mapSize(u_.p); i < n; ++i)
+            h = mix(mix(h, mapKey(u_.p, i).hash()), mapValue(u_.p, i).hash());
         return h;
     }
     case Kind::BigInt: return mix(h, std::hash<std::string>()(toBigInt().get_str()));
@@ -585,12 +808,12 @@ Map::Map(std::initializer_list<Entry> entries) : p_(new MapPayload()) {
     for (const auto &e : entries) insert(e.first, e.second);
 }
 
-Map::Map(const Map &o) noexcept : p_(o.p_) { p_->refs.fetch_add(1, std::memory_order_relaxed); }
+Map::Map(const Map &o) noexcept : p_(o.p_) { retainPayload(p_); }
 Map::Map(Map &&o) noexcept : p_(o.p_) { o.p_ = nullptr; }
 
 Map &Map::operator=(const Map &o) noexcept {
     if (this != &o) {
-        o.p_->refs.fetch_add(1, std::memory_order_relaxed);
+        retainPayload(o.p_);
         this->~Map();
         p_ = o.p_;
     }
@@ -607,30 +830,38 @@ Map &Map::operator=(Map &&o) noexcept {
 }
 
 Map::~Map() {
-    if (p_ && p_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete p_;
+    if (p_) releaseMap(p_);
     p_ = nullptr;
 }
 
+// A decoded map is never changed in place: the first change copies it into entries of its own.
 void Map::detach() {
     if (!p_) {
         p_ = new MapPayload();
         return;
     }
-    if (p_->refs.load(std::memory_order_acquire) == 1) return;
+    if (!inArena(p_) && p_->refs.load(std::memory_order_acquire) == 1) return;
     auto *copy = new MapPayload();
-    copy->entries = p_->entries;
+    if (inArena(p_)) {
+        const size_t n = mapSize(p_);
+        copy->entries.reserve(n);
+        for (size_t i = 0; i < n; ++i) copy->entries.emplace_back(mapKey(p_, i), mapValue(p_, i));
+    } else {
+        copy->entries = ownMap(p_)->entries;
+    }
     copy->rebuildIndex();
     this->~Map();
     p_ = copy;
 }
 
-size_t Map::size() const noexcept { return p_ ? p_->entries.size() : 0; }
+size_t Map::size() const noexcept { return p_ ? mapSize(p_) : 0; }
 
 void Map::insert(const Value &key, const Value &value) {
     detach();
-    ptrdiff_t i = p_->indexOf(key);
+    auto *own = static_cast<MapPayload *>(p_);
+    ptrdiff_t i = own->indexOf(key);
     if (i >= 0) {
-        p_->entries[static_cast<size_t>(i)].second = value;
+        own->entries[static_cast<size_t>(i)].second = value;
         return;
     }
     append(key, value);
@@ -638,38 +869,44 @@ void Map::insert(const Value &key, const Value &value) {
 
 void Map::append(const Value &key, const Value &value) {
     detach();
-    p_->entries.emplace_back(key, value);
-    if (p_->index) {
-        if (!MapPayload::neverEqual(key)) p_->index->emplace(key, static_cast<uint32_t>(p_->entries.size() - 1));
+    auto *own = static_cast<MapPayload *>(p_);
+    own->entries.emplace_back(key, value);
+    if (own->index) {
+        if (!MapPayload::neverEqual(key)) own->index->emplace(key, static_cast<uint32_t>(own->entries.size() - 1));
     }
-    else if (p_->entries.size() > kMapIndexThreshold)
-        p_->rebuildIndex();
+    else if (own->entries.size() > kMapIndexThreshold)
+        own->rebuildIndex();
 }
 
 bool Map::remove(const Value &key) {
     detach();
-    ptrdiff_t i = p_->indexOf(key);
+    auto *own = static_cast<MapPayload *>(p_);
+    ptrdiff_t i = own->indexOf(key);
     if (i < 0) return false;
-    p_->entries.erase(p_->entries.begin() + i);
-    p_->rebuildIndex();
+    own->entries.erase(own->entries.begin() + i);
+    own->rebuildIndex();
     return true;
 }
 
 void Map::reserve(size_t n) {
     detach();
-    p_->entries.reserve(n);
+    static_cast<MapPayload *>(p_)->entries.reserve(n);
 }
 
 const Value *Map::find(const Value &key) const {
     if (!p_) return nullptr;
-    ptrdiff_t i = p_->indexOf(key);
-    return i < 0 ? nullptr : &p_->entries[static_cast<size_t>(i)].second;
+    ptrdiff_t i = mapIndexOf(p_, key);
+    return i < 0 ? nullptr : &mapValue(p_, static_cast<size_t>(i));
 }
 
 const Value *Map::find(std::string_view utf8Key) const {
     if (!p_) return nullptr;
-    if (p_->index) return find(Value(utf8Key));
-    for (const auto &e : p_->entries)
+    if (inArena(p_)) {
+        const ptrdiff_t i = layoutMap(p_)->layout->indexOf(utf8Key);
+        return i < 0 ? nullptr : &layoutMap(p_)->values()[i];
+    }
+    if (ownMap(p_)->index) return find(Value(utf8Key));
+    for (const auto &e : ownMap(p_)->entries)
         if (e.first.isString() && e.first.utf8() == utf8Key) return &e.second;
     return nullptr;
 }
@@ -684,28 +921,53 @@ Value Map::value(const char *utf8Key, const Value &defaultValue) const {
     return v ? *v : defaultValue;
 }
 
-const Map::Entry *Map::begin() const noexcept { return p_ ? p_->entries.data() : nullptr; }
-const Map::Entry *Map::end() const noexcept { return p_ ? p_->entries.data() + p_->entries.size() : nullptr; }
+namespace {
+// Key and value side by side for a decoded map, made once when it is first iterated. The pairs
+// are copies of the bits, not counted: the map's node and its layout hold what they refer to.
+const Map::Entry *decodedPairs(const Payload *p) {
+    const LayoutMap *m = layoutMap(p);
+    if (Map::Entry *pairs = m->pairs.load(std::memory_order_acquire)) return pairs;
+    auto *made = static_cast<Map::Entry *>(::operator new(std::max<size_t>(1, m->n) * sizeof(Map::Entry)));
+    for (uint32_t i = 0; i < m->n; ++i) {
+        std::memcpy(static_cast<void *>(&made[i].first), &m->layout->key(i), sizeof(Value));
+        std::memcpy(static_cast<void *>(&made[i].second), &m->values()[i], sizeof(Value));
+    }
+    Map::Entry *expected = nullptr;
+    if (m->pairs.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) return made;
+    ::operator delete(made); // another thread was quicker
+    return expected;
+}
+} // namespace
+
+const Map::Entry *Map::begin() const noexcept {
+    if (!p_) return nullptr;
+    if (inArena(p_)) return decodedPairs(p_);
+    return ownMap(p_)->entries.data();
+}
+
+const Map::Entry *Map::end() const noexcept {
+    if (!p_) return nullptr;
+    return begin() + mapSize(p_);
+}
 
 std::vector<Value> Map::keys() const {
     std::vector<Value> out;
-    for (const auto &e : *this) out.push_back(e.first);
+    for (size_t i = 0, n = size(); i < n; ++i) out.push_back(mapKey(p_, i));
     return out;
 }
 
 std::vector<Value> Map::values() const {
     std::vector<Value> out;
-    for (const auto &e : *this) out.push_back(e.second);
+    for (size_t i = 0, n = size(); i < n; ++i) out.push_back(mapValue(p_, i));
     return out;
 }
 
 bool operator==(const Map &a, const Map &b) {
     if (a.p_ == b.p_) return true;
-    if (a.size() != b.size()) return false;
-    const auto *x = a.begin();
-    const auto *y = b.begin();
-    for (size_t i = 0; i < a.size(); ++i)
-        if (x[i].first != y[i].first || x[i].second != y[i].second) return false;
+    const size_t n = a.size();
+    if (n != b.size()) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (mapKey(a.p_, i) != mapKey(b.p_, i) || mapValue(a.p_, i) != mapValue(b.p_, i)) return false;
     return true;
 }
 

@@ -22,10 +22,19 @@ class Map;
 
 namespace detail {
 
-// Shared, immutable payload of a heap-held value. Copies of a Value share it.
+// Shared, immutable payload of a heap-held value. Copies of a Value share it. A payload inside a
+// decoded value's arena (one allocation for the whole value) is counted by the arena: `back` is its
+// distance in bytes from the arena's header, 0 for a payload that counts itself.
 struct Payload {
     mutable std::atomic<int32_t> refs{1};
+    int32_t back = 0;
 };
+
+// The payload whose count holds p alive.
+inline Payload *owner(Payload *p) noexcept {
+    return p->back ? reinterpret_cast<Payload *>(reinterpret_cast<char *>(p) - p->back) : p;
+}
+inline void retainPayload(Payload *p) noexcept { owner(p)->refs.fetch_add(1, std::memory_order_relaxed); }
 
 // The UTF-8 bytes live right behind the header, in the same allocation.
 struct StringPayload : Payload {
@@ -42,6 +51,7 @@ struct MapPayload;
 struct BigIntPayload;
 struct LinkListPayload;
 struct CustomPayload;
+struct ValueAccess;
 
 } // namespace detail
 
@@ -183,11 +193,12 @@ public:
 
 private:
     friend class Map;
+    friend struct detail::ValueAccess;
     bool isHeap() const noexcept {
         return kind_ >= Kind::String && kind_ != Kind::DateTime && kind_ != Kind::DateTimeWithoutTZ;
     }
     void retain() const noexcept {
-        if (isHeap() && u_.p) u_.p->refs.fetch_add(1, std::memory_order_relaxed);
+        if (isHeap() && u_.p) detail::retainPayload(u_.p);
     }
     void release() noexcept;
     void expect(Kind k, const char *what) const;
@@ -244,9 +255,11 @@ public:
 
 private:
     friend class Value;
-    explicit Map(detail::MapPayload *p) noexcept : p_(p) {}
+    friend struct detail::ValueAccess;
+    // A standalone map (entries of its own) or a decoded one (values in an arena, keys shared).
+    explicit Map(detail::Payload *p) noexcept : p_(p) {}
     void detach();
-    detail::MapPayload *p_;
+    detail::Payload *p_;
 };
 
 struct ValueHash {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "kevra/binary/crc32.h"
+#include "kevra/binary/key_strings.h"
 #include "kevra/binary/wire_format.h"
 #include "kevra/error.h"
 
@@ -45,7 +46,9 @@ int64_t storedDoubleToInt(double d) {
 
 BinaryReaderImpl::BinaryReaderImpl(const uint8_t *data, size_t size, const TypeRegistryImpl &registry,
                                    KeyStrings *keyStrings)
-    : data_(data), size_(size), registry_(registry), limit_(size), keyStrings_(keyStrings ? keyStrings : &ownKeyStrings_) {}
+    : data_(data), size_(size), registry_(registry), limit_(size), keyStrings_(keyStrings) {}
+
+BinaryReaderImpl::~BinaryReaderImpl() = default;
 
 [[noreturn, gnu::cold, gnu::noinline]] void BinaryReaderImpl::notEnoughBytes() {
     throw RangeError(QStringLiteral("Not enough bytes available."));
@@ -115,8 +118,9 @@ FramePtr BinaryReaderImpl::readEncodedFrame(int64_t offset, const std::shared_pt
         frame = makeDeletionFrame(std::move(*key));
     } else {
         const size_t at = pos_;
-        checkValue();
-        frame = Frame::encoded(std::move(*key), source, at, static_cast<uint32_t>(limit_ - at));
+        const size_t arena = checkValue();
+        frame = Frame::encoded(std::move(*key), source, at, static_cast<uint32_t>(limit_ - at),
+                               static_cast<uint32_t>(arena));
     }
     frameEnd(*frame, length, offset);
     return frame;
@@ -127,48 +131,38 @@ template <BinaryReaderImpl::Mode kMode> Value BinaryReaderImpl::readNested(uint8
     case tag(TypeTag::List): {
         const uint32_t n = readUint32();
         if constexpr (kMode != Mode::build) {
+            count(detail::listNodeBytes(n));
             for (uint32_t i = 0; i < n; ++i) readValue<kMode>();
             return Value();
         }
         std::vector<Value> items;
         items.reserve(std::min<size_t>(n, availableBytes()));
-        for (uint32_t i = 0; i < n; ++i) items.push_back(read());
+        for (uint32_t i = 0; i < n; ++i) items.push_back(readValue<Mode::build>());
         return Value::list(std::move(items));
     }
     case tag(TypeTag::Map): {
         const uint32_t n = readUint32();
         if constexpr (kMode != Mode::build) {
+            // A big map is decoded with entries of its own, and so is all it holds.
+            const bool big = n > detail::MapLayout::kMaxKeys;
+            if (big) ++uncounted_;
+            count(detail::mapNodeBytes(n));
             for (uint32_t i = 0; i < n; ++i) {
+                ++uncounted_; // keys live in the layouts
                 readValue<kMode>();
+                --uncounted_;
                 readValue<kMode>();
             }
+            if (big) --uncounted_;
             return Value();
         }
         Map m;
         m.reserve(std::min<size_t>(n, availableBytes() / 2));
-        // Shared key strings are equal only when they are the same object, so a small map of them
-        // needs no full comparisons to spot a repeated key.
-        constexpr uint32_t kFastKeys = 32;
-        const void *seen[kFastKeys];
-        uint32_t seenCount = 0;
         for (uint32_t i = 0; i < n; ++i) {
-            bool shared = false;
-            Value k = readMapKey(&shared);
-            Value v = read();
+            Value k = readValue<Mode::build>();
+            Value v = readValue<Mode::build>();
             // A well-formed map never repeats a key; if one does, the later value wins in place.
-            if (shared && n <= kFastKeys) {
-                const void *id = k.payloadIdentity();
-                bool repeated = false;
-                for (uint32_t j = 0; j < seenCount && !repeated; ++j) repeated = seen[j] == id;
-                if (repeated) {
-                    m.insert(k, v);
-                } else {
-                    seen[seenCount++] = id;
-                    m.append(k, v);
-                }
-            } else {
-                m.insert(k, v);
-            }
+            m.insert(k, v);
         }
         return Value(m);
     }
@@ -176,33 +170,146 @@ template <BinaryReaderImpl::Mode kMode> Value BinaryReaderImpl::readNested(uint8
     }
 }
 
-Value BinaryReaderImpl::readMapKey(bool *shared) {
-    // String keys are interned; anything else is read as usual.
-    if (availableBytes() >= 5 && data_[pos_] == tag(TypeTag::String)) {
-        uint32_t n;
-        std::memcpy(&n, data_ + pos_ + 1, 4);
-        if (n <= 64 && static_cast<size_t>(n) + 5 <= availableBytes()) {
-            const std::string_view s(reinterpret_cast<const char *>(data_ + pos_ + 5), n);
-            auto it = keyStrings_->find(s);
-            *shared = true;
-            if (it != keyStrings_->end()) {
-                pos_ += 5 + n;
-                return it->second;
-            }
-            pos_ += 5;
-            Value v = readUtf8(n);
-            keyStrings_->emplace(s, v);
-            return v;
+size_t BinaryReaderImpl::arenaSize(bool check) {
+    // An adapter may read a value of its own in the middle of a walk: the walk's count is kept.
+    struct Counting {
+        BinaryReaderImpl &r;
+        size_t bytes;
+        int uncounted;
+        ~Counting() {
+            r.arenaBytes_ = bytes;
+            r.uncounted_ = uncounted;
         }
-    }
-    return read();
+    } outer{*this, arenaBytes_, uncounted_};
+    arenaBytes_ = 0;
+    uncounted_ = 0;
+    const uint8_t type = availableBytes() ? data_[pos_] : 0;
+    if (check) readValue<Mode::check>();
+    else readValue<Mode::skip>();
+    // Only a list or a map is worth an arena; a string or a number is one allocation or none.
+    const bool nested = type == tag(TypeTag::List) || type == tag(TypeTag::Map);
+    const size_t bytes = nested && arenaBytes_ ? detail::kArenaHeaderBytes + arenaBytes_ : 0;
+    return bytes <= detail::kMaxArenaBytes ? bytes : 0;
 }
 
-Value BinaryReaderImpl::read() { return readValue<Mode::build>(); }
+Value BinaryReaderImpl::read() {
+    // A list or a map is sized first and then built in one allocation; a value that cannot be
+    // walked is read the plain way, which fails where it is broken.
+    if (availableBytes() >= 5 && (data_[pos_] == tag(TypeTag::List) || data_[pos_] == tag(TypeTag::Map))) {
+        const size_t at = pos_;
+        size_t bytes = 0;
+        try {
+            bytes = arenaSize(false);
+        } catch (const std::exception &) {
+            bytes = 0;
+        }
+        pos_ = at;
+        if (bytes) return buildInArena<false>(bytes);
+    }
+    return readValue<Mode::build>();
+}
 
-void BinaryReaderImpl::checkValue() { readValue<Mode::check>(); }
+Value BinaryReaderImpl::readChecked(size_t arenaBytes) {
+    if (arenaBytes == 0) return readValue<Mode::build>();
+    return buildInArena<true>(arenaBytes);
+}
+
+size_t BinaryReaderImpl::checkValue() { return arenaSize(true); }
 
 void BinaryReaderImpl::skipCheckedValue() { readValue<Mode::skip>(); }
+
+template <bool kChecked> Value BinaryReaderImpl::buildInArena(size_t bytes) {
+    if (!keyStrings_) {
+        ownKeyStrings_ = std::make_unique<KeyStrings>();
+        keyStrings_ = ownKeyStrings_.get();
+    }
+    detail::ArenaBuilder arena(bytes);
+    buildSlot<kChecked>(arena, arena.root());
+    return arena.finish();
+}
+
+// Decodes the value at the current position into a slot of the arena: maps, general lists and
+// strings as nodes of it, anything else as a value of its own that the slot holds.
+template <bool kChecked> void BinaryReaderImpl::buildSlot(detail::ArenaBuilder &arena, Value *slot) {
+    const uint8_t type = readByte();
+    switch (type) {
+    case tag(TypeTag::Null): return;
+    case tag(TypeTag::Int): new (slot) Value(readIntField()); return;
+    case tag(TypeTag::Double): new (slot) Value(readDouble()); return;
+    case tag(TypeTag::Bool): new (slot) Value(readByte() != 0); return;
+    case tag(TypeTag::String): {
+        const uint32_t n = readUint32();
+        const std::string_view s = readRaw(n);
+        if constexpr (!kChecked) checkUtf8(s);
+        arena.string(slot, s.data(), n);
+        return;
+    }
+    case tag(TypeTag::List): {
+        if (depth_ >= kMaxNesting)
+            throw KevraError(QStringLiteral("Cannot read, values are nested more than %1 levels deep.").arg(kMaxNesting));
+        const Nesting nested(depth_);
+        const uint32_t n = readUint32();
+        Value *items = arena.list(slot, n);
+        for (uint32_t i = 0; i < n; ++i) buildSlot<kChecked>(arena, &items[i]);
+        return;
+    }
+    case tag(TypeTag::Map): {
+        if (availableBytes() < 4) break;
+        uint32_t n;
+        std::memcpy(&n, data_ + pos_, 4);
+        if (n > detail::MapLayout::kMaxKeys) break;
+        if (depth_ >= kMaxNesting)
+            throw KevraError(QStringLiteral("Cannot read, values are nested more than %1 levels deep.").arg(kMaxNesting));
+        const Nesting nested(depth_);
+        pos_ += 4;
+        detail::LayoutMap *map = arena.map(slot, n);
+        Value *values = map->values();
+        KeyStrings::Node *node = keyStrings_->root();
+        std::vector<Value> unshared; // keys after the table filled up
+        for (uint32_t i = 0; i < n; ++i) {
+            // The key's extent: a string's at a glance, anything else walked over.
+            const size_t at = pos_;
+            size_t keyEnd = 0;
+            if (availableBytes() >= 5 && data_[pos_] == tag(TypeTag::String)) {
+                uint32_t length;
+                std::memcpy(&length, data_ + pos_ + 1, 4);
+                if (static_cast<size_t>(length) + 5 <= availableBytes()) keyEnd = at + 5 + length;
+            }
+            if (keyEnd == 0) {
+                readValue<Mode::skip>();
+                keyEnd = pos_;
+                pos_ = at;
+            }
+            KeyStrings::Node *next = unshared.empty() ? KeyStrings::child(node, data_ + at, keyEnd - at) : nullptr;
+            if (next) {
+                pos_ = keyEnd;
+                node = next;
+            } else {
+                // A key not met before is read, and checked, like any value.
+                Value key = readValue<Mode::build>();
+                if (unshared.empty()) next = keyStrings_->addChild(node, data_ + at, keyEnd - at, key);
+                if (next) node = next;
+                else unshared.push_back(std::move(key));
+            }
+            buildSlot<kChecked>(arena, &values[i]);
+        }
+        detail::MapLayout *layout;
+        if (unshared.empty()) {
+            layout = keyStrings_->layoutOf(node);
+        } else {
+            std::vector<Value> keys = KeyStrings::keysTo(node);
+            keys.insert(keys.end(), unshared.begin(), unshared.end());
+            layout = detail::MapLayout::make(std::move(keys));
+        }
+        arena.setLayout(map, layout);
+        return;
+    }
+    default: break;
+    }
+    // Anything else, and a big map, is a value of its own.
+    --pos_;
+    new (slot) Value(readValue<Mode::build>());
+}
 
 std::optional<Value> BinaryReaderImpl::findMapEntry(std::string_view name) {
     if (availableBytes() == 0 || data_[pos_] != tag(TypeTag::Map)) return std::nullopt;
@@ -262,6 +369,7 @@ template <BinaryReaderImpl::Mode kMode> Value BinaryReaderImpl::readValue() {
         if constexpr (kMode == Mode::build) return readUtf8(n);
         const std::string_view s = readRaw(n);
         if constexpr (kMode == Mode::check) checkUtf8(s);
+        count(detail::stringNodeBytes(n));
         return Value();
     }
     case tag(TypeTag::Bytes): {

@@ -10,6 +10,7 @@
 #include "kevra/binary/frame.h"
 #include "kevra/binary/loaded_bytes.h"
 #include "kevra/binary/type_registry.h"
+#include "kevra/value_arena.h"
 
 namespace kevra {
 
@@ -20,9 +21,10 @@ public:
     // Lists and maps nest at most this deep; deeper input is refused before it can exhaust the stack.
     static constexpr int kMaxNesting = 256;
 
-    // With keyStrings, map key strings are shared through that table instead of one of its own.
+    // With keyStrings, maps share key lists through that table instead of one of its own.
     BinaryReaderImpl(const uint8_t *data, size_t size, const TypeRegistryImpl &registry,
                      KeyStrings *keyStrings = nullptr);
+    ~BinaryReaderImpl();
     BinaryReaderImpl(const BinaryReaderImpl &) = delete;
     BinaryReaderImpl &operator=(const BinaryReaderImpl &) = delete;
 
@@ -33,8 +35,11 @@ public:
     // (and fails the same way) but is decoded only when it is first read.
     FramePtr readEncodedFrame(int64_t offset, const std::shared_ptr<const FrameSource> &source);
     Value read();
-    // Checks the value at the current position as read() would, and moves past it.
-    void checkValue();
+    // A value checked before by checkValue() on these same bytes, which gave its arena size.
+    Value readChecked(size_t arenaBytes);
+    // Checks the value at the current position as read() would, and moves past it; returns the
+    // arena size of its decoded form (0: decoded without one).
+    size_t checkValue();
     // Moves past a value that has been checked before.
     void skipCheckedValue();
     // For a map at the current position: the value under a string key (the last one, should it
@@ -88,13 +93,19 @@ private:
     // Reads the frame's length, checks its CRC and reads its key; none when it is not intact.
     std::optional<Key> frameHeader(uint32_t *length);
     void frameEnd(Frame &frame, uint32_t length, int64_t offset);
-    Value readMapKey(bool *shared);
     // build decodes; check walks the same bytes with the same checks and builds nothing; skip only
-    // walks them.
+    // walks them. check and skip add up the arena size of what they walk.
     enum class Mode { build, check, skip };
     template <Mode kMode> Value readValue();
     template <Mode kMode> Value readNested(uint8_t type);
     int64_t readIntField();
+    // The arena size of the value at the current position (skipped over), or 0 when it has none.
+    size_t arenaSize(bool check);
+    template <bool kChecked> Value buildInArena(size_t bytes);
+    template <bool kChecked> void buildSlot(detail::ArenaBuilder &arena, Value *slot);
+    void count(size_t bytes) {
+        if (uncounted_ == 0) arenaBytes_ += bytes;
+    }
 
     const uint8_t *data_;
     size_t size_;
@@ -102,8 +113,10 @@ private:
     size_t limit_;
     size_t pos_ = 0;
     int depth_ = 0; // lists and maps being read, one inside the other
-    // Map keys repeat from record to record; one shared copy of each keeps memory down.
-    KeyStrings ownKeyStrings_;
+    size_t arenaBytes_ = 0;
+    int uncounted_ = 0; // map keys and big maps: decoded outside the arena
+    // Records repeat their map keys; maps of the same keys share one list of them.
+    std::unique_ptr<KeyStrings> ownKeyStrings_;
     KeyStrings *keyStrings_;
 };
 

@@ -5,30 +5,40 @@
 
 namespace kevra {
 
-std::shared_ptr<Frame> Frame::encoded(Key k, std::shared_ptr<const FrameSource> source, size_t at, uint32_t size) {
+std::shared_ptr<Frame> Frame::encoded(Key k, std::shared_ptr<const FrameSource> source, size_t at, uint32_t size,
+                                      uint32_t arenaBytes) {
     auto frame = std::make_shared<Frame>(std::move(k), Value());
     frame->source_ = std::move(source);
     frame->at_ = at;
     frame->size_ = size;
+    frame->arenaBytes_ = arenaBytes;
     return frame;
 }
 
 const Value &Frame::value() const {
-    if (source_) std::call_once(decoded_, [this] { value_ = source_->decode(at_, size_); });
+    if (source_ && !ready_.load(std::memory_order_acquire))
+        std::call_once(decoded_, [this] {
+            value_ = source_->decodeChecked(at_, size_, arenaBytes_);
+            ready_.store(true, std::memory_order_release);
+        });
     return value_;
 }
 
 void Frame::decode(KeyStrings &keyStrings) const {
-    if (source_) std::call_once(decoded_, [this, &keyStrings] { value_ = source_->decode(at_, size_, keyStrings); });
+    if (source_ && !ready_.load(std::memory_order_acquire))
+        std::call_once(decoded_, [this, &keyStrings] {
+            value_ = source_->decodeChecked(at_, size_, arenaBytes_, keyStrings);
+            ready_.store(true, std::memory_order_release);
+        });
 }
 
 Value Frame::decodedCopy() const {
-    if (!source_) return value_;
-    return source_->decode(at_, size_);
+    if (isDecoded()) return value_;
+    return source_->decodeChecked(at_, size_, arenaBytes_);
 }
 
 std::optional<Value> Frame::field(std::string_view name) const {
-    if (!source_) return mapEntry(value_, name);
+    if (isDecoded()) return mapEntry(value_, name);
     const LoadedBytes::View view = source_->bytes().view(at_, size_);
     BinaryReaderImpl reader(view.data, size_, source_->registry());
     return reader.findMapEntry(name);

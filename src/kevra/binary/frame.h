@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -16,8 +17,8 @@ namespace kevra {
 
 class FrameSource;
 
-// Map key strings met while decoding, shared by the values decoded with the same table.
-using KeyStrings = std::unordered_map<std::string_view, Value>;
+// The map layouts met while decoding (binary/key_strings.h).
+class KeyStrings;
 
 // One write of one key: a value, or a deletion. Shared between the key index and the file backend,
 // which sets the offset once the frame's append has succeeded. A frame loaded from a file keeps its
@@ -32,15 +33,17 @@ struct Frame {
     // A copy of an encoded frame decodes on its own.
     Frame(const Frame &o)
         : key(o.key), deleted(o.deleted), length(o.length), offset(o.offset), value_(o.source_ ? Value() : o.value_),
-          source_(o.source_), at_(o.at_), size_(o.size_) {}
+          source_(o.source_), at_(o.at_), size_(o.size_), arenaBytes_(o.arenaBytes_) {}
     Frame &operator=(const Frame &) = delete;
     static Frame deletion(Key k) {
         Frame f(std::move(k), Value());
         f.deleted = true;
         return f;
     }
-    // A value frame whose value is stored in [at, at + size) of the source's bytes, already checked.
-    static std::shared_ptr<Frame> encoded(Key k, std::shared_ptr<const FrameSource> source, size_t at, uint32_t size);
+    // A value frame whose value is stored in [at, at + size) of the source's bytes, already checked;
+    // arenaBytes is the size of its decoded form's arena (0: decoded without one).
+    static std::shared_ptr<Frame> encoded(Key k, std::shared_ptr<const FrameSource> source, size_t at, uint32_t size,
+                                          uint32_t arenaBytes = 0);
 
     // Decodes an encoded value on first use; safe to call from several threads.
     const Value &value() const;
@@ -55,6 +58,8 @@ struct Frame {
 
     // The loaded bytes the value is decoded from, or null.
     const FrameSource *source() const { return source_.get(); }
+    // Whether the value is at hand without reading the loaded bytes.
+    bool isDecoded() const { return !source_ || ready_.load(std::memory_order_acquire); }
 
     QString toString() const;
     friend bool operator==(const Frame &a, const Frame &b) {
@@ -66,7 +71,9 @@ private:
     std::shared_ptr<const FrameSource> source_; // set while the value is (or was) encoded
     size_t at_ = 0;
     uint32_t size_ = 0;
+    uint32_t arenaBytes_ = 0;
     mutable std::once_flag decoded_;
+    mutable std::atomic<bool> ready_{false}; // set once value_ holds the decoded value
 };
 
 using FramePtr = std::shared_ptr<Frame>;

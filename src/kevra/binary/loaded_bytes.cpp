@@ -8,6 +8,7 @@
 #endif
 
 #include "kevra/binary/binary_reader.h"
+#include "kevra/binary/key_strings.h"
 #include "kevra/error.h"
 
 namespace kevra {
@@ -105,24 +106,35 @@ void LoadedBytes::keepInMemory() {
 }
 
 FrameSource::FrameSource(std::shared_ptr<const LoadedBytes> bytes, const TypeRegistryImpl &registry)
-    : bytes_(std::move(bytes)) {
+    : bytes_(std::move(bytes)), keyStrings_(std::make_unique<KeyStrings>()) {
     for (const ResolvedAdapter &a : registry.adapters()) registry_.registerAdapter(a.adapter);
 }
 
+FrameSource::~FrameSource() = default;
+
 Value FrameSource::decode(size_t offset, size_t length) const {
-    // The shared table views key strings in the buffer: not once the buffer may go.
-    if (bytes_->everReleased()) {
-        KeyStrings own;
-        return decode(offset, length, own);
-    }
     std::lock_guard<std::mutex> lock(mutex_);
-    return decode(offset, length, keyStrings_);
+    return decode(offset, length, *keyStrings_);
 }
 
 Value FrameSource::decode(size_t offset, size_t length, KeyStrings &keyStrings) const {
     const LoadedBytes::View view = bytes_->view(offset, length);
     BinaryReaderImpl reader(view.data, length, registry_, &keyStrings);
     return reader.read();
+}
+
+Value FrameSource::decodeChecked(size_t offset, size_t length, uint32_t arenaBytes) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return decodeChecked(offset, length, arenaBytes, *keyStrings_);
+}
+
+Value FrameSource::decodeChecked(size_t offset, size_t length, uint32_t arenaBytes, KeyStrings &keyStrings) const {
+    // Bytes read back from the file once released are checked as any others.
+    const bool loaded = !bytes_->released();
+    const LoadedBytes::View view = bytes_->view(offset, length);
+    BinaryReaderImpl reader(view.data, length, registry_, &keyStrings);
+    if (!loaded) return reader.read();
+    return reader.readChecked(arenaBytes);
 }
 
 } // namespace kevra

@@ -80,6 +80,7 @@ private:
 class FrameSource {
 public:
     FrameSource(std::shared_ptr<const LoadedBytes> bytes, const TypeRegistryImpl &registry);
+    ~FrameSource();
 
     const LoadedBytes &bytes() const { return *bytes_; }
     const std::shared_ptr<const LoadedBytes> &sharedBytes() const { return bytes_; }
@@ -88,12 +89,16 @@ public:
     Value decode(size_t offset, size_t length) const;
     // The same with a table of the caller's, which no other thread uses meanwhile.
     Value decode(size_t offset, size_t length, KeyStrings &keyStrings) const;
+    // A value whose frame was checked when the bytes were loaded, into an arena of arenaBytes (0:
+    // none). Its text is not checked again while the bytes are the ones loaded.
+    Value decodeChecked(size_t offset, size_t length, uint32_t arenaBytes) const;
+    Value decodeChecked(size_t offset, size_t length, uint32_t arenaBytes, KeyStrings &keyStrings) const;
 
 private:
     std::shared_ptr<const LoadedBytes> bytes_;
     TypeRegistryImpl registry_;
     mutable std::mutex mutex_; // guards keyStrings_
-    mutable KeyStrings keyStrings_;
+    std::unique_ptr<KeyStrings> keyStrings_;
 };
 
 } // namespace kevra

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include <QCoreApplication>
+#include <QThread>
+
+#include "kevra/binary/key_strings.h"
 #include "kevra/binary/loaded_bytes.h"
 #include "kevra/box/box_listenable.h"
 #include "kevra/box/kevra_impl.h"
@@ -58,7 +62,7 @@ std::vector<const Frame *> framesInKeyOrder(const Keystore &keystore) {
     return frames;
 }
 
-// The loaded bytes the frames decode from, held in memory while the pins live.
+// The loaded bytes the frames still encoded decode from, held in memory while the pins live.
 template <typename Frames>
 std::vector<std::shared_ptr<const void>> pinSources(const Frames &frames) {
     std::vector<std::shared_ptr<const void>> pins;
@@ -66,7 +70,7 @@ std::vector<std::shared_ptr<const void>> pinSources(const Frames &frames) {
     std::vector<const LoadedBytes *> seen;
     for (const auto &f : frames) {
         const FrameSource *source = f->source();
-        if (!source || &source->bytes() == last) continue;
+        if (!source || f->isDecoded() || &source->bytes() == last) continue;
         last = &source->bytes();
         if (std::find(seen.begin(), seen.end(), last) != seen.end()) continue;
         seen.push_back(last);
@@ -77,10 +81,14 @@ std::vector<std::shared_ptr<const void>> pinSources(const Frames &frames) {
 
 // Decodes the frames still encoded, spread over threads when there are many.
 void decodeAll(const std::vector<const Frame *> &frames) {
-    const auto pins = pinSources(frames);
-    runShares(sharesFor(frames.size(), 1024), frames.size(), [&](unsigned, size_t begin, size_t end) {
+    std::vector<const Frame *> encoded;
+    for (const Frame *f : frames)
+        if (!f->isDecoded()) encoded.push_back(f);
+    if (encoded.empty()) return;
+    const auto pins = pinSources(encoded);
+    runShares(sharesFor(encoded.size(), 1024), encoded.size(), [&](unsigned, size_t begin, size_t end) {
         KeyStrings keyStrings;
-        for (size_t i = begin; i < end; ++i) frames[i]->decode(keyStrings);
+        for (size_t i = begin; i < end; ++i) encoded[i]->decode(keyStrings);
     });
 }
 
@@ -93,7 +101,22 @@ std::vector<Value> BoxBaseImpl::values() const {
     std::vector<Value> out;
     out.reserve(frames.size());
     for (const Frame *f : frames) out.push_back(f->value());
+    releaseBytesOnceDecoded();
     return out;
+}
+
+// Once every value is decoded, the copy of the file taken at opening serves nothing: reads answer
+// from the decoded values, compaction copies from the file. Only while no write is pending, as a
+// cancelled write brings back the frame it replaced, which may never have been decoded.
+void BoxBaseImpl::releaseBytesOnceDecoded() const {
+    // Only on the box's thread (the application's): decodings on other threads hold pins of the
+    // bytes, which a release leaves alone.
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) return;
+    if (keystore_.pendingTransactions() != 0) return;
+    for (auto it = keystore_.frames().begin(); it != keystore_.frames().end(); ++it)
+        if (!it.frame()->isDecoded()) return;
+    backend_->releaseLoadedBytes();
 }
 
 namespace {

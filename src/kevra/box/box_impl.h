@@ -63,6 +63,7 @@ public:
 protected:
     using Done = std::function<void(std::exception_ptr)>;
     enum class OnFailure { rollBack, keep };
+    void releaseBytesOnceDecoded() const;
     // force: appended even when the index already holds the batch (writing unwritten keys again).
     QFuture<void> writeFrames(std::vector<FramePtr> frames, OnFailure onFailure = OnFailure::rollBack,
                               bool force = false);
