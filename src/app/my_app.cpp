@@ -5,6 +5,7 @@
 #include <QStyleFactory>
 
 #include "app/assets.h"
+#include "components/common/focus_keeper.h"
 #include "components/common/theme.h"
 #include "controllers/app_context.h"
 #include "screens/main/screen_factories.h"
@@ -23,6 +24,8 @@ MyApp::MyApp(QWidget *parent) : QMainWindow(parent) {
     navigator_ = new RootNavigator(stack_, this);
     AppContext::instance().setMainWindow(this, navigator_);
     registerScreenFactories();
+    auto *keeper = new FocusKeeper(this);
+    keeper->followPages(navigator_);
     navigator_->replaceAll(new Splash(stack_));
 }
 
