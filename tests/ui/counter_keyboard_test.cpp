@@ -356,6 +356,24 @@ TEST_F(CounterKeyboardTest, ReceivedTakesTypingAsSoonAsTheCheckoutOpens) {
     EXPECT_DOUBLE_EQ(checkout->change(), 4.25);
 }
 
+TEST_F(CounterKeyboardTest, TheChangeStaysReadableAfterPayUntilTheNextSale) {
+    showIndex();
+    counter()->onProductSelected(milk);
+    CheckoutWidget *checkout = openCheckout();
+    ASSERT_NE(checkout, nullptr);
+    typeByHand(checkout->receivedField(), "20");
+    press(checkout->button("Pay"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counter()->items().empty(); }, 3000));
+    EXPECT_EQ(currentSnack(window.get()), "Checkout completed successfully. Change: 4.25");
+    BillItems *cart = layout()->billItems();
+    EXPECT_TRUE(cart->lastChange()->isVisible());
+    EXPECT_EQ(cart->lastChange()->text(), "Change: 4.25");
+
+    scan("4006381000012");
+    ASSERT_EQ(counter()->items().size(), 1u);
+    EXPECT_FALSE(cart->lastChange()->isVisible()) << "the next sale has started";
+}
+
 TEST_F(CounterKeyboardTest, TheChangeRowTakesItsRoomBeforeThereIsChange) {
     showIndex();
     counter()->onProductSelected(milk);

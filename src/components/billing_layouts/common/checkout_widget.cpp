@@ -407,9 +407,11 @@ void CheckoutWidget::completeSale(bool print) {
 
 void CheckoutWidget::finishSale(bool print, const BillModel &bill) {
     const auto onClear = onClear_;
+    emit salePaid(change_);
     closeDialog();
     if (onClear) onClear();
-    showSuccess(QStringLiteral("Checkout completed successfully"));
+    showSuccess(change_ > 0 ? QStringLiteral("Checkout completed successfully. ") + changeText(change_)
+                            : QStringLiteral("Checkout completed successfully"));
     // The dialog is deleted later, so its lines and figures are still here; printer messages follow
     // the confirmation.
     if (print) printReceipt(bill);
