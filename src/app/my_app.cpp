@@ -6,6 +6,7 @@
 
 #include "app/assets.h"
 #include "components/common/messages.h"
+#include "components/common/focus_keeper.h"
 #include "components/common/theme.h"
 #include "controllers/app_context.h"
 #include "db/operation_log.h"
@@ -25,6 +26,8 @@ MyApp::MyApp(QWidget *parent) : QMainWindow(parent) {
     navigator_ = new RootNavigator(stack_, this);
     AppContext::instance().setMainWindow(this, navigator_);
     registerScreenFactories();
+    auto *keeper = new FocusKeeper(this);
+    keeper->followPages(navigator_);
     navigator_->replaceAll(new Splash(stack_));
     // What the operation log tells (a write that failed after a sale was stored, an unfinished
     // sale set aside at start-up) shows here, each once; those of the start-up come now.

@@ -35,6 +35,9 @@ std::optional<QString> cartRangeRefusal(const std::vector<BillItemModel> &items)
     for (const BillItemModel &line : items) {
         if (!(std::fabs(line.quantity) <= kQuantityLimit))
             return QStringLiteral("Quantity must be at most ") + limitText(kQuantityLimit);
+        // A quantity too small to weigh or count rings up nothing while looking like a sale.
+        if (!(line.quantity >= kSmallestQuantity))
+            return QStringLiteral("Quantity must be at least ") + QString::number(kSmallestQuantity);
         bool storable = isMoneyInRange(line.price) && isMoneyInRange(line.unitTax) &&
                         isMoneyInRange(line.subtotal()) && isMoneyInRange(line.unitTax * line.quantity);
         for (const auto &option : line.kotOptions) storable = storable && isMoneyInRange(option.second);

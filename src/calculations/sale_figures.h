@@ -31,7 +31,10 @@ struct SaleFigures {
 };
 SaleFigures saleFigures(const std::vector<BillItemModel> &items, double discountAmount);
 
-// Why a cart cannot be rung up: a quantity beyond the quantity range, or a line or the cart whose
+// The smallest quantity a cart line may hold (one gram of a kilogram).
+inline constexpr double kSmallestQuantity = 0.001;
+
+// Why a cart cannot be rung up: a quantity below kSmallestQuantity or beyond the quantity range, or a line or the cart whose
 // figures leave the money range (NaN and infinities included). None when every figure is storable.
 // The counter refuses a change that would make one; the checkout offers no Pay on one.
 std::optional<QString> cartRangeRefusal(const std::vector<BillItemModel> &items);

@@ -37,7 +37,7 @@ TEST_F(CheckoutGallery, DISABLED_Grab) {
     const std::vector<BillItemModel> cart = {cartLine("Basmati Rice 5kg", 38.10, 1.90), cartLine("Olive Oil 1L", 21.90, 1.10),
                                              cartLine("Fresh Milk", 5.71, 0.29, 2), cartLine("Dates 500g", 14.29, 0.71),
                                              cartLine("Mineral Water", 1.43, 0.07, 6)};
-    CheckoutWidget *w = checkout([] {}, cart, {.discountAmount = 5.0});
+    CheckoutWidget *w = checkout([] {}, {.items = cart, .discountAmount = 5.0});
     settle();
     click(w->button("Partial"));
     click(w->findChild<QPushButton *>("keypadToggle"));
@@ -51,7 +51,7 @@ TEST_F(CheckoutGallery, DISABLED_Grab) {
     shot("checkout_partial_refused.png");
     click(w->button("Cancel"));
     // A cart holding a price stored before prices were checked: the reason, and only Cancel.
-    w = checkout([] {}, {cartLine("Imported Saffron", 1e308, 0, 2), cartLine("Fresh Milk", 5.71, 0.29)}, {});
+    w = checkout([] {}, {.items = {cartLine("Imported Saffron", 1e308, 0, 2), cartLine("Fresh Milk", 5.71, 0.29)}});
     settle();
     shot("checkout_out_of_range.png");
     click(w->button("Cancel"));

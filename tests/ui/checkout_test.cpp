@@ -20,6 +20,7 @@
 #include "db/table_db.h"
 #include "db/table_order_db.h"
 #include "receipts/receipt_controller.h"
+#include "components/widgets/barcode_listener.h"
 #include "support/private_cupsd.h"
 #include "utils/clock.h"
 
@@ -30,8 +31,9 @@ namespace {
 
 class CheckoutTest : public UiTest {
 protected:
-    CheckoutWidget *open(const std::vector<BillItemModel> &items, const CheckoutOptions &options = {}) {
-        CheckoutWidget *w = checkout([this] { ++clears; }, items, options);
+    CheckoutWidget *open(const std::vector<BillItemModel> &items, CounterSale sale = {}) {
+        sale.items = items;
+        CheckoutWidget *w = checkout([this] { ++clears; }, sale);
         settle();
         return w;
     }
@@ -233,7 +235,7 @@ TEST_F(CheckoutTest, PartialPaymentOutsideTheBillIsRefusedWithTheReason) {
     const std::vector<Case> cases = {
         {"", "more than 0"},
         {"0", "more than 0"},
-        {"-3", "more than 0"},
+        {"-3", "Paid Amount must be at least 0"},
         {"not a number", "more than 0"},
         {"21", "less than the total of 21.00"},
         {"4006381333931", "Paid Amount must be at most 999,999,999.99"}, // a scan landing in the field
@@ -498,7 +500,7 @@ TEST_F(CheckoutTest, HoldStoresAnActiveOrder) {
 
     struct Case {
         const char *what;
-        CheckoutOptions options;
+        CounterSale options;
         QString id, tableId;
     };
     const QString now = QString::number(clockMs());
@@ -647,7 +649,9 @@ TEST_F(CheckoutTest, ScannersEnterPressesNoButton) {
         EXPECT_FALSE(b->isDefault()) << b->text().toStdString();
         EXPECT_EQ(b->focusPolicy(), Qt::NoFocus) << b->text().toStdString();
     }
-    // A code typed by the scanner ends with Enter, wherever the focus is.
+    // A code typed by the scanner ends with Enter, wherever the focus is; the counter's listener takes
+    // its characters out of the field again.
+    BarcodeListener listener;
     QWidget *focused = QApplication::focusWidget() ? QApplication::focusWidget() : window->findChild<OverlayDialog *>();
     ASSERT_NE(focused, nullptr);
     QTest::keyClicks(focused, "4006381333931");

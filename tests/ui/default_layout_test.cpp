@@ -136,7 +136,7 @@ TEST_F(DefaultLayoutTest, QuantityDialogStartsFromTheFractionalQuantity) {
     billing->onUpdateQuantity("1", 1.5);
     click(items()->row(0)->quantityButton());
     auto *dialog = openDialog<UpdateQuantityDialogWidget>();
-    if (!dialog) GTEST_SKIP() << "quantity dialog not built yet";
+    ASSERT_NE(dialog, nullptr) << "the quantity dialog did not open";
     EXPECT_EQ(dialog->quantityField()->text(), "1.5");
     dialog->submit(); // "Update" unchanged must keep 1.5, never its whole part
     EXPECT_EQ(billing->items()[0].quantity, 1.5);
@@ -224,7 +224,7 @@ TEST_F(DefaultLayoutTest, DeliveryAsksForADriver) {
 
     click(summary()->saveOrderButton());
     auto *drivers = openDialog<DeliveryCheckoutDialog>();
-    if (!drivers) GTEST_SKIP() << "driver dialog not built yet";
+    ASSERT_NE(drivers, nullptr) << "the driver dialog did not open";
     EXPECT_TRUE(TableOrderDB::getAllOrders().valueOrThrow().empty());
     click(drivers->cancelButton());
     settle();
@@ -318,7 +318,7 @@ TEST_F(DefaultLayoutTest, CheckoutRecordsWhatTheScreenShows) {
     click(summary()->orderTypeChip(OrderType::takeaway));
     click(summary()->checkoutButton());
     auto *dialog = openDialog<CheckoutWidget>();
-    if (!dialog) GTEST_SKIP() << "checkout not built yet";
+    ASSERT_NE(dialog, nullptr) << "the checkout dialog did not open";
     EXPECT_EQ(dialog->figures().total, 10.0);
     dialog->pay();
     ASSERT_TRUE(QTest::qWaitFor([&] { return billing->items().empty(); }, 2000));

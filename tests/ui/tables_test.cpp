@@ -390,8 +390,8 @@ TEST_F(TablesTest, EditModeRenamesAndResizesTablesAndDeletesASectionWithItsTable
     press(dialogButton("Delete"));
     EXPECT_EQ(dialogTitle(), "Delete Section?");
     EXPECT_EQ(topmostDialog()->findChild<QLabel *>("dialogText")->text(),
-              "This will delete all tables in this section. Their 1 open order will move to the counter's saved "
-              "orders.");
+              "This will delete all tables in this section. Their 1 open order will move to the held orders under "
+              "\"Saved Orders\" at the counter (shown once the Delivery add-on is on).");
     press(dialogButton("Cancel"));
     EXPECT_EQ(dialogTitle(), "Edit Section") << "cancelling keeps the edit dialog";
     press(dialogButton("Delete"));
@@ -402,7 +402,7 @@ TEST_F(TablesTest, EditModeRenamesAndResizesTablesAndDeletesASectionWithItsTable
     EXPECT_FALSE(TableDB::getTable("200").has_value());
     EXPECT_EQ(TableOrderDB::getOrder("1712000000001")->status, TableOrderStatus::active) << "its orders stay stored";
     const std::vector<TableOrder> held = ActiveOrdersTab::activeOrders(ActiveOrdersTab::HeldSales::listed).valueOrThrow();
-    ASSERT_EQ(held.size(), 1u) << "and can be opened from the counter's saved orders";
+    ASSERT_EQ(held.size(), 1u) << "and can be opened from the counter's held orders";
     EXPECT_EQ(held[0].id, "1712000000001");
 
     press(page->editButton());

@@ -1,6 +1,8 @@
 #include "components/common/file_picker.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QPointer>
 #include <QStandardPaths>
 
 #include "controllers/app_context.h"
@@ -31,5 +33,15 @@ FilePicker &filePicker() {
 }
 
 void setFilePicker(FilePicker *picker) { current = picker; }
+
+std::optional<QString> chooseFile(const QString &title, const QString &extension) {
+    const QPointer<QWidget> before = QApplication::focusWidget();
+    std::optional<QString> chosen = filePicker().openFile(title, extension);
+    if (before && before->isVisible()) {
+        before->activateWindow();
+        before->setFocus(Qt::OtherFocusReason);
+    }
+    return chosen;
+}
 
 } // namespace tillora

@@ -19,4 +19,8 @@ FilePicker &filePicker();
 // Replaces the picker (tests); null restores the system's. The caller keeps ownership.
 void setFilePicker(FilePicker *picker);
 
+// Asks the picker in use for one file. The keyboard focus comes back to where it was before the
+// picker's window took it (the dialog that asked keeps answering Escape).
+std::optional<QString> chooseFile(const QString &title, const QString &extension);
+
 } // namespace tillora

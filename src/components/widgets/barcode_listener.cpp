@@ -1,8 +1,14 @@
 #include "components/widgets/barcode_listener.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QWidget>
 
 namespace tillora {
@@ -65,7 +71,14 @@ bool BarcodeListener::eventFilter(QObject *watched, QEvent *event) {
     }
 
     if (type == QEvent::KeyPress) {
-        if (!isEnter(key)) return QObject::eventFilter(watched, event);
+        if (!isEnter(key)) {
+            // The field is read before the character reaches it; a key after a pause starts a new run.
+            if (!characterOf(key).isNull()) {
+                if (!isFresh(now())) before_.clear();
+                rememberField(watched);
+            }
+            return QObject::eventFilter(watched, event);
+        }
         swallowEnter_ = isFresh(now());
         return swallowEnter_;
     }
@@ -78,6 +91,8 @@ bool BarcodeListener::eventFilter(QObject *watched, QEvent *event) {
         const bool swallow = swallowEnter_;
         buffer_.clear();
         swallowEnter_ = false;
+        if (!code.isEmpty()) restoreFields();
+        before_.clear();
         if (!code.isEmpty()) emit scanned(code);
         return swallow;
     }
@@ -87,6 +102,48 @@ bool BarcodeListener::eventFilter(QObject *watched, QEvent *event) {
     buffer_.append(c);
     lastKeyMs_ = at;
     return QObject::eventFilter(watched, event);
+}
+
+void BarcodeListener::rememberField(QObject *watched) {
+    for (const FieldBefore &f : before_)
+        if (f.field == watched) return;
+    FieldBefore f;
+    f.field = watched;
+    if (auto *line = qobject_cast<QLineEdit *>(watched)) {
+        f.text = line->text();
+        f.cursor = line->cursorPosition();
+        f.selectionStart = line->selectionStart();
+        f.selectionLength = int(line->selectedText().size());
+    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(watched)) {
+        f.text = plain->toPlainText();
+        f.cursor = plain->textCursor().position();
+    } else if (auto *rich = qobject_cast<QTextEdit *>(watched)) {
+        f.text = rich->toPlainText();
+        f.cursor = rich->textCursor().position();
+    } else {
+        return;
+    }
+    before_.push_back(std::move(f));
+}
+
+void BarcodeListener::restoreFields() {
+    for (const FieldBefore &f : before_) {
+        if (!f.field) continue;
+        if (auto *line = qobject_cast<QLineEdit *>(f.field.data())) {
+            if (line->text() != f.text) line->setText(f.text);
+            if (f.selectionStart >= 0) line->setSelection(f.selectionStart, f.selectionLength);
+            else line->setCursorPosition(f.cursor);
+            continue;
+        }
+        auto restoreText = [&f](auto *edit) {
+            if (edit->toPlainText() != f.text) edit->setPlainText(f.text);
+            QTextCursor cursor = edit->textCursor();
+            cursor.setPosition(std::min<int>(f.cursor, int(f.text.size())));
+            edit->setTextCursor(cursor);
+        };
+        if (auto *plain = qobject_cast<QPlainTextEdit *>(f.field.data())) restoreText(plain);
+        else if (auto *rich = qobject_cast<QTextEdit *>(f.field.data())) restoreText(rich);
+    }
 }
 
 } // namespace tillora

@@ -2,8 +2,11 @@
 
 #include <functional>
 
+#include <vector>
+
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QKeyEvent;
@@ -14,7 +17,10 @@ namespace tillora {
 // application sees every key release, also while a dialog or a text field has the focus. Characters
 // at most 100 ms apart are gathered; a longer pause starts afresh; Enter ends the code. An Enter
 // with nothing gathered is no scan. The Enter that ends a scan is kept from the focused widget, so
-// it presses no dialog button and submits no field.
+// it presses no dialog button and submits no field. The characters of a scan reach the focused field
+// as they come (nobody can tell a scan from typing before its Enter); once the scan is recognised
+// every field it typed into is put back as it was before its first character, cursor and selection
+// included, before the code is reported. A person's typing (keys further apart) stays in the field.
 class BarcodeListener : public QObject {
     Q_OBJECT
 public:
@@ -28,8 +34,6 @@ public:
     // codes with exact gaps this way); an empty function restores it.
     static void setDefaultClock(std::function<qint64()> clockMs);
 
-    // The characters gathered so far.
-
 signals:
     void scanned(const QString &code);
 
@@ -42,12 +46,24 @@ private:
     // A key event reaches the application filter once for the window, once for the focused widget
     // and once more for every parent it propagates to; only the first widget delivery counts.
     static bool isFirstWidgetDelivery(const QObject *watched);
+    // Keeps the text of the field a character is about to reach, once per field and run of keys.
+    void rememberField(QObject *watched);
+    void restoreFields();
+
+    struct FieldBefore {
+        QPointer<QObject> field;
+        QString text;
+        int cursor = 0;
+        int selectionStart = -1;
+        int selectionLength = 0;
+    };
 
     std::function<qint64()> clockMs_;
     QElapsedTimer elapsed_;
     QString buffer_;
     qint64 lastKeyMs_ = 0;
     bool swallowEnter_ = false;
+    std::vector<FieldBefore> before_; // the fields of the current run of keys
 };
 
 } // namespace tillora

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "components/common/focus_keeper.h"
 #include "components/common/icons.h"
 #include "controllers/counter_handover.h"
 #include "components/common/labelled_icon_button.h"
@@ -195,6 +196,8 @@ void IndexPage::showPage() {
     page_ = createPage(selected_);
     pageTab_ = selected_;
     root_->addWidget(page_, 1);
+    // The old page took the focus with it; it goes to the new page's main area, not to "Sync".
+    returnFocusHome(window());
 }
 
 QWidget *IndexPage::createPage(NavTab tab) {

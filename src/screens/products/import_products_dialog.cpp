@@ -176,7 +176,7 @@ void ImportProductsDialog::rebuildChips() {
 void ImportProductsDialog::pickFile() {
     std::optional<QString> path;
     try {
-        path = filePicker().openFile(QStringLiteral("Select File"), QStringLiteral("xlsx"));
+        path = chooseFile(QStringLiteral("Select File"), QStringLiteral("xlsx"));
     } catch (const std::exception &e) {
         qDebug().noquote() << "Error picking file: " + QString::fromUtf8(e.what());
         return;

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "db/store_failure.h"
+#include "components/billing_layouts/common/delivery_dialogs.h"
 #include "components/common/messages.h"
 #include "components/common/overlay_dialog.h"
 #include "components/common/text.h"
@@ -107,9 +108,9 @@ OverlayDialog *showEditSectionDialog(const Section &section, std::function<void(
         QWidget *body = formBody();
         QString warning = QStringLiteral("This will delete all tables in this section.");
         if (open > 0)
-            warning += QStringLiteral(" Their %1 open %2 will move to the counter's saved orders.")
+            warning += QStringLiteral(" Their %1 open %2 will move to the held orders under %3.")
                            .arg(open)
-                           .arg(open == 1 ? QStringLiteral("order") : QStringLiteral("orders"));
+                           .arg(open == 1 ? QStringLiteral("order") : QStringLiteral("orders"), heldOrdersPlace());
         // Not known to hold no orders: the owner is told why the count is missing.
         if (!counted.ok()) warning += QLatin1Char(' ') + readFailureText(QStringLiteral("the orders"), counted.error);
         body->layout()->addWidget(message(warning, body));
@@ -204,12 +205,12 @@ OverlayDialog *showEditTableDialog(const RestaurantTable &table) {
         }
         QWidget *body = formBody();
         body->layout()->addWidget(message(
-            QStringLiteral("%1 has %2 open %3. Deleting the table keeps %4: %5 to the counter's saved orders.")
+            QStringLiteral("%1 has %2 open %3. Deleting the table keeps %4: %5 to the held orders under %6.")
                 .arg(table.name)
                 .arg(open)
                 .arg(open == 1 ? QStringLiteral("order") : QStringLiteral("orders"),
                      open == 1 ? QStringLiteral("it") : QStringLiteral("them"),
-                     open == 1 ? QStringLiteral("it moves") : QStringLiteral("they move")),
+                     open == 1 ? QStringLiteral("it moves") : QStringLiteral("they move"), heldOrdersPlace()),
             body));
         const QString id = table.id;
         showFormDialog(QStringLiteral("Delete Table?"), theme::textDark(), body,

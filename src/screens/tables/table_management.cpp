@@ -18,7 +18,7 @@
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "controllers/async.h"
-#include "controllers/sale_operations.h"
+#include "controllers/counter_sale.h"
 #include "db/dbs.h"
 #include "db/table_db.h"
 #include "kevra/box/box_listenable.h"
@@ -61,6 +61,10 @@ TableManagement::TableManagement(OrderSelected onOrderSelected, QWidget *parent)
     connect(addTable_, &QPushButton::clicked, this, [this] {
         if (selected_) showAddTableDialog(*selected_);
     });
+    // Its room is kept while it is hidden: appearing must not push "Add Section" under the pointer.
+    QSizePolicy keepRoom = addTable_->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    addTable_->setSizePolicy(keepRoom);
     barRow->addWidget(addTable_);
     column->addWidget(bar);
 
@@ -279,12 +283,7 @@ void TableManagement::handleTableTap(const RestaurantTable &table) {
 }
 
 void TableManagement::startNewOrder(const RestaurantTable &table) {
-    CartOrder cart;
-    cart.tableId = table.id;
-    TableOrder order = orderFromCart(cart);
-    // A new table order has no customer yet, rather than an empty one.
-    order.customerName.reset();
-    order.customerPhone.reset();
+    const TableOrder order = newTableOrder(table);
     whenDone(this, storeOrder(order, table.id), [this, order](QFuture<void> done) {
         if (const std::optional<QString> error =
                 notStoredFailure(done, QStringLiteral("the order was not stored"), QStringLiteral("open the table again"))) {

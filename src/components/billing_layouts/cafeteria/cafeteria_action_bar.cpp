@@ -39,6 +39,7 @@ CafeteriaActionBar::CafeteriaActionBar(std::function<void()> onKotNotes, std::fu
     if (AddonsDB::isAddonActive(QString::fromLatin1(addon_ids::delivery))) {
         delivery_ = new CafeteriaActionButton(QStringLiteral("Delivery Orders"), icons::delivery(theme::onFill()),
                                               [] { showDeliveryOrders(); }, kGreen);
+        delivery_->setToolTip(activeOrdersSummary());
         row->addWidget(delivery_);
     }
     customer_ = new CafeteriaActionButton(QStringLiteral("Customer"), icons::person(theme::onFill()),

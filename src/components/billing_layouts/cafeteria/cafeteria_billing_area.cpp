@@ -1,5 +1,7 @@
 #include "components/billing_layouts/cafeteria/cafeteria_billing_area.h"
 
+#include "components/billing_layouts/common/last_change.h"
+
 #include <cmath>
 
 #include <QHBoxLayout>
@@ -326,6 +328,9 @@ CafeteriaBillingArea::CafeteriaBillingArea(BillingAreaActions actions, QWidget *
     emptyColumn->addWidget(br(8));
     emptyColumn->addWidget(text(QStringLiteral("No items selected"),
                                 {.color = theme::textGrey(), .size = 16, .textAlign = Qt::AlignCenter}));
+    emptyColumn->addWidget(br(12));
+    lastChange_ = new LastChangeLabel(empty_);
+    emptyColumn->addWidget(lastChange_);
     emptyColumn->addStretch();
     column->addWidget(empty_, 1);
 
@@ -355,8 +360,12 @@ void CafeteriaBillingArea::setState(const std::vector<BillItemModel> &items, con
     customer_ = customer;
     table_ = selectedTable;
     if (linesChanged) rebuildLines();
+    // The next sale has started: the last one's change is counted out.
+    if (!items_.empty()) lastChange_->hide();
     refreshTableBar();
 }
+
+void CafeteriaBillingArea::showLastChange(double change) { lastChange_->showChange(change); }
 
 std::vector<CafeteriaLineRow *> CafeteriaBillingArea::rows() const {
     std::vector<CafeteriaLineRow *> out;

@@ -20,6 +20,7 @@ class QVBoxLayout;
 
 namespace tillora {
 
+class LastChangeLabel;
 class OverlayDialog;
 
 // The cart operations the order lines use.
@@ -91,6 +92,9 @@ public:
     QToolButton *removeTableButton() const { return removeTable_; }
     QToolButton *clearOrderButton() const { return clearOrder_; }
     QWidget *emptyView() const { return empty_; }
+    // The change of the sale just paid, shown in the empty order until the next line comes.
+    void showLastChange(double change);
+    LastChangeLabel *lastChange() const { return lastChange_; }
     std::vector<CafeteriaLineRow *> rows() const;
 
 private:
@@ -108,6 +112,7 @@ private:
     QToolButton *removeTable_ = nullptr;
     QToolButton *clearOrder_ = nullptr;
     QWidget *empty_ = nullptr;
+    LastChangeLabel *lastChange_ = nullptr;
     QScrollArea *scroll_ = nullptr;
     QVBoxLayout *lines_ = nullptr;
 };

@@ -71,35 +71,12 @@ void replaceAmount(QHBoxLayout *row, QWidget *&current, QWidget *next) {
 
 // The receipt of a saved order on the default printer; a missing printer or a failed build or send
 // is shown by the print path itself.
-QFuture<void> printSavedOrder(const TableOrder &order, const CafeteriaTotals &totals,
-                              const std::optional<CustomerModel> &customer, const std::optional<AppUser> &driver) {
-    ReceiptRequest receipt;
-    receipt.customerName = customer ? std::optional<QString>(customer->fullName) : std::nullopt;
-    receipt.deliveryBy = driver ? std::optional<QString>(driver->username) : std::nullopt;
-    receipt.items = order.items;
-    receipt.orderType = order.orderType;
-    receipt.subtotal = totals.subtotal;
-    receipt.total = totals.payable;
-    receipt.tax = totals.tax;
-    receipt.billNo = order.id;
-    QFuture<Bytes> bytes = attempt([&] {
-        receipt.cashierName = currentCashierName();
-        return receiptBytes(receipt);
-    });
+QFuture<void> printSavedOrder(const CounterSale &sale, const QString &orderId, const std::optional<AppUser> &driver) {
+    QFuture<Bytes> bytes = attempt([&] { return receiptBytes(savedOrderReceipt(sale, orderId, driver)); });
     return printOnDefaultPrinter(bytes, MissingPrinterNotice::notConfigured);
 }
 
 } // namespace
-
-CafeteriaTotals CafeteriaTotals::of(const std::vector<BillItemModel> &items) {
-    CafeteriaTotals t;
-    for (const BillItemModel &line : items) {
-        t.subtotal += line.subtotal();
-        t.tax += line.unitTax * line.quantity;
-    }
-    t.payable = t.subtotal + t.tax;
-    return t;
-}
 
 QString orderTypeLabel(OrderType type) {
     const QString name = valueName(type);
@@ -141,7 +118,7 @@ CafeteriaCheckoutArea::CafeteriaCheckoutArea(CheckoutAreaActions actions, QWidge
         chip->setIconSize(QSize(18, 18));
         connect(chip, &QPushButton::clicked, this, [this, type] {
             // A tap on the chosen chip would deselect it; that does nothing.
-            if (type != state_.orderType && actions_.onOrderType) actions_.onOrderType(type);
+            if (type != orderType() && actions_.onOrderType) actions_.onOrderType(type);
         });
         chips_.emplace_back(type, chip);
         chipRow->addWidget(chip, 1);
@@ -183,7 +160,7 @@ QPushButton *CafeteriaCheckoutArea::chip(OrderType type) const {
     return nullptr;
 }
 
-void CafeteriaCheckoutArea::setState(const CheckoutAreaState &state) {
+void CafeteriaCheckoutArea::setState(const CounterSale &state) {
     const bool newOrderId = state.orderId != state_.orderId;
     state_ = state;
     refresh();
@@ -195,24 +172,24 @@ void CafeteriaCheckoutArea::setState(const CheckoutAreaState &state) {
         } catch (const std::exception &e) {
             showFailure(readFailureText(QStringLiteral("the loaded order"), QString::fromUtf8(e.what())));
         }
-        if (loaded && loaded->orderType != state_.orderType && actions_.onOrderType) actions_.onOrderType(loaded->orderType);
+        if (loaded && loaded->orderType != orderType() && actions_.onOrderType) actions_.onOrderType(loaded->orderType);
     }
 }
 
 void CafeteriaCheckoutArea::refresh() {
-    const CafeteriaTotals totals = CafeteriaTotals::of(state_.items);
+    const SummaryFigures totals = state_.summary();
     auto *subtotal = new Currency(totals.subtotal, theme::textDark(), 15, 14, 600);
     replaceAmount(subtotalRow_, subtotalAmount_, subtotal);
     subtotalText_ = subtotal->amountLabel();
     auto *tax = new Currency(totals.tax, theme::textGrey(), 15, 14, 500);
     replaceAmount(taxRow_, taxAmount_, tax);
     taxText_ = tax->amountLabel();
-    auto *payable = new Currency(totals.payable, theme::brand(), 24, 20, 800);
+    auto *payable = new Currency(totals.total, theme::brand(), 24, 20, 800);
     replaceAmount(payableRow_, payableAmount_, payable);
     payableText_ = payable->amountLabel();
 
     for (const auto &[type, chip] : chips_) {
-        const bool chosen = type == state_.orderType;
+        const bool chosen = type == orderType();
         chip->setIcon(orderTypeIcon(type, chosen ? theme::onFill() : theme::ink()));
         chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 19px;"
                                            " font-size: 14px; font-weight: %3; padding: 0 10px; }")
@@ -224,7 +201,7 @@ void CafeteriaCheckoutArea::refresh() {
 }
 
 void CafeteriaCheckoutArea::refreshButtons() {
-    const bool delivery = state_.orderType == OrderType::delivery;
+    const bool delivery = orderType() == OrderType::delivery;
     const bool twoButtons = AddonsDB::isAddonActive(QString::fromLatin1(addon_ids::tables)) || delivery;
     const bool hasItems = !state_.items.empty();
     save_->setVisible(twoButtons);
@@ -241,7 +218,7 @@ void CafeteriaCheckoutArea::refreshButtons() {
 void CafeteriaCheckoutArea::saveOrder() {
     // A second click queued before the button repainted must not store the order twice.
     if (saving_ || state_.items.empty()) return;
-    if (state_.orderType == OrderType::delivery) {
+    if (orderType() == OrderType::delivery) {
         QPointer<CafeteriaCheckoutArea> self(this);
         auto dialog = std::make_shared<DeliveryCheckoutDialog *>(nullptr);
         auto chosen = [self, dialog](bool print) {
@@ -255,22 +232,6 @@ void CafeteriaCheckoutArea::saveOrder() {
         return;
     }
     if (state_.selectedTable) processSave(std::nullopt);
-}
-
-TableOrder CafeteriaCheckoutArea::buildOrder(const std::optional<AppUser> &driver) const {
-    const bool delivery = state_.orderType == OrderType::delivery;
-    CartOrder cart;
-    cart.id = state_.orderId;
-    // A delivery is completed by the delivery screens, which never touch tables: it must not hold one.
-    cart.tableId = !delivery && state_.selectedTable ? state_.selectedTable->id : QStringLiteral("delivery");
-    cart.items = state_.items;
-    cart.customer = state_.customer;
-    cart.orderType = state_.orderType;
-    if (driver) cart.deliveryPersonId = driver->id;
-    cart.totalAmount = CafeteriaTotals::of(state_.items).payable;
-    cart.notes = state_.notes;
-    keepLoadedCustomer(cart);
-    return orderFromCart(cart);
 }
 
 QFuture<void> CafeteriaCheckoutArea::processSave(const std::optional<AppUser> &driver, bool print) {
@@ -288,16 +249,15 @@ QFuture<void> CafeteriaCheckoutArea::processSave(const std::optional<AppUser> &d
         done.succeed();
     };
 
-    const std::optional<RestaurantTable> table =
-        state_.orderType == OrderType::delivery ? std::nullopt : state_.selectedTable;
+    const CounterSale sale = state_;
+    const std::optional<QString> tableId = savedOrderTable(sale);
+    const std::optional<RestaurantTable> table = tableId ? sale.selectedTable : std::nullopt;
     TableOrder order;
     // The order and its place on the table are one write: a crash between them would hide the order.
     QFuture<void> stored = attempt([&] {
-        order = buildOrder(driver);
-        return storeOrder(order, table ? std::optional<QString>(table->id) : std::nullopt);
+        order = orderRecord(savedOrder(sale, driver));
+        return storeOrder(order, tableId);
     });
-    const CafeteriaTotals totals = CafeteriaTotals::of(state_.items);
-    const std::optional<CustomerModel> customer = state_.customer;
 
     // Continued on the application: the messages must show even when the counter went away.
     onUiThread(stored, [=](QFuture<void> storeDone) {
@@ -315,7 +275,7 @@ QFuture<void> CafeteriaCheckoutArea::processSave(const std::optional<AppUser> &d
         }
         // From here the order is stored: a receipt that fails says so on its own, and the cart is
         // still cleared, or a retry would store the same sale again under a new id.
-        QFuture<void> printed = print ? printSavedOrder(order, totals, customer, driver) : kevra::readyFuture();
+        QFuture<void> printed = print ? printSavedOrder(sale, order.id, driver) : kevra::readyFuture();
         onUiThread(printed, [=](QFuture<void>) {
             showSuccess(table ? QStringLiteral("Order saved to ") + table->name : QStringLiteral("Order saved successfully"));
             if (self && self->actions_.onClear) self->actions_.onClear();

@@ -13,6 +13,7 @@
 #include "models/customer_model.h"
 #include "models/restaurant_table.h"
 #include "models/table_order.h"
+#include "controllers/counter_sale.h"
 
 class QHBoxLayout;
 class QLabel;
@@ -21,14 +22,6 @@ class QPushButton;
 namespace tillora {
 
 class ActivitySpinner;
-
-// Figures of the cart, in doubles: subtotal with the kitchen options, tax and what is payable.
-struct CafeteriaTotals {
-    double subtotal = 0.0;
-    double tax = 0.0;
-    double payable = 0.0;
-    static CafeteriaTotals of(const std::vector<BillItemModel> &items);
-};
 
 // "Dinein", "Takeaway", "Delivery".
 QString orderTypeLabel(OrderType type);
@@ -39,16 +32,6 @@ struct CheckoutAreaActions {
     std::function<void(OrderType)> onOrderType;
 };
 
-// What the checkout area shows and saves.
-struct CheckoutAreaState {
-    std::vector<BillItemModel> items;
-    std::optional<RestaurantTable> selectedTable;
-    std::optional<CustomerModel> customer;
-    std::optional<QString> orderId;
-    QString notes;
-    OrderType orderType = OrderType::dineIn;
-};
-
 // The bottom of the cafeteria's right-hand panel: totals, order type and the order buttons; it
 // stores the cart as an active order against a table or for delivery.
 class CafeteriaCheckoutArea : public QWidget {
@@ -56,8 +39,9 @@ class CafeteriaCheckoutArea : public QWidget {
 public:
     explicit CafeteriaCheckoutArea(CheckoutAreaActions actions, QWidget *parent = nullptr);
 
-    void setState(const CheckoutAreaState &state);
-    const CheckoutAreaState &state() const { return state_; }
+    // The sale it shows and saves (the cafeteria applies no bill discount).
+    void setState(const CounterSale &state);
+    const CounterSale &state() const { return state_; }
 
     // "Save Order": the driver dialog for delivery, else the table's save.
     void saveOrder();
@@ -65,8 +49,6 @@ public:
     // Completes when everything is done (never fails: failures are shown).
     QFuture<void> processSave(const std::optional<AppUser> &driver, bool print = false);
     bool isSaving() const { return saving_; }
-    // The order processSave would store now.
-    TableOrder buildOrder(const std::optional<AppUser> &driver) const;
 
     QLabel *subtotalLabel() const { return subtotalText_; }
     QLabel *taxLabel() const { return taxText_; }
@@ -79,9 +61,10 @@ public:
 private:
     void refresh();
     void refreshButtons();
+    OrderType orderType() const { return state_.selectedOrderType.value_or(OrderType::dineIn); }
 
     CheckoutAreaActions actions_;
-    CheckoutAreaState state_;
+    CounterSale state_;
     bool saving_ = false;
     QHBoxLayout *subtotalRow_;
     QHBoxLayout *taxRow_;

@@ -13,6 +13,8 @@
 #include "components/billing_layouts/cafeteria/cafeteria_product_area.h"
 #include "components/billing_layouts/cafeteria/kot_notes_dialog.h"
 #include "components/billing_layouts/common/checkout.h"
+#include "components/billing_layouts/common/checkout_widget.h"
+#include "components/common/focus_keeper.h"
 #include "components/common/icons.h"
 #include "components/common/screen_size.h"
 #include "components/common/snack.h"
@@ -53,6 +55,8 @@ CafeteriaLayout::CafeteriaLayout(CartActions cartActions, QWidget *parent) : Bil
     rightColumn->setSpacing(0);
     const CartActions &a = actions();
     billing_ = new CafeteriaBillingArea({a.onUpdateQuantity, a.onUpdatePrice, a.onRemoveItem, a.onClear, a.onSelectTable});
+    // The counter's main area: the focus rests on the order lines after a dialog or a sale.
+    setFocusHome(billing_);
     rightColumn->addWidget(billing_, 1);
     auto *divider = new QFrame;
     divider->setFixedHeight(1);
@@ -67,61 +71,57 @@ CafeteriaLayout::CafeteriaLayout(CartActions cartActions, QWidget *parent) : Bil
 }
 
 void CafeteriaLayout::setCart(const CartState &state) {
-    cart_ = state;
+    sale_.setCart(state);
     pushState();
 }
 
 void CafeteriaLayout::setOrderType(OrderType type) {
-    orderType_ = type;
+    sale_.selectedOrderType = type;
     pushState();
 }
 
 void CafeteriaLayout::setCustomer(const std::optional<CustomerModel> &customer) {
-    customer_ = customer;
+    sale_.selectedCustomer = customer;
     pushState();
 }
 
 void CafeteriaLayout::pushState() {
-    billing_->setState(cart_.items, customer_, cart_.selectedTable);
-    actionBar_->setCustomer(customer_);
-    checkout_->setState({cart_.items, cart_.selectedTable, customer_, cart_.orderId, notes_, orderType_});
+    billing_->setState(sale_.items, sale_.selectedCustomer, sale_.selectedTable);
+    actionBar_->setCustomer(sale_.selectedCustomer);
+    checkout_->setState(sale_);
 }
 
 void CafeteriaLayout::startCheckout() {
-    if (cart_.items.empty()) {
+    if (sale_.items.empty()) {
         showNotice(QStringLiteral("No items in order"));
         return;
     }
     QPointer<CafeteriaLayout> self(this);
     auto onClear = actions().onClear;
-    checkout(
+    CheckoutWidget *dialog = checkout(
         [self, onClear] {
             // The counter owns the layout: once the layout is gone, so is the cart to clear.
             if (!self) return;
             if (onClear) onClear();
-            self->customer_.reset();
-            self->notes_.clear();
+            self->sale_.selectedCustomer.reset();
+            self->sale_.notes.clear();
             self->pushState();
         },
-        cart_.items,
-        {.notes = notes_,
-         .orderId = cart_.orderId,
-         .selectedCustomer = customer_,
-         .selectedOrderType = orderType_,
-         .selectedTable = cart_.selectedTable});
+        sale_);
+    connect(dialog, &CheckoutWidget::salePaid, billing_, &CafeteriaBillingArea::showLastChange);
 }
 
 void CafeteriaLayout::openKotNotes() {
     QPointer<CafeteriaLayout> self(this);
-    showKotNotesDialog(notes_, [self](const KotNotesResult &result) {
+    showKotNotesDialog(sale_.notes, [self](const KotNotesResult &result) {
         if (self) self->applyKotNotes(result);
     });
 }
 
 void CafeteriaLayout::applyKotNotes(const KotNotesResult &result) {
-    if (!result.selectedOptions.empty() && !cart_.items.empty()) {
+    if (!result.selectedOptions.empty() && !sale_.items.empty()) {
         const KotOptions options = kotOptionsFromSelection(result.selectedOptions);
-        const BillItemModel last = cart_.items.back(); // a copy: the replacement redraws the cart
+        const BillItemModel last = sale_.items.back(); // a copy: the replacement redraws the cart
         const BillItemModel replaced = last.copyWith({.kotOptions = options});
         // Same-label options collapse to one entry, so the message counts what the line now carries.
         double added = 0.0;
@@ -130,7 +130,7 @@ void CafeteriaLayout::applyKotNotes(const KotNotesResult &result) {
         if (added > 0) showSuccess(QStringLiteral("KOT options added: +") + aedAmount(added));
     }
     if (!result.notes.isEmpty()) {
-        notes_ = result.notes;
+        sale_.notes = result.notes;
         pushState();
     }
 }
@@ -143,7 +143,7 @@ void CafeteriaLayout::chooseCustomer() {
             if (self) self->setCustomer(customer);
             if (*picker) closePicker(picker->data());
         },
-        customer_ ? std::optional<QString>(customer_->id) : std::nullopt);
+        customer() ? std::optional<QString>(customer()->id) : std::nullopt);
 }
 
 std::pair<int, int> CafeteriaLayout::split() const { return isRectangularPos(this) ? std::pair{5, 2} : std::pair{10, 6}; }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "components/billing_layouts/common/billing_layout.h"
+#include "controllers/counter_sale.h"
 #include "models/customer_model.h"
 #include "models/table_order.h"
 
@@ -28,11 +29,12 @@ public:
     explicit CafeteriaLayout(CartActions actions, QWidget *parent = nullptr);
 
     void setCart(const CartState &state) override;
-    const CartState &cart() const { return cart_; }
+    // The cart with this layout's notes, order type and customer.
+    const CounterSale &sale() const { return sale_; }
 
-    const QString &notes() const { return notes_; }
-    OrderType orderType() const { return orderType_; }
-    const std::optional<CustomerModel> &customer() const { return customer_; }
+    const QString &notes() const { return sale_.notes; }
+    OrderType orderType() const { return sale_.selectedOrderType.value_or(OrderType::dineIn); }
+    const std::optional<CustomerModel> &customer() const { return sale_.selectedCustomer; }
     void setOrderType(OrderType type);
     void setCustomer(const std::optional<CustomerModel> &customer);
 
@@ -61,10 +63,7 @@ private:
     void pushState();
     void updateSplit();
 
-    CartState cart_;
-    QString notes_;
-    OrderType orderType_ = OrderType::dineIn;
-    std::optional<CustomerModel> customer_;
+    CounterSale sale_{.selectedOrderType = OrderType::dineIn};
     QHBoxLayout *row_;
     QWidget *left_;
     QWidget *right_;

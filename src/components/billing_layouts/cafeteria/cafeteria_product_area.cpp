@@ -238,7 +238,7 @@ CategorySection::CategorySection(const CategoryEntry &entry, std::shared_ptr<con
     header->addWidget(search_);
     column->addLayout(header);
 
-    grid_ = new ProductGrid(std::move(onTap));
+    grid_ = new ProductGrid(onTap);
     column->addWidget(grid_);
 
     empty_ = new QWidget;
@@ -255,6 +255,10 @@ CategorySection::CategorySection(const CategoryEntry &entry, std::shared_ptr<con
     scroll_->setWidget(body);
 
     connect(search_, &QLineEdit::textChanged, this, &CategorySection::applySearch);
+    // A search narrowed to one product is as good as a tap on it (a scan's Enter never gets here).
+    connect(search_, &QLineEdit::returnPressed, this, [this, onTap] {
+        if (!search_->text().isEmpty() && shown_.size() == 1 && onTap) onTap(catalogue_->at(shown_.front()));
+    });
     shown_ = rows_;
     applySearch(QString());
 }

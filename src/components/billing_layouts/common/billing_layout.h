@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "controllers/counter_sale.h"
 #include "models/bill_item_model.h"
 #include "models/product.h"
 #include "models/restaurant_table.h"
@@ -22,13 +23,6 @@ struct CartActions {
     std::function<void(const QString &lineId)> onRemoveItem;
     std::function<void()> onClear;
     std::function<void(const std::optional<RestaurantTable> &table)> onSelectTable;
-};
-
-// What the counter shows: the cart, the loaded table order and the chosen table.
-struct CartState {
-    std::vector<BillItemModel> items;
-    std::optional<QString> orderId;
-    std::optional<RestaurantTable> selectedTable;
 };
 
 // A counter layout: draws the cart state it is given and calls the actions.

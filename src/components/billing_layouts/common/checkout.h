@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include "controllers/counter_sale.h"
 #include "models/bill_item_model.h"
 #include "models/customer_model.h"
 #include "models/restaurant_table.h"
@@ -15,19 +16,9 @@ namespace tillora {
 
 class CheckoutWidget;
 
-struct CheckoutOptions {
-    double discountAmount = 0.0;
-    std::optional<QString> notes{};
-    std::optional<QString> orderId{};
-    std::optional<CustomerModel> selectedCustomer{};
-    std::optional<OrderType> selectedOrderType{};
-    std::optional<RestaurantTable> selectedTable{};
-};
-
-// Opens the "Checkout" dialog over the counter for the cart as it is now and returns at once; the
+// Opens the "Checkout" dialog over the counter for the sale as it is now and returns at once; the
 // dialog (owned by the main window) is returned for tests.
-CheckoutWidget *checkout(std::function<void()> onClear, const std::vector<BillItemModel> &items,
-                         const CheckoutOptions &options = {});
+CheckoutWidget *checkout(std::function<void()> onClear, const CounterSale &sale);
 
 // Whether the checkout dialog is on screen (opened and not yet closed).
 bool isCheckoutOpen();

@@ -161,17 +161,4 @@ OverlayDialog *enclosingDialog(const QWidget *widget) {
     return nullptr;
 }
 
-double amountOrZero(const QString &text) { return readNumber(text, typedMoneyField(QStringLiteral("Amount"))).valueOr(0.0); }
-
-std::optional<QString> amountRefusal(const QString &text, const QString &field) {
-    const NumberReading r = readNumber(text, typedMoneyField(field));
-    return r.isRefused() ? std::optional<QString>(r.message) : std::nullopt;
-}
-
-std::optional<QString> checkoutRangeRefusal(const std::vector<BillItemModel> &items, const SaleFigures &figures) {
-    if (std::optional<QString> refusal = cartRangeRefusal(items)) return refusal;
-    if (!isMoneyInRange(figures.total)) return tooLargeMessage(QStringLiteral("The total"));
-    return std::nullopt;
-}
-
 } // namespace tillora

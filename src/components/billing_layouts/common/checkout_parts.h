@@ -74,17 +74,4 @@ private:
 // The overlay dialog a widget sits in, or null.
 OverlayDialog *enclosingDialog(const QWidget *widget);
 
-
-
-
-// A typed amount: the text as a number, 0 when it is none (amountRefusal says when it is too large).
-double amountOrZero(const QString &text);
-// Why a typed amount cannot be stored (beyond the money range), naming the field; none otherwise.
-std::optional<QString> amountRefusal(const QString &text, const QString &field);
-
-// Why a sale of these lines and figures cannot be stored (cartRangeRefusal, or a total beyond the
-// money range); none when it can.
-std::optional<QString> checkoutRangeRefusal(const std::vector<BillItemModel> &items, const SaleFigures &figures);
-
-
 } // namespace tillora

@@ -1,5 +1,7 @@
 #include "components/billing_layouts/common/checkout_widget.h"
 
+#include "components/billing_layouts/common/last_change.h"
+
 #include <cmath>
 
 #include <QApplication>
@@ -25,6 +27,7 @@
 #include "configs/main_db.h"
 #include "constants/addons.h"
 #include "controllers/async.h"
+#include "controllers/counter_sale.h"
 #include "controllers/sale_operations.h"
 #include "db/addons_db.h"
 #include "db/app_user_db.h"
@@ -61,16 +64,6 @@ QString methodLabel(PaymentMethod m) {
     return {};
 }
 
-DeliveryType deliveryTypeFor(const std::optional<OrderType> &type) {
-    if (!type) return DeliveryType::inShop;
-    switch (*type) {
-    case OrderType::dineIn: return DeliveryType::inShop;
-    case OrderType::takeaway: return DeliveryType::pickup;
-    case OrderType::delivery: return DeliveryType::delivery;
-    }
-    return DeliveryType::inShop;
-}
-
 QLabel *currencySign(const QColor &color, double size, QWidget *parent) {
     return getAptCurrency(MainDB::currency(), color, size, parent);
 }
@@ -82,10 +75,9 @@ QString formatAmount(double amount) {
     return toFixed(amount, 2);
 }
 
-CheckoutWidget::CheckoutWidget(std::function<void()> onClear, std::vector<BillItemModel> items, CheckoutOptions options,
-                               QWidget *parent)
-    : QWidget(parent), onClear_(std::move(onClear)), items_(std::move(items)), options_(std::move(options)),
-      figures_(saleFigures(items_, options_.discountAmount)), prefill_(formatAmount(figures_.total)) {
+CheckoutWidget::CheckoutWidget(std::function<void()> onClear, CounterSale sale, QWidget *parent)
+    : QWidget(parent), onClear_(std::move(onClear)), sale_(std::move(sale)), figures_(sale_.checkoutFigures()),
+      prefill_(formatAmount(figures_.total)) {
     setObjectName(QStringLiteral("checkoutWidget"));
     setFixedWidth(kWidth);
     setAttribute(Qt::WA_StyledBackground);
@@ -100,7 +92,7 @@ CheckoutWidget::CheckoutWidget(std::function<void()> onClear, std::vector<BillIt
     head->addWidget(brw(10, this));
     head->addWidget(title(QStringLiteral("Checkout"), {.color = theme::brand(), .size = 24}, this));
     head->addStretch();
-    auto *count = text(QStringLiteral("%1 line(s)").arg(items_.size()), {.color = theme::textGrey(), .size = 14}, this);
+    auto *count = text(QStringLiteral("%1 line(s)").arg(sale_.items.size()), {.color = theme::textGrey(), .size = 14}, this);
     head->addWidget(count);
     root->addLayout(head);
     root->addWidget(br(14, this));
@@ -120,12 +112,17 @@ CheckoutWidget::CheckoutWidget(std::function<void()> onClear, std::vector<BillIt
     changeRow_->setObjectName(QStringLiteral("changeRow"));
     changeRow_->setAttribute(Qt::WA_StyledBackground);
     changeRow_->setStyleSheet(theme::groundSheet(QStringLiteral("changeRow"), theme::successWash(), 10));
-    changeLayout->addWidget(text(QStringLiteral("Change: "), {.color = green(), .fontWeight = 600, .size = 17}, changeRow_));
+    changeLayout->addWidget(text(QStringLiteral("Change: "), {.color = green(), .fontWeight = 700, .size = 22}, changeRow_));
     changeLayout->addStretch();
-    changeLayout->addWidget(currencySign(green(), 17, changeRow_));
-    changeAmount_ = text(QString(), {.color = green(), .fontWeight = 700, .size = 20}, changeRow_);
+    changeLayout->addWidget(currencySign(green(), 24, changeRow_));
+    // Measured with a figure in it, so the room kept while hidden is the room it takes when shown.
+    changeAmount_ = text(QStringLiteral("0.00"), {.color = green(), .fontWeight = 800, .size = 32}, changeRow_);
     changeAmount_->setObjectName(QStringLiteral("changeAmount"));
     changeLayout->addWidget(changeAmount_);
+    // The row keeps its room while there is no change, so the buttons stay where the cashier aims.
+    QSizePolicy keepRoom = changeRow_->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    changeRow_->setSizePolicy(keepRoom);
     changeRow_->hide();
     left->addWidget(changeRow_);
     left->addWidget(br(10, this));
@@ -165,7 +162,6 @@ CheckoutWidget::CheckoutWidget(std::function<void()> onClear, std::vector<BillIt
     auto *paidFrame = new QFrame(paidAmountRow_);
     paidFrame->setObjectName(QStringLiteral("paidFrame"));
     paidFrame->setFixedWidth(240);
-    paidFrame->setStyleSheet(theme::cardSheet(QStringLiteral("paidFrame"), 10));
     auto *paidLayout = new QHBoxLayout(paidFrame);
     paidLayout->setContentsMargins(12, 4, 8, 4);
     paidLayout->addWidget(text(QStringLiteral("AED "), {.color = theme::textGrey(), .fontWeight = 600, .size = 16}, paidFrame));
@@ -175,6 +171,10 @@ CheckoutWidget::CheckoutWidget(std::function<void()> onClear, std::vector<BillIt
     paidAmount_->setFont(theme::displayFont(18, 600));
     paidAmount_->setMinimumHeight(36);
     paidAmount_->setStyleSheet(theme::bareFieldSheet());
+    paidAmount_->setProperty("ownFocusMark", true);
+    paidAmount_->installEventFilter(this);
+    paidFrame_ = paidFrame;
+    showFieldFocus(paidFrame_, false);
     paidLayout->addWidget(paidAmount_, 1);
     paidColumn->addWidget(paidFrame);
     paidAmountRow_->hide();
@@ -226,7 +226,7 @@ CheckoutWidget::CheckoutWidget(std::function<void()> onClear, std::vector<BillIt
     addAction(QStringLiteral("Print"), theme::brand(), counter_icons::print(theme::onFill()), &CheckoutWidget::print);
     root->addLayout(buttons);
     // A sale whose figures leave the range is never offered: the reason shows and only Cancel stays.
-    if (const std::optional<QString> refusal = checkoutRangeRefusal(items_, figures_)) {
+    if (const std::optional<QString> refusal = saleRangeRefusal(sale_)) {
         showError(*refusal);
         for (QPushButton *b : actions_) b->setVisible(b->text() == QStringLiteral("Cancel"));
     }
@@ -279,7 +279,7 @@ QWidget *CheckoutWidget::buildReceived() {
     auto *field = new QFrame(row);
     field->setObjectName(QStringLiteral("receivedFrame"));
     field->setFixedWidth(150);
-    field->setStyleSheet(theme::cardSheet(QStringLiteral("receivedFrame"), 10, theme::brand(), 2));
+    receivedFrame_ = field;
     auto *fieldLayout = new QHBoxLayout(field);
     fieldLayout->setContentsMargins(10, 2, 4, 2);
     fieldLayout->setSpacing(4);
@@ -290,6 +290,10 @@ QWidget *CheckoutWidget::buildReceived() {
     received_->setFont(theme::displayFont(18, 700));
     received_->setMinimumHeight(38);
     received_->setStyleSheet(theme::bareFieldSheet());
+    // The frame around the field shows its focus, only while it has it.
+    received_->setProperty("ownFocusMark", true);
+    received_->installEventFilter(this);
+    showFieldFocus(receivedFrame_, false);
     fieldLayout->addWidget(received_, 1);
     auto *toggle = new QPushButton(field);
     toggle->setObjectName(QStringLiteral("keypadToggle"));
@@ -329,8 +333,7 @@ QPushButton *CheckoutWidget::button(const QString &label) const {
 }
 
 void CheckoutWidget::onReceivedChanged() {
-    const double received = amountOrZero(received_->text());
-    change_ = received > figures_.total ? received - figures_.total : 0.0;
+    change_ = changeDue(sale_, received_->text());
     changeAmount_->setText(toFixed(change_, 2));
     changeRow_->setVisible(change_ > 0);
 }
@@ -361,80 +364,21 @@ void CheckoutWidget::setKeypadShown(bool shown) {
     keypadPanel_->setVisible(shown);
 }
 
-BillModel CheckoutWidget::buildBill() const {
-    const double tender = amountOrZero(received_->text());
-    const std::optional<QString> cashier = MainDB::currentUserId();
-    double paid = 0.0;
-    if (status_ == Status::paid) paid = figures_.total;
-    else if (status_ == Status::partial) paid = amountOrZero(paidAmount_->text());
-    const DeliveryType delivery = deliveryTypeFor(options_.selectedOrderType);
-    const std::optional<CustomerModel> &customer = options_.selectedCustomer;
-    // The number is drawn when the bill is stored, together with it.
-    return BillModel::create({
-        .billNo = QString(),
-        .cashierId = cashier,
-        .customerId = customer ? std::optional<QString>(customer->id) : std::nullopt,
-        .customerName = customer ? std::optional<QString>(customer->fullName) : std::nullopt,
-        .deliveryPersonId = std::nullopt,
-        .deliveryType = delivery,
-        .discountOverall = figures_.discount,
-        .items = items_,
-        .paidAmount = paid,
-        .paymentMethod = method_,
-        .tenderAmount = tender,
-        .notes = options_.notes.value_or(QString()),
-    });
+Payment CheckoutWidget::payment() const {
+    return {.method = method_, .status = status_, .received = received_->text(), .paidAmount = paidAmount_->text()};
 }
 
 QFuture<BillModel> CheckoutWidget::saveBill() {
-    QFuture<StoredSale> stored = attempt([&] {
-        SaleRequest request;
-        request.bill = buildBill();
-        if (options_.orderId) {
-            request.settlement = Settlement::closeOrder;
-            request.orderId = options_.orderId;
-        } else if (options_.selectedTable) {
-            request.settlement = Settlement::tableHistory;
-            request.table = options_.selectedTable;
-            request.customer = options_.selectedCustomer;
-            request.total = figures_.total;
-        }
-        return storeSale(request);
-    });
+    QFuture<StoredSale> stored = attempt([&] { return storeSale(saleRequest(sale_, payment())); });
     return stored.then(QCoreApplication::instance(), [](QFuture<StoredSale> done) {
         return done.result().bill; // rethrows when the bill was not stored
     });
 }
 
 QFuture<void> CheckoutWidget::holdOrder() {
-    CartOrder cart;
-    // A loaded order is overwritten.
-    cart.id = options_.orderId;
-    cart.tableId = options_.selectedTable ? options_.selectedTable->id : QString();
-    cart.items = items_;
-    cart.customer = options_.selectedCustomer;
-    cart.orderType = OrderType::dineIn;
-    cart.totalAmount = figures_.total;
     const std::optional<QString> tableId =
-        options_.selectedTable ? std::optional<QString>(options_.selectedTable->id) : std::nullopt;
-    return attempt([&] {
-        keepLoadedCustomer(cart);
-        return storeOrder(orderFromCart(cart), tableId);
-    });
-}
-
-std::optional<QString> CheckoutWidget::paymentProblem() const {
-    if (std::optional<QString> refusal = checkoutRangeRefusal(items_, figures_)) return refusal;
-    if (std::optional<QString> refusal = amountRefusal(received_->text(), QStringLiteral("Received"))) return refusal;
-    if (status_ != Status::partial) return std::nullopt;
-    if (std::optional<QString> refusal = amountRefusal(paidAmount_->text(), QStringLiteral("Paid Amount"))) return refusal;
-    // A partial payment is neither nothing nor the whole bill (a scan landing in the field must not
-    // be stored as a payment).
-    const double paid = amountOrZero(paidAmount_->text());
-    if (paid <= 0.0) return QStringLiteral("A partial payment must be more than 0");
-    if (paid >= figures_.total)
-        return QStringLiteral("A partial payment must be less than the total of ") + toFixed(figures_.total, 2);
-    return std::nullopt;
+        sale_.selectedTable ? std::optional<QString>(sale_.selectedTable->id) : std::nullopt;
+    return attempt([&] { return storeOrder(orderRecord(heldOrder(sale_)), tableId); });
 }
 
 void CheckoutWidget::pay() { completeSale(false); }
@@ -443,7 +387,7 @@ void CheckoutWidget::print() { completeSale(true); }
 
 void CheckoutWidget::completeSale(bool print) {
     if (busy_) return;
-    if (const std::optional<QString> problem = paymentProblem()) {
+    if (const std::optional<QString> problem = paymentRefusal(sale_, payment())) {
         showError(*problem);
         return;
     }
@@ -465,37 +409,25 @@ void CheckoutWidget::completeSale(bool print) {
 
 void CheckoutWidget::finishSale(bool print, const BillModel &bill) {
     const auto onClear = onClear_;
+    emit salePaid(change_);
     closeDialog();
     if (onClear) onClear();
-    showSuccess(QStringLiteral("Checkout completed successfully"));
+    showSuccess(change_ > 0 ? QStringLiteral("Checkout completed successfully. ") + changeText(change_)
+                            : QStringLiteral("Checkout completed successfully"));
     // The dialog is deleted later, so its lines and figures are still here; printer messages follow
     // the confirmation.
     if (print) printReceipt(bill);
 }
 
 void CheckoutWidget::printReceipt(const BillModel &bill) const {
-    ReceiptRequest receipt;
-    receipt.customerName =
-        options_.selectedCustomer ? std::optional<QString>(options_.selectedCustomer->fullName) : std::nullopt;
-    receipt.items = items_;
-    receipt.orderType = options_.selectedOrderType.value_or(OrderType::dineIn);
-    receipt.subtotal = figures_.subtotal;
-    receipt.total = figures_.total;
-    receipt.tax = figures_.tax;
-    receipt.discount = figures_.discount;
-    receipt.billNo = bill.billNo;
-    receipt.paymentMethod = valueName(method_);
-    QFuture<Bytes> bytes = attempt([&] {
-        if (const std::optional<AppUser> cashier = AppUserDB::get(bill.cashierId)) receipt.cashierName = cashier->username;
-        return receiptBytes(receipt);
-    });
+    QFuture<Bytes> bytes = attempt([&] { return receiptBytes(saleReceipt(sale_, bill)); });
     // Reports its own failures; the sale is complete either way.
     printOnDefaultPrinter(bytes, MissingPrinterNotice::notFound);
 }
 
 void CheckoutWidget::hold() {
     if (busy_) return;
-    if (const std::optional<QString> refusal = checkoutRangeRefusal(items_, figures_)) {
+    if (const std::optional<QString> refusal = saleRangeRefusal(sale_)) {
         showError(*refusal);
         return;
     }
@@ -541,7 +473,15 @@ void CheckoutWidget::setBusy(bool busy) {
     }
 }
 
+void CheckoutWidget::showFieldFocus(QFrame *frame, bool focused) {
+    // The same width either way, so the field does not shift when it gains the focus.
+    frame->setStyleSheet(theme::cardSheet(frame->objectName(), 10, focused ? theme::brand() : theme::border(), 2));
+}
+
 bool CheckoutWidget::eventFilter(QObject *watched, QEvent *event) {
+    if ((watched == received_ || watched == paidAmount_) &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        showFieldFocus(watched == received_ ? receivedFrame_ : paidFrame_, event->type() == QEvent::FocusIn);
     if (busy_ && watched == watchedDialog_) {
         if (event->type() == QEvent::MouseButtonPress) return true;
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) return true;
@@ -567,12 +507,14 @@ QPointer<OverlayDialog> &openCheckoutDialog() {
 }
 } // namespace
 
-CheckoutWidget *checkout(std::function<void()> onClear, const std::vector<BillItemModel> &items,
-                         const CheckoutOptions &options) {
-    auto *content = new CheckoutWidget(std::move(onClear), items, options);
+CheckoutWidget *checkout(std::function<void()> onClear, const CounterSale &sale) {
+    auto *content = new CheckoutWidget(std::move(onClear), sale);
     auto *dialog = new OverlayDialog(content, true);
     openCheckoutDialog() = dialog;
     dialog->open();
+    // Typing goes to "Received" at once; the prefill is selected, so the first digit replaces it.
+    content->receivedField()->setFocus(Qt::PopupFocusReason);
+    content->receivedField()->selectAll();
     return content;
 }
 

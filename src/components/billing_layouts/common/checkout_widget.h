@@ -12,8 +12,10 @@
 #include "components/billing_layouts/common/checkout.h"
 #include "components/billing_layouts/common/checkout_parts.h"
 #include "models/bill_enums.h"
+#include "controllers/counter_sale.h"
 #include "models/bill_model.h"
 
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -32,10 +34,9 @@ QString formatAmount(double amount);
 class CheckoutWidget : public QWidget {
     Q_OBJECT
 public:
-    enum class Status { paid, unpaid, partial };
+    using Status = PaymentStatus;
 
-    CheckoutWidget(std::function<void()> onClear, std::vector<BillItemModel> items, CheckoutOptions options,
-                   QWidget *parent = nullptr);
+    CheckoutWidget(std::function<void()> onClear, CounterSale sale, QWidget *parent = nullptr);
 
     const SaleFigures &figures() const { return figures_; }
     double change() const { return change_; }
@@ -72,24 +73,28 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+signals:
+    // The sale is stored and paid; change is what to hand back (0 for none). The counter shows it
+    // until the next sale starts.
+    void salePaid(double change);
+
 private:
     QWidget *buildTotals();
     QWidget *buildReceived();
     void onReceivedChanged();
-    BillModel buildBill() const;
+    // What the cashier entered, as typed.
+    Payment payment() const;
     // Stores the bill, then ends the sale (and prints its receipt when asked).
     void completeSale(bool print);
     void finishSale(bool print, const BillModel &bill);
-    // Why the chosen payment cannot be stored, or none.
-    std::optional<QString> paymentProblem() const;
     void printReceipt(const BillModel &bill) const;
     void setBusy(bool busy);
+    static void showFieldFocus(QFrame *frame, bool focused);
     void showError(const QString &message);
     void closeDialog();
 
     std::function<void()> onClear_;
-    std::vector<BillItemModel> items_;
-    CheckoutOptions options_;
+    CounterSale sale_;
     SaleFigures figures_;
     QString prefill_;
     PaymentMethod method_ = PaymentMethod::cash;
@@ -99,6 +104,8 @@ private:
     bool busy_ = false;
 
     QLineEdit *received_ = nullptr;
+    QFrame *receivedFrame_ = nullptr;
+    QFrame *paidFrame_ = nullptr;
     QLineEdit *paidAmount_ = nullptr;
     QWidget *paidAmountRow_ = nullptr;
     NumericKeypad *keypad_ = nullptr;

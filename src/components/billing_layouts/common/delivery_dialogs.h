@@ -3,6 +3,8 @@
 #include <functional>
 #include <optional>
 
+#include <QString>
+
 #include "models/app_user.h"
 
 namespace tillora {
@@ -18,5 +20,12 @@ void closeDeliveryCheckout(DeliveryCheckoutDialog *dialog);
 
 // The "Active Orders" dialog over the counter (the live list of held, take-away and delivery orders).
 void showDeliveryOrders();
+
+// What the "Active Orders" dialog holds, as its header and the buttons that open it say.
+QString activeOrdersSummary();
+// Where the counter of this shop shows its held orders (those of a deleted table among them):
+// "Delivery Orders" on a cafe's counter, "Saved Orders" on any other, named in quotes; the
+// button shows only with the delivery add-on, which the text then says.
+QString heldOrdersPlace();
 
 } // namespace tillora

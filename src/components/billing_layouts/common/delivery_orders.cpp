@@ -1,6 +1,9 @@
 #include "components/billing_layouts/common/delivery_orders.h"
 
+#include <exception>
+
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -12,6 +15,9 @@
 #include "components/common/theme.h"
 #include "controllers/app_context.h"
 #include "controllers/screen_factories.h"
+#include "configs/shop_kind.h"
+#include "constants/addons.h"
+#include "db/addons_db.h"
 
 namespace tillora {
 
@@ -37,6 +43,9 @@ DeliveryOrdersDialog::DeliveryOrdersDialog(QWidget *parent) : QWidget(parent) {
     row->setSpacing(12);
     row->addWidget(iconLabel(icons::delivery(theme::onFill()), 28, header));
     row->addWidget(title(QStringLiteral("Active Orders"), {.color = theme::onFill(), .size = 20}, header));
+    QLabel *summary = text(activeOrdersSummary(), {.color = theme::onFill(), .size = 13}, header);
+    summary->setObjectName(QStringLiteral("activeOrdersSummary"));
+    row->addWidget(summary);
     row->addStretch();
     QPushButton *close = fillButton(QStringLiteral("Close"), theme::danger(), icons::close(theme::onFill()), header);
     close->setMinimumHeight(40);
@@ -54,6 +63,25 @@ DeliveryOrdersDialog::DeliveryOrdersDialog(QWidget *parent) : QWidget(parent) {
     connect(close, &QPushButton::clicked, this, [this] {
         if (OverlayDialog *d = enclosingDialog(this)) d->accept();
     });
+}
+
+QString activeOrdersSummary() {
+    return QStringLiteral("Takeaway and delivery orders, and held sales (the orders of deleted tables among them)");
+}
+
+QString heldOrdersPlace() {
+    bool eatery = false;
+    bool delivery = false;
+    try {
+        eatery = isEatery();
+        delivery = AddonsDB::isAddonActive(QString::fromLatin1(addon_ids::delivery));
+    } catch (const std::exception &) {
+        // Unreadable settings: the button of the default counter is named, without the add-on hint.
+        delivery = true;
+    }
+    const QString place = QStringLiteral("\"%1\" at the counter")
+                              .arg(eatery ? QStringLiteral("Delivery Orders") : QStringLiteral("Saved Orders"));
+    return delivery ? place : place + QStringLiteral(" (shown once the Delivery add-on is on)");
 }
 
 void showDeliveryOrders() {

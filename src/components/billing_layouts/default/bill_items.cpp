@@ -1,5 +1,7 @@
 #include "components/billing_layouts/default/bill_items.h"
 
+#include "components/billing_layouts/common/last_change.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -135,9 +137,17 @@ BillItems::BillItems(std::function<void(const QString &, double)> onUpdateQuanti
     pages_ = new QStackedWidget(this);
     root->addWidget(pages_);
 
+    auto *emptyPage = new QWidget(pages_);
+    auto *emptyColumn = new QVBoxLayout(emptyPage);
+    emptyColumn->addStretch();
     empty_ = text(QStringLiteral("No items added yet"),
-                  {.color = theme::textGrey(), .size = 18, .textAlign = Qt::AlignCenter}, pages_);
-    pages_->addWidget(empty_);
+                  {.color = theme::textGrey(), .size = 18, .textAlign = Qt::AlignCenter}, emptyPage);
+    emptyColumn->addWidget(empty_);
+    emptyColumn->addSpacing(12);
+    lastChange_ = new LastChangeLabel(emptyPage);
+    emptyColumn->addWidget(lastChange_);
+    emptyColumn->addStretch();
+    pages_->addWidget(emptyPage);
 
     auto *table = new QWidget(pages_);
     auto *tableLayout = new QVBoxLayout(table);
@@ -180,7 +190,11 @@ QWidget *BillItems::rowsArea() const { return scroll_->widget(); }
 
 QString BillItems::quantityText(double quantity) { return plainNumberText(quantity); }
 
+void BillItems::showLastChange(double change) { lastChange_->showChange(change); }
+
 void BillItems::setItems(const std::vector<BillItemModel> &items) {
+    // The next sale has started: the last one's change is counted out.
+    if (!items.empty()) lastChange_->hide();
     while (rows_.size() < items.size()) {
         auto *row = new BillItemRow(rowsArea());
         row->onPlus = [this](const BillItemModel &l) { increase(l); };

@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace tillora {
 
 class Currency;
+class LastChangeLabel;
 class ElidedLabel;
 
 // One line of the cart table: position, barcode, name, the quantity stepper with the unit, the net
@@ -68,6 +69,9 @@ public:
     int rowCount() const { return int(items_.size()); }
     BillItemRow *row(int index) const { return rows_.at(size_t(index)); }
     QLabel *emptyLabel() const { return empty_; }
+    // The change of the sale just paid, shown in the empty cart until the next line comes.
+    void showLastChange(double change);
+    LastChangeLabel *lastChange() const { return lastChange_; }
     QWidget *rowsArea() const;
 
     // The row actions, as the buttons call them.
@@ -85,6 +89,7 @@ private:
     std::vector<BillItemRow *> rows_;
     QStackedWidget *pages_;
     QLabel *empty_;
+    LastChangeLabel *lastChange_;
     QScrollArea *scroll_;
     QVBoxLayout *rowsLayout_;
 };

@@ -242,6 +242,10 @@ BillingProducts::BillingProducts(std::function<void(const Product &)> onProductS
     });
 
     connect(search_, &QLineEdit::textChanged, this, &BillingProducts::onQueryChanged);
+    // A search narrowed to one product is as good as a tap on it (a scan's Enter never gets here).
+    connect(search_, &QLineEdit::returnPressed, this, [this] {
+        if (!search_->text().trimmed().isEmpty() && shownModel()->rowCount() == 1) select(0);
+    });
     connect(list_, &QListView::clicked, this, [this](const QModelIndex &index) { select(index.row()); });
     connect(browse_, &QPushButton::clicked, this, &BillingProducts::openPicker);
     updateShown();

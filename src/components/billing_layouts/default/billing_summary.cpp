@@ -81,6 +81,7 @@ DefaultBillActionBar::DefaultBillActionBar(QWidget *parent) : QWidget(parent) {
         savedOrders_ = flatButton(this);
         savedOrders_->setObjectName(QStringLiteral("savedOrders"));
         savedOrders_->setText(QStringLiteral("Saved Orders"));
+        savedOrders_->setToolTip(activeOrdersSummary());
         savedOrders_->setIcon(saveIcon(theme::onFill()));
         savedOrders_->setIconSize({20, 20});
         savedOrders_->setMinimumHeight(46);

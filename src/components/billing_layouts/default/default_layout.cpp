@@ -10,10 +10,12 @@
 
 #include "db/store_failure.h"
 #include "components/billing_layouts/common/checkout.h"
+#include "components/billing_layouts/common/checkout_widget.h"
 #include "components/billing_layouts/common/delivery_checkout_dialog.h"
 #include "components/billing_layouts/common/delivery_dialogs.h"
 #include "components/billing_layouts/default/bill_items.h"
 #include "components/billing_layouts/default/billing_products.h"
+#include "components/common/focus_keeper.h"
 #include "components/common/icons.h"
 #include "components/common/messages.h"
 #include "components/common/printing.h"
@@ -49,6 +51,9 @@ DefaultLayout::DefaultLayout(CartActions actions, QWidget *parent) : BillingLayo
     cartCard->setObjectName(QStringLiteral("cartCard"));
     cartCard->setAttribute(Qt::WA_StyledBackground);
     cartCard->setStyleSheet(theme::cardSheet(QStringLiteral("cartCard")));
+    // The counter's main area: the focus rests here after a dialog or a sale, and a click on the
+    // cart takes it off the search (where a scan would be typed).
+    setFocusHome(cartCard);
     auto *cartLayout = new QVBoxLayout(cartCard);
     cartLayout->setContentsMargins(1, 1, 1, 1);
     billItems_ = new BillItems(
@@ -75,15 +80,15 @@ DefaultLayout::DefaultLayout(CartActions actions, QWidget *parent) : BillingLayo
 }
 
 void DefaultLayout::setCart(const CartState &state) {
-    items_ = state.items;
-    if (state.orderId != orderId_) {
-        orderId_ = state.orderId;
+    sale_.items = state.items;
+    if (state.orderId != sale_.orderId) {
+        sale_.orderId = state.orderId;
         // A loaded order comes back with the type and discount it was saved with.
-        if (orderId_) {
+        if (sale_.orderId) {
             try {
-                if (const std::optional<TableOrder> order = TableOrderDB::getOrder(*orderId_)) {
-                    orderType_ = order->orderType;
-                    discount_ = order->discountAmount;
+                if (const std::optional<TableOrder> order = TableOrderDB::getOrder(*sale_.orderId)) {
+                    sale_.selectedOrderType = order->orderType;
+                    sale_.discountAmount = order->discountAmount;
                 }
             } catch (const std::exception &e) {
                 qDebug() << "Loaded order unreadable:" << e.what();
@@ -95,28 +100,28 @@ void DefaultLayout::setCart(const CartState &state) {
 }
 
 void DefaultLayout::refresh() {
-    billItems_->setItems(items_);
-    summary_->display(figures(), orderType_, customer_, items_.empty(), saving_);
+    billItems_->setItems(sale_.items);
+    summary_->display(figures(), orderType(), customer(), sale_.items.empty(), saving_);
 }
 
 void DefaultLayout::setOrderType(OrderType type) {
-    orderType_ = type;
+    sale_.selectedOrderType = type;
     refresh();
 }
 
 void DefaultLayout::setCustomer(const std::optional<CustomerModel> &customer) {
-    customer_ = customer;
+    sale_.selectedCustomer = customer;
     refresh();
 }
 
 void DefaultLayout::setDiscount(double discount) {
-    discount_ = discount;
+    sale_.discountAmount = discount;
     refresh();
 }
 
 void DefaultLayout::finishSale() {
-    customer_.reset();
-    discount_ = 0.0;
+    sale_.selectedCustomer.reset();
+    sale_.discountAmount = 0.0;
     if (actions().onClear) actions().onClear(); // redraws through setCart
     refresh();
 }
@@ -128,7 +133,7 @@ void DefaultLayout::editDiscount() {
         [self](double discount) {
             if (self) self->setDiscount(discount);
         },
-        discount_, f.subtotal + f.tax);
+        sale_.discountAmount, f.subtotal + f.tax);
 }
 
 void DefaultLayout::pickCustomer() {
@@ -139,28 +144,24 @@ void DefaultLayout::pickCustomer() {
             if (self) self->setCustomer(customer);
             if (*picker) closePicker(*picker);
         },
-        customer_ ? std::optional<QString>(customer_->id) : std::nullopt);
+        customer() ? std::optional<QString>(customer()->id) : std::nullopt);
     *picker = opened;
 }
 
 void DefaultLayout::openCheckout() {
-    if (items_.empty() || saving_) return;
-    CheckoutOptions options;
-    options.discountAmount = discount_;
-    options.orderId = orderId_;
-    options.selectedCustomer = customer_;
-    options.selectedOrderType = orderType_;
+    if (sale_.items.empty() || saving_) return;
     QPointer<DefaultLayout> self(this);
-    checkout(
+    CheckoutWidget *dialog = checkout(
         [self] {
             if (self) self->finishSale();
         },
-        items_, options);
+        sale_);
+    connect(dialog, &CheckoutWidget::salePaid, billItems_, &BillItems::showLastChange);
 }
 
 void DefaultLayout::saveOrder() {
-    if (items_.empty() || saving_) return;
-    if (orderType_ != OrderType::delivery) {
+    if (sale_.items.empty() || saving_) return;
+    if (orderType() != OrderType::delivery) {
         processSave(std::nullopt);
         return;
     }
@@ -176,43 +177,21 @@ void DefaultLayout::saveOrder() {
 }
 
 QFuture<void> DefaultLayout::processSave(const std::optional<AppUser> &driver, bool print) {
-    if (items_.empty() || saving_) return kevra::readyFuture();
-    const SummaryFigures f = figures();
-    CartOrder cart;
+    if (sale_.items.empty() || saving_) return kevra::readyFuture();
     // A loaded order is saved over itself, not stored a second time.
-    cart.id = orderId_;
-    cart.tableId = orderType_ == OrderType::delivery ? QStringLiteral("delivery") : QStringLiteral("pickup");
-    cart.items = items_;
-    cart.customer = customer_;
-    cart.orderType = orderType_;
-    cart.deliveryPersonId = driver ? std::optional<QString>(driver->id) : std::nullopt;
-    cart.totalAmount = f.total;
-    cart.discountAmount = f.cappedDiscount;
-
+    const CounterSale sale = sale_;
     TableOrder order;
     QFuture<void> stored = attempt([&] {
-        keepLoadedCustomer(cart);
-        order = orderFromCart(cart);
+        order = orderRecord(savedOrder(sale, driver));
         return storeOrder(order);
     });
     saving_ = true;
     refresh();
 
-    ReceiptRequest receipt;
-    if (print) {
-        receipt.customerName = customer_ ? std::optional<QString>(customer_->fullName) : std::nullopt;
-        receipt.deliveryBy = driver ? std::optional<QString>(driver->username) : std::nullopt;
-        receipt.items = items_;
-        receipt.orderType = orderType_;
-        receipt.subtotal = f.subtotal;
-        receipt.total = f.total;
-        receipt.tax = f.tax;
-        receipt.discount = f.cappedDiscount;
-    }
     kevra::Completion<void> done;
     QPointer<DefaultLayout> self(this);
     // Continued on the application: the messages must show even when the counter went away.
-    onUiThread(stored, [self, order, receipt, print, done](QFuture<void> storeDone) mutable {
+    onUiThread(stored, [self, order, sale, driver, print, done](QFuture<void> storeDone) mutable {
         if (self) {
             self->saving_ = false;
             self->refresh();
@@ -232,11 +211,7 @@ QFuture<void> DefaultLayout::processSave(const std::optional<AppUser> &driver, b
         }
         if (print) {
             // The order is stored: a receipt that fails says so on its own and keeps nothing back.
-            receipt.billNo = order.id;
-            QFuture<Bytes> bytes = attempt([&] {
-                receipt.cashierName = currentCashierName();
-                return receiptBytes(receipt);
-            });
+            QFuture<Bytes> bytes = attempt([&] { return receiptBytes(savedOrderReceipt(sale, order.id, driver)); });
             printOnDefaultPrinter(bytes, MissingPrinterNotice::notConfigured);
         }
         showSuccess(QStringLiteral("Order saved successfully"));

@@ -8,6 +8,7 @@
 
 #include "components/billing_layouts/common/billing_layout.h"
 #include "components/billing_layouts/default/billing_summary.h"
+#include "controllers/counter_sale.h"
 #include "models/app_user.h"
 #include "models/customer_model.h"
 #include "models/table_order.h"
@@ -27,11 +28,12 @@ public:
 
     void setCart(const CartState &state) override;
 
-    const std::vector<BillItemModel> &items() const { return items_; }
-    OrderType orderType() const { return orderType_; }
-    const std::optional<CustomerModel> &customer() const { return customer_; }
-    double discount() const { return discount_; }
-    SummaryFigures figures() const { return summaryFigures(items_, discount_); }
+    const CounterSale &sale() const { return sale_; }
+    const std::vector<BillItemModel> &items() const { return sale_.items; }
+    OrderType orderType() const { return sale_.selectedOrderType.value_or(OrderType::dineIn); }
+    const std::optional<CustomerModel> &customer() const { return sale_.selectedCustomer; }
+    double discount() const { return sale_.discountAmount; }
+    SummaryFigures figures() const { return sale_.summary(); }
 
     void setOrderType(OrderType type);
     void setCustomer(const std::optional<CustomerModel> &customer);
@@ -57,11 +59,9 @@ private:
     void editDiscount();
     void pickCustomer();
 
-    std::vector<BillItemModel> items_;
-    std::optional<QString> orderId_;
-    OrderType orderType_ = OrderType::dineIn;
-    std::optional<CustomerModel> customer_;
-    double discount_ = 0.0;
+    // The cart and loaded order as the counter hands them over, with this layout's choices; the
+    // default layout keeps no table.
+    CounterSale sale_{.selectedOrderType = OrderType::dineIn};
     bool saving_ = false;
     BillingProducts *products_;
     BillItems *billItems_;
