@@ -13,7 +13,6 @@
 #include "controllers/order_lifecycle.h"
 #include "db/table_db.h"
 #include "screens/tables/form_dialog.h"
-#include "screens/tables/table_colors.h"
 #include "utils/future_failure.h"
 #include "utils/millis_id.h"
 #include "utils/number_field.h"
@@ -77,7 +76,7 @@ OverlayDialog *showAddSectionDialog() {
          {QStringLiteral("Add"),
           [name](OverlayDialog &d) {
               if (!name->text().isEmpty()) {
-                  const Section section{nextMillisIdText(), name->text(), qint64(table_colors::sectionBlue().rgba())};
+                  const Section section{nextMillisIdText(), name->text(), qint64(theme::accentBlue().rgba())};
                   reportFailure(attempt([&] { return TableDB::saveSection(section); }),
                                 QStringLiteral("Could not add the section"));
               }
@@ -127,11 +126,11 @@ OverlayDialog *showEditSectionDialog(const Section &section, std::function<void(
                       if (edit) edit->accept();
                   });
               },
-              table_colors::closeRed(), true}});
+              theme::failure(), true}});
     };
     OverlayDialog *dialog = showFormDialog(
         QStringLiteral("Edit Section"), theme::brand(), form,
-        {{QStringLiteral("Delete"), confirmDelete, table_colors::closeRed()},
+        {{QStringLiteral("Delete"), confirmDelete, theme::failure()},
          {QStringLiteral("Cancel"), [](OverlayDialog &d) { d.reject(); }, theme::textDark()},
          {QStringLiteral("Save"),
           [section, name](OverlayDialog &d) {
@@ -213,11 +212,11 @@ OverlayDialog *showEditTableDialog(const RestaurantTable &table) {
                        {{QStringLiteral("Cancel"), [](OverlayDialog &c) { c.reject(); }, theme::textDark()},
                         {QStringLiteral("Delete"),
                          [id, edit](OverlayDialog &c) { deleteTableThenClose(id, edit, QPointer<OverlayDialog>(&c)); },
-                         table_colors::closeRed(), true}});
+                         theme::failure(), true}});
     };
     OverlayDialog *dialog = showFormDialog(
         QStringLiteral("Edit Table"), theme::brand(), form,
-        {{QStringLiteral("Delete"), remove, table_colors::closeRed()},
+        {{QStringLiteral("Delete"), remove, theme::failure()},
          {QStringLiteral("Cancel"), [](OverlayDialog &d) { d.reject(); }, theme::textDark()},
          {QStringLiteral("Save"),
           [table, name, capacity](OverlayDialog &d) {
