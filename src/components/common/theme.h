@@ -77,8 +77,7 @@ namespace tillora::theme {
     X(disabledButton, 0xFFC9D0CB) \
     X(disabledSubmit, 0xFFC9D1CD) \
     X(onDisabled, 0xFFF4F5F4)                /* text on a disabled filled button */ \
-    X(onDisabledSubmit, 0xFFF4F6F5) \
-    X(onDisabledBig, 0xFFF4F4F4)
+    X(onDisabledSubmit, 0xFFF4F6F5)
 
 // Outcomes and states.
 #define TILLORA_STATE_ROLES(X) \

@@ -37,10 +37,6 @@ namespace {
 
 constexpr int kWidth = 700;
 
-QColor orange() { return theme::pending(); }
-QColor red() { return theme::danger(); }
-QColor green() { return theme::successDark(); }
-
 QString statusLabel(CheckoutWidget::Status s) {
     switch (s) {
     case CheckoutWidget::Status::paid: return QStringLiteral("Paid");
@@ -119,10 +115,10 @@ CheckoutWidget::CheckoutWidget(std::function<void()> onClear, std::vector<BillIt
     changeRow_->setObjectName(QStringLiteral("changeRow"));
     changeRow_->setAttribute(Qt::WA_StyledBackground);
     changeRow_->setStyleSheet(theme::groundSheet(QStringLiteral("changeRow"), theme::successWash(), 10));
-    changeLayout->addWidget(text(QStringLiteral("Change: "), {.color = green(), .fontWeight = 600, .size = 17}, changeRow_));
+    changeLayout->addWidget(text(QStringLiteral("Change: "), {.color = theme::successDark(), .fontWeight = 600, .size = 17}, changeRow_));
     changeLayout->addStretch();
-    changeLayout->addWidget(currencySign(green(), 17, changeRow_));
-    changeAmount_ = text(QString(), {.color = green(), .fontWeight = 700, .size = 20}, changeRow_);
+    changeLayout->addWidget(currencySign(theme::successDark(), 17, changeRow_));
+    changeAmount_ = text(QString(), {.color = theme::successDark(), .fontWeight = 700, .size = 20}, changeRow_);
     changeAmount_->setObjectName(QStringLiteral("changeAmount"));
     changeLayout->addWidget(changeAmount_);
     changeRow_->hide();
@@ -199,12 +195,12 @@ CheckoutWidget::CheckoutWidget(std::function<void()> onClear, std::vector<BillIt
     root->addLayout(lower);
 
     root->addWidget(br(14, this));
-    error_ = text(QString(), {.color = red(), .fontWeight = 600, .size = 14}, this);
+    error_ = text(QString(), {.color = theme::danger(), .fontWeight = 600, .size = 14}, this);
     error_->setObjectName(QStringLiteral("checkoutError"));
     error_->setWordWrap(true);
     error_->setAttribute(Qt::WA_StyledBackground);
-    error_->setStyleSheet(theme::sheet(QStringLiteral("QLabel { color: %1; background: @failureWash; border-radius: 8px; padding: 8px 12px; }"))
-                              .arg(theme::css(red())));
+    error_->setStyleSheet(theme::sheet(QStringLiteral("QLabel { color: %1; background: @failureWash; border-radius: @radiusControl; padding: 8px 12px; }"))
+                              .arg(theme::css(theme::danger())));
     error_->hide();
     root->addWidget(error_);
     root->addWidget(br(10, this));
@@ -218,10 +214,10 @@ CheckoutWidget::CheckoutWidget(std::function<void()> onClear, std::vector<BillIt
         buttons->addWidget(b, 1);
         actions_.push_back(b);
     };
-    addAction(QStringLiteral("Cancel"), red(), icons::close(theme::onFill()), &CheckoutWidget::cancel);
+    addAction(QStringLiteral("Cancel"), theme::danger(), icons::close(theme::onFill()), &CheckoutWidget::cancel);
     addAction(QStringLiteral("Pay"), theme::brand(), icons::check(), &CheckoutWidget::pay);
     if (!AddonsDB::isAddonActive(QString::fromLatin1(addon_ids::tables)))
-        addAction(QStringLiteral("Hold"), orange(), counter_icons::pause(theme::onFill()), &CheckoutWidget::hold);
+        addAction(QStringLiteral("Hold"), theme::pending(), counter_icons::pause(theme::onFill()), &CheckoutWidget::hold);
     addAction(QStringLiteral("Print"), theme::brand(), counter_icons::print(theme::onFill()), &CheckoutWidget::print);
     root->addLayout(buttons);
     // A sale whose figures leave the range is never offered: the reason shows and only Cancel stays.
@@ -240,7 +236,7 @@ CheckoutWidget::CheckoutWidget(std::function<void()> onClear, std::vector<BillIt
 QWidget *CheckoutWidget::buildTotals() {
     auto *box = new QFrame(this);
     box->setObjectName(QStringLiteral("totalsBox"));
-    box->setStyleSheet(theme::sheet(QStringLiteral("#totalsBox { background: @brandWash; border: 1px solid @brandWashBorder; border-radius: 14px; }")));
+    box->setStyleSheet(theme::sheet(QStringLiteral("#totalsBox { background: @brandWash; border: 1px solid @brandWashBorder; border-radius: @radiusCard; }")));
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(18, 12, 18, 12);
     column->setSpacing(6);
@@ -258,7 +254,7 @@ QWidget *CheckoutWidget::buildTotals() {
     addRow(QStringLiteral("Subtotal"), toFixed(figures_.subtotal, 2), theme::textDark(), 16, 500, "subtotalAmount");
     addRow(QStringLiteral("VAT"), toFixed(figures_.tax, 2), theme::textDark(), 16, 500, "vatAmount");
     if (figures_.discount > 0)
-        addRow(QStringLiteral("Discount"), QStringLiteral("-") + toFixed(figures_.discount, 2), red(), 16, 500,
+        addRow(QStringLiteral("Discount"), QStringLiteral("-") + toFixed(figures_.discount, 2), theme::danger(), 16, 500,
                "discountAmount");
     auto *rule = new QFrame(box);
     rule->setFixedHeight(1);
