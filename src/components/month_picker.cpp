@@ -91,15 +91,15 @@ MonthPickerDialog::MonthPickerDialog(const QDate &firstDate, const QDate &initia
     column->addWidget(cancel_, 0, Qt::AlignRight);
 
     setStyleSheet(theme::sheet(QStringLiteral(
-                                   "#monthPicker { background: @surface; border-radius: 16px; }"
+                                   "#monthPicker { background: @surface; border-radius: @radiusPanel; }"
                                    "#divider { background: %1; }"
-                                   "QToolButton { border: none; border-radius: 20px; background: transparent; }"
+                                   "QToolButton { border: none; border-radius: 20px; background: transparent; }" // round, 40 across
                                    "QToolButton:hover { background: @brand/22; }"
                                    "QToolButton:disabled { background: transparent; }"
-                                   "QPushButton[monthState=\"selected\"] { background: %2; color: @onFill; border: none; border-radius: 10px; }"
-                                   "QPushButton[monthState=\"normal\"] { background: transparent; color: %3; border: 1px solid %4; border-radius: 10px; }"
+                                   "QPushButton[monthState=\"selected\"] { background: %2; color: @onFill; border: none; border-radius: @radiusControl; }"
+                                   "QPushButton[monthState=\"normal\"] { background: transparent; color: %3; border: 1px solid %4; border-radius: @radiusControl; }"
                                    "QPushButton[monthState=\"normal\"]:hover { background: @brand/18; }"
-                                   "QPushButton[monthState=\"disabled\"] { background: %5; color: %6; border: 1px solid %4; border-radius: 10px; }"))
+                                   "QPushButton[monthState=\"disabled\"] { background: %5; color: %6; border: 1px solid %4; border-radius: @radiusControl; }"))
                       .arg(theme::css(theme::border()), theme::css(theme::brand()), theme::css(theme::textDark()),
                            theme::css(theme::border()), theme::css(theme::disabledFill()),
                            theme::css(theme::textGrey())));

@@ -65,6 +65,9 @@ TEST_F(CafeteriaGallery, DISABLED_Grab) {
 
     makeLayout();
     layout->productArea()->select(coffee.id);
+    settle();
+    QTest::qWait(50);
+    window->grab().save(QDir(out).filePath("cafeteria_counter_empty.png")); // nothing to order yet
     layout->setCustomer(CustomerModel::create("Mira Holt", "0501234", "", "", "", CustomerType::individual,
                                               CustomerStatus::active));
     cart.items = calculateBill({}, made[2], true);

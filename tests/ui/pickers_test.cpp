@@ -81,6 +81,16 @@ protected:
         addCustomer("Bob Stone", "0219050", "bob@shop.io", 2);
         addCustomer("Cara Lee", "0777", "CARA@Mail.com", 3);
     }
+    // "Add" in the picker, then the form stores a customer of that name.
+    void addThroughTheForm(SelectCustomer *picker, const QString &name) {
+        QTest::mouseClick(picker->addButton(), Qt::LeftButton);
+        settle();
+        auto *form = window->findChild<AddCustomerWidget *>();
+        ASSERT_NE(form, nullptr);
+        QTest::keyClicks(form->nameField(), name);
+        QTest::mouseClick(form->submitButton(), Qt::LeftButton);
+        settle();
+    }
 };
 
 TEST_F(PickersTest, CustomerPickerOpensFocusedWithEveryCustomerNewestFirst) {
@@ -184,13 +194,7 @@ TEST_F(PickersTest, AddWithAnActionThatKeepsThePickerOpenListsTheNewCustomer) {
     int picked = 0;
     SelectCustomer *picker = selectCustomer([&](const CustomerModel &) { ++picked; });
     settle();
-    QTest::mouseClick(picker->addButton(), Qt::LeftButton);
-    settle();
-    auto *form = window->findChild<AddCustomerWidget *>();
-    ASSERT_NE(form, nullptr);
-    QTest::keyClicks(form->nameField(), "Evan Park");
-    QTest::mouseClick(form->submitButton(), Qt::LeftButton);
-    settle();
+    addThroughTheForm(picker, "Evan Park");
     EXPECT_EQ(picked, 1);
     ASSERT_EQ(openDialogs(window.get()).size(), 1);
     EXPECT_EQ(openDialogs(window.get()).front()->content(), picker);
@@ -202,6 +206,20 @@ TEST_F(PickersTest, AddWithAnActionThatKeepsThePickerOpenListsTheNewCustomer) {
     QTest::keyClick(focused, Qt::Key_Escape);
     settle();
     EXPECT_TRUE(openDialogs(window.get()).isEmpty());
+}
+
+// With nobody stored the picker says so, with a hint at "Add", and the first customer added replaces it.
+TEST_F(PickersTest, WithoutCustomersAHintShowsUntilTheFirstIsAdded) {
+    SelectCustomer *picker = selectCustomer([](const CustomerModel &) {});
+    settle();
+    ASSERT_TRUE(picker->loadState()->isVisible());
+    EXPECT_FALSE(picker->loadState()->isFailure());
+    EXPECT_EQ(picker->loadState()->message(), "No customers yet");
+    EXPECT_TRUE(picker->loadState()->hint().contains("\"Add\""));
+
+    addThroughTheForm(picker, "Evan Park");
+    EXPECT_FALSE(picker->loadState()->isVisible());
+    EXPECT_EQ(names(picker->shownCustomers()), QStringList({"Evan Park"}));
 }
 
 TEST_F(PickersTest, ProductPickerOffersEveryProductInStoreOrderInactiveOnesToo) {

@@ -55,6 +55,13 @@ protected:
 
 TEST_F(SalesGallery, DISABLED_Grab) {
     Clock::setFixed(at(2025, 3, 20, 15));
+    navigator->replaceAll(new SalesIndex);
+    shot("sales_tab_empty");
+    auto *empty = new SalesReports;
+    navigator->replaceAll(empty);
+    for (int i = 0; i < 300 && !empty->isReady(); ++i) QTest::qWait(10);
+    shot("reports_tab_empty");
+
     seed();
     auto *sales = new SalesIndex;
     navigator->replaceAll(sales);

@@ -236,7 +236,13 @@ TEST_F(SalesIndexTest, TheCurrentMonthListsTheBillsBoxAndAnEarlierMonthOnlyItsAr
     chooseMonth(page, 2024, 11);
     EXPECT_EQ(page->billCount(), 0);
     EXPECT_EQ(page->model()->rowCount(), 0);
-    EXPECT_TRUE(page->table()->isVisible()); // an empty month is an empty table, not a failure
+    // An empty month says so with a hint, and is not a failure.
+    EXPECT_FALSE(page->table()->isVisible());
+    EXPECT_FALSE(page->failure()->isVisible());
+    ASSERT_TRUE(page->emptyState()->isVisible());
+    EXPECT_FALSE(page->emptyState()->isFailure());
+    EXPECT_EQ(page->emptyState()->message(), "No sales in November 2024");
+    EXPECT_FALSE(page->emptyState()->hint().isEmpty());
 }
 
 TEST_F(SalesIndexTest, AnArchivedMonthReadBesideTheArchiveShowsTheRowsAndDetailTheArchiveGives) {

@@ -8,6 +8,7 @@
 
 #include "components/common/currency.h"
 #include "components/common/date_picker.h"
+#include "components/common/load_state.h"
 #include "components/common/theme.h"
 #include "receipts/sales_report_receipt_controller.h"
 #include "sales_test_support.h"
@@ -121,6 +122,10 @@ TEST_F(SalesReportsTest, AnEmptyStoreShowsZerosAndDrawableAxes) {
     EXPECT_EQ(page->barChart()->valueAxis()->tickInterval(), 1);
     EXPECT_EQ(page->barChart()->thisMonthSet()->count(), 4);
     EXPECT_TRUE(page->recentList()->findChildren<QWidget *>(QStringLiteral("recentTile")).isEmpty());
+    auto *none = page->recentList()->findChild<LoadStateView *>(QStringLiteral("recentEmpty"));
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->message(), "No transactions yet");
+    EXPECT_FALSE(none->hint().isEmpty());
 }
 
 TEST_F(SalesReportsTest, ALateNightBillCountsForTheDayBefore) {
@@ -208,6 +213,7 @@ TEST_F(SalesReportsTest, RecentTransactionsShowTheTenNewestWithTheirStatus) {
     SalesReports *page = open();
     const QList<QWidget *> tiles = page->recentList()->findChildren<QWidget *>(QStringLiteral("recentTile"));
     ASSERT_EQ(tiles.size(), 10);
+    EXPECT_EQ(page->recentList()->findChild<LoadStateView *>(QStringLiteral("recentEmpty")), nullptr);
     QStringList badges;
     for (QWidget *tile : tiles) badges << tile->findChild<QLabel *>(QStringLiteral("statusBadge"))->text();
     EXPECT_EQ(badges.mid(0, 3), QStringList({"Unpaid", "Partial", "Paid"}));

@@ -1,6 +1,8 @@
 #include <memory>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QFrame>
 #include <QImage>
 #include <QLineEdit>
@@ -8,6 +10,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "components/common/popup_lists.h"
 #include "components/common/theme.h"
 
 using namespace tillora;
@@ -132,4 +135,96 @@ TEST_F(ThemeSheets, ACardDrawsItsEdgeAndLeavesItsChildrenAlone) {
     }
 }
 
+TEST_F(ThemeSheets, AFilledButtonThatCanDoNothingIsGrey) {
+    struct Case {
+        const char *name;
+        bool enabled;
+        QColor ground;
+    };
+    const Case cases[] = {
+        {"enabled", true, theme::brand()},
+        {"disabled", false, theme::disabledButton()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        freshHost();
+        auto *button = place<QPushButton>(theme::filledButtonSheet(theme::brand()));
+        button->setEnabled(c.enabled);
+        showHost();
+        EXPECT_EQ(at(100, 20), c.ground);
+    }
+}
+
+TEST_F(ThemeSheets, AChipIsAPillWithItsEdgeAndHover) {
+    struct Case {
+        const char *name;
+        theme::ChipLook look;
+        bool underMouse;
+        QColor centre;
+        QColor topEdge; // the topmost pixel of the straight part
+    };
+    const QColor ground = theme::keyFill();
+    const Case cases[] = {
+        {"plain", {.height = 40, .ground = ground, .ink = theme::textDark()}, false, ground, ground},
+        {"edged", {.height = 40, .ground = ground, .ink = theme::textDark(), .edge = theme::brand()}, false, ground,
+         theme::brand()},
+        {"hovered", {.height = 40, .ground = ground, .ink = theme::textDark(), .hover = theme::border()}, true,
+         theme::border(), theme::border()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        freshHost();
+        auto *chip = place<QPushButton>(theme::chipSheet(c.look));
+        showHost();
+        if (c.underMouse) {
+            QTest::mouseMove(host.get(), QPoint(230, 75)); // from outside, so the chip is entered
+            QTest::mouseMove(chip, QPoint(100, 20));
+        }
+        EXPECT_EQ(at(100, 20), c.centre);
+        EXPECT_EQ(at(100, 0), c.topEdge);
+        EXPECT_EQ(at(3, 3), theme::pageGround()); // well inside a 20px corner: the host shows
+    }
+}
+
+TEST_F(ThemeSheets, TheOpenDropDownIsARoundedListWithRoomyRows) {
+    freshHost();
+    auto *combo = place<QComboBox>(QString());
+    combo->addItems({QStringLiteral("Individual"), QStringLiteral("Business")});
+    brandDropDown(combo);
+    showHost();
+    combo->showPopup();
+    QWidget *list = combo->view()->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+    const QImage picture = list->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(0, 0).alpha(), 0) << "square corners";
+    EXPECT_GE(combo->view()->visualRect(combo->model()->index(0, 0)).height(), 34);
+    // It drops below the field instead of covering it.
+    EXPECT_GE(list->mapToGlobal(QPoint(0, 0)).y(), combo->mapToGlobal(QPoint(0, combo->height())).y() - 1);
+    combo->hidePopup();
+}
+
 } // namespace
+
+// Every shape and colour token of a sheet, and the text around it kept as it is.
+TEST(ThemeSheet, TokensBecomeTheirValues) {
+    struct Case {
+        const char *text;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"color: @brand;", QStringLiteral("color: %1;").arg(theme::css(theme::brand()))},
+        {"background: @brand/20;", QStringLiteral("background: %1;").arg(theme::css(theme::brandTint(20)))},
+        {"border-radius: @radiusCard;", QStringLiteral("border-radius: %1px;").arg(theme::radiusCard)},
+        {"padding: @padChip; font-size: @textBody;",
+         QStringLiteral("padding: %1; font-size: %2px;").arg(QString::fromLatin1(theme::padChip)).arg(theme::textBody)},
+        {"QLabel#avatar { }", QStringLiteral("QLabel#avatar { }")},
+    };
+    for (const Case &c : cases) EXPECT_EQ(theme::sheet(QString::fromLatin1(c.text)), c.expected) << c.text;
+}
+
+// A role is a token by being a role: the table that makes one makes the other.
+TEST(ThemeSheet, EveryColourRoleIsASheetToken) {
+#define TILLORA_EXPECT_TOKEN(name, rgba) EXPECT_EQ(theme::sheet(QStringLiteral("@" #name)), theme::css(theme::name())) << #name;
+    TILLORA_COLOUR_ROLES(TILLORA_EXPECT_TOKEN)
+#undef TILLORA_EXPECT_TOKEN
+}

@@ -1,6 +1,7 @@
 #include "components/common/date_picker.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTextCharFormat>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "components/common/icons.h"
@@ -45,18 +47,23 @@ DatePickerDialog::DatePickerDialog(const DateRequest &request, QWidget *parent) 
     calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar_->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     calendar_->setFirstDayOfWeek(Qt::Monday);
-    calendar_->setStyleSheet(
-        theme::sheet(QStringLiteral("QCalendarWidget QWidget#qt_calendar_navigationbar { background: %1; }"
-                                    "QCalendarWidget QToolButton { color: @onFill; font-weight: 600; background: transparent; }"
-                                    "QCalendarWidget QAbstractItemView { selection-background-color: %1; selection-color: @onFill; }"))
-            .arg(theme::css(theme::brand())));
+    // The header's look is the application sheet's; its arrows are ours, and a weekend is a day like the others.
+    for (const auto &[name, icon] : {std::pair{"qt_calendar_prevmonth", icons::chevronLeft(theme::onFill())},
+                                     std::pair{"qt_calendar_nextmonth", icons::chevronRight(theme::onFill())}})
+        if (auto *arrow = calendar_->findChild<QToolButton *>(QString::fromLatin1(name))) {
+            arrow->setIcon(icon);
+            arrow->setIconSize(QSize(20, 20));
+        }
+    QTextCharFormat weekday;
+    weekday.setForeground(theme::textDark());
+    for (Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday}) calendar_->setWeekdayTextFormat(day, weekday);
     if (request.yearMode) {
         years_ = new QListWidget(pages_);
         years_->setObjectName(QStringLiteral("yearList"));
         years_->setFont(theme::displayFont(17, 500));
         years_->setStyleSheet(theme::sheet(QStringLiteral("QListWidget { border: none; } QListWidget::item { padding: 8px; }"
                                                           "QListWidget::item:selected { background: %1; color: @onFill;"
-                                                          " border-radius: 16px; }"))
+                                                          " border-radius: @radiusPanel; }"))
                                   .arg(theme::css(theme::brand())));
         for (int y = request.first.year(); y <= request.last.year(); ++y) {
             auto *item = new QListWidgetItem(QString::number(y), years_);

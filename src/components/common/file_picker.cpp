@@ -1,10 +1,9 @@
 #include "components/common/file_picker.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QPointer>
-#include <QStandardPaths>
 
+#include "components/common/file_dialog.h"
 #include "controllers/app_context.h"
 
 namespace tillora {
@@ -14,12 +13,7 @@ namespace {
 class SystemFilePicker : public FilePicker {
 public:
     std::optional<QString> openFile(const QString &title, const QString &extension) override {
-        // The boxes and the exports live in the documents folder, so the files to import usually do too.
-        const QString path = QFileDialog::getOpenFileName(AppContext::instance().mainWindow(), title,
-                                                          QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                                                          QStringLiteral("*.%1").arg(extension));
-        if (path.isEmpty()) return std::nullopt;
-        return path;
+        return runFileDialog({.title = title, .extension = extension}, AppContext::instance().mainWindow());
     }
 };
 

@@ -6,7 +6,7 @@
 
 namespace tillora {
 
-// The native open dialog for one file, behind a seam so tests can answer it.
+// The open dialog for one file (runFileDialog), behind a seam so tests can answer it.
 class FilePicker {
 public:
     virtual ~FilePicker() = default;

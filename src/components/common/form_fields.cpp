@@ -11,8 +11,8 @@
 namespace tillora {
 
 QString formFieldsSheet() {
-    return theme::sheet(QStringLiteral("QLineEdit, QComboBox { border: 1px solid %1; border-radius: 10px; background: @surface;"
-                                       " padding: 0 10px; color: %3; }"
+    return theme::sheet(QStringLiteral("QLineEdit, QComboBox { border: 1px solid %1; border-radius: @radiusControl; background: @surface;"
+                                       " padding: @padField; color: %3; }"
                                        "QLineEdit:focus, QComboBox:focus { border: 2px solid %2; }"
                                        "QLineEdit:disabled { background: %5; color: %6; }"
                                        "QLineEdit[invalid=\"true\"], QComboBox[invalid=\"true\"] { border: 2px solid %4; }"

@@ -13,7 +13,7 @@ namespace tillora {
 LoadStateView::LoadStateView(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("loadState"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(theme::groundSheet(QStringLiteral("loadState"), theme::emptyGround(), 16));
+    setStyleSheet(theme::groundSheet(QStringLiteral("loadState"), theme::emptyGround(), theme::radiusPanel));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 48, 24, 48);
     column->setSpacing(14);
@@ -24,16 +24,25 @@ LoadStateView::LoadStateView(QWidget *parent) : QWidget(parent) {
     message_->setAlignment(Qt::AlignCenter);
     message_->setWordWrap(true);
     message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    hint_ = new QLabel(this);
+    hint_->setObjectName(QStringLiteral("loadStateHint"));
+    hint_->setAlignment(Qt::AlignCenter);
+    hint_->setWordWrap(true);
+    hint_->setStyleSheet(theme::sheet(QStringLiteral("color: @textGrey; font-size: @textBody;")));
+    hint_->hide();
     column->addWidget(icon_);
     column->addWidget(message_);
+    column->addWidget(hint_);
 }
 
-void LoadStateView::showEmpty(const QString &message, const QIcon &icon) {
+void LoadStateView::showEmpty(const QString &message, const QIcon &icon, const QString &hint) {
     failure_ = false;
     icon_->setVisible(!icon.isNull());
     if (!icon.isNull()) icon_->setPixmap(icon.pixmap(64, 64));
-    message_->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: 600;").arg(theme::css(theme::textGrey())));
+    message_->setStyleSheet(theme::sheet(QStringLiteral("color: @textGrey; font-size: @textTitle; font-weight: 600;")));
     message_->setText(message);
+    hint_->setText(hint);
+    hint_->setVisible(!hint.isEmpty());
 }
 
 void LoadStateView::showReadFailure(const QString &what, const QString &reason, bool log) {
@@ -41,10 +50,13 @@ void LoadStateView::showReadFailure(const QString &what, const QString &reason, 
     failure_ = true;
     icon_->setVisible(true);
     icon_->setPixmap(icons::errorCircle(theme::failure()).pixmap(56, 56));
-    message_->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; font-weight: 600;").arg(theme::css(theme::failure())));
+    message_->setStyleSheet(theme::sheet(QStringLiteral("color: @failure; font-size: @textLead; font-weight: 600;")));
     message_->setText(readFailureText(what, reason));
+    hint_->hide();
 }
 
 QString LoadStateView::message() const { return message_->text(); }
+
+QString LoadStateView::hint() const { return hint_->isHidden() ? QString() : hint_->text(); }
 
 } // namespace tillora

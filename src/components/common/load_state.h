@@ -19,12 +19,13 @@ class LoadStateView : public QWidget {
 public:
     explicit LoadStateView(QWidget *parent = nullptr);
 
-    // "Nothing stored" with the screen's own icon and words.
-    void showEmpty(const QString &message, const QIcon &icon = {});
+    // "Nothing stored" with the screen's own icon and words, and below them a hint at what fills it.
+    void showEmpty(const QString &message, const QIcon &icon = {}, const QString &hint = {});
     // A read failure.
     void showReadFailure(const QString &what, const QString &reason, bool log = false);
 
     QString message() const;
+    QString hint() const;
     bool isFailure() const { return failure_; }
 
     // A list read for a picker: on success the list shows and the value is returned; on a failure
@@ -41,6 +42,7 @@ public:
 private:
     QLabel *icon_;
     QLabel *message_;
+    QLabel *hint_;
     bool failure_ = false;
 };
 

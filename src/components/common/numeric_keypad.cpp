@@ -20,8 +20,8 @@ constexpr double kAspect = 1.5;
 
 NumericKeypad::NumericKeypad(QLineEdit *controller, QWidget *parent) : QFrame(parent), controller_(controller) {
     setObjectName(QStringLiteral("numericKeypad"));
-    setStyleSheet(theme::sheet(QStringLiteral("#numericKeypad { background: @surface; border: 1px solid %1; border-radius: 14px; }"
-                                              "#numericKeypad QPushButton { background: %2; color: %3; border: none; border-radius: 10px; }"
+    setStyleSheet(theme::sheet(QStringLiteral("#numericKeypad { background: @surface; border: 1px solid %1; border-radius: @radiusCard; }"
+                                              "#numericKeypad QPushButton { background: %2; color: %3; border: none; border-radius: @radiusControl; }"
                                               "#numericKeypad QPushButton:hover { background: %4; }"
                                               "#numericKeypad QPushButton:pressed { background: %5; }"))
                       .arg(theme::css(theme::border()), theme::css(theme::keyFill()), theme::css(theme::textDark()),

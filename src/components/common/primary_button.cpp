@@ -26,8 +26,8 @@ QPushButton *textButton(const QString &label, const QColor &color, QWidget *pare
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(theme::displayFont(15, 600));
     button->setMinimumHeight(42);
-    button->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none; border-radius: 10px;"
-                                                      " padding: 0 16px; }"
+    button->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none; border-radius: @radiusControl;"
+                                                      " padding: @padButton; }"
                                                       "QPushButton:hover { background: @brand/20; }"
                                                       "QPushButton:pressed { background: @brand/40; }"))
                               .arg(theme::css(color)));

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include <QPainter>
 #include <QPalette>
 #include <QRegularExpression>
 #include <QWidget>
+
+#include "models/restaurant_table.h"
 
 namespace tillora::theme {
 
@@ -31,107 +34,29 @@ Role roleNamed(QStringView name) {
         QStringView name;
         Role role;
     };
-    static const Entry roles[] = {
-        {u"brand", brand},
-        {u"brandDark", brandDark},
-        {u"brandWash", brandWash},
-        {u"brandWashBorder", brandWashBorder},
-        {u"brandWashHover", brandWashHover},
-        {u"brandChosen", brandChosen},
-        {u"productHover", productHover},
-        {u"productTile", productTile},
-        {u"surface", surface},
-        {u"pageGround", pageGround},
-        {u"counterGround", counterGround},
-        {u"panelGround", panelGround},
-        {u"emptyGround", emptyGround},
-        {u"listGround", listGround},
-        {u"rowShade", rowShade},
-        {u"rowAlternate", rowAlternate},
-        {u"rowCurrent", rowCurrent},
-        {u"rowHover", rowHover},
-        {u"cardHover", cardHover},
-        {u"stepperGround", stepperGround},
-        {u"pictureGround", pictureGround},
-        {u"iconHover", iconHover},
-        {u"keyFill", keyFill},
-        {u"disabledFill", disabledFill},
-        {u"quietGround", quietGround},
-        {u"quietFill", quietFill},
-        {u"quietFillStrong", quietFillStrong},
-        {u"scrim", scrim},
-        {u"border", border},
-        {u"cardBorder", cardBorder},
-        {u"rule", rule},
-        {u"ruleLight", ruleLight},
-        {u"textDark", textDark},
-        {u"textGrey", textGrey},
-        {u"textMuted", textMuted},
-        {u"chipText", chipText},
-        {u"textFaint", textFaint},
-        {u"paletteText", paletteText},
-        {u"outline", outline},
-        {u"errorText", errorText},
-        {u"ink", ink},
-        {u"onFill", onFill},
-        {u"disabledButton", disabledButton},
-        {u"disabledSubmit", disabledSubmit},
-        {u"onDisabled", onDisabled},
-        {u"onDisabledSubmit", onDisabledSubmit},
-        {u"onDisabledBig", onDisabledBig},
-        {u"success", success},
-        {u"successDark", successDark},
-        {u"successDeep", successDeep},
-        {u"successLight", successLight},
-        {u"successWash", successWash},
-        {u"successWashBorder", successWashBorder},
-        {u"customerFill", customerFill},
-        {u"failure", failure},
-        {u"danger", danger},
-        {u"dangerDark", dangerDark},
-        {u"dangerDeep", dangerDeep},
-        {u"failureWash", failureWash},
-        {u"chosenOrderType", chosenOrderType},
-        {u"notice", notice},
-        {u"pending", pending},
-        {u"partial", partial},
-        {u"unpaid", unpaid},
-        {u"accentBlue", accentBlue},
-        {u"accentBlueDark", accentBlueDark},
-        {u"accentBlueMid", accentBlueMid},
-        {u"accentBlueBright", accentBlueBright},
-        {u"accentGreen", accentGreen},
-        {u"accentGreenDark", accentGreenDark},
-        {u"accentPurple", accentPurple},
-        {u"accentPurpleMid", accentPurpleMid},
-        {u"accentDeepPurple", accentDeepPurple},
-        {u"accentIndigo", accentIndigo},
-        {u"accentCyan", accentCyan},
-        {u"accentBlueGrey", accentBlueGrey},
-        {u"optionFill", optionFill},
-        {u"optionBorder", optionBorder},
-        {u"tableAvailable", tableAvailable},
-        {u"tableAvailableGround", tableAvailableGround},
-        {u"tableReserved", tableReserved},
-        {u"tableReservedGround", tableReservedGround},
-        {u"tableOnDine", tableOnDine},
-        {u"tableOnDineGround", tableOnDineGround},
-        {u"tableUnpaid", tableUnpaid},
-        {u"tableUnpaidGround", tableUnpaidGround},
-        {u"vatHeader", vatHeader},
-        {u"vatSales", vatSales},
-        {u"vatPurchases", vatPurchases},
-        {u"vatNet", vatNet},
-        {u"pictureTop", pictureTop},
-        {u"pictureBottom", pictureBottom},
-        {u"pictureSun", pictureSun},
-        {u"pictureHillFar", pictureHillFar},
-        {u"pictureHillNear", pictureHillNear},
-        {u"pictureIdle", pictureIdle},
-    };
+    // The same table that makes the functions, so a role is a token as soon as it exists.
+#define TILLORA_ROLE_ENTRY(roleName, rgba) {u"" #roleName, roleName},
+    static const Entry roles[] = {TILLORA_COLOUR_ROLES(TILLORA_ROLE_ENTRY)};
+#undef TILLORA_ROLE_ENTRY
     for (const Entry &entry : roles)
         if (entry.name == name) return entry.role;
     return nullptr;
+}
+
+// The text of a shape token ("12px", "0 18px"), or none for a name that is not one.
+std::optional<QString> shapeNamed(QStringView name) {
+    struct Entry {
+        QStringView name;
+        QString text;
+    };
+#define TILLORA_METRIC_ENTRY(tokenName, px) {u"" #tokenName, QString::number(px) + QStringLiteral("px")},
+#define TILLORA_PADDING_ENTRY(tokenName, text) {u"" #tokenName, QStringLiteral(text)},
+    static const Entry shapes[] = {TILLORA_METRIC_TOKENS(TILLORA_METRIC_ENTRY) TILLORA_PADDING_TOKENS(TILLORA_PADDING_ENTRY)};
+#undef TILLORA_METRIC_ENTRY
+#undef TILLORA_PADDING_ENTRY
+    for (const Entry &entry : shapes)
+        if (entry.name == name) return entry.text;
+    return std::nullopt;
 }
 
 } // namespace
@@ -143,13 +68,17 @@ QString sheet(const QString &text) {
     qsizetype from = 0;
     for (auto it = token.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
+        out += QStringView(text).mid(from, m.capturedStart() - from);
+        from = m.capturedEnd();
+        if (const std::optional<QString> shape = shapeNamed(m.capturedView(1)); shape && !m.hasCaptured(2)) {
+            out += *shape;
+            continue;
+        }
         const Role role = roleNamed(m.capturedView(1));
-        if (!role) qFatal("theme::sheet: no colour role \"%s\"", qPrintable(m.captured(1)));
+        if (!role) qFatal("theme::sheet: no colour role or shape \"%s\"", qPrintable(m.captured(0)));
         QColor color = role();
         if (m.hasCaptured(2)) color.setAlpha(m.captured(2).toInt());
-        out += QStringView(text).mid(from, m.capturedStart() - from);
         out += css(color);
-        from = m.capturedEnd();
     }
     out += QStringView(text).mid(from);
     return out;
@@ -159,15 +88,37 @@ QString filledButtonSheet(const QColor &fill, int radius, const QString &padding
     const QString pad = padding.isEmpty() ? QString() : QStringLiteral(" padding: %1;").arg(padding);
     return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px;%4 }"
                           "QPushButton:hover { background: %5; }"
-                          "QPushButton:pressed { background: %6; }")
-        .arg(css(fill), css(onFill()), QString::number(radius), pad, css(fill.darker(112)), css(fill.darker(130)));
+                          "QPushButton:pressed { background: %6; }"
+                          "QPushButton:disabled { background: %7; color: %8; }")
+        .arg(css(fill), css(onFill()), QString::number(radius), pad, css(fill.darker(112)), css(fill.darker(130)),
+             css(disabledButton()), css(onDisabled()));
 }
 
 QString outlinedButtonSheet(const QColor &ink, const QString &padding) {
     return QStringLiteral("QPushButton { background: transparent; color: %1; border: 1.5px solid %1;"
-                          " border-radius: 10px; padding: %2; }"
+                          " border-radius: %4px; padding: %2; }"
                           "QPushButton:hover { background: %3; }")
-        .arg(css(ink), padding, css(withAlpha(ink, 24)));
+        .arg(css(ink), padding, css(withAlpha(ink, 24)), QString::number(radiusControl));
+}
+
+QString chipSheet(const ChipLook &look) {
+    QString rule = QStringLiteral("QPushButton { background: %1; color: %2; border: %3; border-radius: %4px; padding: %5;")
+                       .arg(css(look.ground), css(look.ink),
+                            look.edge.isValid() ? QStringLiteral("1px solid ") + css(look.edge) : QStringLiteral("none"),
+                            QString::number(pill(look.height)), look.padding);
+    if (look.fontSize > 0) rule += QStringLiteral(" font-size: %1px;").arg(look.fontSize);
+    if (look.weight > 0) rule += QStringLiteral(" font-weight: %1;").arg(look.weight);
+    rule += QStringLiteral(" }");
+    QString hover;
+    if (look.hover.isValid()) hover += QStringLiteral(" background: %1;").arg(css(look.hover));
+    if (look.hoverEdge.isValid()) hover += QStringLiteral(" border-color: %1;").arg(css(look.hoverEdge));
+    if (!hover.isEmpty()) rule += QStringLiteral("QPushButton:hover {%1 }").arg(hover);
+    return rule;
+}
+
+QString tagSheet(const QColor &ink, const QColor &ground, int radius, const QString &padding) {
+    return QStringLiteral("QLabel { color: %1; background: %2; border-radius: %3px; padding: %4; }")
+        .arg(css(ink), css(ground), QString::number(radius), padding);
 }
 
 namespace {
@@ -271,34 +222,73 @@ QString applicationSheet() {
     // palette.
     QString text = QStringLiteral(R"(
 QMainWindow { background: {surface}; }
-QPushButton[primary="true"] { background: {primary}; color: {onPrimary}; border: none; border-radius: 8px; }
+QPushButton[primary="true"] { background: {primary}; color: {onPrimary}; border: none; border-radius: @radiusControl; }
 QPushButton[primary="true"]:hover { background: {hover}; }
 QPushButton[primary="true"]:pressed { background: {pressed}; }
 QPushButton[primary="true"]:disabled { background: {disabled}; color: {outline}; }
-QPushButton[secondary="true"] { background: {container}; color: {onContainer}; border: none; border-radius: 8px; }
+QPushButton[secondary="true"] { background: {container}; color: {onContainer}; border: none; border-radius: @radiusControl; }
 QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QDoubleSpinBox, QComboBox, QDateEdit {
   selection-background-color: {primary}; selection-color: {onPrimary};
 }
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus, QComboBox:focus {
-  border: 2px solid {primary}; border-radius: 6px;
+  border: 2px solid {primary}; border-radius: @radiusTag;
 }
 QTabBar::tab:selected { color: {primary}; }
 QListView::item:selected, QTreeView::item:selected, QTableView::item:selected { background: {primary}; color: {onPrimary}; }
-QMenu { background: {surfaceVariant}; color: {onSurface}; border: 1px solid {line}; border-radius: 8px; padding: 4px; }
-QMenu::item { padding: 6px 20px; border-radius: 6px; }
+QMenu { background: {surfaceVariant}; color: {onSurface}; border: 1px solid {line}; border-radius: @radiusControl; padding: 4px; }
+QMenu::item { padding: 6px 20px; border-radius: @radiusTag; }
 QMenu::item:selected { background: {primary}; color: {onPrimary}; }
 QMenu::item:disabled { color: {outline}; }
 QMenu::separator { height: 1px; background: {line}; margin: 4px 8px; }
+QComboBox { combobox-popup: 0; }
+QComboBoxPrivateContainer { background: transparent; border: none; }
 QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 26px; border: none; }
 QComboBox::down-arrow { image: url(:/assets/images/chevron-down.svg); width: 12px; height: 12px; }
 QComboBox QAbstractItemView, QAbstractItemView[popupList="true"] {
-  background: {surfaceVariant}; border: 1px solid {line}; border-radius: 8px; outline: none;
-  selection-background-color: {primary}; selection-color: {onPrimary};
+  background: {surfaceVariant}; color: {onSurface}; border: 1px solid {line}; border-radius: @radiusControl;
+  padding: 4px; outline: none; font-size: @textLabel;
+  selection-background-color: @brandChosen; selection-color: {onSurface};
 }
-QAbstractItemView[popupList="true"]::item { padding: 4px 8px; }
+QComboBox QAbstractItemView::item, QAbstractItemView[popupList="true"]::item {
+  min-height: 34px; padding: 0 10px; border-radius: @radiusTag;
+}
+QComboBox QAbstractItemView::item:hover, QAbstractItemView[popupList="true"]::item:hover { background: @brandWash; }
+QComboBox QAbstractItemView::item:selected, QAbstractItemView[popupList="true"]::item:selected {
+  background: @brandChosen; color: {primary};
+}
+QCalendarWidget QWidget#qt_calendar_navigationbar { background: {primary}; min-height: 44px; }
+QCalendarWidget QToolButton {
+  color: {onPrimary}; background: transparent; border: none; border-radius: @radiusTag;
+  font-size: @textLabel; font-weight: 600; padding: 4px 8px;
+}
+QCalendarWidget QToolButton:hover { background: @onFill/40; }
+QCalendarWidget QToolButton::menu-indicator { image: none; width: 0; }
+QCalendarWidget QSpinBox { color: {onPrimary}; background: transparent; border: none; font-size: @textLabel; }
+QCalendarWidget QAbstractItemView { font-size: @textBody; outline: none;
+  selection-background-color: {primary}; selection-color: {onPrimary}; }
+QDialog[look="dialog"] { background: @surface; }
+QDialog[look="dialog"] QLabel#dialogTitle { font-family: "{heading}"; font-weight: 700; font-size: @textTitle; color: {primary}; }
+QDialog[look="dialog"] QFileDialog { background: @surface; }
+QDialog[look="dialog"] QTreeView, QDialog[look="dialog"] QListView {
+  background: @surface; border: 1px solid @cardBorder; border-radius: @radiusControl; padding: 4px; outline: none;
+}
+QDialog[look="dialog"] QLineEdit, QDialog[look="dialog"] QComboBox {
+  background: @surface; border: 1px solid @border; border-radius: @radiusControl; padding: @padField; min-height: 32px;
+}
+QDialog[look="dialog"] QPushButton {
+  background: @surface; color: {primary}; border: 1px solid @brand/90; border-radius: @radiusControl;
+  padding: @padButton; min-height: 34px; font-weight: 600;
+}
+QDialog[look="dialog"] QPushButton:hover { background: @brandWash; }
+QDialog[look="dialog"] QPushButton:default { background: {primary}; color: {onPrimary}; border: none; }
+QDialog[look="dialog"] QPushButton:disabled { background: @disabledFill; color: {outline}; border: none; }
+QDialog[look="dialog"] QToolButton { background: transparent; border: none; border-radius: @radiusTag; padding: 4px; }
+QDialog[look="dialog"] QToolButton:hover { background: @iconHover; }
+QDialog[look="dialog"] QHeaderView::section { background: @surface; color: @textGrey; border: none;
+  border-bottom: 1px solid @rule; padding: 4px 8px; font-weight: 600; }
 QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
 QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }
-QScrollBar::handle:vertical { background: {line}; border-radius: 3px; min-height: 32px; }
+QScrollBar::handle:vertical { background: {line}; border-radius: 3px; min-height: 32px; } /* a pill 6 wide */
 QScrollBar::handle:horizontal { background: {line}; border-radius: 3px; min-width: 32px; }
 QScrollBar::handle:hover { background: {outline}; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }
@@ -323,7 +313,27 @@ QLabel[role="title"] { font-family: "{heading}"; font-weight: 700; color: {prima
         {"{heading}", displayFamily()},
     };
     for (const auto &[token, value] : tokens) text.replace(QLatin1String(token), value);
-    return text;
+    return sheet(text);
+}
+
+QColor tableStatusInk(TableStatus status) {
+    switch (status) {
+    case TableStatus::available: return tableAvailable();
+    case TableStatus::reserved: return tableReserved();
+    case TableStatus::onDine: return tableOnDine();
+    case TableStatus::unpaid: return tableUnpaid();
+    }
+    return tableAvailable();
+}
+
+QColor tableStatusGround(TableStatus status) {
+    switch (status) {
+    case TableStatus::available: return tableAvailableGround();
+    case TableStatus::reserved: return tableReservedGround();
+    case TableStatus::onDine: return tableOnDineGround();
+    case TableStatus::unpaid: return tableUnpaidGround();
+    }
+    return tableAvailableGround();
 }
 
 QString fillSheet(const QColor &color) { return QStringLiteral("background: %1;").arg(css(color)); }
@@ -344,7 +354,7 @@ void paintTintedCard(QWidget *card) {
     fill.setAlpha(card->underMouse() ? 40 : 24);
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
-    p.drawRoundedRect(QRectF(card->rect()), 12, 12);
+    p.drawRoundedRect(QRectF(card->rect()), radiusCard, radiusCard);
 }
 
 } // namespace tillora::theme

@@ -10,130 +10,198 @@ class QWidget;
 #include "app/assets.h"
 #include "app/brand_theme.h"
 
+namespace tillora {
+enum class TableStatus;
+}
+
 namespace tillora::theme {
 
 // Colour roles: a screen asks for what a colour means, never for its value. Roles that share a value
 // today (the surface and the ink on a filled button) stay apart so that either can change alone.
+// Each role is written once, in the tables below: X(name, 0xAARRGGBB) makes both the function
+// theme::name() and the sheet token @name, so neither list can miss one.
 
 // The brand and the pale washes of it that mark a chosen or grouped area.
-inline QColor brand() { return QColor::fromRgba(kBrandColor); }
-inline QColor brandDark() { return QColor::fromRgba(0xFF0A5238); }
-inline QColor brandTint(int alpha) { QColor c = brand(); c.setAlpha(alpha); return c; }
-inline QColor brandWash() { return QColor::fromRgba(0xFFF1F7F4); }       // totals box, order header, hover
-inline QColor brandWashBorder() { return QColor::fromRgba(0xFFD7E7DE); } // its border and rules
-inline QColor brandWashHover() { return QColor::fromRgba(0xFFE6F0EB); }
-inline QColor brandChosen() { return QColor::fromRgba(0xFFE3F0EA); }     // a chosen row, badge or avatar
-inline QColor productHover() { return QColor::fromRgba(0xFFEAF3EE); }    // a counter product under the mouse
-inline QColor productTile() { return QColor::fromRgba(0xFFE6EFEA); }
+#define TILLORA_BRAND_ROLES(X) \
+    X(brand, kBrandColor) \
+    X(brandDark, 0xFF0A5238) \
+    X(brandWash, 0xFFF1F7F4)                 /* totals box, order header, hover */ \
+    X(brandWashBorder, 0xFFD7E7DE)           /* its border and rules */ \
+    X(brandWashHover, 0xFFE6F0EB) \
+    X(brandChosen, 0xFFE3F0EA)               /* a chosen row, badge or avatar */ \
+    X(productHover, 0xFFEAF3EE)              /* a counter product under the mouse */ \
+    X(productTile, 0xFFE6EFEA)
 
 // Grounds and surfaces.
-inline QColor surface() { return QColor::fromRgba(0xFFFFFFFF); }       // cards, dialogs, fields
-inline QColor pageGround() { return QColor::fromRgba(0xFFF7F8F7); }    // a whole page
-inline QColor counterGround() { return QColor::fromRgba(0xFFF4F6F5); } // the cafeteria counter
-inline QColor panelGround() { return QColor::fromRgba(0xFFF6F7F6); }   // a form page, an order tile
-inline QColor emptyGround() { return QColor::fromRgba(0xFFF1F3F2); }   // "nothing here" and load states
-inline QColor listGround() { return QColor::fromRgba(0xFFF6F9F7); }    // the delivery orders list
-inline QColor rowShade() { return QColor::fromRgba(0xFFF2F4F3); }      // every second cart row
-inline QColor rowAlternate() { return QColor::fromRgba(0xFFF7F9F8); }  // every second table row
-inline QColor rowCurrent() { return QColor::fromRgba(0xFFF1F8F1); }   // the driver an order has now
-inline QColor rowHover() { return QColor::fromRgba(0xFFF5F7F6); }
-inline QColor cardHover() { return QColor::fromRgba(0xFFF5F7F8); }     // a product card under the mouse
-inline QColor stepperGround() { return QColor::fromRgba(0xFFF3F5F4); }
-inline QColor pictureGround() { return QColor::fromRgba(0xFFF1F4F2); } // behind a product picture
-inline QColor iconHover() { return QColor::fromRgba(0xFFEEF2F0); }     // a round icon button under the mouse
-inline QColor keyFill() { return QColor::fromRgba(0xFFEFF1F0); }
-inline QColor disabledFill() { return QColor::fromRgba(0xFFF4F5F4); }
-inline QColor quietGround() { return QColor::fromRgba(0xFFF5F5F5); }   // grey 100
-inline QColor quietFill() { return QColor::fromRgba(0xFFEEEEEE); }     // grey 200: idle chips
-inline QColor quietFillStrong() { return QColor::fromRgba(0xFFE0E0E0); } // grey 300
-inline QColor scrim() { return QColor(0, 0, 0, 138); }                 // behind a dialog
-inline QColor shadow(int alpha) { return QColor(0, 0, 0, alpha); }
+#define TILLORA_GROUND_ROLES(X) \
+    X(surface, 0xFFFFFFFF)                   /* cards, dialogs, fields */ \
+    X(pageGround, 0xFFF7F8F7)                /* a whole page */ \
+    X(counterGround, 0xFFF4F6F5)             /* the cafeteria counter */ \
+    X(panelGround, 0xFFF6F7F6)               /* a form page, an order tile */ \
+    X(emptyGround, 0xFFF1F3F2)               /* "nothing here" and load states */ \
+    X(listGround, 0xFFF6F9F7)                /* the delivery orders list */ \
+    X(rowShade, 0xFFF2F4F3)                  /* every second cart row */ \
+    X(rowAlternate, 0xFFF7F9F8)              /* every second table row */ \
+    X(rowCurrent, 0xFFF1F8F1)                /* the driver an order has now */ \
+    X(rowHover, 0xFFF5F7F6) \
+    X(cardHover, 0xFFF5F7F8)                 /* a product card under the mouse */ \
+    X(stepperGround, 0xFFF3F5F4) \
+    X(pictureGround, 0xFFF1F4F2)             /* behind a product picture */ \
+    X(iconHover, 0xFFEEF2F0)                 /* a round icon button under the mouse */ \
+    X(keyFill, 0xFFEFF1F0) \
+    X(disabledFill, 0xFFF4F5F4) \
+    X(quietGround, 0xFFF5F5F5)               /* grey 100 */ \
+    X(quietFill, 0xFFEEEEEE)                 /* grey 200: idle chips */ \
+    X(quietFillStrong, 0xFFE0E0E0)           /* grey 300 */ \
+    X(scrim, 0x8A000000)                     /* behind a dialog */
 
 // Lines.
-inline QColor border() { return QColor::fromRgba(0xFFD5D9D7); }
-inline QColor cardBorder() { return QColor::fromRgba(0xFFE3E6E4); }
-inline QColor rule() { return QColor::fromRgba(0xFFECEEED); }          // thin rules inside a card
-inline QColor ruleLight() { return QColor::fromRgba(0xFFE6E9E7); }     // chart grid, list rules
+#define TILLORA_LINE_ROLES(X) \
+    X(border, 0xFFD5D9D7) \
+    X(cardBorder, 0xFFE3E6E4) \
+    X(rule, 0xFFECEEED)                      /* thin rules inside a card */ \
+    X(ruleLight, 0xFFE6E9E7)                 /* chart grid, list rules */
 
 // Ink.
-inline QColor textDark() { return QColor::fromRgba(0xFF1F2421); }
-inline QColor textGrey() { return QColor::fromRgba(0xFF8A8F8C); }
-inline QColor textMuted() { return QColor::fromRgba(0xFF757575); }     // grey 600
-inline QColor chipText() { return QColor::fromRgba(0xFF555555); }     // an idle filter chip's label
-inline QColor textFaint() { return QColor::fromRgba(0xFFA0A0A4); }     // a name the bill does not know
-inline QColor paletteText() { return QColor::fromRgba(0xFF1A1C1A); }   // text left to the palette; a tooltip's ground
-inline QColor outline() { return QColor::fromRgba(0xFF707973); }       // placeholder and disabled text
-inline QColor errorText() { return QColor::fromRgba(0xFFBA1A1A); }     // the palette's bright text
-inline QColor ink() { return QColor::fromRgba(0xFF000000); }           // plain text of an idle chip
-inline QColor onFill() { return QColor::fromRgba(0xFFFFFFFF); }        // text and icons on a filled colour
-inline QColor disabledButton() { return QColor::fromRgba(0xFFC9D0CB); }
-inline QColor disabledSubmit() { return QColor::fromRgba(0xFFC9D1CD); }
-inline QColor onDisabled() { return QColor::fromRgba(0xFFF4F5F4); }    // text on a disabled filled button
-inline QColor onDisabledSubmit() { return QColor::fromRgba(0xFFF4F6F5); }
-inline QColor onDisabledBig() { return QColor::fromRgba(0xFFF4F4F4); }
+#define TILLORA_INK_ROLES(X) \
+    X(textDark, 0xFF1F2421) \
+    X(textGrey, 0xFF8A8F8C) \
+    X(textMuted, 0xFF757575)                 /* grey 600 */ \
+    X(chipText, 0xFF555555)                  /* an idle filter chip's label */ \
+    X(textFaint, 0xFFA0A0A4)                 /* a name the bill does not know */ \
+    X(paletteText, 0xFF1A1C1A)               /* text left to the palette; a tooltip's ground */ \
+    X(outline, 0xFF707973)                   /* placeholder and disabled text */ \
+    X(errorText, 0xFFBA1A1A)                 /* the palette's bright text */ \
+    X(ink, 0xFF000000)                       /* plain text of an idle chip */ \
+    X(onFill, 0xFFFFFFFF)                    /* text and icons on a filled colour */ \
+    X(disabledButton, 0xFFC9D0CB) \
+    X(disabledSubmit, 0xFFC9D1CD) \
+    X(onDisabled, 0xFFF4F5F4)                /* text on a disabled filled button */ \
+    X(onDisabledSubmit, 0xFFF4F6F5)
 
 // Outcomes and states.
-inline QColor success() { return QColor::fromRgba(0xFF43A047); }       // green 600: apply, pay, plus
-inline QColor successDark() { return QColor::fromRgba(0xFF2E7D32); }   // green 800: save, paid, chosen customer
-inline QColor successDeep() { return QColor::fromRgba(0xFF1B5E20); }
-inline QColor successLight() { return QColor::fromRgba(0xFF66BB6A); }
-inline QColor successWash() { return QColor::fromRgba(0xFFE8F5E9); }
-inline QColor successWashBorder() { return QColor::fromRgba(0xFFA5D6A7); }
-inline QColor customerFill() { return QColor::fromRgba(0xFFE3F4E6); }  // a chosen customer
-inline QColor failure() { return QColor::fromRgba(0xFFF44336); }       // red
-inline QColor danger() { return QColor::fromRgba(0xFFE53935); }        // red 600: remove, cancel, close
-inline QColor dangerDark() { return QColor::fromRgba(0xFFD32F2F); }    // red 700
-inline QColor dangerDeep() { return QColor::fromRgba(0xFFB71C1C); }    // red 900
-inline QColor failureWash() { return QColor::fromRgba(0xFFFDECEA); }   // an error's ground, a delete's hover
-inline QColor chosenOrderType() { return QColor::fromRgba(0xFF8E1B1B); }
-inline QColor notice() { return QColor::fromRgba(0xFFFF9800); }        // orange
-inline QColor pending() { return QColor::fromRgba(0xFFF57C00); }       // orange 700: hold, not yet delivered
-inline QColor partial() { return QColor::fromRgba(0xFFE65100); }       // orange 900: partly paid
-inline QColor unpaid() { return QColor::fromRgba(0xFFC62828); }        // red 800
+#define TILLORA_STATE_ROLES(X) \
+    X(success, 0xFF43A047)                   /* green 600: apply, pay, plus */ \
+    X(successDark, 0xFF2E7D32)               /* green 800: save, paid, chosen customer */ \
+    X(successDeep, 0xFF1B5E20) \
+    X(successLight, 0xFF66BB6A) \
+    X(successWash, 0xFFE8F5E9) \
+    X(successWashBorder, 0xFFA5D6A7) \
+    X(customerFill, 0xFFE3F4E6)              /* a chosen customer */ \
+    X(failure, 0xFFF44336)                   /* red */ \
+    X(danger, 0xFFE53935)                    /* red 600: remove, cancel, close */ \
+    X(dangerDark, 0xFFD32F2F)                /* red 700 */ \
+    X(dangerDeep, 0xFFB71C1C)                /* red 900 */ \
+    X(failureWash, 0xFFFDECEA)               /* an error's ground, a delete's hover */ \
+    X(chosenOrderType, 0xFF8E1B1B) \
+    X(notice, 0xFFFF9800)                    /* orange */ \
+    X(pending, 0xFFF57C00)                   /* orange 700: hold, not yet delivered */ \
+    X(partial, 0xFFE65100)                   /* orange 900: partly paid */ \
+    X(unpaid, 0xFFC62828)                    /* red 800 */
 
 // Accents that tell one kind from another (chart series, action buttons, settings tiles).
-inline QColor accentBlue() { return QColor::fromRgba(0xFF2196F3); }
-inline QColor accentBlueDark() { return QColor::fromRgba(0xFF1976D2); }
-inline QColor accentBlueMid() { return QColor::fromRgba(0xFF1E88E5); }
-inline QColor accentBlueBright() { return QColor::fromRgba(0xFF448AFF); }
-inline QColor accentGreen() { return QColor::fromRgba(0xFF4CAF50); }
-inline QColor accentGreenDark() { return QColor::fromRgba(0xFF388E3C); }
-inline QColor accentPurple() { return QColor::fromRgba(0xFF9C27B0); }
-inline QColor accentPurpleMid() { return QColor::fromRgba(0xFF8E24AA); }
-inline QColor accentDeepPurple() { return QColor::fromRgba(0xFF5E35B1); }
-inline QColor accentIndigo() { return QColor::fromRgba(0xFF283593); }
-inline QColor accentCyan() { return QColor::fromRgba(0xFF00ACC1); }
-inline QColor accentBlueGrey() { return QColor::fromRgba(0xFF607D8B); }
-inline QColor optionFill() { return QColor::fromRgba(0xFFF5F6FB); }    // an idle kitchen note option
-inline QColor optionBorder() { return QColor::fromRgba(0xFFDCDFEB); }
+#define TILLORA_ACCENT_ROLES(X) \
+    X(accentBlue, 0xFF2196F3) \
+    X(accentBlueDark, 0xFF1976D2) \
+    X(accentBlueMid, 0xFF1E88E5) \
+    X(accentBlueBright, 0xFF448AFF) \
+    X(accentGreen, 0xFF4CAF50) \
+    X(accentGreenDark, 0xFF388E3C) \
+    X(accentPurple, 0xFF9C27B0) \
+    X(accentPurpleMid, 0xFF8E24AA) \
+    X(accentDeepPurple, 0xFF5E35B1) \
+    X(accentIndigo, 0xFF283593) \
+    X(accentCyan, 0xFF00ACC1) \
+    X(accentBlueGrey, 0xFF607D8B) \
+    X(optionFill, 0xFFF5F6FB)                /* an idle kitchen note option */ \
+    X(optionBorder, 0xFFDCDFEB)
 
 // A table's status: ink for its name, chairs and chip, a pale ground behind them.
-inline QColor tableAvailable() { return QColor::fromRgba(0xFF388E3C); }
-inline QColor tableAvailableGround() { return QColor::fromRgba(0xFFE0F2F1); }
-inline QColor tableReserved() { return QColor::fromRgba(0xFFFF9800); }
-inline QColor tableReservedGround() { return QColor::fromRgba(0xFFFFF3E0); }
-inline QColor tableOnDine() { return QColor::fromRgba(0xFFD32F2F); }
-inline QColor tableOnDineGround() { return QColor::fromRgba(0xFFFFEBEE); }
-inline QColor tableUnpaid() { return QColor::fromRgba(0xFF9C27B0); }
-inline QColor tableUnpaidGround() { return QColor::fromRgba(0xFFF3E5F5); }
+#define TILLORA_TABLE_ROLES(X) \
+    X(tableAvailable, 0xFF388E3C) \
+    X(tableAvailableGround, 0xFFE0F2F1) \
+    X(tableReserved, 0xFFFF9800) \
+    X(tableReservedGround, 0xFFFFF3E0) \
+    X(tableOnDine, 0xFFD32F2F) \
+    X(tableOnDineGround, 0xFFFFEBEE) \
+    X(tableUnpaid, 0xFF9C27B0) \
+    X(tableUnpaidGround, 0xFFF3E5F5)
 
 // VAT report rows: header, sales, purchases, net.
-inline QColor vatHeader() { return QColor::fromRgba(0xFFEEF0EF); }
-inline QColor vatSales() { return QColor(76, 175, 80, 30); }
-inline QColor vatPurchases() { return QColor(244, 67, 54, 26); }
-inline QColor vatNet() { return QColor(33, 150, 243, 30); }
+#define TILLORA_VAT_ROLES(X) \
+    X(vatHeader, 0xFFEEF0EF) \
+    X(vatSales, 0x1E4CAF50) \
+    X(vatPurchases, 0x1AF44336) \
+    X(vatNet, 0x1E2196F3)
 
 // The placeholder picture of a product without one: ground, sun, hills.
-inline QColor pictureTop() { return QColor::fromRgba(0xFFEEF3F0); }
-inline QColor pictureBottom() { return QColor::fromRgba(0xFFDDE7E1); }
-inline QColor pictureSun() { return QColor(0xF4, 0xC4, 0x5A, 200); }
-inline QColor pictureHillFar() { return QColor::fromRgba(0xFF9CC3AE); }
-inline QColor pictureHillNear() { return QColor::fromRgba(0xFF5E9E7E); }
-inline QColor pictureIdle() { return QColor::fromRgba(0xFF9E9E9E); }   // spinner and icon while loading
+#define TILLORA_PICTURE_ROLES(X) \
+    X(pictureTop, 0xFFEEF3F0) \
+    X(pictureBottom, 0xFFDDE7E1) \
+    X(pictureSun, 0xC8F4C45A) \
+    X(pictureHillFar, 0xFF9CC3AE) \
+    X(pictureHillNear, 0xFF5E9E7E) \
+    X(pictureIdle, 0xFF9E9E9E)               /* spinner and icon while loading */
 
-// A style sheet with its colours named by role: "@surface" becomes css(surface()) and "@brand/20"
-// the role at alpha 20. An unknown role is a programming error and stops the program, so every
-// screen a test builds proves its sheet.
+#define TILLORA_COLOUR_ROLES(X) \
+    TILLORA_BRAND_ROLES(X) \
+    TILLORA_GROUND_ROLES(X) \
+    TILLORA_LINE_ROLES(X) \
+    TILLORA_INK_ROLES(X) \
+    TILLORA_STATE_ROLES(X) \
+    TILLORA_ACCENT_ROLES(X) \
+    TILLORA_TABLE_ROLES(X) \
+    TILLORA_VAT_ROLES(X) \
+    TILLORA_PICTURE_ROLES(X)
+
+#define TILLORA_ROLE_FUNCTION(name, rgba) \
+    inline QColor name() { return QColor::fromRgba(rgba); }
+TILLORA_COLOUR_ROLES(TILLORA_ROLE_FUNCTION)
+#undef TILLORA_ROLE_FUNCTION
+
+// The brand and black at another opacity, for washes and shadows drawn in code.
+inline QColor brandTint(int alpha) { QColor c = brand(); c.setAlpha(alpha); return c; }
+inline QColor shadow(int alpha) { return QColor(0, 0, 0, alpha); }
+
+// Shapes, named once like the colours: a corner radius, a type size or a padding is a token, in code
+// (theme::radiusCard) and in a sheet ("@radiusCard" becomes "12px"). Corners take one of four radii;
+// a pill or a circle takes half its height (pill()).
+#define TILLORA_METRIC_TOKENS(X) \
+    X(radiusTag, 6)                          /* a status tag, a count badge, a small button */ \
+    X(radiusControl, 10)                     /* fields, buttons, list rows, an icon square */ \
+    X(radiusCard, 12)                        /* cards, tiles and boxes on a page */ \
+    X(radiusPanel, 16)                       /* dialogs, panels, the empty and load states */ \
+    X(textSmall, 12)                         /* a list of errors */ \
+    X(textCaption, 13) \
+    X(textBody, 14)                          /* table cells, chips, captions of controls */ \
+    X(textLabel, 15)                         /* field text, tab labels */ \
+    X(textLead, 16)                          /* a row's name, a failure message */ \
+    X(textTitle, 18)                         /* the "nothing here" message, a card's title */ \
+    X(textDisplay, 22)
+
+#define TILLORA_PADDING_TOKENS(X) \
+    X(padField, "0 10px")                    /* text in a field or a drop-down */ \
+    X(padButton, "0 16px")                   /* a text button, a month chip */ \
+    X(padChip, "0 18px")                     /* a filter or choice chip */ \
+    X(padTag, "2px 8px")                     /* a status tag, a count badge */
+
+#define TILLORA_METRIC_CONSTANT(name, px) inline constexpr int name = px;
+TILLORA_METRIC_TOKENS(TILLORA_METRIC_CONSTANT)
+#undef TILLORA_METRIC_CONSTANT
+#define TILLORA_PADDING_CONSTANT(name, text) inline constexpr char name[] = text;
+TILLORA_PADDING_TOKENS(TILLORA_PADDING_CONSTANT)
+#undef TILLORA_PADDING_CONSTANT
+
+// The corner radius of a pill or a circle `height` high.
+constexpr int pill(int height) { return height / 2; }
+
+// A table's status is carried by its colour: its name, chairs, order chip and icon in the ink, on the ground.
+QColor tableStatusInk(TableStatus status);
+QColor tableStatusGround(TableStatus status);
+
+// A style sheet with its colours and shapes named by token: "@surface" becomes css(surface()), "@brand/20"
+// the role at alpha 20 and "@radiusCard" "12px". An unknown token is a programming error and stops the
+// program, so every screen a test builds proves its sheet.
 QString sheet(const QString &text);
 
 // The sheet of a plain fill (a divider, a rule) and of a label's text colour.
@@ -157,8 +225,9 @@ inline QColor withAlpha(QColor color, int alpha) {
 
 // The shared button styles, each written once. A caller appends its own rules (a disabled or a
 // loading look) after one, so they win. An empty padding leaves the button's own.
-// Filled: onFill label and icon on `fill`, darker under the mouse and darker still when pressed.
-QString filledButtonSheet(const QColor &fill, int radius = 10, const QString &padding = {});
+// Filled: onFill label and icon on `fill`, darker under the mouse and darker still when pressed, and
+// grey when disabled, so a button that can do nothing does not look as if it could.
+QString filledButtonSheet(const QColor &fill, int radius = radiusControl, const QString &padding = {});
 // Outlined: label and a 1.5px border in `ink` on no ground, a faint wash of it under the mouse.
 QString outlinedButtonSheet(const QColor &ink, const QString &padding);
 
@@ -169,7 +238,7 @@ QString outlinedButtonSheet(const QColor &ink, const QString &padding);
 // fields: the selector is the widget's class and nothing else.
 struct FieldLook {
     const char *widget = "QLineEdit"; // or "QPlainTextEdit"
-    int radius = 10;
+    int radius = radiusControl;
     QString padding;                  // empty leaves the widget's own
     double focusBorder = 0;           // width of the brand border on focus; 0 keeps the grey one
     int fontSize = 0;                 // pixels; 0 leaves the widget's font
@@ -193,9 +262,27 @@ QString clearListSheet();
 QString clearSheet(const QString &objectName);
 
 // A card: the widget named objectName on the surface with a rounded edge, 1px grey unless told.
-QString cardSheet(const QString &objectName, int radius = 12, const QColor &edge = border(), double edgeWidth = 1);
+QString cardSheet(const QString &objectName, int radius = radiusCard, const QColor &edge = border(), double edgeWidth = 1);
 // The widget named objectName on `ground` with rounded corners and no edge (a panel, a chip, a wash).
 QString groundSheet(const QString &objectName, const QColor &ground, int radius);
+
+// A chip: a push button drawn as a pill `height` high, its label in `ink` on `ground`, with a 1px `edge`
+// when one is given; under the mouse the ground turns `hover` and the edge `hoverEdge` when given.
+struct ChipLook {
+    int height;
+    QColor ground;
+    QColor ink;
+    QColor edge = {};
+    QColor hover = {};
+    QColor hoverEdge = {};
+    QString padding = QString::fromLatin1(padChip);
+    int fontSize = 0; // pixels; 0 leaves the button's font
+    int weight = 0;   // CSS weight; 0 leaves the button's
+};
+QString chipSheet(const ChipLook &look);
+
+// A tag or a badge: a label in `ink` on `ground` with corners of `radius` and the tag padding.
+QString tagSheet(const QColor &ink, const QColor &ground, int radius = radiusTag, const QString &padding = QString::fromLatin1(padTag));
 
 // The application palette and the sheet every screen shares: only what screens leave alone, no
 // font sizes or paddings (a sheet's font beats QWidget::setFont). Light only: the look does not

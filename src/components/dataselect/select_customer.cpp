@@ -97,7 +97,7 @@ public:
         fill.setAlpha(chosen ? 36 : hovered ? 14 : 0);
         p->setPen(Qt::NoPen);
         p->setBrush(fill);
-        p->drawRoundedRect(row, 10, 10);
+        p->drawRoundedRect(row, theme::radiusControl, theme::radiusControl);
 
         QColor avatar = theme::brand();
         avatar.setAlpha(chosen ? 60 : 28);
@@ -196,8 +196,15 @@ SelectCustomer::SelectCustomer(std::function<void(const CustomerModel &)> onSele
 }
 
 void SelectCustomer::reload() {
-    model_->setCustomers(loadState_->takeOrShowFailure(
-        CustomerDB::getAllCustomers(), QStringLiteral("customers"), list_));
+    ReadResult<std::vector<CustomerModel>> read = CustomerDB::getAllCustomers();
+    const bool nobody = read.ok() && read.value->empty();
+    model_->setCustomers(loadState_->takeOrShowFailure(std::move(read), QStringLiteral("customers"), list_));
+    if (nobody) {
+        loadState_->showEmpty(QStringLiteral("No customers yet"), icons::person(theme::textGrey()),
+                              QStringLiteral("Add the first one with \"Add\" above."));
+        loadState_->show();
+        list_->hide();
+    }
     model_->setQuery(picker_style::searchQuery(search_->text()));
 }
 

@@ -109,7 +109,7 @@ public:
             fill.setAlpha(14);
             p->setPen(Qt::NoPen);
             p->setBrush(fill);
-            p->drawRoundedRect(row, 10, 10);
+            p->drawRoundedRect(row, theme::radiusControl, theme::radiusControl);
         }
 
         QFont chipFont = option.font;
@@ -123,7 +123,7 @@ public:
         const QRect chip(row.right() - 10 - chipWidth, row.center().y() - 14, chipWidth, 28);
         p->setPen(Qt::NoPen);
         p->setBrush(theme::brand());
-        p->drawRoundedRect(chip, 14, 14);
+        p->drawRoundedRect(chip, theme::pill(28), theme::pill(28));
         p->setPen(theme::onFill());
         p->setFont(chipFont);
         int x = chip.left() + 12;

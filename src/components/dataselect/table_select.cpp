@@ -60,7 +60,7 @@ void TableTile::paintEvent(QPaintEvent *) {
     fill.setAlpha(underMouse() ? 34 : 16);
     p.setPen(QPen(ink, 2));
     p.setBrush(fill);
-    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), theme::radiusCard, theme::radiusCard);
 
     icon_.paint(&p, QRect(width() / 2 - 18, 12, 36, 36));
     QFont nameFont = theme::displayFont(15, 700);
@@ -170,18 +170,12 @@ void TableSelect::build() {
 void TableSelect::selectSection(const QString &sectionId) {
     if (!grid_) return;
     selectedSection_ = sectionId;
-    const QString brand = theme::css(theme::brand());
     for (const QPointer<QPushButton> &chip : chips_) {
         if (!chip) continue;
         const bool on = chip->property("sectionId").toString() == sectionId;
-        chip->setStyleSheet(on ? theme::sheet(QStringLiteral("QPushButton { background: %1; color: @onFill; border: none;"
-                                                             " border-radius: 18px; padding: 0 18px; }"))
-                                     .arg(brand)
-                               : QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
-                                                " border-radius: 18px; padding: 0 18px; }"
-                                                "QPushButton:hover { background: %3; }")
-                                     .arg(theme::css(theme::keyFill()), theme::css(theme::textDark()),
-                                          theme::css(theme::border())));
+        chip->setStyleSheet(on ? theme::chipSheet({.height = 36, .ground = theme::brand(), .ink = theme::onFill()})
+                               : theme::chipSheet({.height = 36, .ground = theme::keyFill(), .ink = theme::textDark(),
+                                                   .hover = theme::border()}));
         chip->setProperty("selected", on);
     }
     rebuildBody();

@@ -32,11 +32,6 @@ namespace tillora {
 
 namespace {
 
-const QColor kOrange = theme::notice();
-const QColor kRed = theme::failure();
-const QColor kGreen = theme::accentGreen();
-const QColor kBalanceRed = theme::dangerDark();
-
 struct CreditData {
     std::vector<CustomerModel> customers;
     double given = 0.0;
@@ -75,7 +70,7 @@ StatCard::StatCard(const QString &titleText, double amount, const QColor &color,
     badge->setAlignment(Qt::AlignCenter);
     QColor tint = color;
     tint.setAlpha(32);
-    badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 17px; border: none; }").arg(theme::css(tint)));
+    badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: %2px; border: none; }").arg(theme::css(tint)).arg(theme::pill(34)));
     badge->setPixmap(icon.pixmap(20, 20));
     head->addWidget(badge);
     QLabel *heading = text(titleText, {.color = theme::textDark(), .fontWeight = 600, .size = 15}, this);
@@ -119,7 +114,7 @@ CreditCard::CreditCard(const CustomerModel &customer, QWidget *parent) : QAbstra
     column->addStretch(1);
     QLabel *due = tillora::text(QStringLiteral("Balance Due"), {.color = theme::textGrey(), .fontWeight = 500, .size = 12}, this);
     column->addWidget(due);
-    balance_ = new Currency(customer.creditBalance, kBalanceRed, 22, 18, 700, this);
+    balance_ = new Currency(customer.creditBalance, theme::dangerDark(), 22, 18, 700, this);
     balance_->setObjectName(QStringLiteral("creditBalance"));
     column->addWidget(balance_);
     for (QWidget *child : findChildren<QWidget *>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -192,12 +187,12 @@ void CreditsPage::rebuildStats() {
     const QString given = givenToday_ > 0 ? QStringLiteral("Credits added") : QStringLiteral("No credits added");
     const QString collected = collectedToday_ > 0 ? QStringLiteral("Payments received")
                                                   : QStringLiteral("No payments received");
-    for (StatCard *card : {new StatCard(QStringLiteral("Total Outstanding"), totalOutstanding_, kOrange,
-                                        credit_icons::wallet(kOrange), pending, statsRow_),
-                           new StatCard(QStringLiteral("Given Today"), givenToday_, kRed, credit_icons::arrowUp(kRed), given,
+    for (StatCard *card : {new StatCard(QStringLiteral("Total Outstanding"), totalOutstanding_, theme::notice(),
+                                        credit_icons::wallet(theme::notice()), pending, statsRow_),
+                           new StatCard(QStringLiteral("Given Today"), givenToday_, theme::failure(), credit_icons::arrowUp(theme::failure()), given,
                                         statsRow_),
-                           new StatCard(QStringLiteral("Collected Today"), collectedToday_, kGreen,
-                                        credit_icons::arrowDown(kGreen), collected, statsRow_)}) {
+                           new StatCard(QStringLiteral("Collected Today"), collectedToday_, theme::accentGreen(),
+                                        credit_icons::arrowDown(theme::accentGreen()), collected, statsRow_)}) {
         row->addWidget(card, 1);
         stats_.emplace_back(card);
     }
@@ -217,7 +212,7 @@ void CreditsPage::rebuildBody(const QString &readError) {
         if (!readError.isEmpty())
             loadState_->showReadFailure(QStringLiteral("credits"), readError);
         else
-            loadState_->showEmpty(QStringLiteral("No outstanding credits!"), icons::checkCircle(kGreen));
+            loadState_->showEmpty(QStringLiteral("No outstanding credits!"), icons::checkCircle(theme::accentGreen()));
         column->addWidget(loadState_);
         column->addStretch(1);
     } else {

@@ -28,17 +28,15 @@ namespace tillora {
 
 namespace {
 
-const QColor kCreditRed = theme::danger();
-const QColor kPaymentGreen = theme::success();
-
 QString modeStyle(const QColor &color, bool selected) {
     QColor tint = color;
     tint.setAlpha(selected ? 30 : 0);
-    return QStringLiteral("QPushButton { background: %1; color: %2; border: %3px solid %4; border-radius: 10px;"
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: %3px solid %4; border-radius: %5px;"
                           " padding: 0 12px; }")
         .arg(theme::css(tint), theme::css(selected ? color : theme::textGrey()), selected ? QStringLiteral("2")
                                                                                           : QStringLiteral("1"),
-             theme::css(selected ? color : theme::border()));
+             theme::css(selected ? color : theme::border()))
+        .arg(theme::radiusControl);
 }
 
 } // namespace
@@ -64,7 +62,7 @@ UpdateCreditDialog::UpdateCreditDialog(const CustomerModel &customer, std::funct
     column->addWidget(br(4, this));
     const bool owes = customer.creditBalance > 0;
     balance_ = text(QStringLiteral("Current Balance: ") + toFixed(customer.creditBalance, 2),
-                    {.color = owes ? kCreditRed : kPaymentGreen, .fontWeight = 700, .size = 15}, this);
+                    {.color = owes ? theme::danger() : theme::success(), .fontWeight = 700, .size = 15}, this);
     balance_->setObjectName(QStringLiteral("currentBalance"));
     column->addWidget(balance_);
     column->addWidget(br(18, this));
@@ -118,8 +116,8 @@ UpdateCreditDialog::UpdateCreditDialog(const CustomerModel &customer, std::funct
 
 void UpdateCreditDialog::setMode(Mode mode) {
     mode_ = mode;
-    addMode_->setStyleSheet(modeStyle(kCreditRed, mode == Mode::addCredit));
-    paymentMode_->setStyleSheet(modeStyle(kPaymentGreen, mode == Mode::payment));
+    addMode_->setStyleSheet(modeStyle(theme::danger(), mode == Mode::addCredit));
+    paymentMode_->setStyleSheet(modeStyle(theme::success(), mode == Mode::payment));
 }
 
 void UpdateCreditDialog::submit() {

@@ -12,6 +12,7 @@
 #include "components/common/form_item.h"
 #include "components/common/messages.h"
 #include "components/common/overlay_dialog.h"
+#include "components/common/popup_lists.h"
 #include "components/common/submit_button.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
@@ -46,6 +47,7 @@ CustomerFormWidget::CustomerFormWidget(QWidget *parent) : QWidget(parent) {
     email_ = lineField(QStringLiteral("customerEmail"));
     taxNumber_ = lineField(QStringLiteral("customerTaxNumber"));
     type_ = new QComboBox;
+    brandDropDown(type_);
     type_->setObjectName(QStringLiteral("customerType"));
     type_->setFixedHeight(40);
     QFont typeFont = type_->font();

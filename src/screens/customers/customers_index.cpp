@@ -38,8 +38,9 @@ CustomerCard::CustomerCard(const CustomerModel &customer, std::function<void(con
     avatar_->setFixedSize(42, 42);
     avatar_->setAlignment(Qt::AlignCenter);
     avatar_->setFont(theme::displayFont(18, 700));
-    avatar_->setStyleSheet(theme::sheet(QStringLiteral("QLabel { background: %1; color: @onFill; border-radius: 21px; }"))
-                               .arg(theme::css(theme::brand())));
+    avatar_->setStyleSheet(theme::sheet(QStringLiteral("QLabel { background: %1; color: @onFill; border-radius: %2px; }"))
+                               .arg(theme::css(theme::brand()))
+                               .arg(theme::pill(42)));
     row->addWidget(avatar_);
 
     auto *texts = new QVBoxLayout;

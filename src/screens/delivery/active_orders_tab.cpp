@@ -62,11 +62,6 @@ void seeThrough(QScrollArea *scroll) {
 constexpr int kCardWidth = 350;
 constexpr int kGap = 16;
 
-QColor green() { return theme::success(); }
-QColor lightGreen() { return theme::successLight(); }
-QColor orange() { return theme::pending(); }
-QColor red() { return theme::danger(); }
-
 QString shortId(const TableOrder &order) { return order.id.right(4); }
 
 // A stored start time outside the calendar shows no time; the card still shows the order.
@@ -200,7 +195,7 @@ void ActiveOrdersTab::reload() {
         column->addWidget(iconLabel(icons::delivery(theme::textGrey()), 64, box), 0, Qt::AlignHCenter);
         column->addWidget(br(12, box));
         empty_ = text(failure.isEmpty() ? QStringLiteral("No active orders") : failure,
-                      {.color = failure.isEmpty() ? theme::textGrey() : red(), .size = 18, .textAlign = Qt::AlignCenter},
+                      {.color = failure.isEmpty() ? theme::textGrey() : theme::danger(), .size = 18, .textAlign = Qt::AlignCenter},
                       box);
         empty_->setObjectName(QStringLiteral("noActiveOrders"));
         empty_->setWordWrap(true);
@@ -280,21 +275,21 @@ QWidget *ActiveOrdersTab::buildOrderCard(const TableOrder &order) {
                                    {.color = theme::failure(), .size = 13}, card));
         const std::optional<AppUser> driver = read.ok() ? *read.value : std::nullopt;
         QPushButton *driverButton =
-            driver ? smallButton(driver->username, lightGreen(), icons::person(theme::onFill()), card)
+            driver ? smallButton(driver->username, theme::successLight(), icons::person(theme::onFill()), card)
                    : smallButton(QStringLiteral("Assign Driver"), theme::brand(), counter_icons::personAdd(theme::onFill()), card);
         driverButton->setObjectName(QStringLiteral("driverButton"));
         connect(driverButton, &QPushButton::clicked, this, [this, order] { assignDriver(order); });
         column->addWidget(driverButton);
     } else {
         QLabel *kind = text(isHeld(order) ? QStringLiteral("Held Sale") : QStringLiteral("Takeaway Order"),
-                            {.color = isHeld(order) ? orange() : theme::brand(), .fontWeight = 600, .size = 14}, card);
+                            {.color = isHeld(order) ? theme::pending() : theme::brand(), .fontWeight = 600, .size = 14}, card);
         kind->setObjectName(QStringLiteral("orderKind"));
         column->addWidget(kind);
     }
 
     auto *actions = new QHBoxLayout;
     actions->setSpacing(6);
-    QPushButton *load = smallButton(QStringLiteral("Load Order"), orange(), counter_icons::cart(theme::onFill()), card);
+    QPushButton *load = smallButton(QStringLiteral("Load Order"), theme::pending(), counter_icons::cart(theme::onFill()), card);
     load->setObjectName(QStringLiteral("loadButton"));
     connect(load, &QPushButton::clicked, this, [this, order] { loadIntoCounter(order); });
     actions->addWidget(load, isHeld(order) ? 1 : 0);
@@ -302,7 +297,7 @@ QWidget *ActiveOrdersTab::buildOrderCard(const TableOrder &order) {
         // A held sale is paid at the counter; completing it here would book it as a delivery.
         QPushButton *done = smallButton(order.orderType == OrderType::delivery ? QStringLiteral("Mark as Delivered")
                                                                               : QStringLiteral("Mark as Done"),
-                                        green(), icons::check(), card);
+                                        theme::success(), icons::check(), card);
         done->setObjectName(QStringLiteral("completeButton"));
         connect(done, &QPushButton::clicked, this, [this, order] { markAsDelivered(order); });
         actions->addWidget(done, 1);
@@ -377,13 +372,13 @@ OverlayDialog *ActiveOrdersTab::showOrderDetails(const TableOrder &order) {
                              {.color = theme::brand(), .fontWeight = 700, .size = 13, .textAlign = Qt::AlignCenter}, lines);
         badge->setObjectName(QStringLiteral("quantityBadge"));
         badge->setMinimumWidth(40);
-        badge->setStyleSheet(badge->styleSheet() + theme::sheet(QStringLiteral(" background: @brandChosen; border-radius: 6px; padding: 3px 6px;")));
+        badge->setStyleSheet(badge->styleSheet() + theme::sheet(QStringLiteral(" background: @brandChosen; border-radius: @radiusTag; padding: 3px 6px;")));
         row->addWidget(badge, 0, Qt::AlignTop);
         auto *names = new QVBoxLayout;
         names->setSpacing(2);
         names->addWidget(text(line.name, {.color = theme::textDark(), .fontWeight = 600, .size = 14}, lines));
         if (line.totalAfterDiscount() < line.subtotal())
-            names->addWidget(text(QStringLiteral("Discount: ") + plainNumberText(line.discount), {.color = red(), .size = 12}, lines));
+            names->addWidget(text(QStringLiteral("Discount: ") + plainNumberText(line.discount), {.color = theme::danger(), .size = 12}, lines));
         row->addLayout(names, 1);
         row->addWidget(new Currency(line.totalAfterDiscount() + line.unitTax * line.quantity, theme::textDark(), 14, 13, 600, lines),
                        0, Qt::AlignTop);
@@ -400,10 +395,10 @@ OverlayDialog *ActiveOrdersTab::showOrderDetails(const TableOrder &order) {
 
     if (order.discountAmount > 0) {
         auto *row = new QHBoxLayout;
-        row->addWidget(text(QStringLiteral("Discount"), {.color = red(), .size = 15}, body));
+        row->addWidget(text(QStringLiteral("Discount"), {.color = theme::danger(), .size = 15}, body));
         row->addStretch();
-        row->addWidget(text(QStringLiteral("-"), {.color = red(), .fontWeight = 600, .size = 15}, body));
-        row->addWidget(new Currency(order.discountAmount, red(), 15, 14, 600, body), 0, Qt::AlignRight);
+        row->addWidget(text(QStringLiteral("-"), {.color = theme::danger(), .fontWeight = 600, .size = 15}, body));
+        row->addWidget(new Currency(order.discountAmount, theme::danger(), 15, 14, 600, body), 0, Qt::AlignRight);
         column->addLayout(row);
         column->addWidget(br(6, body));
     }
@@ -455,18 +450,19 @@ OverlayDialog *ActiveOrdersTab::assignDriver(const TableOrder &order) {
             auto *row = new TapFrame(list);
             row->setObjectName(QStringLiteral("driverRow"));
             row->setProperty("current", current);
-            row->setStyleSheet(QStringLiteral("#driverRow { border: %1px solid %2; border-radius: 12px; background: %3; }")
+            row->setStyleSheet(QStringLiteral("#driverRow { border: %1px solid %2; border-radius: %4px; background: %3; }")
                                    .arg(current ? 2 : 1)
-                                   .arg(current ? theme::css(green()) : theme::css(theme::border()),
-                                        current ? theme::css(theme::rowCurrent()) : theme::css(theme::surface())));
+                                   .arg(current ? theme::css(theme::success()) : theme::css(theme::border()),
+                                        current ? theme::css(theme::rowCurrent()) : theme::css(theme::surface()))
+                                   .arg(theme::radiusCard));
             auto *rowLayout = new QHBoxLayout(row);
             rowLayout->setContentsMargins(12, 8, 12, 8);
             rowLayout->setSpacing(12);
-            rowLayout->addWidget(avatarLabel(36, current ? green() : theme::keyFill(), current ? theme::onFill() : theme::textGrey(), row));
+            rowLayout->addWidget(avatarLabel(36, current ? theme::success() : theme::keyFill(), current ? theme::onFill() : theme::textGrey(), row));
             QLabel *name = text(driver.username, {.color = theme::textDark(), .fontWeight = 600, .size = 15}, row);
             name->setAttribute(Qt::WA_TransparentForMouseEvents);
             rowLayout->addWidget(name, 1);
-            if (current) rowLayout->addWidget(iconLabel(icons::checkCircle(green()), 22, row));
+            if (current) rowLayout->addWidget(iconLabel(icons::checkCircle(theme::success()), 22, row));
             const QString orderId = order.id;
             const QString driverId = driver.id;
             QObject::connect(row, &TapFrame::tapped, dialog, [guard, busy, orderId, driverId] {

@@ -40,10 +40,6 @@ namespace {
 
 constexpr int kCardWidth = 300;
 
-QColor green() { return theme::success(); }
-QColor orange() { return theme::pending(); }
-QColor red() { return theme::danger(); }
-
 // A stored start time outside the calendar shows no time; the card still shows the order.
 QString patternText(const QDateTime &time, const char *pattern) {
     return time.isValid() ? formatPattern(time, QString::fromLatin1(pattern)) : QString();
@@ -191,9 +187,9 @@ QWidget *DeliveryHistoryTab::buildHistoryCard(const TableOrder &order, QWidget *
     who->setSpacing(8);
     who->addWidget(iconLabel(icons::person(theme::textGrey()), 18, card));
     QLabel *name = !read.ok() ? text(readFailureText(QStringLiteral("the staff"), read.error),
-                                     {.color = red(), .fontWeight = 600, .size = 13}, card)
+                                     {.color = theme::danger(), .fontWeight = 600, .size = 13}, card)
                    : driver   ? text(driver->username, {.color = theme::textDark(), .fontWeight = 600, .size = 15}, card)
-                              : text(QStringLiteral("No Driver"), {.color = red(), .fontWeight = 600, .size = 15}, card);
+                              : text(QStringLiteral("No Driver"), {.color = theme::danger(), .fontWeight = 600, .size = 15}, card);
     name->setWordWrap(!read.ok());
     name->setObjectName(QStringLiteral("historyDriver"));
     who->addWidget(name, 1);
@@ -208,7 +204,7 @@ QWidget *DeliveryHistoryTab::buildHistoryCard(const TableOrder &order, QWidget *
 
     auto *strip = new TapFrame(card);
     strip->setObjectName(QStringLiteral("settleStrip"));
-    const QColor fill = order.isSettled ? green() : orange();
+    const QColor fill = order.isSettled ? theme::success() : theme::pending();
     strip->setStyleSheet(QStringLiteral("#settleStrip { background: %1; border-bottom-left-radius: 13px;"
                                         " border-bottom-right-radius: 13px; }")
                              .arg(theme::css(fill)));
@@ -260,8 +256,8 @@ void DeliveryHistoryTab::reload() {
     stats->setContentsMargins(16, 14, 16, 14);
     stats->addWidget(buildStat(QStringLiteral("Total Orders"), QString::number(f.orders), {}, panel), 1);
     stats->addWidget(buildStat(QStringLiteral("Total Amount"), toFixed(f.total, 2), {}, panel), 1);
-    stats->addWidget(buildStat(QStringLiteral("Settled"), toFixed(f.settled, 2), green(), panel), 1);
-    stats->addWidget(buildStat(QStringLiteral("Pending"), toFixed(f.pending(), 2), red(), panel), 1);
+    stats->addWidget(buildStat(QStringLiteral("Settled"), toFixed(f.settled, 2), theme::success(), panel), 1);
+    stats->addWidget(buildStat(QStringLiteral("Pending"), toFixed(f.pending(), 2), theme::danger(), panel), 1);
     column->addWidget(panel);
 
     auto *grid = new QWidget(body);

@@ -91,7 +91,7 @@ QPushButton *ExportDataAddon::buildExportTile(const QIcon &icon, const QString &
     badge->setFixedSize(46, 46);
     badge->setAlignment(Qt::AlignCenter);
     badge->setPixmap(icon.pixmap(26, 26));
-    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(theme::css(theme::brandTint(28))));
+    badge->setStyleSheet(theme::sheet(QStringLiteral("background: %1; border-radius: @radiusControl;")).arg(theme::css(theme::brandTint(28))));
     row->addWidget(badge);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);

@@ -2,11 +2,9 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QMessageBox>
-#include <QStandardPaths>
 
-#include "components/common/popup_lists.h"
+#include "components/common/file_dialog.h"
 
 namespace tillora {
 
@@ -16,19 +14,8 @@ class SystemSaveDialog : public SaveFileChooser {
 public:
     std::optional<QString> chooseSavePath(const QString &title, const QString &extension,
                                           const QString &suggestedName) override {
-        QFileDialog dialog(QApplication::activeWindow(), title);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setNameFilter(QStringLiteral("%1 (*.%1)").arg(extension));
-        // The dialog adds the suffix itself, so its own replace question is about the file that
-        // is really written.
-        dialog.setDefaultSuffix(extension);
-        dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-        dialog.selectFile(suggestedName);
-        // Its name suggestions drop down like the app's lists.
-        markPopupLists(&dialog);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-        return dialog.selectedFiles().first();
+        return runFileDialog({.title = title, .extension = extension, .save = true, .suggestedName = suggestedName},
+                             QApplication::activeWindow());
     }
 
     bool confirmReplace(const QString &path) override {

@@ -6,7 +6,7 @@
 
 namespace tillora {
 
-// The system's save dialog, behind an interface so tests can answer it.
+// The save dialog (runFileDialog), behind an interface so tests can answer it.
 class SaveFileChooser {
 public:
     virtual ~SaveFileChooser() = default;

@@ -13,6 +13,7 @@
 #include "components/common/form_fields.h"
 #include "components/common/icons.h"
 #include "components/common/overlay_dialog.h"
+#include "components/common/popup_lists.h"
 #include "components/common/primary_button.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
@@ -55,6 +56,7 @@ AddEditKot::AddEditKot(std::optional<KotOption> start, bool editing, const std::
 
     parent_ = new QComboBox(this);
     parent_->setObjectName(QStringLiteral("kotParent"));
+    brandDropDown(parent_);
     parent_->setFixedHeight(40);
     QFont font = parent_->font();
     font.setPixelSize(15);

@@ -117,7 +117,7 @@ QWidget *KotAddon::buildItemCard(const KotOption &option, QWidget *parent) {
     auto *tile = new QLabel(card);
     tile->setFixedSize(44, 44);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setStyleSheet(theme::sheet(QStringLiteral("background: @brandChosen; border-radius: 10px;")));
+    tile->setStyleSheet(theme::sheet(QStringLiteral("background: @brandChosen; border-radius: @radiusControl;")));
     tile->setPixmap(cafeteria_icons::food(theme::brand()).pixmap(24, 24));
     tile->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(tile);

@@ -100,7 +100,7 @@ IndexPage::IndexPage(QWidget *parent) : QWidget(parent) {
     sync_->setCursor(Qt::PointingHandCursor);
     sync_->setFixedHeight(36);
     sync_->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: @surface; color: @brand; border: 1px solid @brand/60;"
-                                                     " border-radius: 8px; padding: 0 16px; }"
+                                                     " border-radius: @radiusControl; padding: @padButton; }"
                                                      "QPushButton:pressed { background: @brand/60; }")));
     sync_->setFont(theme::displayFont(14, 600));
     connect(sync_, &QPushButton::clicked, this, &IndexPage::startSalesUpload);

@@ -36,10 +36,6 @@ namespace tillora {
 
 namespace {
 
-const QColor kGrey = theme::textMuted();
-const QColor kBlueGrey = theme::accentBlueGrey();
-const QColor kDarkRed = theme::dangerDeep();
-
 QLabel *plain(const QString &content, double size, const QColor &color, int weight = 400) {
     TextStyle style;
     style.color = color;
@@ -64,7 +60,7 @@ QLabel *avatar(const QString &username) {
     label->setFixedSize(60, 60);
     label->setAlignment(Qt::AlignCenter);
     label->setFont(theme::displayFont(24, 700));
-    label->setStyleSheet(theme::sheet(QStringLiteral("QLabel#avatar { background: @brand/26; color: @brand; border-radius: 30px; }")));
+    label->setStyleSheet(theme::sheet(QStringLiteral("QLabel#avatar { background: @brand/26; color: @brand; border-radius: 30px; }" /* round, 60 across */)));
     return label;
 }
 
@@ -93,7 +89,7 @@ StaffCard::StaffCard(const AppUser &user, QWidget *parent) : QFrame(parent), use
     name->setWordWrap(true);
     column->addWidget(name);
     column->addSpacing(2);
-    QLabel *role = plain(user.role.toUpper(), 12, kGrey);
+    QLabel *role = plain(user.role.toUpper(), 12, theme::textMuted());
     role->setObjectName(QStringLiteral("staffRole"));
     role->setAlignment(Qt::AlignCenter);
     column->addWidget(role);
@@ -241,12 +237,12 @@ QWidget *Splash::buildCardsLayout(const std::vector<AppUser> &users) {
         column->addWidget(label);
     }
     if (address && address->size() > 1) {
-        QLabel *label = heading(*address, 16, kBlueGrey);
+        QLabel *label = heading(*address, 16, theme::accentBlueGrey());
         label->setObjectName(QStringLiteral("storeAddress"));
         column->addWidget(label);
     }
     column->addSpacing(30);
-    column->addWidget(heading(QStringLiteral("Select Staff"), 20, kGrey));
+    column->addWidget(heading(QStringLiteral("Select Staff"), 20, theme::textMuted()));
     column->addSpacing(10);
 
     auto *cards = new QWidget(body);
@@ -272,16 +268,16 @@ QWidget *Splash::buildEmptyLayout() {
     column->setSpacing(0);
     column->addStretch(20); // a fifth of the height above the logo, a tenth below the line
     column->addWidget(shell::logoPicture(80, body), 0, Qt::AlignHCenter);
-    QLabel *tagline = plain(QStringLiteral("Smarter Billing"), 18, kGrey);
+    QLabel *tagline = plain(QStringLiteral("Smarter Billing"), 18, theme::textMuted());
     tagline->setAlignment(Qt::AlignCenter);
     column->addWidget(tagline);
     column->addStretch(10);
     column->addSpacing(20);
-    QLabel *none = heading(QStringLiteral("No Staffs Found"), 20, kDarkRed);
+    QLabel *none = heading(QStringLiteral("No Staffs Found"), 20, theme::dangerDeep());
     none->setObjectName(QStringLiteral("noStaff"));
     column->addWidget(none);
     column->addSpacing(6);
-    column->addWidget(heading(QStringLiteral("Please Add Staff from Tillora Dashboard"), 16, kGrey));
+    column->addWidget(heading(QStringLiteral("Please Add Staff from Tillora Dashboard"), 16, theme::textMuted()));
     column->addStretch(70);
     return body;
 }

@@ -88,7 +88,7 @@ void MoreMenuTile::paintEvent(QPaintEvent *) {
     if (!selected_) fill.setAlpha(underMouse() ? 40 : 22);
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
-    p.drawRoundedRect(QRectF(rect()), 10, 10);
+    p.drawRoundedRect(QRectF(rect()), theme::radiusControl, theme::radiusControl);
     const QColor ink = selected_ ? theme::onFill() : theme::ink();
     const int iconSize = 22;
     const QRect iconRect(14, (height() - iconSize) / 2, iconSize, iconSize);

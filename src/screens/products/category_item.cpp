@@ -14,9 +14,6 @@
 namespace tillora::products {
 
 namespace {
-const QColor kGrey100 = theme::quietGround();
-const QColor kGrey200 = theme::quietFill();
-const QColor kGrey600 = theme::textMuted();
 constexpr int kBadge = 30;
 } // namespace
 
@@ -28,8 +25,8 @@ CategoryItem::CategoryItem(const QIcon &icon, const QString &label, int count, b
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(48);
     const QColor brand = theme::brand();
-    setStyleSheet(QStringLiteral("#categoryItem { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                      .arg(theme::css(selected ? theme::brandTint(26) : kGrey100), theme::css(selected ? brand : kGrey200)));
+    setStyleSheet(theme::sheet(QStringLiteral("#categoryItem { background: %1; border: 1px solid %2; border-radius: @radiusControl; }"))
+                      .arg(theme::css(selected ? theme::brandTint(26) : theme::quietGround()), theme::css(selected ? brand : theme::quietFill())));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 0, 10, 0);
     row->setSpacing(10);
@@ -38,7 +35,7 @@ CategoryItem::CategoryItem(const QIcon &icon, const QString &label, int count, b
     badge_->setObjectName(QStringLiteral("categoryBadge"));
     badge_->setFixedSize(kBadge, kBadge);
     badge_->setAlignment(Qt::AlignCenter);
-    badge_->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 15px; }").arg(theme::css(kGrey200)));
+    badge_->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: %2px; }").arg(theme::css(theme::quietFill())).arg(theme::pill(kBadge)));
     setPicture({});
     row->addWidget(badge_);
     if (!imageUrl_.isEmpty()) {
@@ -54,13 +51,14 @@ CategoryItem::CategoryItem(const QIcon &icon, const QString &label, int count, b
     name->setObjectName(QStringLiteral("categoryLabel"));
     row->addWidget(name, 1);
 
-    countLabel_ = text(QString::number(count), {.color = selected ? brand : kGrey600, .fontWeight = 700, .size = 12}, this);
+    countLabel_ = text(QString::number(count), {.color = selected ? brand : theme::textMuted(), .fontWeight = 700, .size = 12}, this);
     countLabel_->setObjectName(QStringLiteral("categoryCount"));
     countLabel_->setAlignment(Qt::AlignCenter);
     countLabel_->setMinimumWidth(28);
     countLabel_->setStyleSheet(countLabel_->styleSheet() +
-                               QStringLiteral("QLabel { background: %1; border-radius: 9px; padding: 1px 7px; }")
-                                   .arg(selected ? theme::css(theme::surface()) : theme::css(kGrey100)));
+                               QStringLiteral("QLabel { background: %1; border-radius: %2px; padding: 1px 7px; }")
+                                   .arg(selected ? theme::css(theme::surface()) : theme::css(theme::quietGround()))
+                                   .arg(theme::pill(18)));
     row->addWidget(countLabel_);
 
     hold_.setSingleShot(true);

@@ -27,11 +27,6 @@
 namespace tillora {
 
 namespace {
-const QColor kGreen800 = theme::successDark();
-const QColor kGrey100 = theme::quietGround();
-const QColor kGrey200 = theme::quietFill();
-const QColor kGrey300 = theme::quietFillStrong();
-const QColor kGrey600 = theme::textMuted();
 // The columns list keeps this height whatever else the dialog shows, and scrolls the rest: with the
 // errors below it the dialog must still fit an 800-pixel window.
 constexpr int kFormatListHeight = 200;
@@ -40,8 +35,8 @@ QLabel *chip(const QString &name, QWidget *parent) {
     const bool key = name == u"Name" || name == u"Price";
     QLabel *label = text(name, {.fontWeight = 600, .size = 13}, parent);
     label->setObjectName(QStringLiteral("foundChip"));
-    label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 14px; padding: 5px 12px; }")
-                             .arg(theme::css(key ? kGreen800 : kGrey200), key ? theme::css(theme::onFill()) : theme::css(theme::ink())));
+    label->setStyleSheet(theme::sheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: @radiusCard; padding: 5px 12px; }"))
+                             .arg(theme::css(key ? theme::successDark() : theme::quietFill()), key ? theme::css(theme::onFill()) : theme::css(theme::ink())));
     return label;
 }
 } // namespace
@@ -54,7 +49,7 @@ ImportProductsDialog::ImportProductsDialog(std::function<void()> onDone, QWidget
     column->setContentsMargins(28, 24, 28, 24);
     column->setSpacing(14);
 
-    column->addWidget(title(QStringLiteral("Import Products from Excel"), {.color = kGreen800, .size = 27}, this));
+    column->addWidget(title(QStringLiteral("Import Products from Excel"), {.color = theme::successDark(), .size = 27}, this));
 
     formatToggle_ = new QToolButton(this);
     formatToggle_->setObjectName(QStringLiteral("formatToggle"));
@@ -77,7 +72,7 @@ ImportProductsDialog::ImportProductsDialog(std::function<void()> onDone, QWidget
         formats->addWidget(text(c.name + (required ? QStringLiteral(" (Required)") : QString()),
                                 {.fontWeight = 700, .size = 13}, formatPanel_));
         formats->addWidget(text(QStringLiteral("Aliases: ") + c.aliases.join(QStringLiteral(", ")),
-                                {.color = kGrey600, .size = 12}, formatPanel_));
+                                {.color = theme::textMuted(), .size = 12}, formatPanel_));
     }
     formatList_->setWidget(formatPanel_);
     formatList_->viewport()->setAutoFillBackground(false);
@@ -97,7 +92,7 @@ ImportProductsDialog::ImportProductsDialog(std::function<void()> onDone, QWidget
     fileButton_->setCursor(Qt::PointingHandCursor);
     fileButton_->setFont(theme::displayFont(15, 600));
     fileButton_->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: @surface; color: %1; border: 1px solid %1;"
-                                                           " border-radius: 10px; padding: 0 14px; }"
+                                                           " border-radius: @radiusControl; padding: 0 14px; }"
                                                            "QPushButton:hover { background: @brandWash; }"))
                                    .arg(theme::css(theme::brand())));
     connect(fileButton_, &QPushButton::clicked, this, &ImportProductsDialog::pickFile);
@@ -138,9 +133,9 @@ ImportProductsDialog::ImportProductsDialog(std::function<void()> onDone, QWidget
     errorBox_->setObjectName(QStringLiteral("importErrors"));
     errorBox_->setReadOnly(true);
     errorBox_->setFixedHeight(100);
-    errorBox_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 6px;"
-                                            " color: %3; font-size: 12px; }")
-                                 .arg(theme::css(kGrey100), theme::css(kGrey300), theme::css(theme::failure())));
+    errorBox_->setStyleSheet(theme::sheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: @radiusTag;"
+                                            " color: %3; font-size: @textSmall; }"))
+                                 .arg(theme::css(theme::quietGround()), theme::css(theme::quietFillStrong()), theme::css(theme::failure())));
     errors->addWidget(errorBox_);
     column->addWidget(errorsPanel_);
     refresh();
@@ -157,7 +152,7 @@ void ImportProductsDialog::refresh() {
     statusLabel_->setVisible(status_.has_value());
     if (status_) {
         statusLabel_->setText(*status_);
-        const QColor colour = status_->contains(QStringLiteral("Error")) ? theme::failure() : kGreen800;
+        const QColor colour = status_->contains(QStringLiteral("Error")) ? theme::failure() : theme::successDark();
         statusLabel_->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(theme::css(colour)));
     }
     errorsPanel_->setVisible(!errors_.isEmpty());

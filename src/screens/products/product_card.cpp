@@ -17,11 +17,6 @@
 namespace tillora::products {
 
 namespace {
-const QColor kGrey200 = theme::quietFill();
-const QColor kGrey600 = theme::textMuted();
-const QColor kGreen800 = theme::successDark();
-const QColor kRed = theme::failure();
-const QColor kBlueGrey = theme::accentBlueGrey();
 constexpr int kPad = 8;
 constexpr int kImageHeight = 90;
 
@@ -57,12 +52,12 @@ void paintPrice(QPainter &painter, const QRect &line, double price, const QStrin
     if (const auto sign = CurrencyGlyphs::forCurrencyCode(code)) {
         const qreal dpr = painter.device()->devicePixelRatioF();
         const QPixmap &glyph = cached(QStringLiteral("sign/") + code + u'/' + dprKey(painter),
-                                      [&] { return CurrencyGlyphs::pixmap(*sign, 10, kGreen800, dpr); });
+                                      [&] { return CurrencyGlyphs::pixmap(*sign, 10, theme::successDark(), dpr); });
         painter.drawPixmap(QPoint(x, line.center().y() - 5), glyph);
         x += 10 + (*sign == CurrencyGlyphs::Sign::rial ? 15 : 3);
     } else {
         painter.setFont(theme::displayFont(10, 600));
-        painter.setPen(kGreen800);
+        painter.setPen(theme::successDark());
         const int w = painter.fontMetrics().horizontalAdvance(code);
         painter.drawText(QRect(x, line.top(), w, line.height()), Qt::AlignVCenter, code);
         x += w + 3;
@@ -71,14 +66,14 @@ void paintPrice(QPainter &painter, const QRect &line, double price, const QStrin
     font.setPixelSize(12);
     font.setWeight(QFont::DemiBold);
     painter.setFont(font);
-    painter.setPen(kGreen800);
+    painter.setPen(theme::successDark());
     painter.drawText(QRect(x, line.top(), line.right() - x, line.height()), Qt::AlignVCenter | Qt::AlignLeft,
                      formatCurrencyAmount(price));
 }
 } // namespace
 
 QColor ProductCard::stockColor(const Product &product) {
-    return product.stock <= product.minStockAlert ? kRed : kGrey600;
+    return product.stock <= product.minStockAlert ? theme::failure() : theme::textMuted();
 }
 
 QRect ProductCard::imageRect(const QRect &card) {
@@ -100,18 +95,18 @@ void ProductCard::paint(QPainter &painter, const QRect &rect) const {
                            ground.fill(Qt::transparent);
                            QPainter p(&ground);
                            p.setRenderHint(QPainter::Antialiasing);
-                           paintCardGround(p, QRectF(0.5, 0.5, rect.width() - 1.0, rect.height() - 3.0), background, kGrey200);
+                           paintCardGround(p, QRectF(0.5, 0.5, rect.width() - 1.0, rect.height() - 3.0), background, theme::quietFill());
                            return ground;
                        }));
 
     const QRect image = imageRect(rect);
     painter.save();
     painter.setClipRect(image);
-    painter.fillRect(image, kGrey200);
+    painter.fillRect(image, theme::quietFill());
     NetworkImage &images = NetworkImage::shared();
     if (!product.imageUrl.isEmpty() && images.state(product.imageUrl) == NetworkImage::State::loading) {
         const QRect spin(image.center().x() - 9, image.center().y() - 9, 18, 18);
-        painter.setPen(QPen(kGrey600, 2.2, Qt::SolidLine, Qt::RoundCap));
+        painter.setPen(QPen(theme::textMuted(), 2.2, Qt::SolidLine, Qt::RoundCap));
         painter.drawArc(spin, -images.spinnerAngle() * 16, 270 * 16);
     } else {
         if (product.imageUrl.isEmpty()) {
@@ -174,16 +169,16 @@ void paintAddNewProductCard(QPainter &painter, const QRect &rect, const QString 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect).adjusted(0.5, 0.5, -0.5, -2.5);
-    paintCardGround(painter, card, hovered ? theme::cardHover() : theme::surface(), kBlueGrey.lighter(150));
+    paintCardGround(painter, card, hovered ? theme::cardHover() : theme::surface(), theme::accentBlueGrey().lighter(150));
     const int diameter = 52;
     const QPoint centre(rect.center().x(), rect.top() + int(card.height() * 0.40));
     painter.setPen(Qt::NoPen);
-    painter.setBrush(kBlueGrey);
+    painter.setBrush(theme::accentBlueGrey());
     painter.drawEllipse(centre, diameter / 2, diameter / 2);
     icons::plus(theme::onFill()).paint(&painter, QRect(centre.x() - 14, centre.y() - 14, 28, 28));
     QFont font = theme::displayFont(14, 700);
     painter.setFont(font);
-    painter.setPen(kBlueGrey.darker(130));
+    painter.setPen(theme::accentBlueGrey().darker(130));
     const int textTop = centre.y() + diameter / 2 + 10;
     painter.drawText(QRect(rect.left() + 6, textTop, rect.width() - 12, 20), Qt::AlignHCenter | Qt::AlignVCenter,
                      QStringLiteral("Add New ") + noun);

@@ -1,6 +1,7 @@
 #include "screens/products/product_form_style.h"
 
 #include "components/common/form_fields.h"
+#include "components/common/popup_lists.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -24,6 +25,7 @@ QComboBox *formCombo(const QString &objectName, const QString &hint) {
     combo->setFont(font);
     // A styled combo box draws its popup with the style sheet's item colours.
     combo->setView(new QListView(combo));
+    brandDropDown(combo);
     return combo;
 }
 

@@ -40,9 +40,6 @@
 namespace tillora {
 
 namespace {
-const QColor kGrey100 = theme::quietGround();
-const QColor kGrey200 = theme::quietFill();
-const QColor kGrey600 = theme::textMuted();
 constexpr int kGap = 10;
 constexpr double kCellRatio = 0.8; // width to height
 } // namespace
@@ -62,7 +59,7 @@ Products::Products(QWidget *parent) : QWidget(parent) {
     sidebar->setObjectName(QStringLiteral("categorySidebar"));
     sidebar->setFixedWidth(280);
     sidebar->setStyleSheet(theme::sheet(QStringLiteral("#categorySidebar { background: @surface; border-right: 1px solid %1; }"))
-                               .arg(theme::css(kGrey200)));
+                               .arg(theme::css(theme::quietFill())));
     auto *side = new QVBoxLayout(sidebar);
     side->setContentsMargins(14, 16, 14, 14);
     side->setSpacing(12);
@@ -111,16 +108,16 @@ Products::Products(QWidget *parent) : QWidget(parent) {
     headerTitle_ = title(QString(), {.size = 24}, main);
     headerTitle_->setObjectName(QStringLiteral("productsTitle"));
     header->addWidget(headerTitle_);
-    headerCount_ = text(QString(), {.color = kGrey600, .fontWeight = 600, .size = 13}, main);
+    headerCount_ = text(QString(), {.color = theme::textMuted(), .fontWeight = 600, .size = 13}, main);
     headerCount_->setObjectName(QStringLiteral("productsCount"));
     headerCount_->setStyleSheet(headerCount_->styleSheet() +
-                                QStringLiteral("QLabel { background: %1; border-radius: 10px; padding: 2px 9px; }").arg(theme::css(kGrey200)));
+                                theme::sheet(QStringLiteral("QLabel { background: @quietFill; border-radius: @radiusControl; padding: 2px 9px; }")));
     header->addWidget(headerCount_);
     header->addStretch(1);
     search_ = new QLineEdit(main);
     search_->setObjectName(QStringLiteral("productSearch"));
     search_->setFixedSize(300, 42);
-    search_->addAction(icons::search(kGrey600), QLineEdit::LeadingPosition);
+    search_->addAction(icons::search(theme::textMuted()), QLineEdit::LeadingPosition);
     search_->setClearButtonEnabled(true);
     search_->setStyleSheet(theme::fieldSheet({.padding = QStringLiteral("0 8px"), .focusBorder = 2, .fontSize = 14}));
     connect(search_, &QLineEdit::textChanged, this, [this] { rebuildGrid(); });
@@ -131,7 +128,7 @@ Products::Products(QWidget *parent) : QWidget(parent) {
     import_->setIconSize(QSize(22, 22));
     import_->setFixedSize(42, 42);
     import_->setCursor(Qt::PointingHandCursor);
-    import_->setStyleSheet(theme::sheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 10px; background: @surface; }"
+    import_->setStyleSheet(theme::sheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: @radiusControl; background: @surface; }"
                                                        "QToolButton:hover { background: @brandWash; }"))
                                .arg(theme::css(theme::border())));
     connect(import_, &QToolButton::clicked, this, [this] {
@@ -271,7 +268,7 @@ void Products::rebuildSidebar() {
         item->deleteLater();
     }
     QPointer<Products> self(this);
-    auto iconFor = [](bool selected, QIcon (*draw)(const QColor &)) { return draw(selected ? theme::brand() : kGrey600); };
+    auto iconFor = [](bool selected, QIcon (*draw)(const QColor &)) { return draw(selected ? theme::brand() : theme::textMuted()); };
     int at = 0;
     categoryList_->insertWidget(at++, new products::CategoryItem(
                                           iconFor(!selected_, &products::diningIcon), QStringLiteral("All ") + plural(),

@@ -233,7 +233,7 @@ void AddEditPurchase::refreshVendor() {
                                      : QStringLiteral("Select Vendor"));
     vendorSelector_->setStyleSheet(theme::sheet(QStringLiteral("#vendorSelector { text-align: left; padding: 0 14px; font-size: 15px;"
                                                                " color: %1; background: @surface; border: 1px solid %2;"
-                                                               " border-radius: 8px; }"))
+                                                               " border-radius: @radiusControl; }"))
                                        .arg(theme::css(vendor_ ? theme::textDark() : theme::textGrey()),
                                             theme::css(theme::border())));
 }

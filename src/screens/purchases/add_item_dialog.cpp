@@ -138,7 +138,7 @@ void AddItemDialog::refreshSelector() {
     selector_->setText(product_ ? product_->name : QStringLiteral("Select Product"));
     selector_->setStyleSheet(theme::sheet(QStringLiteral("#productSelector { text-align: left; padding: 0 12px; font-size: 14px;"
                                                          " color: %1; background: @surface; border: 1px solid %2;"
-                                                         " border-radius: 8px; }"))
+                                                         " border-radius: @radiusControl; }"))
                                  .arg(theme::css(product_ ? theme::textDark() : theme::textGrey()),
                                       theme::css(theme::border())));
 }

@@ -51,13 +51,13 @@ PurchaseIndex::PurchaseIndex(QWidget *parent) : QWidget(parent) {
         cards->setSpacing(14);
         const kevra::Map &s = *stats.value;
         cards->addWidget(summaryCard(QStringLiteral("Total Purchases"), countText(s, "totalPurchases"),
-                                     purchase_ui::cartIcon(purchase_ui::blue()), purchase_ui::blue(), false, this));
+                                     purchase_ui::cartIcon(theme::accentBlueMid()), theme::accentBlueMid(), false, this));
         cards->addWidget(summaryCard(QStringLiteral("Pending Orders"), countText(s, "pendingCount"),
                                      purchase_ui::pendingIcon(theme::notice()), theme::notice(), false, this));
         cards->addWidget(summaryCard(QStringLiteral("Total Spent"), amountText(s, "totalAmount"),
                                      purchase_ui::walletIcon(theme::success()), theme::success(), true, this));
         cards->addWidget(summaryCard(QStringLiteral("Pending Amount"), amountText(s, "pendingAmount"),
-                                     purchase_ui::receiptIcon(purchase_ui::purple()), purchase_ui::purple(), true, this));
+                                     purchase_ui::receiptIcon(theme::accentPurpleMid()), theme::accentPurpleMid(), true, this));
         column->addLayout(cards);
     } else {
         auto *failure = new LoadStateView(this);
@@ -91,7 +91,7 @@ QWidget *PurchaseIndex::summaryCard(const QString &label, const QString &value, 
     badge->setFixedSize(44, 44);
     badge->setAlignment(Qt::AlignCenter);
     badge->setPixmap(icon.pixmap(24, 24));
-    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px; border: none;")
+    badge->setStyleSheet(theme::sheet(QStringLiteral("background: %1; border-radius: @radiusControl; border: none;"))
                              .arg(theme::css(theme::withAlpha(colour, 30))));
     row->addWidget(badge);
     auto *texts = new QVBoxLayout;

@@ -27,9 +27,6 @@ QIcon cartIcon(const QColor &c);
 QIcon pendingIcon(const QColor &c);
 QIcon walletIcon(const QColor &c);
 
-inline QColor blue() { return theme::accentBlueMid(); }
-inline QColor purple() { return theme::accentPurpleMid(); }
-
 // A white card with a thin border and rounded corners.
 QFrame *card(const QString &objectName, QWidget *parent);
 // A button outlined in the colour, with an icon before the label.

@@ -48,10 +48,9 @@ FilterChip::FilterChip(const QString &label, const QColor &colour, QWidget *pare
 
 void FilterChip::setSelected(bool selected) {
     setFont(theme::displayFont(14, selected ? 700 : 500));
-    setStyleSheet(QStringLiteral("#filterChip { background: %1; color: %2; border: none; border-radius: 18px;"
-                                 " padding: 0 18px; }")
-                      .arg(selected ? theme::css(colour_) : theme::css(theme::quietFill()),
-                           selected ? theme::css(theme::onFill()) : theme::css(theme::chipText())));
+    setStyleSheet(theme::chipSheet({.height = 36,
+                                    .ground = selected ? colour_ : theme::quietFill(),
+                                    .ink = selected ? theme::onFill() : theme::chipText()}));
 }
 
 PurchaseCard::PurchaseCard(const Purchase &purchase, std::function<void()> onOpen, std::function<void()> onMarkReceived,
@@ -71,7 +70,7 @@ PurchaseCard::PurchaseCard(const Purchase &purchase, std::function<void()> onOpe
     badgeIcon->setFixedSize(46, 46);
     badgeIcon->setAlignment(Qt::AlignCenter);
     badgeIcon->setPixmap(purchase_ui::receiptIcon(colour).pixmap(24, 24));
-    badgeIcon->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;")
+    badgeIcon->setStyleSheet(theme::sheet(QStringLiteral("background: %1; border-radius: @radiusControl;"))
                                  .arg(theme::css(theme::withAlpha(colour, 30))));
     row->addWidget(badgeIcon);
     auto *texts = new QVBoxLayout;
@@ -83,8 +82,7 @@ PurchaseCard::PurchaseCard(const Purchase &purchase, std::function<void()> onOpe
     top->addWidget(number);
     QLabel *status = tillora::text(statusText(), {.color = colour, .fontWeight = 700, .size = 11}, this);
     status->setObjectName(QStringLiteral("statusBadge"));
-    status->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 6px; padding: 2px 8px; }")
-                              .arg(theme::css(colour), theme::css(theme::withAlpha(colour, 30))));
+    status->setStyleSheet(theme::tagSheet(colour, theme::withAlpha(colour, 30)));
     top->addWidget(status);
     top->addStretch(1);
     texts->addLayout(top);

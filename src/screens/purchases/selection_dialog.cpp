@@ -41,8 +41,8 @@ OverlayDialog *openSelectionDialog(const QString &heading, const std::vector<Sel
         row->setCursor(Qt::PointingHandCursor);
         row->setFixedHeight(56);
         row->setAutoDefault(false);
-        row->setStyleSheet(QStringLiteral("#selectionRow { background: transparent; border: none; border-radius: 8px; }"
-                                          "#selectionRow:hover { background: %1; }")
+        row->setStyleSheet(theme::sheet(QStringLiteral("#selectionRow { background: transparent; border: none; border-radius: @radiusControl; }"
+                                          "#selectionRow:hover { background: %1; }"))
                                .arg(theme::css(theme::brandTint(20))));
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(10, 4, 10, 4);

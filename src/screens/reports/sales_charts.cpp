@@ -21,9 +21,6 @@ namespace tillora {
 
 namespace {
 
-const QColor kBlueAccent = theme::accentBlueBright();
-const QColor kGreen700 = theme::accentGreenDark();
-
 QChart *bareChart() {
     auto *chart = new QChart;
     chart->setBackgroundRoundness(0);
@@ -81,14 +78,14 @@ DailySalesLineChart::DailySalesLineChart(const kevra::Map &days, QWidget *parent
         top = std::max(top, y);
         ++i;
     }
-    line_->setPen(QPen(kBlueAccent, 3));
+    line_->setPen(QPen(theme::accentBlueBright(), 3));
     line_->setPointsVisible(true);
     line_->setMarkerSize(9);
 
     auto *area = new QAreaSeries(line_, floor);
     QLinearGradient fade(QPointF(0, 0), QPointF(0, 1));
     fade.setCoordinateMode(QGradient::ObjectBoundingMode);
-    QColor strong = kBlueAccent, faint = kBlueAccent;
+    QColor strong = theme::accentBlueBright(), faint = theme::accentBlueBright();
     strong.setAlpha(90);
     faint.setAlpha(0);
     fade.setColorAt(0, strong);
@@ -154,10 +151,10 @@ MonthlySalesBarChart::MonthlySalesBarChart(const std::vector<double> &thisMonth,
         thisSet_->append(size_t(week) < thisMonth.size() ? thisMonth[size_t(week)] : 0.0);
         lastSet_->append(size_t(week) < lastMonth.size() ? lastMonth[size_t(week)] : 0.0);
     }
-    thisSet_->setColor(kBlueAccent);
-    thisSet_->setBorderColor(kBlueAccent);
-    lastSet_->setColor(kGreen700);
-    lastSet_->setBorderColor(kGreen700);
+    thisSet_->setColor(theme::accentBlueBright());
+    thisSet_->setBorderColor(theme::accentBlueBright());
+    lastSet_->setColor(theme::accentGreenDark());
+    lastSet_->setBorderColor(theme::accentGreenDark());
     auto *series = new QBarSeries(chart);
     series->append(thisSet_);
     series->append(lastSet_);

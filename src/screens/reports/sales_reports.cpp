@@ -33,11 +33,6 @@ namespace tillora {
 
 namespace {
 
-const QColor kBlue = theme::accentBlue();
-const QColor kOrange = theme::notice();
-const QColor kGreen = theme::accentGreen();
-const QColor kPurple = theme::accentPurple();
-
 QPushButton *outlinedButton(const QIcon &icon, const QString &label, const QString &name, QWidget *parent) {
     auto *b = new QPushButton(icon, label, parent);
     b->setObjectName(name);
@@ -46,7 +41,7 @@ QPushButton *outlinedButton(const QIcon &icon, const QString &label, const QStri
     b->setIconSize(QSize(18, 18));
     b->setFont(theme::displayFont(14, 600));
     b->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: @surface; color: %1; border: 1.5px solid %1;"
-                                                 " border-radius: 10px; padding: 0 16px 0 12px; }"))
+                                                 " border-radius: @radiusControl; padding: 0 16px 0 12px; }"))
                          .arg(theme::css(theme::brand())));
     return b;
 }
@@ -78,8 +73,7 @@ QWidget *recentTile(const BillModel &bill, QWidget *parent) {
     tint.setAlpha(30);
     QLabel *badge = text(paymentStatusText(status), {.color = colour, .fontWeight = 700, .size = 11}, tile);
     badge->setObjectName(QStringLiteral("statusBadge"));
-    badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 2px 8px; }")
-                             .arg(theme::css(colour), theme::css(tint)));
+    badge->setStyleSheet(theme::tagSheet(colour, tint));
     right->addWidget(badge, 0, Qt::AlignRight);
     row->addLayout(right);
     return tile;
@@ -219,12 +213,12 @@ void SalesReports::rebuild() {
         QIcon icon;
         QString name;
     } figures[] = {
-        {dayTitle, selectedDayTotal_, sales_icons::today(kBlue), QStringLiteral("selectedDayCard")},
-        {QStringLiteral("This Week"), figures_.thisWeek, sales_icons::weekView(kOrange), QStringLiteral("thisWeekCard")},
-        {QStringLiteral("This Month"), figures_.thisMonth, sales_icons::monthCalendar(kGreen), QStringLiteral("thisMonthCard")},
-        {QStringLiteral("Last Month"), figures_.lastMonth, sales_icons::history(kPurple), QStringLiteral("lastMonthCard")},
+        {dayTitle, selectedDayTotal_, sales_icons::today(theme::accentBlue()), QStringLiteral("selectedDayCard")},
+        {QStringLiteral("This Week"), figures_.thisWeek, sales_icons::weekView(theme::notice()), QStringLiteral("thisWeekCard")},
+        {QStringLiteral("This Month"), figures_.thisMonth, sales_icons::monthCalendar(theme::accentGreen()), QStringLiteral("thisMonthCard")},
+        {QStringLiteral("Last Month"), figures_.lastMonth, sales_icons::history(theme::accentPurple()), QStringLiteral("lastMonthCard")},
     };
-    const QColor accents[] = {kBlue, kOrange, kGreen, kPurple};
+    const QColor accents[] = {theme::accentBlue(), theme::notice(), theme::accentGreen(), theme::accentPurple()};
     int i = 0;
     for (const auto &f : figures) {
         auto *card = new SummaryCard(f.title, f.amount, f.icon, accents[i++], body);
@@ -269,6 +263,12 @@ void SalesReports::rebuild() {
         failure->setObjectName(QStringLiteral("recentFailure"));
         failure->showReadFailure(QStringLiteral("the recent bills"), *recentError_);
         list->addWidget(failure);
+    } else if (recentBills_.empty()) {
+        auto *empty = new LoadStateView(recentList_);
+        empty->setObjectName(QStringLiteral("recentEmpty"));
+        empty->showEmpty(QStringLiteral("No transactions yet"), sales_icons::receipt(theme::textGrey()),
+                         QStringLiteral("The latest sales appear here as they are completed."));
+        list->addWidget(empty);
     }
     recentColumn->addWidget(recentList_);
     recentColumn->addStretch(1);

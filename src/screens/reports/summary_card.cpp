@@ -16,7 +16,7 @@ SummaryCard::SummaryCard(const QString &titleText, double amount, const QIcon &i
     // Styled by a property: callers name each card.
     setProperty("summaryCard", true);
     setStyleSheet(theme::sheet(QStringLiteral("QFrame[summaryCard=\"true\"] { background: @surface; border: 1px solid @border;"
-                                              " border-radius: 12px; }")));
+                                              " border-radius: @radiusCard; }")));
     setMinimumHeight(96);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(18, 14, 18, 14);
@@ -37,7 +37,7 @@ SummaryCard::SummaryCard(const QString &titleText, double amount, const QIcon &i
     square->setPixmap(icon.pixmap(26, 26));
     QColor tint = accent;
     tint.setAlpha(30);
-    square->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 10px; border: none; }").arg(theme::css(tint)));
+    square->setStyleSheet(theme::sheet(QStringLiteral("QLabel { background: %1; border-radius: @radiusControl; border: none; }")).arg(theme::css(tint)));
     row->addWidget(square, 0, Qt::AlignVCenter);
 }
 

@@ -20,7 +20,7 @@ BillTableDelegate::BillTableDelegate(QObject *parent) : QStyledItemDelegate(pare
 }
 
 QRect BillTableDelegate::detailsRect(const QRect &cell) {
-    return QRect(cell.left() + 8, cell.center().y() - 15, 76, 30);
+    return QRect(cell.left() + kTextInset, cell.center().y() - 15, 76, 30);
 }
 
 void BillTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
@@ -39,7 +39,7 @@ void BillTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         font.setWeight(QFont::DemiBold);
         painter->setFont(font);
         painter->setPen(theme::textDark());
-        int x = option.rect.left() + 8;
+        int x = option.rect.left() + kTextInset;
         if (!sign_.isNull()) {
             const QSize size = sign_.deviceIndependentSize().toSize();
             painter->drawPixmap(QPoint(x, option.rect.center().y() - size.height() / 2), sign_);
@@ -55,7 +55,7 @@ void BillTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         const QRectF button = QRectF(detailsRect(option.rect)).adjusted(0.5, 0.5, -0.5, -0.5);
         painter->setPen(QPen(theme::brand(), 1));
         painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(button, 6, 6);
+        painter->drawRoundedRect(button, theme::radiusTag, theme::radiusTag);
         QFont font = option.font;
         font.setWeight(QFont::DemiBold);
         font.setPixelSize(13);

@@ -19,6 +19,9 @@ public:
 
     // Where the "Details" button of a cell is drawn.
     static QRect detailsRect(const QRect &cell);
+    // How far right of its cell's edge the view draws a cell's text; the drawn cells and the headings
+    // start there too, so every column lines up under its heading.
+    static constexpr int kTextInset = 4;
 
 signals:
     void detailsClicked(int pageRow);

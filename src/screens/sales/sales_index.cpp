@@ -46,7 +46,7 @@ QPushButton *pageButton(const QIcon &icon, const QString &name, QWidget *parent)
     b->setFixedSize(36, 32);
     b->setIconSize(QSize(18, 18));
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: @surface; border: 1px solid %1; border-radius: 6px; }"
+    b->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: @surface; border: 1px solid %1; border-radius: @radiusTag; }"
                                                  "QPushButton:disabled { background: %2; }"))
                          .arg(theme::css(theme::border()), theme::css(theme::disabledFill())));
     return b;
@@ -70,10 +70,8 @@ SalesIndex::SalesIndex(QWidget *parent) : QWidget(parent), selectedMonth_(Clock:
     monthChip_->setIconSize(QSize(18, 18));
     monthChip_->setFixedHeight(38);
     monthChip_->setFont(theme::displayFont(15, 600));
-    monthChip_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
-                                             " border-radius: 19px; padding: 0 16px 0 12px; }")
-                                  .arg(theme::css(theme::brandTint(22)), theme::css(theme::brand()),
-                                       theme::css(theme::brandTint(70))));
+    monthChip_->setStyleSheet(theme::chipSheet({.height = 38, .ground = theme::brandTint(22), .ink = theme::brand(),
+                                                .edge = theme::brandTint(70), .padding = QStringLiteral("0 16px 0 12px")}));
     connect(monthChip_, &QPushButton::clicked, this, &SalesIndex::chooseMonth);
     header->addWidget(monthChip_);
     column->addLayout(header);
@@ -115,12 +113,13 @@ SalesIndex::SalesIndex(QWidget *parent) : QWidget(parent), selectedMonth_(Clock:
     top->setFixedHeight(42);
     top->setHighlightSections(false);
     table_->setStyleSheet(theme::sheet(QStringLiteral("QTableView { background: @surface; alternate-background-color: @rowAlternate;"
-                                                      " border: 1px solid %1; border-radius: 10px; color: %2; font-size: 14px; }"
+                                                      " border: 1px solid %1; border-radius: @radiusControl; color: %2; font-size: @textBody; }"
                                                       "QTableView::item { padding: 0 8px; }"
                                                       "QHeaderView::section { background: %3; color: @onFill; border: none;"
-                                                      " padding: 0 10px; font-weight: 700; font-size: 14px; }"))
+                                                      " padding: 0 %4px; font-weight: 700; font-size: @textBody; }"))
                               .arg(theme::css(theme::border()), theme::css(theme::textDark()),
-                                   theme::css(theme::brand())));
+                                   theme::css(theme::brand()))
+                              .arg(BillTableDelegate::kTextInset - 1)); // the heading's own margin adds one
     tableColumn->addWidget(table_, 1);
 
     auto *pager = new QHBoxLayout;
@@ -148,6 +147,9 @@ SalesIndex::SalesIndex(QWidget *parent) : QWidget(parent), selectedMonth_(Clock:
     failure_ = new LoadStateView(body_);
     failure_->setObjectName(QStringLiteral("salesLoadFailure"));
     body_->addWidget(failure_);
+    empty_ = new LoadStateView(body_);
+    empty_->setObjectName(QStringLiteral("salesEmpty"));
+    body_->addWidget(empty_);
     column->addWidget(body_, 1);
 
     monthChip_->setText(formatPattern(selectedMonth_, QStringLiteral("MMMM yyyy")));
@@ -231,6 +233,13 @@ void SalesIndex::loadBills() {
 void SalesIndex::showSource(BillDataSource source) {
     loading_ = false;
     model_->setSource(std::move(source));
+    if (model_->source().rowCount() == 0) {
+        empty_->showEmpty(QStringLiteral("No sales in %1").arg(formatPattern(selectedMonth_, QStringLiteral("MMMM yyyy"))),
+                          sales_icons::receipt(theme::textGrey()),
+                          QStringLiteral("Completed sales appear here. Choose another month above to see its sales."));
+        body_->setCurrentWidget(empty_);
+        return;
+    }
     body_->setCurrentWidget(tablePage_);
     showPage();
 }

@@ -42,6 +42,8 @@ public:
     QPushButton *nextPage() const { return next_; }
     QLabel *pageLabel() const { return pageLabel_; }
     LoadStateView *failure() const { return failure_; }
+    // "No sales in <month>" in place of the table when the month has no bill.
+    LoadStateView *emptyState() const { return empty_; }
     // Where the "Details" button of a row of the shown page is, in the table's viewport.
     std::optional<QPoint> detailsPoint(int pageRow) const;
     // What "Details" does: the row's bill in its dialog.
@@ -70,6 +72,7 @@ private:
     QPushButton *next_;
     QLabel *pageLabel_;
     LoadStateView *failure_;
+    LoadStateView *empty_;
 };
 
 } // namespace tillora

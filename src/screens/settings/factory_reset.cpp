@@ -29,13 +29,6 @@ namespace tillora {
 
 namespace {
 
-QColor orange() { return theme::notice(); }
-QColor blue() { return theme::accentBlue(); }
-QColor purple() { return theme::accentPurple(); }
-QColor red() { return theme::failure(); }
-QColor darkRed() { return theme::dangerDeep(); }
-
-
 QLabel *passThrough(QLabel *label) {
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
@@ -114,21 +107,21 @@ FactoryReset::FactoryReset(QWidget *parent) : QWidget(parent) {
 
     auto *warningBox = new QFrame(this);
     warningBox->setObjectName(QStringLiteral("resetWarning"));
-    warningBox->setStyleSheet(QStringLiteral("#resetWarning { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                                  .arg(theme::css(theme::withAlpha(red(), 22)), theme::css(theme::withAlpha(red(), 150))));
+    warningBox->setStyleSheet(theme::sheet(QStringLiteral("#resetWarning { background: %1; border: 1px solid %2; border-radius: @radiusControl; }"))
+                                  .arg(theme::css(theme::withAlpha(theme::failure(), 22)), theme::css(theme::withAlpha(theme::failure(), 150))));
     auto *warningRow = new QHBoxLayout(warningBox);
     warningRow->setContentsMargins(16, 14, 16, 14);
     warningRow->setSpacing(12);
     auto *warningIcon = new QLabel(warningBox);
     const qreal ratio = devicePixelRatioF();
-    QPixmap warningPixmap = settings_icons::warning(red()).pixmap(QSize(24, 24) * ratio);
+    QPixmap warningPixmap = settings_icons::warning(theme::failure()).pixmap(QSize(24, 24) * ratio);
     warningPixmap.setDevicePixelRatio(ratio);
     warningIcon->setPixmap(warningPixmap);
     warningIcon->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
     warningRow->addWidget(warningIcon, 0, Qt::AlignVCenter);
     QLabel *warningText =
         text(QStringLiteral("Warning: Actions performed here are irreversible. Please be certain before proceeding."),
-             {.color = darkRed(), .fontWeight = 500, .size = 14}, warningBox);
+             {.color = theme::dangerDeep(), .fontWeight = 500, .size = 14}, warningBox);
     warningText->setObjectName(QStringLiteral("resetWarningText"));
     warningText->setWordWrap(true);
     warningText->setStyleSheet(warningText->styleSheet() + QStringLiteral(" background: transparent; border: none;"));
@@ -155,22 +148,22 @@ FactoryReset::FactoryReset(QWidget *parent) : QWidget(parent) {
     };
     const std::vector<CardEntry> entries = {
         {QStringLiteral("Reset Products"), QStringLiteral("Delete all products and categories"),
-         settings_icons::inventory(orange()), orange(),
+         settings_icons::inventory(theme::notice()), theme::notice(),
          confirmThenRun(QStringLiteral("Reset Products?"),
                         QStringLiteral("This will delete ALL products and categories. This action cannot be undone."),
                         &DataReset::resetProducts, QStringLiteral("Products and Categories have been cleared."))},
         {QStringLiteral("Reset Sales"), QStringLiteral("Delete all sales, bills, and reports"),
-         settings_icons::receipt(blue()), blue(),
+         settings_icons::receipt(theme::accentBlue()), theme::accentBlue(),
          confirmThenRun(QStringLiteral("Reset Sales History?"),
                         QStringLiteral("This will delete ALL bills, orders, and reports. This action cannot be undone."),
                         &DataReset::resetSales, QStringLiteral("Sales history has been cleared."))},
         {QStringLiteral("Reset Customers"), QStringLiteral("Delete all registered customers"),
-         settings_icons::people(purple()), purple(),
+         settings_icons::people(theme::accentPurple()), theme::accentPurple(),
          confirmThenRun(QStringLiteral("Reset Customers?"),
                         QStringLiteral("This will delete ALL customer data. This action cannot be undone."),
                         &DataReset::resetCustomers, QStringLiteral("Customers have been cleared."))},
         {QStringLiteral("Factory Reset"), QStringLiteral("Delete everything and start fresh"),
-         settings_icons::deleteForever(red()), red(),
+         settings_icons::deleteForever(theme::failure()), theme::failure(),
          [self, confirmThenRun] {
              if (!self || self->busy_) return;
              showConfirmation(QStringLiteral("FACTORY RESET?"),
@@ -208,7 +201,7 @@ ResetCard *FactoryReset::card(const QString &titleText) const {
 
 OverlayDialog *FactoryReset::showConfirmation(const QString &titleText, const QString &message, bool isDangerous,
                                               std::function<void()> onConfirm) {
-    return tillora::showConfirmation(titleText, message, std::move(onConfirm), {.accent = isDangerous ? red() : blue()});
+    return tillora::showConfirmation(titleText, message, std::move(onConfirm), {.accent = isDangerous ? theme::failure() : theme::accentBlue()});
 }
 
 void FactoryReset::runReset(QFuture<void> (*reset)(), const QString &doneMessage) {

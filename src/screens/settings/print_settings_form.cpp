@@ -153,7 +153,7 @@ void PrintSettingsForm::rebuildCard() {
     }
     card_->setProperty("stored", true);
     card_->setStyleSheet(theme::sheet(QStringLiteral("#currentPrinterCard { background: @brand/20; border: 1px solid @brand/90;"
-                                                     " border-radius: 12px; }")));
+                                                     " border-radius: @radiusCard; }")));
     auto *row = new QHBoxLayout;
     row->setSpacing(16);
     row->addWidget(iconLabel(settings_icons::printer(), 36, theme::brand(), card_), 0, Qt::AlignTop);

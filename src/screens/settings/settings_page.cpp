@@ -74,7 +74,7 @@ SettingsPage::SettingsPage(QWidget *parent) : QWidget(parent) {
     // A border, not a drop shadow: a shadow effect re-renders the whole panel on every repaint of
     // any control inside it, which made the print page's scanning list crawl.
     panelFrame->setStyleSheet(theme::sheet(QStringLiteral(
-                     "#settingsPanel { background: @surface; border-radius: 16px; border: 1px solid @ink/24; }")));
+                     "#settingsPanel { background: @surface; border-radius: @radiusPanel; border: 1px solid @ink/24; }")));
     auto *frameLayout = new QVBoxLayout(panelFrame);
     frameLayout->setContentsMargins(0, 0, 0, 0);
     auto *scroll = scrollArea(panelFrame, {.horizontalBar = false, .transparent = true});

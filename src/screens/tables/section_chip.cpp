@@ -5,7 +5,6 @@
 #include <QPainter>
 
 #include "components/common/theme.h"
-#include "screens/tables/table_colors.h"
 #include "screens/tables/table_icons.h"
 
 namespace tillora {
@@ -73,8 +72,8 @@ void SectionChip::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-    p.setBrush(selected_ ? table_colors::selected() : table_colors::chipGrey());
-    p.setPen(editMode_ ? QPen(table_colors::selected(), 2) : Qt::NoPen);
+    p.setBrush(selected_ ? theme::brand() : theme::quietFillStrong());
+    p.setPen(editMode_ ? QPen(theme::brand(), 2) : Qt::NoPen);
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
     const QColor ink = selected_ ? theme::onFill() : theme::ink();
     p.setPen(ink);

@@ -6,7 +6,6 @@
 #include <QPainterPath>
 
 #include "components/common/theme.h"
-#include "screens/tables/table_colors.h"
 #include "screens/tables/table_icons.h"
 
 namespace tillora {
@@ -59,7 +58,7 @@ QString TableCard::seatCountText() const {
 
 void TableCard::paintChairRow(QPainter &p, const QRectF &row, int chairs, bool top) const {
     if (chairs < 1) return;
-    const QColor color = withOpacity(table_colors::ink(table_.status), 0.8);
+    const QColor color = withOpacity(theme::tableStatusInk(table_.status), 0.8);
     // Spread evenly, with equal space around every chair; a narrow cell draws them smaller rather
     // than on top of each other.
     const double size = std::min(kChairSize, row.width() / chairs * 0.85);
@@ -90,15 +89,15 @@ void TableCard::paintEvent(QPaintEvent *) {
     paintChairRow(p, QRectF(area.left(), area.top(), area.width(), kChairSize), top, true);
     paintChairRow(p, QRectF(area.left(), area.bottom() - kChairSize, area.width(), kChairSize), bottom, false);
 
-    const QColor ink = table_colors::ink(table_.status);
+    const QColor ink = theme::tableStatusInk(table_.status);
     const QRectF box(area.left(), area.top() + topHeight - 2, area.width(), area.height() - topHeight - bottomHeight + 4);
     // A faint shadow under the box.
     p.setPen(Qt::NoPen);
     p.setBrush(theme::shadow(underMouse() ? 34 : 20));
-    p.drawRoundedRect(box.translated(0, 3), 12, 12);
-    p.setBrush(table_colors::background(table_.status));
-    p.setPen(QPen(editMode_ ? table_colors::editOrange() : withOpacity(ink, 0.5), 2));
-    p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 12, 12);
+    p.drawRoundedRect(box.translated(0, 3), theme::radiusCard, theme::radiusCard);
+    p.setBrush(theme::tableStatusGround(table_.status));
+    p.setPen(QPen(editMode_ ? theme::notice() : withOpacity(ink, 0.5), 2));
+    p.drawRoundedRect(box.adjusted(1, 1, -1, -1), theme::radiusCard, theme::radiusCard);
 
     QFont nameFont = font();
     nameFont.setPixelSize(14);
@@ -151,7 +150,7 @@ void TableCard::paintEvent(QPaintEvent *) {
         p.drawEllipse(badge.translated(0, 1));
         p.setBrush(theme::surface());
         p.drawEllipse(badge);
-        table_icons::paintEdit(p, badge.adjusted(5, 5, -5, -5), table_colors::editOrange());
+        table_icons::paintEdit(p, badge.adjusted(5, 5, -5, -5), theme::notice());
     }
 }
 

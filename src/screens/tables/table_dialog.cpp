@@ -20,7 +20,6 @@
 #include "db/table_db.h"
 #include "db/table_order_db.h"
 #include "screens/tables/form_dialog.h"
-#include "screens/tables/table_colors.h"
 #include "screens/tables/table_forms.h"
 #include "screens/tables/table_icons.h"
 #include "utils/formatting.h"
@@ -84,14 +83,13 @@ OrderTile::OrderTile(const QString &orderId, const std::optional<TableOrder> &or
             lines_ << content;
             QLabel *chip = text(content, {.color = theme::textDark(), .size = 12}, chips);
             chip->setObjectName(QStringLiteral("lineChip"));
-            chip->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 3px 8px; }")
-                                    .arg(theme::css(theme::textDark()), theme::css(table_colors::lineChipGrey())));
+            chip->setStyleSheet(theme::tagSheet(theme::textDark(), theme::quietFill(), theme::radiusTag, QStringLiteral("3px 8px")));
             flow->addWidget(chip);
         }
         texts->addWidget(chips);
     }
     row->addLayout(texts, 1);
-    close_ = iconButton(icons::close(table_colors::closeRed()), table_colors::closeRed(), QStringLiteral("closeOrderButton"),
+    close_ = iconButton(icons::close(theme::failure()), theme::failure(), QStringLiteral("closeOrderButton"),
                         this);
     close_->setToolTip(QStringLiteral("Close Order"));
     row->addWidget(close_, 0, Qt::AlignVCenter);
@@ -117,8 +115,8 @@ TableDialog::TableDialog(const RestaurantTable &table, TableDialogActions action
     QLabel *name = text(table.name, {.color = theme::onFill(), .fontFamily = theme::displayFamily(), .fontWeight = 700, .size = 20},
                         this);
     name->setObjectName(QStringLiteral("tableNameChip"));
-    name->setStyleSheet(theme::sheet(QStringLiteral("QLabel { color: @onFill; background: %1; border-radius: 14px; padding: 4px 22px; }"))
-                            .arg(theme::css(table_colors::selected())));
+    name->setStyleSheet(theme::sheet(QStringLiteral("QLabel { color: @onFill; background: %1; border-radius: @radiusCard; padding: 4px 22px; }"))
+                            .arg(theme::css(theme::brand())));
     column->addWidget(name, 0, Qt::AlignHCenter);
     column->addWidget(br(16, this));
 
@@ -178,14 +176,14 @@ TableDialog::TableDialog(const RestaurantTable &table, TableDialogActions action
     if (table.status != TableStatus::available && table.activeOrderIds.isEmpty()) {
         markAvailable_ = primaryButton(icons::check(theme::onFill()), QStringLiteral("Mark Available"),
                                        [this] { setStatus(TableStatus::available); },
-                                       {.backgroundColor = table_colors::ink(TableStatus::available)}, this);
+                                       {.backgroundColor = theme::tableStatusInk(TableStatus::available)}, this);
         markAvailable_->setObjectName(QStringLiteral("markAvailableButton"));
         buttons->addWidget(markAvailable_);
     }
     if (table.status == TableStatus::available) {
         reserve_ = primaryButton(table_icons::seat(theme::onFill()), QStringLiteral("Reserve Table"),
                                  [this] { setStatus(TableStatus::reserved); },
-                                 {.backgroundColor = table_colors::reserveBlue()}, this);
+                                 {.backgroundColor = theme::accentBlueDark()}, this);
         reserve_->setObjectName(QStringLiteral("reserveButton"));
         buttons->addWidget(reserve_);
     }
@@ -247,7 +245,7 @@ void TableDialog::confirmClose(const OrderTile *tile) {
                   if (tableDialog) tableDialog->accept();
               });
           },
-          table_colors::closeRed(), true}},
+          theme::failure(), true}},
         440);
 }
 

@@ -15,7 +15,6 @@
 #include "controllers/order_lifecycle.h"
 #include "db/table_db.h"
 #include "screens/tables/form_dialog.h"
-#include "screens/tables/table_colors.h"
 #include "utils/future_failure.h"
 #include "utils/millis_id.h"
 #include "utils/number_field.h"
@@ -80,7 +79,7 @@ OverlayDialog *showAddSectionDialog() {
          {QStringLiteral("Add"),
           [name](OverlayDialog &d) {
               if (!name->text().isEmpty()) {
-                  const Section section{nextMillisIdText(), name->text(), qint64(table_colors::sectionBlue().rgba())};
+                  const Section section{nextMillisIdText(), name->text(), qint64(theme::accentBlue().rgba())};
                   reportFailure(attempt([&] { return TableDB::saveSection(section); }),
                                 QStringLiteral("Could not add the section"));
               }
@@ -131,11 +130,11 @@ OverlayDialog *showEditSectionDialog(const Section &section, std::function<void(
                       if (edit) edit->accept();
                   });
               },
-              table_colors::closeRed(), true}});
+              theme::failure(), true}});
     };
     OverlayDialog *dialog = showFormDialog(
         QStringLiteral("Edit Section"), theme::brand(), form,
-        {{QStringLiteral("Delete"), confirmDelete, table_colors::closeRed()},
+        {{QStringLiteral("Delete"), confirmDelete, theme::failure()},
          {QStringLiteral("Cancel"), [](OverlayDialog &d) { d.reject(); }, theme::textDark()},
          {QStringLiteral("Save"),
           [section, name](OverlayDialog &d) {
@@ -217,11 +216,11 @@ OverlayDialog *showEditTableDialog(const RestaurantTable &table) {
                        {{QStringLiteral("Cancel"), [](OverlayDialog &c) { c.reject(); }, theme::textDark()},
                         {QStringLiteral("Delete"),
                          [id, edit](OverlayDialog &c) { deleteTableThenClose(id, edit, QPointer<OverlayDialog>(&c)); },
-                         table_colors::closeRed(), true}});
+                         theme::failure(), true}});
     };
     OverlayDialog *dialog = showFormDialog(
         QStringLiteral("Edit Table"), theme::brand(), form,
-        {{QStringLiteral("Delete"), remove, table_colors::closeRed()},
+        {{QStringLiteral("Delete"), remove, theme::failure()},
          {QStringLiteral("Cancel"), [](OverlayDialog &d) { d.reject(); }, theme::textDark()},
          {QStringLiteral("Save"),
           [table, name, capacity](OverlayDialog &d) {

@@ -72,8 +72,9 @@ VatReportIndex::VatReportIndex(QWidget *parent) : QWidget(parent), selectedMonth
     monthChip_->setCursor(Qt::PointingHandCursor);
     monthChip_->setFixedHeight(40);
     monthChip_->setAutoDefault(false);
-    monthChip_->setStyleSheet(QStringLiteral("#monthChip { background: %1; border-radius: 20px; padding: 0 12px; }")
-                                  .arg(theme::css(theme::brandTint(26))));
+    monthChip_->setStyleSheet(QStringLiteral("#monthChip { background: %1; border-radius: %2px; padding: 0 12px; }")
+                                  .arg(theme::css(theme::brandTint(26)))
+                                  .arg(theme::pill(40)));
     auto *chipRow = new QHBoxLayout(monthChip_);
     chipRow->setContentsMargins(14, 0, 10, 0);
     chipRow->setSpacing(8);

@@ -13,9 +13,6 @@
 namespace tillora {
 
 namespace {
-const QColor kGreen = theme::success();
-const QColor kDeepPurple = theme::accentDeepPurple();
-const QColor kCyan = theme::accentCyan();
 } // namespace
 
 CafeteriaActionButton::CafeteriaActionButton(const QString &label, const QIcon &icon, std::function<void()> action,
@@ -38,15 +35,15 @@ CafeteriaActionBar::CafeteriaActionBar(std::function<void()> onKotNotes, std::fu
     row->addStretch();
     if (AddonsDB::isAddonActive(QString::fromLatin1(addon_ids::delivery))) {
         delivery_ = new CafeteriaActionButton(QStringLiteral("Delivery Orders"), icons::delivery(theme::onFill()),
-                                              [] { showDeliveryOrders(); }, kGreen);
+                                              [] { showDeliveryOrders(); }, theme::success());
         delivery_->setToolTip(activeOrdersSummary());
         row->addWidget(delivery_);
     }
     customer_ = new CafeteriaActionButton(QStringLiteral("Customer"), icons::person(theme::onFill()),
-                                          std::move(onCustomer), kDeepPurple);
+                                          std::move(onCustomer), theme::accentDeepPurple());
     row->addWidget(customer_);
     drawer_ = new CafeteriaActionButton(QStringLiteral("Open Drawer"), cafeteria_icons::drawer(theme::onFill()),
-                                        [] { openDrawer(); }, kCyan);
+                                        [] { openDrawer(); }, theme::accentCyan());
     row->addWidget(drawer_);
     if (AddonsDB::isAddonActive(QString::fromLatin1(addon_ids::kot))) {
         kot_ = new CafeteriaActionButton(QStringLiteral("KOT Notes"), cafeteria_icons::notes(theme::onFill()),
@@ -56,7 +53,7 @@ CafeteriaActionBar::CafeteriaActionBar(std::function<void()> onKotNotes, std::fu
 }
 
 void CafeteriaActionBar::setCustomer(const std::optional<CustomerModel> &customer) {
-    const QColor fill = customer ? kGreen : kDeepPurple;
+    const QColor fill = customer ? theme::success() : theme::accentDeepPurple();
     customer_->setText(customer ? customer->fullName : QStringLiteral("Customer"));
     customer_->setStyleSheet(theme::filledButtonSheet(fill, 10, QStringLiteral("0 25px")));
 }

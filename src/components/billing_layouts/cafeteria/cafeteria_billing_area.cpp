@@ -34,9 +34,6 @@ namespace tillora {
 
 namespace {
 
-const QColor kDarkGreen = theme::successDeep();
-const QColor kRed = theme::danger();
-
 bool inclusiveMethod() { return TaxConfigs::taxCalculationMethod() == QLatin1String("inclusive"); }
 
 // A quantity stored before quantities were checked shows the mark, never a clipped integer.
@@ -53,7 +50,7 @@ QToolButton *roundButton(const QIcon &icon, const QColor &fill, const QColor &in
     button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: %2px; }"
                                          "QToolButton:hover { background: %3; }")
                               .arg(theme::css(fill))
-                              .arg(size / 2)
+                              .arg(theme::pill(size))
                               .arg(theme::css(fill.darker(108))));
     return button;
 }
@@ -167,7 +164,7 @@ CafeteriaLineRow::CafeteriaLineRow(int position, const BillItemModel &line, bool
     badge_ = text(QString::number(position), {.color = theme::textDark(), .fontWeight = 700, .size = 13,
                                                .textAlign = Qt::AlignCenter});
     badge_->setFixedSize(28, 28);
-    badge_->setStyleSheet(badge_->styleSheet() + theme::sheet(QStringLiteral("QLabel { background: @rule; border-radius: 8px; }")));
+    badge_->setStyleSheet(badge_->styleSheet() + theme::sheet(QStringLiteral("QLabel { background: @rule; border-radius: @radiusTag; }")));
     row->addWidget(badge_, 0, Qt::AlignTop);
 
     auto *middle = new QVBoxLayout;
@@ -196,7 +193,7 @@ CafeteriaLineRow::CafeteriaLineRow(int position, const BillItemModel &line, bool
     priceLabel_ = text(formatNumberToFixed(unit).toString(), {.color = theme::textDark(), .fontWeight = 700, .size = 13});
     timesLabel_ = text(QStringLiteral(" x ") + formatNumberToFixed(line.quantity).toString() + QStringLiteral(" = "),
                        {.color = theme::textGrey(), .size = 13});
-    total_ = new Currency(unit * line.quantity, kDarkGreen, 14, 12, 700);
+    total_ = new Currency(unit * line.quantity, theme::successDeep(), 14, 12, 700);
     for (QWidget *w : {static_cast<QWidget *>(priceLabel_), static_cast<QWidget *>(timesLabel_), total_}) {
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
         priceRow->addWidget(w);
@@ -222,7 +219,7 @@ CafeteriaLineRow::CafeteriaLineRow(int position, const BillItemModel &line, bool
     auto *steps = new QHBoxLayout(stepper);
     steps->setContentsMargins(3, 3, 3, 3);
     steps->setSpacing(2);
-    minus_ = roundButton(icons::minus(theme::ink()), theme::surface(), kRed, 30);
+    minus_ = roundButton(icons::minus(theme::ink()), theme::surface(), theme::danger(), 30);
     minus_->setObjectName(QStringLiteral("minusButton"));
     quantity_ = new QPushButton(wholePart(quantity));
     quantity_->setObjectName(QStringLiteral("quantityButton"));
@@ -274,8 +271,8 @@ CafeteriaBillingArea::CafeteriaBillingArea(BillingAreaActions actions, QWidget *
         tableStrip_->setObjectName(QStringLiteral("tableStrip"));
         tableStrip_->setCursor(Qt::PointingHandCursor);
         tableStrip_->setMinimumHeight(48);
-        tableStrip_->setStyleSheet(QStringLiteral("#tableStrip { background: %1; border: 1px solid %2; border-radius: 12px; }"
-                                                  "#tableStrip:hover { border-color: %3; }")
+        tableStrip_->setStyleSheet(theme::sheet(QStringLiteral("#tableStrip { background: %1; border: 1px solid %2; border-radius: @radiusCard; }"
+                                                               "#tableStrip:hover { border-color: %3; }"))
                                        .arg(theme::css(theme::brandTint(18)), theme::css(theme::brandTint(60)),
                                             theme::css(theme::brand())));
         auto *strip = new QHBoxLayout(tableStrip_);
@@ -298,7 +295,7 @@ CafeteriaBillingArea::CafeteriaBillingArea(BillingAreaActions actions, QWidget *
         tableArrow_->setAttribute(Qt::WA_TransparentForMouseEvents);
         strip->addWidget(tableArrow_);
         bar->addWidget(tableStrip_, 1);
-        clearOrder_ = roundButton(cafeteria_icons::trash(theme::ink()), kRed, theme::onFill(), 44);
+        clearOrder_ = roundButton(cafeteria_icons::trash(theme::ink()), theme::danger(), theme::onFill(), 44);
         clearOrder_->setObjectName(QStringLiteral("clearOrderButton"));
         clearOrder_->setToolTip(QStringLiteral("Clear Order"));
         bar->addWidget(clearOrder_);

@@ -33,19 +33,13 @@ namespace tillora {
 
 namespace {
 
-const QColor kSaveGreen = theme::successDark();
-const QColor kChipRed = theme::dangerDeep();
-const QColor kChipGrey = theme::quietFill();
-
 QPushButton *bigButton(const QIcon &icon, const QString &label, const QColor &fill) {
     auto *button = new QPushButton(icons::tinted(icon, theme::onFill()), label);
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedHeight(56);
     button->setIconSize(QSize(20, 20));
     button->setFont(theme::displayFont(16, 700));
-    button->setStyleSheet(theme::filledButtonSheet(fill, 12, QStringLiteral("0 14px")) +
-                          theme::sheet(QStringLiteral("QPushButton:disabled { background: %1; color: @onDisabledBig; }"))
-                              .arg(theme::css(fill.lighter(160))));
+    button->setStyleSheet(theme::filledButtonSheet(fill, theme::radiusCard, QStringLiteral("0 14px")));
     return button;
 }
 
@@ -128,7 +122,7 @@ CafeteriaCheckoutArea::CafeteriaCheckoutArea(CheckoutAreaActions actions, QWidge
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    save_ = bigButton(cafeteria_icons::save(theme::onFill()), QStringLiteral("Save Order"), kSaveGreen);
+    save_ = bigButton(cafeteria_icons::save(theme::onFill()), QStringLiteral("Save Order"), theme::successDark());
     save_->setObjectName(QStringLiteral("saveOrderButton"));
     auto *spinnerRow = new QHBoxLayout(save_);
     spinnerRow->setContentsMargins(0, 0, 0, 0);
@@ -191,11 +185,12 @@ void CafeteriaCheckoutArea::refresh() {
     for (const auto &[type, chip] : chips_) {
         const bool chosen = type == orderType();
         chip->setIcon(orderTypeIcon(type, chosen ? theme::onFill() : theme::ink()));
-        chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 19px;"
-                                           " font-size: 14px; font-weight: %3; padding: 0 10px; }")
-                                .arg(theme::css(chosen ? kChipRed : kChipGrey), chosen ? theme::css(theme::onFill())
-                                                                                       : theme::css(theme::ink()),
-                                     chosen ? QStringLiteral("700") : QStringLiteral("500")));
+        chip->setStyleSheet(theme::chipSheet({.height = 38,
+                                              .ground = chosen ? theme::dangerDeep() : theme::quietFill(),
+                                              .ink = chosen ? theme::onFill() : theme::ink(),
+                                              .padding = QStringLiteral("0 10px"),
+                                              .fontSize = theme::textBody,
+                                              .weight = chosen ? 700 : 500}));
     }
     refreshButtons();
 }

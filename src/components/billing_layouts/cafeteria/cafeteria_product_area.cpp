@@ -30,9 +30,6 @@ namespace tillora {
 
 namespace {
 
-const QColor kBadgeRed = theme::danger();
-const QColor kPictureGround = theme::pictureGround();
-
 // A food icon without a picture, a spinner while it loads, the broken picture when it cannot.
 const NetworkImageLook &productLook() {
     static const NetworkImageLook look{.missing = cafeteria_icons::food(theme::textGrey()),
@@ -72,7 +69,7 @@ void ProductCard::paint(QPainter &painter, const QRect &rect, const Product &pro
     const QRect picture(rect.left(), rect.top(), rect.width(), kPictureHeight);
     painter.save();
     painter.setClipPath(outline);
-    painter.fillRect(picture, kPictureGround);
+    painter.fillRect(picture, theme::pictureGround());
     paintNetworkImage(painter, picture, product.imageUrl, productLook());
     painter.restore();
 
@@ -89,7 +86,7 @@ void ProductCard::paint(QPainter &painter, const QRect &rect, const Product &pro
     const QRect badge = badgeRect(rect, product);
     QPainterPath pill;
     pill.addRoundedRect(QRectF(badge), 12, 12);
-    painter.fillPath(pill, kBadgeRed);
+    painter.fillPath(pill, theme::danger());
     int x = badge.left() + 8;
     const QString code = MainDB::currency();
     if (const auto sign = CurrencyGlyphs::forCurrencyCode(code)) {
@@ -319,7 +316,7 @@ void CategoryChip::paintEvent(QPaintEvent *) {
     }
     painter.setPen(selected_ ? QPen(theme::brand(), 1.5) : QPen(theme::border(), 1.0));
     painter.setBrush(fill);
-    painter.drawRoundedRect(box, 14, 14);
+    painter.drawRoundedRect(box, theme::radiusCard, theme::radiusCard);
 
     const QRect picture(12, (height() - 40) / 2, 40, 40);
     QPainterPath clip;
@@ -356,7 +353,7 @@ CafeteriaProductArea::CafeteriaProductArea(ProductTap onProductSelected, QWidget
     strip->setStyleSheet(theme::sheet(QStringLiteral("#categoryStrip, #categoryStrip > QWidget > QWidget { background: transparent; }"
                                                      "#categoryStrip QScrollBar:horizontal { height: 5px; background: transparent; margin: 0 16px; }"
                                                      "#categoryStrip QScrollBar::handle:horizontal { background: @brand/70;"
-                                                     " border-radius: 2px; min-width: 40px; }"
+                                                     " border-radius: 2px; min-width: 40px; }" // a pill 5 high
                                                      "#categoryStrip QScrollBar::add-line, #categoryStrip QScrollBar::sub-line { width: 0; }"
                                                      "#categoryStrip QScrollBar::add-page, #categoryStrip QScrollBar::sub-page { background: none; }")));
     strip_ = strip;

@@ -25,8 +25,6 @@
 namespace tillora {
 
 namespace {
-const QColor kIndigo = theme::accentIndigo();
-const QColor kGreen = theme::successDark();
 constexpr int kWidth = 500;
 constexpr int kHeight = 650;
 constexpr int kPadding = 24;
@@ -73,13 +71,13 @@ KotNotesSelectionDialog::KotNotesSelectionDialog(const QString &initialNotes, Re
 
     priceBox_ = new QFrame;
     priceBox_->setObjectName(QStringLiteral("priceBox"));
-    priceBox_->setStyleSheet(theme::sheet(QStringLiteral("#priceBox { background: @successWash; border: 1px solid @successWashBorder; border-radius: 10px; }")));
+    priceBox_->setStyleSheet(theme::sheet(QStringLiteral("#priceBox { background: @successWash; border: 1px solid @successWashBorder; border-radius: @radiusControl; }")));
     auto *priceRow = new QHBoxLayout(priceBox_);
     priceRow->setContentsMargins(12, 8, 12, 8);
     auto *plusIcon = new QLabel;
-    plusIcon->setPixmap(icons::plus(kGreen).pixmap(18, 18));
+    plusIcon->setPixmap(icons::plus(theme::successDark()).pixmap(18, 18));
     priceRow->addWidget(plusIcon);
-    priceText_ = text(QString(), {.color = kGreen, .fontWeight = 600, .size = 14});
+    priceText_ = text(QString(), {.color = theme::successDark(), .fontWeight = 600, .size = 14});
     priceRow->addWidget(priceText_, 1);
     column->addWidget(priceBox_);
     column->addWidget(br(12));
@@ -226,8 +224,8 @@ void KotNotesSelectionDialog::rebuild() {
         tile->setAccessibleName(option.label);
         const bool chosen =
             std::any_of(selected_.begin(), selected_.end(), [&](const KotOption &o) { return o.id == option.id; });
-        tile->setStyleSheet(QStringLiteral("#kotTile { background: %1; border: %2; border-radius: 12px; }"
-                                           "#kotTile:hover { border: 1.5px solid %3; }")
+        tile->setStyleSheet(theme::sheet(QStringLiteral("#kotTile { background: %1; border: %2; border-radius: @radiusCard; }"
+                                                        "#kotTile:hover { border: 1.5px solid %3; }"))
                                 .arg(chosen ? theme::css(theme::successWash()) : theme::css(theme::optionFill()),
                                      chosen ? theme::sheet(QStringLiteral("1.5px solid @successLight")) : theme::sheet(QStringLiteral("1px solid @optionBorder")),
                                      theme::css(theme::brand())));
@@ -235,14 +233,14 @@ void KotNotesSelectionDialog::rebuild() {
         inside->setContentsMargins(6, 6, 6, 6);
         inside->setSpacing(2);
         inside->addStretch();
-        QLabel *label = text(option.label, {.color = kIndigo, .fontWeight = 600, .size = 14, .textAlign = Qt::AlignCenter});
+        QLabel *label = text(option.label, {.color = theme::accentIndigo(), .fontWeight = 600, .size = 14, .textAlign = Qt::AlignCenter});
         label->setWordWrap(true);
         label->setObjectName(QStringLiteral("tileLabel"));
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         inside->addWidget(label);
         if (option.price > 0) {
             QLabel *price = text(QStringLiteral("+") + aedAmount(option.price),
-                                 {.color = kGreen, .fontWeight = 600, .size = 11, .textAlign = Qt::AlignCenter});
+                                 {.color = theme::successDark(), .fontWeight = 600, .size = 11, .textAlign = Qt::AlignCenter});
             price->setObjectName(QStringLiteral("tilePrice"));
             price->setAttribute(Qt::WA_TransparentForMouseEvents);
             inside->addWidget(price);

@@ -102,13 +102,12 @@ QPushButton *chipButton(const QString &label, QWidget *parent) {
 
 void setChipSelected(QPushButton *chip, bool selected, const QColor &selectedColor) {
     chip->setProperty("selected", selected);
-    const QString fill = selected ? theme::css(selectedColor) : theme::css(theme::keyFill());
-    const QString text = selected ? theme::css(theme::onFill()) : theme::css(theme::textDark());
-    const QString edge = selected ? theme::css(selectedColor) : theme::css(theme::border());
-    chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 18px;"
-                                       " padding: 0 14px; }"
-                                       "QPushButton:hover { border-color: %4; }")
-                            .arg(fill, text, edge, theme::css(selectedColor)));
+    chip->setStyleSheet(theme::chipSheet({.height = 36,
+                                          .ground = selected ? selectedColor : theme::keyFill(),
+                                          .ink = selected ? theme::onFill() : theme::textDark(),
+                                          .edge = selected ? selectedColor : theme::border(),
+                                          .hoverEdge = selectedColor,
+                                          .padding = QStringLiteral("0 14px")}));
 }
 
 QLabel *iconLabel(const QIcon &icon, int size, QWidget *parent) {

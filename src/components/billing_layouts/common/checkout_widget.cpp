@@ -41,10 +41,6 @@ namespace {
 
 constexpr int kWidth = 700;
 
-QColor orange() { return theme::pending(); }
-QColor red() { return theme::danger(); }
-QColor green() { return theme::successDark(); }
-
 QString statusLabel(CheckoutWidget::Status s) {
     switch (s) {
     case CheckoutWidget::Status::paid: return QStringLiteral("Paid");
@@ -112,11 +108,11 @@ CheckoutWidget::CheckoutWidget(std::function<void()> onClear, CounterSale sale, 
     changeRow_->setObjectName(QStringLiteral("changeRow"));
     changeRow_->setAttribute(Qt::WA_StyledBackground);
     changeRow_->setStyleSheet(theme::groundSheet(QStringLiteral("changeRow"), theme::successWash(), 10));
-    changeLayout->addWidget(text(QStringLiteral("Change: "), {.color = green(), .fontWeight = 700, .size = 22}, changeRow_));
+    changeLayout->addWidget(text(QStringLiteral("Change: "), {.color = theme::successDark(), .fontWeight = 700, .size = 22}, changeRow_));
     changeLayout->addStretch();
-    changeLayout->addWidget(currencySign(green(), 24, changeRow_));
+    changeLayout->addWidget(currencySign(theme::successDark(), 24, changeRow_));
     // Measured with a figure in it, so the room kept while hidden is the room it takes when shown.
-    changeAmount_ = text(QStringLiteral("0.00"), {.color = green(), .fontWeight = 800, .size = 32}, changeRow_);
+    changeAmount_ = text(QStringLiteral("0.00"), {.color = theme::successDark(), .fontWeight = 800, .size = 32}, changeRow_);
     changeAmount_->setObjectName(QStringLiteral("changeAmount"));
     changeLayout->addWidget(changeAmount_);
     // The row keeps its room while there is no change, so the buttons stay where the cashier aims.
@@ -200,12 +196,12 @@ CheckoutWidget::CheckoutWidget(std::function<void()> onClear, CounterSale sale, 
     root->addLayout(lower);
 
     root->addWidget(br(14, this));
-    error_ = text(QString(), {.color = red(), .fontWeight = 600, .size = 14}, this);
+    error_ = text(QString(), {.color = theme::danger(), .fontWeight = 600, .size = 14}, this);
     error_->setObjectName(QStringLiteral("checkoutError"));
     error_->setWordWrap(true);
     error_->setAttribute(Qt::WA_StyledBackground);
-    error_->setStyleSheet(theme::sheet(QStringLiteral("QLabel { color: %1; background: @failureWash; border-radius: 8px; padding: 8px 12px; }"))
-                              .arg(theme::css(red())));
+    error_->setStyleSheet(theme::sheet(QStringLiteral("QLabel { color: %1; background: @failureWash; border-radius: @radiusControl; padding: 8px 12px; }"))
+                              .arg(theme::css(theme::danger())));
     error_->hide();
     root->addWidget(error_);
     root->addWidget(br(10, this));
@@ -219,10 +215,10 @@ CheckoutWidget::CheckoutWidget(std::function<void()> onClear, CounterSale sale, 
         buttons->addWidget(b, 1);
         actions_.push_back(b);
     };
-    addAction(QStringLiteral("Cancel"), red(), icons::close(theme::onFill()), &CheckoutWidget::cancel);
+    addAction(QStringLiteral("Cancel"), theme::danger(), icons::close(theme::onFill()), &CheckoutWidget::cancel);
     addAction(QStringLiteral("Pay"), theme::brand(), icons::check(), &CheckoutWidget::pay);
     if (!AddonsDB::isAddonActive(QString::fromLatin1(addon_ids::tables)))
-        addAction(QStringLiteral("Hold"), orange(), counter_icons::pause(theme::onFill()), &CheckoutWidget::hold);
+        addAction(QStringLiteral("Hold"), theme::pending(), counter_icons::pause(theme::onFill()), &CheckoutWidget::hold);
     addAction(QStringLiteral("Print"), theme::brand(), counter_icons::print(theme::onFill()), &CheckoutWidget::print);
     root->addLayout(buttons);
     // A sale whose figures leave the range is never offered: the reason shows and only Cancel stays.
@@ -241,7 +237,7 @@ CheckoutWidget::CheckoutWidget(std::function<void()> onClear, CounterSale sale, 
 QWidget *CheckoutWidget::buildTotals() {
     auto *box = new QFrame(this);
     box->setObjectName(QStringLiteral("totalsBox"));
-    box->setStyleSheet(theme::sheet(QStringLiteral("#totalsBox { background: @brandWash; border: 1px solid @brandWashBorder; border-radius: 14px; }")));
+    box->setStyleSheet(theme::sheet(QStringLiteral("#totalsBox { background: @brandWash; border: 1px solid @brandWashBorder; border-radius: @radiusCard; }")));
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(18, 12, 18, 12);
     column->setSpacing(6);
@@ -259,7 +255,7 @@ QWidget *CheckoutWidget::buildTotals() {
     addRow(QStringLiteral("Subtotal"), toFixed(figures_.subtotal, 2), theme::textDark(), 16, 500, "subtotalAmount");
     addRow(QStringLiteral("VAT"), toFixed(figures_.tax, 2), theme::textDark(), 16, 500, "vatAmount");
     if (figures_.discount > 0)
-        addRow(QStringLiteral("Discount"), QStringLiteral("-") + toFixed(figures_.discount, 2), red(), 16, 500,
+        addRow(QStringLiteral("Discount"), QStringLiteral("-") + toFixed(figures_.discount, 2), theme::danger(), 16, 500,
                "discountAmount");
     auto *rule = new QFrame(box);
     rule->setFixedHeight(1);

@@ -20,8 +20,6 @@
 namespace tillora {
 
 namespace {
-QColor orange() { return theme::pending(); }
-QColor green() { return theme::success(); }
 constexpr int kAvatar = 40;
 } // namespace
 
@@ -60,7 +58,7 @@ DeliveryCheckoutDialog::DeliveryCheckoutDialog(DriverAction onSave, DriverAction
         auto *holder = new QWidget;
         holder->setObjectName(QStringLiteral("driversHolder"));
         holder->setStyleSheet(theme::sheet(QStringLiteral("#driversHolder { background: @surface; }")));
-        scroll->setStyleSheet(theme::sheet(QStringLiteral("QScrollArea { background: @surface; border: none; border-radius: 12px; }")));
+        scroll->setStyleSheet(theme::sheet(QStringLiteral("QScrollArea { background: @surface; border: none; border-radius: @radiusCard; }")));
         list_ = new QVBoxLayout(holder);
         list_->setContentsMargins(0, 0, 0, 0);
         list_->setSpacing(0);
@@ -105,12 +103,12 @@ DeliveryCheckoutDialog::DeliveryCheckoutDialog(DriverAction onSave, DriverAction
         if (OverlayDialog *d = enclosingDialog(this)) d->reject();
     });
     buttons->addWidget(cancel_);
-    printAndSave_ = fillButton(QStringLiteral("Print && Save"), orange(), counter_icons::print(theme::onFill()), this);
+    printAndSave_ = fillButton(QStringLiteral("Print && Save"), theme::pending(), counter_icons::print(theme::onFill()), this);
     connect(printAndSave_, &QPushButton::clicked, this, [this] {
         if (chosen_ && onPrintAndSave_) onPrintAndSave_(chosen_);
     });
     buttons->addWidget(printAndSave_);
-    save_ = fillButton(QStringLiteral("Save Order"), green(), counter_icons::save(theme::onFill()), this);
+    save_ = fillButton(QStringLiteral("Save Order"), theme::success(), counter_icons::save(theme::onFill()), this);
     connect(save_, &QPushButton::clicked, this, [this] {
         if (chosen_ && onSave_) onSave_(chosen_);
     });

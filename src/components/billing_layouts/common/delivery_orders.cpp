@@ -35,8 +35,8 @@ DeliveryOrdersDialog::DeliveryOrdersDialog(QWidget *parent) : QWidget(parent) {
     auto *header = new QFrame(this);
     header->setObjectName(QStringLiteral("deliveryOrdersHeader"));
     header->setFixedHeight(64);
-    header->setStyleSheet(QStringLiteral("#deliveryOrdersHeader { background: %1; border-top-left-radius: 16px;"
-                                         " border-top-right-radius: 16px; }")
+    header->setStyleSheet(theme::sheet(QStringLiteral("#deliveryOrdersHeader { background: %1; border-top-left-radius: @radiusPanel;"
+                                                      " border-top-right-radius: @radiusPanel; }"))
                               .arg(theme::css(theme::brand())));
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(20, 0, 16, 0);

@@ -21,8 +21,6 @@
 namespace tillora {
 
 namespace {
-QColor green() { return theme::success(); }
-QColor red() { return theme::danger(); }
 } // namespace
 
 namespace {
@@ -70,7 +68,7 @@ DiscountDialog::DiscountDialog(std::function<void(double)> apply, double baseAmo
 
     auto *display = new QFrame(this);
     display->setObjectName(QStringLiteral("discountDisplay"));
-    display->setStyleSheet(theme::sheet(QStringLiteral("#discountDisplay { background: @brandWash; border: 1px solid @brandWashBorder; border-radius: 12px; }")));
+    display->setStyleSheet(theme::sheet(QStringLiteral("#discountDisplay { background: @brandWash; border: 1px solid @brandWashBorder; border-radius: @radiusCard; }")));
     auto *displayRow = new QHBoxLayout(display);
     displayRow->setContentsMargins(18, 10, 18, 10);
     displayRow->addStretch();
@@ -97,11 +95,11 @@ DiscountDialog::DiscountDialog(std::function<void(double)> apply, double baseAmo
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    QPushButton *remove = textButton(QStringLiteral("Remove Discount"), red(), this);
+    QPushButton *remove = textButton(QStringLiteral("Remove Discount"), theme::danger(), this);
     scannerSafe(remove);
     connect(remove, &QPushButton::clicked, this, [this] { finish(0.0); });
     buttons->addWidget(remove, 1);
-    QPushButton *applyButton = fillButton(QStringLiteral("Apply"), green(), counter_icons::cash(theme::onFill()), this);
+    QPushButton *applyButton = fillButton(QStringLiteral("Apply"), theme::success(), counter_icons::cash(theme::onFill()), this);
     connect(applyButton, &QPushButton::clicked, this, [this] {
         // A discount past the range is named, not applied as 0.
         const NumberReading typed = readNumber(entered_->text(), discountField());

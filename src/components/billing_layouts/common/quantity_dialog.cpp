@@ -28,9 +28,9 @@ QPushButton *countButton(const QColor &color, const QIcon &icon, std::function<v
     button->setIconSize(QSize(26, 26));
     button->setFixedSize(56, 56);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 12px; }"
-                                         "QPushButton:hover { background: %2; }"
-                                         "QPushButton:pressed { background: %3; }")
+    button->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: @radiusCard; }"
+                                                      "QPushButton:hover { background: %2; }"
+                                                      "QPushButton:pressed { background: %3; }"))
                               .arg(theme::css(color), theme::css(color.darker(112)), theme::css(color.darker(130))));
     scannerSafe(button);
     if (action) QObject::connect(button, &QPushButton::clicked, button, [action] { action(); });

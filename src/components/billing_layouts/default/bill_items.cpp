@@ -85,7 +85,7 @@ BillItemRow::BillItemRow(QWidget *parent) : QWidget(parent) {
     quantity_->setCursor(Qt::PointingHandCursor);
     quantity_->setFixedSize(64, 40);
     quantity_->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: @surface; color: %1; border: 1px solid %2;"
-                                                         " border-radius: 8px; font-size: 16px; font-weight: 700; }"))
+                                                         " border-radius: @radiusControl; font-size: @textLead; font-weight: 700; }"))
                                  .arg(theme::css(theme::textDark()), theme::css(theme::border())));
     plus_ = stepButton(QStringLiteral("+"), theme::success(), qty);
     plus_->setObjectName(QStringLiteral("plus"));
@@ -157,8 +157,8 @@ BillItems::BillItems(std::function<void(const QString &, double)> onUpdateQuanti
     header->setObjectName(QStringLiteral("billItemsHeader"));
     header->setAttribute(Qt::WA_StyledBackground);
     header->setFixedHeight(44);
-    header->setStyleSheet(theme::sheet(QStringLiteral("#billItemsHeader { background: %1; border-top-left-radius: 10px;"
-                                                      " border-top-right-radius: 10px; }"
+    header->setStyleSheet(theme::sheet(QStringLiteral("#billItemsHeader { background: %1; border-top-left-radius: @radiusControl;"
+                                                      " border-top-right-radius: @radiusControl; }"
                                                       "QLabel { color: @onFill; font-weight: 700; font-size: 15px; }"))
                               .arg(theme::css(theme::brand())));
     auto *headerRow = columnsRow(header);

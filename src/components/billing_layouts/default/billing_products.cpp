@@ -210,7 +210,7 @@ BillingProducts::BillingProducts(std::function<void(const Product &)> onProductS
     browse_->setAutoDefault(false);
     browse_->setFocusPolicy(Qt::NoFocus);
     browse_->setCursor(Qt::PointingHandCursor);
-    browse_->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 10px; }")
+    browse_->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: @radiusControl; }"))
                                .arg(theme::css(theme::brand())));
     searchRow->addWidget(search_, 1);
     searchRow->addWidget(browse_);

@@ -47,7 +47,7 @@ QPushButton *flatButton(QWidget *parent) {
     return b;
 }
 
-QString filledStyle(const QColor &fill, int radius = 10, int size = 17) {
+QString filledStyle(const QColor &fill, int radius = theme::radiusControl, int size = 17) {
     return theme::sheet(QStringLiteral("QPushButton { background: %1; color: @onFill; border: none; border-radius: %3px;"
                                        " font-size: %4px; font-weight: 700; padding: 0 18px; }"
                                        "QPushButton:pressed { background: %2; }"
@@ -229,29 +229,32 @@ void BillingSummarySection::display(const SummaryFigures &figures, OrderType typ
     for (const auto &[t, chip] : chips_) {
         const bool chosen = t == type;
         chip->setChecked(chosen);
-        chip->setStyleSheet(
-            chosen ? theme::sheet(QStringLiteral("QPushButton { background: %1; color: @onFill; border: none; border-radius: 21px;"
-                                                 " font-size: 15px; font-weight: 700; padding: 0 18px; }"))
-                         .arg(theme::css(theme::chosenOrderType()))
-                   : QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 21px;"
-                                    " font-size: 15px; padding: 0 18px; }")
-                         .arg(theme::css(theme::keyFill()), theme::css(theme::textDark()), theme::css(theme::border())));
+        chip->setStyleSheet(chosen ? theme::chipSheet({.height = 42,
+                                                       .ground = theme::chosenOrderType(),
+                                                       .ink = theme::onFill(),
+                                                       .fontSize = theme::textLabel,
+                                                       .weight = 700})
+                                   : theme::chipSheet({.height = 42,
+                                                       .ground = theme::keyFill(),
+                                                       .ink = theme::textDark(),
+                                                       .edge = theme::border(),
+                                                       .fontSize = theme::textLabel}));
     }
 
     if (customer) {
         customer_->setText(customer->fullName);
         customer_->setIcon(personIcon(theme::successDark()));
-        customer_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %2;"
-                                                " border-radius: 10px; font-size: 15px; font-weight: 700;"
-                                                " text-align: left; padding: 0 14px; }")
+        customer_->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %2;"
+                                                             " border-radius: @radiusControl; font-size: @textLabel; font-weight: 700;"
+                                                             " text-align: left; padding: 0 14px; }"))
                                      .arg(theme::css(theme::customerFill()),
                                           theme::css(theme::successDark())));
     } else {
         customer_->setText(QStringLiteral("Select Customer"));
         customer_->setIcon(personIcon(theme::textGrey()));
-        customer_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px dashed %3;"
-                                                " border-radius: 10px; font-size: 15px; text-align: left;"
-                                                " padding: 0 14px; }")
+        customer_->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px dashed %3;"
+                                                             " border-radius: @radiusControl; font-size: @textLabel; text-align: left;"
+                                                             " padding: 0 14px; }"))
                                      .arg(theme::css(theme::keyFill()), theme::css(theme::textGrey()),
                                           theme::css(theme::border())));
     }

@@ -156,7 +156,7 @@ AddonCard::AddonCard(const AddonEntry &entry, bool active, std::function<void()>
     if (active)
         setStyleSheet(theme::cardSheet(QStringLiteral("addonCard"), 14, theme::brand(), 2));
     else
-        setStyleSheet(QStringLiteral("#addonCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
+        setStyleSheet(theme::sheet(QStringLiteral("#addonCard { background: %1; border: 1px solid %2; border-radius: @radiusCard; }"))
                           .arg(theme::css(theme::disabledFill()), theme::css(theme::border())));
     if (active) {
         auto *shadow = new QGraphicsDropShadowEffect(this);
