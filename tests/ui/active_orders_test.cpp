@@ -338,7 +338,7 @@ TEST_F(ActiveOrdersFailureTest, FailedCompletionSaysWhyAndLeavesTheOrderOpen) {
     settle();
     click(confirm->findChild<QPushButton *>("confirmButton"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.empty(); }, 3000));
-    EXPECT_TRUE(shown.back().startsWith("Failed to complete the order: ")) << shown.back().toStdString();
+    EXPECT_EQ(shown.back(), "The till's data is not open: the sale was not stored. Restart the till and press Confirm again.");
     EXPECT_TRUE(confirm->isVisible()) << "the confirmation stays for another try";
     EXPECT_EQ(TableOrderDB::getOrder(delivery.id)->status, TableOrderStatus::active);
 }
@@ -349,7 +349,8 @@ TEST_F(ActiveOrdersFailureTest, FailedDriverAssignmentSaysWhy) {
     settle();
     click(drivers->findChildren<TapFrame *>("driverRow").value(0));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.empty(); }, 3000));
-    EXPECT_TRUE(shown.back().startsWith("Failed to assign driver: ")) << shown.back().toStdString();
+    EXPECT_EQ(shown.back(),
+              "The till's data is not open: the driver was not assigned. Restart the till and choose the driver again.");
     EXPECT_TRUE(drivers->isVisible());
 }
 

@@ -209,7 +209,7 @@ TEST_F(CafeteriaSaveTest, ATableThatCannotTakeTheOrderStoresNothingAndKeepsTheCa
     EXPECT_TRUE(TableOrderDB::getAllOrders().valueOrThrow().empty());
     EXPECT_EQ(cart.items.size(), 1u) << "kept, so the cashier can try again";
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith("Failed to save order")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].endsWith("the order was not stored.")) << messages[0].toStdString();
     EXPECT_FALSE(layout->checkoutArea()->isSaving());
 }
 
