@@ -46,6 +46,8 @@ public:
     // Reads the values of chosen frames of a box (places taken with BoxBase::placeOf) without
     // opening it. A box open here answers from its index; a closed one is read from its file with
     // its lock held, on a worker, and an opening of it meanwhile waits until the read is done.
+    // A place names a frame, not the key's latest value: of a closed box, a frame written over
+    // since still reads, so keep places only while the file is known unchanged (a stamp of it).
     // Completes on the UI thread; only a file that cannot be read at all fails the future.
     virtual QFuture<FramesRead> readFrames(const QString &name, std::vector<std::pair<Key, FramePlace>> places) = 0;
 };
