@@ -121,7 +121,7 @@ void ProductCatalogue::read(bool inBackground) {
             if (pending_ && started.lock() == pending_) snapshot();
         });
     } catch (...) {
-        fail(errorText(std::current_exception()));
+        fail(readErrorOf(std::current_exception()));
     }
 }
 
@@ -132,7 +132,7 @@ std::shared_ptr<const CatalogueSnapshot> ProductCatalogue::snapshot() {
             const std::shared_ptr<Pending> read = std::exchange(pending_, nullptr);
             read->done.waitForFinished();
             if (read->error)
-                fail(errorText(read->error));
+                fail(readErrorOf(read->error));
             else
                 install(std::move(read->products));
         }
@@ -163,8 +163,8 @@ void ProductCatalogue::install(std::vector<Product> products) {
     if (!changes_.isEmpty()) applyTimer_.start();
 }
 
-void ProductCatalogue::fail(const QString &reason) {
-    qDebug().noquote() << "Error loading products: " + reason;
+void ProductCatalogue::fail(const ReadError &reason) {
+    qDebug().noquote() << "Error loading products: " + reason.text();
     snapshot_ = std::make_shared<const CatalogueSnapshot>();
     failure_ = reason;
     loaded_ = true;
@@ -215,7 +215,7 @@ void ProductCatalogue::applyChanges() {
             }
         }
     } catch (...) {
-        fail(errorText(std::current_exception()));
+        fail(readErrorOf(std::current_exception()));
         return;
     }
     snapshot_ = std::make_shared<const CatalogueSnapshot>(*snapshot_, ids, std::move(added));
