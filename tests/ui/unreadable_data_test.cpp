@@ -3,6 +3,7 @@
 // damage one stored value, open the screen, look for the words.
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <vector>
 
 #include <QLabel>
@@ -39,6 +40,9 @@ struct Case {
     QString said;        // the start of what must be shown
     QString nothingHere; // a text that would pass the failure off as nothing stored; none when empty
 };
+
+// A case is named by its screen, in the test list and in a failure.
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 
 class UnreadableDataTest : public test::UiTest, public ::testing::WithParamInterface<Case> {
 protected:
