@@ -16,17 +16,21 @@
 #include "utils/error_text.h"
 #include "utils/future_failure.h"
 #include "utils/future_flow.h"
+#include "utils/read_result.h"
 
 namespace tillora {
 
 namespace {
 
+// A figure that cannot be read counts as its zero, and the first such failure is kept for the screen.
 template <typename T>
-T orZero(const char *what, T fallback, const std::function<T()> &read) {
+T orZero(std::optional<QString> &failure, const char *what, T fallback, const std::function<T()> &read) {
     try {
         return read();
-    } catch (const std::exception &e) {
-        qDebug().noquote() << QStringLiteral("Unreadable %1: %2").arg(QString::fromLatin1(what), QString::fromUtf8(e.what()));
+    } catch (...) {
+        const QString text = readFailureText(QString::fromLatin1(what), readErrorOf(std::current_exception()));
+        qDebug().noquote() << text;
+        if (!failure) failure = text;
         return fallback;
     }
 }
@@ -47,14 +51,17 @@ bool beforeThisMonth(const QDateTime &date) {
 ReportFigures cachedReportFigures() {
     const ReportsDB reports = ReportsDB::current();
     ReportFigures f;
-    f.today = orZero<double>("todaySales", 0.0, [&] { return reports.getTodaysSales(); });
-    f.thisWeek = orZero<double>("thisWeekSales", 0.0, [&] { return reports.getThisWeekSales(); });
-    f.thisMonth = orZero<double>("thisMonthSales", 0.0, [&] { return reports.getThisMonthSales(); });
-    f.lastMonth = orZero<double>("lastMonthSales", 0.0, [&] { return reports.getLastMonthSales(); });
-    f.weeklySalesData = orZero<kevra::Map>("weeklySalesData", {}, [&] { return reports.getWeeklySalesData(); });
+    std::optional<QString> &failure = f.failure;
+    f.today = orZero<double>(failure, "today's sales", 0.0, [&] { return reports.getTodaysSales(); });
+    f.thisWeek = orZero<double>(failure, "this week's sales", 0.0, [&] { return reports.getThisWeekSales(); });
+    f.thisMonth = orZero<double>(failure, "this month's sales", 0.0, [&] { return reports.getThisMonthSales(); });
+    f.lastMonth = orZero<double>(failure, "last month's sales", 0.0, [&] { return reports.getLastMonthSales(); });
+    f.weeklySalesData = orZero<kevra::Map>(failure, "the daily sales", {}, [&] { return reports.getWeeklySalesData(); });
     const std::vector<double> zeros{0, 0, 0, 0};
-    f.thisMonthWeeks = orZero<std::vector<double>>("thisMonthWeeklySales", zeros, [&] { return reports.getThisMonthWeeklySales(); });
-    f.lastMonthWeeks = orZero<std::vector<double>>("lastMonthWeeklySales", zeros, [&] { return reports.getLastMonthWeeklySales(); });
+    f.thisMonthWeeks = orZero<std::vector<double>>(failure, "this month's weekly sales", zeros,
+                                                   [&] { return reports.getThisMonthWeeklySales(); });
+    f.lastMonthWeeks = orZero<std::vector<double>>(failure, "last month's weekly sales", zeros,
+                                                   [&] { return reports.getLastMonthWeeklySales(); });
     return f;
 }
 

@@ -18,9 +18,11 @@ struct ReportFigures {
     double today = 0, thisWeek = 0, thisMonth = 0, lastMonth = 0;
     kevra::Map weeklySalesData;
     std::vector<double> thisMonthWeeks{0, 0, 0, 0}, lastMonthWeeks{0, 0, 0, 0};
+    // "Could not read <figure>: <reason>" for the first figure that could not be read.
+    std::optional<QString> failure;
 };
 
-// The cached figures as they stand; a value of the wrong type counts as zero.
+// The cached figures as they stand; a figure that cannot be read counts as zero and is named in failure.
 ReportFigures cachedReportFigures();
 
 // Recomputes every cached figure of the overview, archived bills included, and completes when the

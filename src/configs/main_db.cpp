@@ -2,7 +2,6 @@
 
 #include "db/dbs.h"
 #include "models/record.h"
-#include "utils/format_error.h"
 #include "utils/formatting.h"
 #include "utils/number_text.h"
 
@@ -11,7 +10,9 @@ namespace tillora {
 namespace settings {
 
 namespace {
-Value read(const char *key) { return DB::main().get(key); }
+Value read(const char *key) {
+    return readOrThrow({}, [key] { return DB::main().get(key); });
+}
 } // namespace
 
 std::optional<QString> optString(const char *key) {
@@ -60,7 +61,7 @@ QFuture<void> MainDB::setCurrentUserId(const QString &id) { return DB::main().pu
 bool TaxConfigs::taxEnabled() { return boolOr(setting_keys::taxEnabled.stored, false); }
 
 double TaxConfigs::defaultTaxRate() {
-    const Value v = DB::main().get(setting_keys::taxRate.stored);
+    const Value v = read(setting_keys::taxRate.stored);
     if (v.isNull()) return 5.0;
     QString text;
     if (v.isInt())
@@ -72,7 +73,7 @@ double TaxConfigs::defaultTaxRate() {
     else
         throw RecordError(QStringLiteral("Field \"branchTaxRate\": expected a number, found %1").arg(v.typeName()));
     const std::optional<double> rate = parseDouble(text);
-    if (!rate) throw FormatError(QStringLiteral("Invalid double: \"%1\"").arg(text));
+    if (!rate) throw RecordError(QStringLiteral("Invalid double: \"%1\"").arg(text));
     return *rate;
 }
 

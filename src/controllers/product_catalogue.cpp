@@ -127,7 +127,7 @@ void ProductCatalogue::read(bool inBackground) {
             if (pending_ && started.lock() == pending_) snapshot();
         });
     } catch (...) {
-        fail(errorText(std::current_exception()));
+        fail(readErrorOf(std::current_exception()));
     }
 }
 
@@ -138,7 +138,7 @@ std::shared_ptr<const CatalogueSnapshot> ProductCatalogue::snapshot() {
             const std::shared_ptr<Pending> read = std::exchange(pending_, nullptr);
             read->done.waitForFinished();
             if (read->error)
-                fail(errorText(read->error));
+                fail(readErrorOf(read->error));
             else
                 install(std::move(read->snapshot));
         }
@@ -164,8 +164,8 @@ void ProductCatalogue::install(std::shared_ptr<const CatalogueSnapshot> snapshot
     if (!changes_.isEmpty()) applyTimer_.start();
 }
 
-void ProductCatalogue::fail(const QString &reason) {
-    qDebug().noquote() << "Error loading products: " + reason;
+void ProductCatalogue::fail(const ReadError &reason) {
+    qDebug().noquote() << "Error loading products: " + reason.text();
     snapshot_ = std::make_shared<const CatalogueSnapshot>();
     failure_ = reason;
     loaded_ = true;
@@ -216,7 +216,7 @@ void ProductCatalogue::applyChanges() {
             }
         }
     } catch (...) {
-        fail(errorText(std::current_exception()));
+        fail(readErrorOf(std::current_exception()));
         return;
     }
     snapshot_ = std::make_shared<const CatalogueSnapshot>(*snapshot_, ids, std::move(added));

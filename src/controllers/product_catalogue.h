@@ -37,7 +37,7 @@ public:
     // After a failed read: an empty snapshot, and readFailure() says why.
     std::shared_ptr<const CatalogueSnapshot> snapshot();
     // The reason the last read failed, or none.
-    std::optional<QString> readFailure() const { return failure_; }
+    std::optional<ReadError> readFailure() const { return failure_; }
     // Reads the whole box again (after a failure, or when a screen asks for a fresh read).
     void reload();
     // A write just issued: each product with the value stored for it, the product being what a
@@ -54,13 +54,13 @@ private:
     struct Pending;
     void follow();
     void install(std::shared_ptr<const CatalogueSnapshot> snapshot);
-    void fail(const QString &reason);
+    void fail(const ReadError &reason);
     void applyChanges();
     void read(bool inBackground);
 
     std::shared_ptr<const CatalogueSnapshot> snapshot_;
     std::shared_ptr<Pending> pending_;
-    std::optional<QString> failure_;
+    std::optional<ReadError> failure_;
     bool loaded_ = false;
     kevra::Subscription subscription_;
     // The latest value heard for each changed key (null: deleted), not yet applied.

@@ -144,7 +144,7 @@ ProductImportRun *ProductImportRun::start(QFuture<SharedWorkbook> read, std::fun
 void ProductImportRun::begin(SharedWorkbook workbook) {
     const ReadResult<std::vector<Category>> categories = CategoryDB::getAllCategories();
     if (!categories.ok()) {
-        outcome_.readError = QStringLiteral("the categories could not be read: ") + categories.error;
+        outcome_.readError = QStringLiteral("the categories could not be read: ") + categories.error.text();
         emit finished(outcome_, errors_);
         deleteLater();
         return;

@@ -25,18 +25,17 @@ ReadResult<std::vector<AppUser>> activeStaff(bool drivers) {
 }
 } // namespace
 
-ReadResult<std::optional<AppUser>> AppUserDB::find(const std::optional<QString> &id) {
-    return readOrError([&id]() -> std::optional<AppUser> {
-        if (!id) return std::nullopt;
+std::optional<AppUser> AppUserDB::get(const std::optional<QString> &id) {
+    if (!id) return std::nullopt;
+    return readOrThrow(QStringLiteral("staff \"%1\"").arg(*id), [&id]() -> std::optional<AppUser> {
         const Value stored = DB::staffs().get(*id);
         if (stored.isNull()) return std::nullopt;
         return AppUser::fromMap(record::asMap(stored, "staff"), *id);
     });
 }
 
-std::optional<AppUser> AppUserDB::get(const std::optional<QString> &id) {
-    ReadResult<std::optional<AppUser>> read = find(id);
-    return read.ok() ? std::move(*read.value) : std::nullopt;
+ReadResult<std::optional<AppUser>> AppUserDB::find(const std::optional<QString> &id) {
+    return readOrError([&id] { return get(id); });
 }
 
 ReadResult<std::vector<AppUser>> AppUserDB::getAll() { return readOrError(allStaff); }

@@ -16,10 +16,11 @@ class AppUserDB {
 public:
     AppUserDB() = delete;
 
-    // The staff member under id, active or not (old bills still name them); none when id is none,
-    // nothing is stored under it or the stored value cannot be read.
+    // The staff member under id, active or not (old bills still name them); none when id is none or
+    // nothing is stored under it. A stored value that cannot be read throws a ReadFailure naming the
+    // staff id: it is never "no one".
     static std::optional<AppUser> get(const std::optional<QString> &id);
-    // As get, but a stored value that cannot be read is a failure, not "no one".
+    // As get, with the failure as a value.
     static ReadResult<std::optional<AppUser>> find(const std::optional<QString> &id);
     // Every staff member, active or not, in key order. An unreadable entry fails the list.
     static ReadResult<std::vector<AppUser>> getAll();
@@ -33,7 +34,8 @@ public:
     static QFuture<void> deleteAll();
 };
 
-// Whether the signed-in staff member is an active manager.
+// Whether the signed-in staff member is an active manager. Throws a ReadFailure when the signed-in id
+// or the staff record cannot be read.
 bool isManager();
 
 } // namespace tillora

@@ -205,7 +205,7 @@ ReadResult<std::vector<BillModel>> ReportsDB::getBillsForDate(const QDateTime &d
         return {std::move(out), {}};
     } catch (const std::exception &e) {
         debugFailure("Error in getBillsForDate: ", e);
-        return {std::nullopt, QString::fromUtf8(e.what())};
+        return {std::nullopt, readErrorOf(std::current_exception())};
     }
 }
 

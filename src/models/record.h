@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "kevra/value.h"
+#include "utils/read_error.h"
 
 namespace tillora {
 
@@ -16,14 +17,12 @@ using kevra::Map;
 using kevra::Value;
 
 // A stored record of the wrong shape: a value of the wrong kind, a missing required key, an
-// enumeration position or name that does not exist. Reading such a record fails loudly.
-class RecordError : public std::runtime_error {
+// enumeration position or name that does not exist. Reading such a record fails loudly, as a
+// damaged record.
+class RecordError : public ReadFailure {
 public:
-    explicit RecordError(const QString &message) : std::runtime_error(message.toStdString()), message_(message) {}
-    const QString &message() const noexcept { return message_; }
-
-private:
-    QString message_;
+    explicit RecordError(const QString &message) : ReadFailure({ReadErrorKind::damaged, {}, message}) {}
+    const QString &message() const noexcept { return error().reason; }
 };
 
 // Records are values: copyWith gives a changed copy.

@@ -3,12 +3,11 @@
 #include <exception>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <utility>
 
 #include <QString>
 
-#include "utils/error_text.h"
+#include "utils/read_error.h"
 
 namespace tillora {
 
@@ -17,13 +16,13 @@ namespace tillora {
 template <typename T>
 struct ReadResult {
     std::optional<T> value;
-    QString error; // set when value is empty
+    ReadError error; // set when value is empty
 
     bool ok() const { return value.has_value(); }
-    // The value, or the failure thrown again as a std::runtime_error with its text: for a read that
+    // The value, or the failure thrown again as a ReadFailure that keeps its kind: for a read that
     // is one step of a larger read.
     T valueOrThrow() && {
-        if (!value) throw std::runtime_error(error.toStdString());
+        if (!value) throw ReadFailure(error);
         return std::move(*value);
     }
 };
@@ -34,7 +33,7 @@ auto readOrError(F &&read) -> ReadResult<std::invoke_result_t<F>> {
     try {
         return {std::forward<F>(read)(), {}};
     } catch (...) {
-        return {std::nullopt, errorText(std::current_exception())};
+        return {std::nullopt, readErrorOf(std::current_exception())};
     }
 }
 

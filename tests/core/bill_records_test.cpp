@@ -8,6 +8,7 @@
 #include "core_test_support.h"
 #include "db/bill_db.h"
 #include "db/open_boxes.h"
+#include "record_samples.h"
 #include "kevra/error.h"
 #include "models/bill_model.h"
 #include "utils/date_text.h"
@@ -21,45 +22,7 @@ namespace {
 
 using BillRecordsTest = CoreTest;
 
-BillItemModel fullLine() {
-    BillItemModel line;
-    line.id = "[#0a3f1]";
-    line.name = "Cheese burger";
-    line.productId = "01J0000000000000000000000P";
-    line.barcode = "6291041500213";
-    line.price = 10.0;
-    line.unitTax = 1.0;
-    line.quantity = 2.0;
-    line.unit = "kg";
-    line.discount = 3.0;
-    line.kotOptions = {{"Extra cheese", 2.0}, {"Large", 1.0}};
-    return line;
-}
 
-BillModel fullBill() {
-    BillModel bill;
-    bill.id = "01J8Z3QX7M5K2N4P6R8T0V2W4Y";
-    bill.billNo = "1000421000";
-    bill.customerId = "01J8Z3QX7M5K2N4P6R8T0V2C00";
-    bill.customerName = "Mariam";
-    BillItemModel second = fullLine();
-    second.id = "[#00002]";
-    second.kotOptions.clear();
-    bill.items = {fullLine(), second};
-    bill.createdAt = QDateTime(QDate(2025, 3, 7), QTime(9, 5, 2, 41));
-    bill.createdAtMicrosecond = 123;
-    bill.isFinalized = true;
-    bill.paymentMethod = PaymentMethod::card;
-    bill.deliveryType = DeliveryType::pickup;
-    bill.paidAmount = 50.0;
-    bill.tenderAmount = 100.0;
-    bill.discountOverall = 5.0;
-    bill.notes = "no onions";
-    bill.cashierId = "staff-1";
-    bill.storeId = "store-9";
-    bill.deliveryPersonId = "driver-2";
-    return bill;
-}
 
 // The smallest bill map that can be read.
 Map minimalBill() {

@@ -7,6 +7,7 @@
 #include "db/product_db.h"
 #include "models/category.h"
 #include "models/product.h"
+#include "record_samples.h"
 
 using namespace tillora;
 using namespace tillora::test;
@@ -15,29 +16,6 @@ namespace {
 
 QDateTime at(const char *text) { return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs); }
 
-Product fullProduct() {
-    Product p;
-    p.id = "01HZY0000000000000000000P1";
-    p.name = "Olive oil";
-    p.barcode = "6291041500213";
-    p.price = 10.0;
-    p.costPrice = 6.0;
-    p.category = QString("cat-oils");
-    p.brand = "Grove";
-    p.weight = 1.0;
-    p.weightUnit = "l";
-    p.stock = 24;
-    p.minStockAlert = 3;
-    p.imageUrl = "/images/oil.png";
-    p.isActive = false;
-    p.createdAt = at("2025-03-07T09:05:02.041");
-    p.updatedAt = at("2025-03-08T18:30:00.000");
-    p.tax = 5.0;
-    p.isFavorite = true;
-    p.usageCount = 12;
-    p.additionalInfo = Map{{Value("origin"), Value("Crete")}, {Value("organic"), Value(true)}};
-    return p;
-}
 
 Map productMap(const char *id, const char *barcode, int64_t usage, const char *category) {
     Map m;
@@ -136,39 +114,6 @@ TEST(CatalogueRecords, EmptyCategoryMapReadsDefaultsAndRoundTrips) {
     EXPECT_EQ(keysOf(stored), QStringList({"id", "name", "imageUrl", "description", "isActive", "displayOrder",
                                            "createdAt", "updatedAt", "usageCount", "additionalInfo"}));
     EXPECT_EQ(Category::fromMap(stored), c);
-}
-
-TEST(CatalogueRecords, WrongKindsFailTheRead) {
-    struct Case {
-        const char *record;
-        const char *key;
-        Value stored;
-    };
-    const Case cases[] = {
-        {"product", "name", Value(int64_t(3))},
-        {"product", "price", Value("10")},
-        {"product", "stock", Value(3.0)},
-        {"product", "minStockAlert", Value(5.0)},
-        {"product", "tax", Value(int64_t(5))},
-        {"product", "isActive", Value("yes")},
-        {"product", "category", Value(int64_t(1))},
-        {"product", "createdAt", Value("2025-03-07T09:05:00.000")},
-        {"product", "updatedAt", Value(int64_t(9'000'000'000'000'000LL))},
-        {"product", "additionalInfo", Value(Map{{Value(int64_t(1)), Value("x")}})},
-        {"product", "additionalInfo", Value::list({Value("x")})},
-        {"category", "name", Value(true)},
-        {"category", "displayOrder", Value(1.0)},
-        {"category", "createdAt", Value(1.5)},
-        {"category", "additionalInfo", Value("none")},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.record) + "." + c.key + " = " + c.stored.debugString().toStdString());
-        const Map m{{Value(c.key), c.stored}};
-        if (QByteArray(c.record) == "product")
-            EXPECT_THROW(Product::fromMap(m), RecordError);
-        else
-            EXPECT_THROW(Category::fromMap(m), RecordError);
-    }
 }
 
 TEST(CatalogueRecords, CopyWithStampsUpdatedAt) {

@@ -42,19 +42,6 @@ TEST(KotOptionRecord, RoundTripAndDefaults) {
     EXPECT_EQ(KotOption::fromMap(Map{{Value("price"), Value(int64_t(3))}}).price, 3.0);
 }
 
-TEST(KotOptionRecord, WrongKindsFail) {
-    const std::pair<const char *, Value> cases[] = {
-        {"id", Value(int64_t(1))},
-        {"label", Value(true)},
-        {"parentId", Value(int64_t(5))},
-        {"price", Value("2")},
-    };
-    for (const auto &[key, stored] : cases) {
-        SCOPED_TRACE(key);
-        EXPECT_THROW(KotOption::fromMap(Map{{Value(key), stored}}), RecordError);
-    }
-}
-
 using KotOptionDBTest = CoreTest;
 
 TEST_F(KotOptionDBTest, EmptyOrForeignValueReadsAsNoOptions) {

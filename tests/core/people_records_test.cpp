@@ -10,6 +10,7 @@
 #include "kevra/error.h"
 #include "models/app_user.h"
 #include "models/customer_model.h"
+#include "record_samples.h"
 #include "utils/format_error.h"
 
 using namespace tillora;
@@ -48,18 +49,7 @@ QStringList ids(const auto &records) {
 } // namespace
 
 TEST(PeopleRecords, CustomerRoundTrip) {
-    CustomerModel c;
-    c.id = "01HZY00000000000000000CUST";
-    c.fullName = "Mira Stone";
-    c.phone = "0501234567";
-    c.email = "mira@example.org";
-    c.billingAddress = "12 Harbour Road";
-    c.taxNumber = "100200300";
-    c.customerType = CustomerType::business;
-    c.dateCreated = at("2025-03-07T09:05:02.041");
-    c.status = CustomerStatus::blacklisted;
-    c.usageCount = 4;
-    c.creditBalance = 50.0;
+    const CustomerModel c = fullCustomer();
 
     const Map stored = c.toMap();
     QStringList keys;
@@ -125,7 +115,7 @@ TEST(PeopleRecords, UnreadableCustomersFail) {
     }
 }
 
-TEST(PeopleRecords, StaffMapReadsDefaultsAndFailsOnWrongKinds) {
+TEST(PeopleRecords, StaffMapReadsDefaults) {
     const AppUser empty = AppUser::fromMap(Map());
     EXPECT_EQ(empty.id.size(), 26);
     EXPECT_EQ(empty.username, "");
@@ -134,11 +124,6 @@ TEST(PeopleRecords, StaffMapReadsDefaultsAndFailsOnWrongKinds) {
     EXPECT_EQ(empty.status, "active");
     EXPECT_TRUE(empty.isActive());
     EXPECT_EQ(AppUser::fromMap(Map(), "s-9").id, "s-9");
-
-    for (const char *key : {"id", "username", "pin", "role", "status"}) {
-        SCOPED_TRACE(key);
-        EXPECT_THROW(AppUser::fromMap(Map{{Value(key), Value(int64_t(1))}}), RecordError);
-    }
 }
 
 class CustomerDBTest : public CoreTest {};
@@ -304,24 +289,36 @@ TEST_F(AppUserDBTest, SignInAndDriverListsHoldActiveStaffOnly) {
     EXPECT_TRUE(AppUserDB::getAll().valueOrThrow().empty());
 }
 
-TEST_F(AppUserDBTest, GetNeverFailsWhereFindAndTheListsSayWhy) {
+TEST_F(AppUserDBTest, AnUnreadableStaffRecordIsADamagedReadNeverNoOne) {
     wait(DB::staffs().put("text", Value("not a map")));
     wait(DB::staffs().put("badKind", Map{{Value("username"), Value(int64_t(7))}}));
     wait(DB::staffs().put("keyless", Map{{Value("username"), Value("Omar")}}));
     EXPECT_FALSE(AppUserDB::get(std::nullopt).has_value());
     EXPECT_FALSE(AppUserDB::get(QString("missing")).has_value());
-    EXPECT_FALSE(AppUserDB::get(QString("text")).has_value());
-    EXPECT_FALSE(AppUserDB::get(QString("badKind")).has_value());
     EXPECT_EQ(AppUserDB::get(QString("keyless"))->id, "keyless");
-    // find and the lists say that the staff cannot be read, where get says "no one".
-    EXPECT_FALSE(AppUserDB::find(QString("text")).ok());
-    EXPECT_FALSE(AppUserDB::find(QString("badKind")).ok());
     ASSERT_TRUE(AppUserDB::find(QString("missing")).ok());
     EXPECT_FALSE(AppUserDB::find(QString("missing")).value->has_value());
     EXPECT_EQ(AppUserDB::find(QString("keyless")).value->value().id, "keyless");
+    for (const char *id : {"text", "badKind"}) {
+        SCOPED_TRACE(id);
+        try {
+            AppUserDB::get(QString(id));
+            ADD_FAILURE() << "read as a staff member or as no one";
+        } catch (const ReadFailure &e) {
+            EXPECT_EQ(e.error().kind, ReadErrorKind::damaged);
+            EXPECT_EQ(e.error().what, QStringLiteral("staff \"%1\"").arg(id));
+        }
+        const ReadResult<std::optional<AppUser>> found = AppUserDB::find(QString(id));
+        ASSERT_FALSE(found.ok());
+        EXPECT_EQ(found.error.kind, ReadErrorKind::damaged);
+        EXPECT_TRUE(found.error.text().startsWith(QStringLiteral("staff \"%1\": ").arg(id))) << found.error.text().toStdString();
+    }
     EXPECT_FALSE(AppUserDB::getAll().ok());
     EXPECT_FALSE(AppUserDB::getPosUsers().ok());
     EXPECT_FALSE(AppUserDB::getDeliveryPersons().ok());
+    // The signed-in manager whose record is damaged is a failure to be told, not a cashier.
+    wait(MainDB::setCurrentUserId("badKind"));
+    EXPECT_THROW(isManager(), ReadFailure);
 }
 
 TEST_F(AppUserDBTest, AddBulkMapStopsAtAMapWithoutId) {

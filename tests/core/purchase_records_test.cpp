@@ -9,6 +9,7 @@
 #include "kevra/error.h"
 #include "models/purchase.h"
 #include "models/vendor.h"
+#include "record_samples.h"
 #include "utils/date_text.h"
 #include "utils/format_error.h"
 
@@ -70,46 +71,9 @@ void failWritesOf(std::initializer_list<LateBox *> failing) {
     }
 }
 
-Purchase fullPurchase() {
-    Purchase p;
-    p.id = "01JNQ8Z5K3M2X7V9T4R6W1Y0BC";
-    p.purchaseNo = "PO-20250307-002";
-    p.vendorId = "01JNQ8Z5K3M2X7V9T4R6W1Y0VD";
-    p.vendorName = "Fresh Farms";
-    PurchaseItem line = PurchaseItem::create("prod-1", "Milk 1l", 12.0, 3.0);
-    line.taxRate = 5.0;
-    line.taxAmount = 2.0;
-    p.items = {line, PurchaseItem::create("prod-2", "Eggs", 2.0, 10.0)};
-    p.subtotal = 56.0;
-    p.taxRate = 5.0;
-    p.taxAmount = 3.0;
-    p.totalAmount = 59.0;
-    p.notes = "Back door";
-    p.status = PurchaseStatus::received;
-    p.createdAt = at("2025-03-07T09:05:02.041");
-    p.receivedAt = at("2025-03-08T10:00:00.000");
-    p.createdBy = "staff-7";
-    return p;
-}
-
 Map minimalPurchaseMap() {
     return record::MapBuilder()("id", "p1")("purchaseNo", "PO-20250307-001")("vendorId", "v1")("vendorName", "V")(
         "subtotal", 10.0)("taxAmount", 0.5)("totalAmount", 10.5)("createdAt", "2025-03-07T09:00:00.000");
-}
-
-Vendor fullVendor() {
-    Vendor v;
-    v.id = "01JNQ8Z5K3M2X7V9T4R6W1Y0VD";
-    v.name = "Fresh Farms";
-    v.contactPerson = "Rana";
-    v.phone = "+971 50 000 0000";
-    v.email = "orders@fresh.example";
-    v.address = "Warehouse 4";
-    v.taxNumber = "100200300400500";
-    v.notes = "Calls first";
-    v.createdAt = at("2025-01-02T03:04:05.006");
-    v.isActive = false;
-    return v;
 }
 
 Map minimalVendorMap() {

@@ -55,7 +55,8 @@ TEST_F(ReportFiguresTest, ADayBeforeThisMonthIsAnsweredFromTheArchive) {
     EXPECT_EQ(wait(salesForDate(at(2025, 3, 1))), 8.0);
 }
 
-TEST_F(ReportFiguresTest, ACachedFigureOfAnotherKindCountsAsZero) {
+TEST_F(ReportFiguresTest, ACachedFigureOfAnotherKindCountsAsZeroAndIsNamed) {
+    EXPECT_FALSE(cachedReportFigures().failure.has_value());
     wait(DB::reports().put("todaySales", Value(5.0)));
     wait(DB::reports().put("thisWeekSales", Value("junk")));
     wait(DB::reports().put("lastMonthWeeklySales", Value(int64_t(3))));
@@ -63,6 +64,8 @@ TEST_F(ReportFiguresTest, ACachedFigureOfAnotherKindCountsAsZero) {
     EXPECT_EQ(f.today, 5.0);
     EXPECT_EQ(f.thisWeek, 0.0);
     EXPECT_EQ(f.lastMonthWeeks, (std::vector<double>{0, 0, 0, 0}));
+    // The zero is not passed off as a figure: the first one that could not be read is named.
+    EXPECT_EQ(f.failure, QString("Could not read this week's sales: Field \"thisWeekSales\": expected double, found String"));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "configs/main_db.h"
 #include "core_test_support.h"
-#include "utils/format_error.h"
+#include "utils/read_error.h"
 
 using namespace tillora;
 using namespace tillora::test;
@@ -54,14 +54,43 @@ TEST_F(SettingsTest, StoredValues) {
     }
 }
 
-TEST_F(SettingsTest, WrongKindsFail) {
-    wait(DB::main().put("licenseId", Value("42")));
-    EXPECT_THROW(MainDB::posNumber(), RecordError);
-    wait(DB::main().put("branchName", Value(3)));
-    EXPECT_THROW(MainDB::storeName(), RecordError);
-    EXPECT_THROW(StoreConfigs::storeName(), RecordError);
-    wait(DB::main().put("branchTaxRate", Value("five")));
-    EXPECT_THROW(TaxConfigs::defaultTaxRate(), FormatError);
+// Every reader fails in the one way reads fail: a ReadFailure that says the setting is damaged.
+TEST_F(SettingsTest, WrongKindsFailAsDamagedSettings) {
+    struct Case {
+        const char *key;
+        Value stored;
+        std::function<void()> read;
+    };
+    const Case cases[] = {
+        {"licenseId", Value("42"), [] { MainDB::posNumber(); }},
+        {"branchName", Value(3), [] { MainDB::storeName(); }},
+        {"branchName", Value(3), [] { StoreConfigs::storeName(); }},
+        {"branchTaxRate", Value("five"), [] { TaxConfigs::defaultTaxRate(); }},
+        {"branchTaxRate", Value(true), [] { TaxConfigs::defaultTaxRate(); }},
+        {"branchEnableTax", Value("yes"), [] { TaxConfigs::taxEnabled(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.stored.debugString().toStdString());
+        wait(DB::main().put(c.key, c.stored));
+        try {
+            c.read();
+            ADD_FAILURE() << "read";
+        } catch (const ReadFailure &e) {
+            EXPECT_EQ(e.error().kind, ReadErrorKind::damaged) << e.what();
+        }
+        wait(DB::main().deleteKey(c.key));
+    }
+}
+
+TEST_F(SettingsTest, AClosedMainBoxFailsAsMissing) {
+    wait(DB::main().close());
+    try {
+        MainDB::currency();
+        ADD_FAILURE() << "read";
+    } catch (const ReadFailure &e) {
+        EXPECT_EQ(e.error().kind, ReadErrorKind::missing);
+        EXPECT_EQ(e.error().reason, "KevraError: Box has already been closed.");
+    }
 }
 
 TEST_F(SettingsTest, CurrentUserIsWrittenAndReadBack) {

@@ -9,6 +9,7 @@
 #include "models/restaurant_table.h"
 #include "models/section.h"
 #include "models/table_order.h"
+#include "record_samples.h"
 
 using namespace tillora;
 using namespace tillora::test;
@@ -20,54 +21,6 @@ using TableRecordsTest = CoreTest;
 Map with(Map m, const char *key, const Value &v) {
     m.insert(Value(key), v);
     return m;
-}
-
-RestaurantTable fullTable() {
-    RestaurantTable t;
-    t.id = "1741338302041";
-    t.name = "T4";
-    t.sectionId = "1741338300000";
-    t.capacity = 6;
-    t.x = 120.0;
-    t.y = 80.0;
-    t.shape = "round"; // kept when stored, though the system makes only "rect"
-    t.status = TableStatus::reserved;
-    t.activeOrderIds = {"1741338400000", "1741338500000"};
-    return t;
-}
-
-Section fullSection() { return Section{.id = "1741338300000", .name = "Terrace", .color = 0xFF0D6646}; }
-
-BillItemModel line(const QString &id, double price) {
-    BillItemModel l;
-    l.id = id;
-    l.name = "Mint tea";
-    l.productId = "01J8Z3QX7M5K2N4P6R8T0V2P00";
-    l.price = price;
-    l.unitTax = 1.0;
-    l.quantity = 2.0;
-    l.kotOptions = {{"Extra mint", 1.0}};
-    return l;
-}
-
-TableOrder fullOrder() {
-    TableOrder o;
-    o.id = "1741338400000";
-    o.tableId = "1741338302041";
-    o.startTime = 1741338400000;
-    o.customerId = "01J8Z3QX7M5K2N4P6R8T0V2C00";
-    o.customerName = "Mariam";
-    o.customerPhone = "0501234567";
-    o.items = {line("[#00001]", 10.0), line("[#00002]", 4.0)};
-    o.status = TableOrderStatus::printed;
-    o.tableNumber = "4";
-    o.orderType = OrderType::delivery;
-    o.deliveryPersonId = "driver-2";
-    o.totalAmount = 30.0;
-    o.discountAmount = 2.0;
-    o.notes = "ring twice";
-    o.isSettled = true;
-    return o;
 }
 
 RestaurantTable tableWith(const QString &id, TableStatus status, QStringList orders, const QString &section = "s1") {
@@ -181,7 +134,7 @@ TEST(TableOrderTest, MapKeysInStoredOrder) {
     EXPECT_EQ(m.value("startTime"), Value(1741338400000LL));
     for (const char *key : {"totalAmount", "discountAmount"}) EXPECT_TRUE(m.value(key).isDouble()) << key;
     EXPECT_EQ(m.value("totalAmount"), Value(30.0));
-    EXPECT_EQ(m.value("items").toList().at(0), Value(line("[#00001]", 10.0).toMap()));
+    EXPECT_EQ(m.value("items").toList().at(0), Value(tableLine("[#00001]", 10.0).toMap()));
     EXPECT_EQ(TableOrder::fromMap(m), fullOrder());
 
     TableOrder none = fullOrder();
@@ -248,7 +201,7 @@ TEST(TableRecordsFailures, ReadsThatFail) {
         Kind kind;
         Map map;
     };
-    Map lineWithoutId = line("[#1]", 1.0).toMap();
+    Map lineWithoutId = tableLine("[#1]", 1.0).toMap();
     lineWithoutId.remove(Value("id"));
     const std::vector<Case> cases = {
         {"table: status 7", Kind::Table, with(Map(), "status", Value(7))},
@@ -284,7 +237,7 @@ TEST(TableRecordsFailures, ReadsThatFail) {
         {"order: tableNumber an integer", Kind::Order, with(Map(), "tableNumber", Value(4))},
         {"order: customerPhone an integer", Kind::Order, with(Map(), "customerPhone", Value(501234567))},
         {"order: deliveryPersonId a bool", Kind::Order, with(Map(), "deliveryPersonId", Value(true))},
-        {"order: items a map", Kind::Order, with(Map(), "items", Value(line("[#1]", 1.0).toMap()))},
+        {"order: items a map", Kind::Order, with(Map(), "items", Value(tableLine("[#1]", 1.0).toMap()))},
         {"order: items holding a text", Kind::Order, with(Map(), "items", Value::list({Value("line")}))},
         {"order: items holding a line without id", Kind::Order,
          with(Map(), "items", Value::list({Value(lineWithoutId)}))},

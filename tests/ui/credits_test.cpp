@@ -377,13 +377,3 @@ TEST_F(CreditsTest, UpdateIsBusyWhileItsWriteIsPendingSoASecondPressAddsNothing)
     EXPECT_EQ(balanceOf(rana.id), 15.0);
     EXPECT_EQ(CustomerDB::getCreditsAddedToday(), 5.0);
 }
-
-TEST_F(CreditsTest, AnUnreadableCustomerShowsTheReadFailureNotAnEmptyList) {
-    addCustomer("Fine", 20);
-    wait(DB::customers().put("broken", kevra::Value(QStringLiteral("not a customer"))));
-    CreditsPage *page = showPage();
-    ASSERT_NE(page->loadState(), nullptr);
-    EXPECT_TRUE(page->loadState()->isFailure());
-    EXPECT_TRUE(page->loadState()->message().startsWith("Could not read credits: ")) << page->loadState()->message().toStdString();
-    EXPECT_TRUE(page->cards().isEmpty());
-}

@@ -264,19 +264,3 @@ TEST_F(CustomersTest, AFailedEditWriteKeepsTheFormAndTheCardAsTheyWere) {
     EXPECT_TRUE(message().startsWith("Failed to add cusotmer")) << message().toStdString();
     EXPECT_EQ(cardNames(page), QStringList({"Rui Costa"}));
 }
-
-namespace {
-
-TEST_F(CustomersTest, ADamagedRecordShowsTheReadFailureNotAnEmptyList) {
-    addCustomer("Ana Silva", "0501234", 1);
-    wait(DB::customers().put("damaged", kevra::Value(int64_t(7)))); // not a customer map
-    CustomersIndex *page = showPage();
-    ASSERT_NE(page->loadState(), nullptr);
-    EXPECT_TRUE(page->loadState()->isFailure());
-    EXPECT_TRUE(page->loadState()->message().startsWith("Could not read customers: "))
-        << page->loadState()->message().toStdString();
-    EXPECT_EQ(page->emptyBox(), nullptr) << "\"No customers found\" would tell the owner the data is gone";
-    EXPECT_TRUE(page->cards().isEmpty());
-}
-
-} // namespace

@@ -53,3 +53,14 @@ TEST_F(MoreGallery, DISABLED_Grab) {
     window->grab().save(out + "/more_tables.png");
     qApp->setStyleSheet(QString());
 }
+
+TEST_F(MoreGallery, DISABLED_UnreadableSwitches) {
+    const QString out = test::brandedShots();
+    wait(DB::main().put("licenseShopType", kevra::Value("cafe")));
+    wait(DB::main().put("activeAddons", kevra::Value("not a map")));
+    navigator->replaceAll(new MoreIndex);
+    settle();
+    QTest::qWait(50);
+    window->grab().save(out + "/more_unreadable_switches.png");
+    qApp->setStyleSheet(QString());
+}

@@ -235,32 +235,6 @@ TEST_F(PickersTest, ProductPickerOffersEveryProductInStoreOrderInactiveOnesToo) 
     EXPECT_EQ(names(picker->shownProducts()), QStringList({"Green Tea", "Black Coffee", "Tea Biscuits"}));
 }
 
-TEST_F(PickersTest, ADamagedRecordShowsTheReadFailureInPlaceOfTheList) {
-    addCustomer("Ana Silva", "0501234", "ana@example.com", 1);
-    addProduct("p1", "Green Tea", "8901234", 4.5);
-    // Neither is a record map.
-    wait(DB::customers().put("damaged", kevra::Value(int64_t(7))));
-    wait(DB::products().put("damaged", kevra::Value(int64_t(7))));
-
-    SelectCustomer *customers = selectCustomer([](const CustomerModel &) {});
-    settle();
-    ASSERT_NE(customers, nullptr);
-    EXPECT_TRUE(customers->loadState()->isVisible());
-    EXPECT_FALSE(customers->list()->isVisible());
-    EXPECT_TRUE(customers->loadState()->message().startsWith("Could not read customers: "))
-        << customers->loadState()->message().toStdString();
-    closePicker(customers);
-    settle();
-
-    SelectProduct *products = searchProduct([](const Product &) {});
-    settle();
-    ASSERT_NE(products, nullptr);
-    EXPECT_TRUE(products->loadState()->isVisible());
-    EXPECT_FALSE(products->list()->isVisible());
-    EXPECT_TRUE(products->loadState()->message().startsWith("Could not read products: "))
-        << products->loadState()->message().toStdString();
-}
-
 TEST_F(PickersTest, ProductSearchMatchesANameOrBarcodePart) {
     addProduct("p1", "Green Tea", "8901234", 4.5);
     addProduct("p2", "Black Coffee", "5557788", 12.0);

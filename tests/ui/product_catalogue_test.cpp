@@ -164,7 +164,8 @@ TEST_F(ProductCatalogueTest, AnUnreadableRecordIsReportedNotHidden) {
     const std::shared_ptr<const CatalogueSnapshot> c = catalogue().snapshot();
     EXPECT_EQ(c->size(), 0);
     ASSERT_TRUE(catalogue().readFailure());
-    EXPECT_FALSE(catalogue().readFailure()->isEmpty());
+    EXPECT_FALSE(catalogue().readFailure()->reason.isEmpty());
+    EXPECT_EQ(catalogue().readFailure()->kind, ReadErrorKind::damaged);
 
     // Mending the record mends the catalogue.
     store(product("b", "Tea", 2000));

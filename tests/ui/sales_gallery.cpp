@@ -79,3 +79,14 @@ TEST_F(SalesGallery, DISABLED_Grab) {
     if (auto *scroll = reports->findChild<QScrollArea *>()) scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     shot("reports_tab_scrolled");
 }
+
+TEST_F(SalesGallery, DISABLED_UnreadableCashier) {
+    Clock::setFixed(at(2025, 3, 20, 15));
+    seed();
+    wait(DB::staffs().put("c1", Value("not a staff member")));
+    auto *sales = new SalesIndex;
+    navigator->replaceAll(sales);
+    settle();
+    QTest::mouseClick(sales->table()->viewport(), Qt::LeftButton, {}, *sales->detailsPoint(1));
+    shot("sale_detail_unreadable_cashier");
+}

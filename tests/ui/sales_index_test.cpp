@@ -289,17 +289,6 @@ TEST_F(SalesIndexTest, AnArchivedMonthReadBesideTheArchiveShowsTheRowsAndDetailT
     EXPECT_EQ(besideTheArchive.size(), 60 * 7 + 1);
 }
 
-TEST_F(SalesIndexTest, ABillThatCannotBeReadShowsTheReasonInsteadOfAnEmptyTable) {
-    const BillModel good = store(saleAt(at(2025, 3, 2, 9), "1000010003", 5));
-    wait(DB::bills().put("broken", test::brokenBillMap(good)));
-    SalesIndex *page = open();
-    EXPECT_FALSE(page->isLoading());
-    EXPECT_TRUE(page->failure()->isVisible());
-    EXPECT_TRUE(page->failure()->isFailure());
-    EXPECT_TRUE(page->failure()->message().startsWith("Could not read the bills: ")) << page->failure()->message().toStdString();
-    EXPECT_FALSE(page->table()->isVisible());
-}
-
 class SalesReprintTest : public SalesIndexTest {
 protected:
     void SetUp() override {

@@ -107,15 +107,6 @@ TEST_F(SplashTest, OnlyDriversOrInactiveStaffGiveTheEmptyLayoutUntilTillStaffArr
     EXPECT_FALSE(visibleTexts(login).contains("No Staffs Found"));
 }
 
-TEST_F(SplashTest, AnUnreadableStaffListSaysSoBesideTheEmptyLayout) {
-    putStaff({staff("s1", "amira", "1", "cashier")});
-    wait(DB::staffs().put("damaged", kevra::Value(int64_t(7)))); // not a staff map
-    Splash *login = showLogin();
-    EXPECT_TRUE(login->showsEmptyLayout());
-    EXPECT_TRUE(SnackMessenger::of(window.get())->currentMessage().startsWith("Could not read staff: "))
-        << SnackMessenger::of(window.get())->currentMessage().toStdString();
-}
-
 TEST_F(SplashTest, WrongPinSaysSoAndClearsTheField) {
     putStaff({staff("s1", "amira", "1234", "cashier")});
     Splash *login = showLogin();

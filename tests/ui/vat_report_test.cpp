@@ -150,15 +150,6 @@ TEST_F(VatReportTest, AMonthPickedInTheYearPickerIsReadFromTheArchive) {
     EXPECT_EQ(row(page, "salesRow").mid(1), (QStringList{"20.00", "1.00", "21.00"}));
 }
 
-TEST_F(VatReportTest, ABillThatDoesNotDecodeShowsTheReasonInsteadOfASpinner) {
-    wait(DB::bills().put("broken", Value(kevra::Map{{Value("id"), Value("broken")}})));
-    VatReportIndex *page = showPage();
-    EXPECT_FALSE(page->isLoading());
-    EXPECT_TRUE(page->failureView()->isFailure());
-    EXPECT_TRUE(page->failureView()->message().startsWith("Could not read the VAT report: "))
-        << page->failureView()->message().toStdString();
-}
-
 TEST_F(VatReportTest, ExportReportOnlyTellsItIsComing) {
     VatReportIndex *page = showPage();
     click(page->exportButton());

@@ -23,6 +23,7 @@
 #include "components/common/icons.h"
 #include "controllers/counter_handover.h"
 #include "components/common/labelled_icon_button.h"
+#include "components/common/messages.h"
 #include "components/common/snack.h"
 #include "components/common/theme.h"
 #include "constants/addons.h"
@@ -32,6 +33,7 @@
 #include "db/dbs.h"
 #include "kevra/box/box_listenable.h"
 #include "services/entry_initialization.h"
+#include "utils/read_result.h"
 #include "screens/main/nav_icons.h"
 #include "screens/delivery/delivery_index.h"
 #include "screens/main/placeholder_page.h"
@@ -58,23 +60,22 @@ QString navTabLabel(NavTab tab) {
 
 namespace {
 
-// An unreadable switch or staff record hides the tab rather than failing the whole bar.
-bool shownInMenu(const char *addonId) {
+// An unreadable switch or staff record hides its tab rather than failing the whole bar, and says why.
+template <typename F>
+bool readOrFalse(const QString &what, QStringList *failures, F &&read) {
     try {
-        return AddonsDB::showInMenu(QString::fromLatin1(addonId));
-    } catch (const std::exception &e) {
-        qDebug() << "Add-on switches unreadable:" << e.what();
+        return read();
+    } catch (...) {
+        const QString failure = readFailureText(what, readErrorOf(std::current_exception()));
+        qDebug().noquote() << failure;
+        if (failures && !failures->contains(failure)) failures->append(failure);
         return false;
     }
 }
 
-bool signedInManager() {
-    try {
-        return isManager();
-    } catch (const std::exception &e) {
-        qDebug() << "Signed-in staff unreadable:" << e.what();
-        return false;
-    }
+bool shownInMenu(const char *addonId, QStringList *failures) {
+    return readOrFalse(QStringLiteral("the add-on switches"), failures,
+                       [addonId] { return AddonsDB::showInMenu(QString::fromLatin1(addonId)); });
 }
 
 } // namespace
@@ -122,11 +123,11 @@ IndexPage::IndexPage(QWidget *parent) : QWidget(parent) {
 
 IndexPage::~IndexPage() = default;
 
-std::vector<NavTab> IndexPage::availableTabs() {
-    const bool credits = shownInMenu(addon_ids::credits);
-    const bool tables = shownInMenu(addon_ids::tables);
-    const bool delivery = shownInMenu(addon_ids::delivery);
-    const bool manager = signedInManager();
+std::vector<NavTab> IndexPage::availableTabs(QStringList *failures) {
+    const bool credits = shownInMenu(addon_ids::credits, failures);
+    const bool tables = shownInMenu(addon_ids::tables, failures);
+    const bool delivery = shownInMenu(addon_ids::delivery, failures);
+    const bool manager = readOrFalse(QStringLiteral("the signed-in staff"), failures, [] { return isManager(); });
     std::vector<NavTab> tabs{NavTab::billing};
     if (tables) tabs.push_back(NavTab::tables);
     if (delivery) tabs.push_back(NavTab::delivery);
@@ -144,7 +145,12 @@ LabelledIconButton *IndexPage::tabButton(NavTab tab) const {
 }
 
 void IndexPage::rebuild() {
-    tabs_ = availableTabs();
+    QStringList failures;
+    tabs_ = availableTabs(&failures);
+    // Told once while it lasts: the bar is rebuilt on every tab tap.
+    for (const QString &failure : failures)
+        if (!toldFailures_.contains(failure)) showFailure(failure);
+    toldFailures_ = failures;
     if (std::find(tabs_.begin(), tabs_.end(), selected_) == tabs_.end()) selected_ = NavTab::billing;
     rebuildBar();
     if (pageTab_ != selected_) showPage();

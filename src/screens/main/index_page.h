@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include "models/table_order.h"
@@ -39,7 +40,9 @@ public:
     ~IndexPage() override;
 
     // The tabs the bar would show now: add-ons shown in the menu add theirs, a manager gets "Reports".
-    static std::vector<NavTab> availableTabs();
+    // A switch or staff record that cannot be read leaves its tab out and adds its
+    // "Could not read <what>: <reason>" to failures.
+    static std::vector<NavTab> availableTabs(QStringList *failures = nullptr);
 
     // The tabs of the last build, in bar order.
     const std::vector<NavTab> &tabs() const { return tabs_; }
@@ -71,6 +74,7 @@ private:
     QWidget *createPage(NavTab tab);
 
     std::vector<NavTab> tabs_;
+    QStringList toldFailures_; // read failures of the last build, already shown
     NavTab selected_ = NavTab::billing;
     std::optional<NavTab> pageTab_;
     std::optional<TableOrder> pendingOrder_;

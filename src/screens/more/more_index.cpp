@@ -15,6 +15,7 @@
 #include "db/addons_db.h"
 #include "db/dbs.h"
 #include "kevra/box/box_listenable.h"
+#include "utils/read_result.h"
 #include "screens/delivery/delivery_index.h"
 #include "screens/kot/kot_addon.h"
 #include "screens/main/placeholder_page.h"
@@ -38,14 +39,13 @@ struct MenuEntry {
     QIcon icon;
 };
 
-// Active catalogue entries in catalogue order, then the store.
-std::vector<MenuEntry> menuEntries() {
-    kevra::Map active;
-    try {
-        active = AddonsDB::getActiveAddons();
-    } catch (const std::exception &e) {
-        qDebug() << "Add-on switches unreadable:" << e.what();
-    }
+// Active catalogue entries in catalogue order, then the store. Unreadable switches leave only the
+// store, and `failure` says why.
+std::vector<MenuEntry> menuEntries(QString *failure) {
+    const ReadResult<kevra::Map> read = readOrError(&AddonsDB::getActiveAddons);
+    *failure = read.ok() ? QString() : readFailureText(QStringLiteral("the add-on switches"), read.error);
+    if (!read.ok()) qDebug().noquote() << *failure;
+    const kevra::Map active = read.value.value_or(kevra::Map());
     std::vector<MenuEntry> entries;
     for (const AddonEntry &entry : addons())
         if (active.contains(kevra::Value(entry.id))) entries.push_back({entry.id, entry.name, addonIcon(entry.icon)});
@@ -111,6 +111,11 @@ MoreIndex::MoreIndex(QWidget *parent) : QWidget(parent) {
     menu_ = new QVBoxLayout(menuHolder);
     menu_->setContentsMargins(0, 0, 0, 0);
     menu_->setSpacing(8);
+    failure_ = text(QString(), {.color = theme::failure(), .size = 13}, menuHolder);
+    failure_->setObjectName(QStringLiteral("menuFailure"));
+    failure_->setWordWrap(true);
+    failure_->hide();
+    menu_->addWidget(failure_);
     menu_->addStretch(1);
     row->addWidget(menuHolder, 0, Qt::AlignTop);
 
@@ -154,7 +159,10 @@ void MoreIndex::select(int position) {
 }
 
 void MoreIndex::rebuild() {
-    const std::vector<MenuEntry> entries = menuEntries();
+    QString failure;
+    const std::vector<MenuEntry> entries = menuEntries(&failure);
+    failure_->setText(failure);
+    failure_->setVisible(!failure.isEmpty());
     ids_.clear();
     for (const MenuEntry &entry : entries) ids_ << entry.id;
     // The menu may have shrunk under the selection: fall back to the first entry.

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 class QFrame;
+class QLabel;
 class QVBoxLayout;
 
 namespace kevra {
@@ -77,6 +78,7 @@ private:
     int selected_ = 0;
     QString shownId_;
     QVBoxLayout *menu_ = nullptr;
+    QLabel *failure_ = nullptr; // why the menu holds only the store
     QFrame *panel_ = nullptr;
     QVBoxLayout *panelLayout_ = nullptr;
     std::vector<QPointer<MoreMenuTile>> tiles_;

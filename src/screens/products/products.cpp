@@ -206,7 +206,7 @@ void Products::loadProducts() {
     catalogue.start();
     std::shared_ptr<const CatalogueSnapshot> next = catalogue.snapshot();
     if (const auto failure = catalogue.readFailure()) {
-        qDebug().noquote() << "Error loading products: " + *failure;
+        qDebug().noquote() << "Error loading products: " + failure->text();
         // The old list stays; with none shown yet, say so instead of showing an empty catalogue.
         if (!snapshot_ || snapshot_->size() == 0) {
             readFailed_ = true;
@@ -229,7 +229,7 @@ void Products::loadCategories() {
         categories_ = std::move(*read.value);
         categoriesState_->hide();
     } else {
-        qDebug().noquote() << "Error loading categories: " + read.error;
+        qDebug().noquote() << "Error loading categories: " + read.error.text();
         // The categories shown before stay; the sidebar says why they may be out of date or missing.
         categoriesState_->showReadFailure(QStringLiteral("categories"), read.error);
         categoriesState_->show();

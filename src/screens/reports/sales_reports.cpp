@@ -134,6 +134,7 @@ SalesReports::SalesReports(SalesReportsSources sources, QWidget *parent)
     // Opening the page recomputes the cached figures; the cards and charts are drawn once they are in.
     whenDone(this, refreshReportFigures(), [this](QFuture<RefreshedReports> done) {
         figures_ = cachedReportFigures();
+        if (figures_.failure) showFailure(*figures_.failure);
         if (const auto error = failureOf(done)) {
             recentError_ = *error;
         } else {

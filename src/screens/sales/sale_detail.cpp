@@ -22,6 +22,7 @@
 #include "screens/sales/sales_icons.h"
 #include "utils/formatting.h"
 #include "utils/future_failure.h"
+#include "utils/read_result.h"
 
 namespace tillora {
 
@@ -88,16 +89,28 @@ QWidget *lineRow(const BillItemModel &line, QWidget *parent) {
 
 SaleStaff staffOfBill(const BillModel &bill) {
     SaleStaff staff;
-    if (const auto cashier = AppUserDB::get(bill.cashierId)) staff.cashier = cashier->username;
-    if (const auto driver = AppUserDB::get(bill.deliveryPersonId.value_or(QString()))) staff.deliveryBy = driver->username;
+    const auto nameOf = [&staff](const std::optional<QString> &id) -> std::optional<QString> {
+        ReadResult<std::optional<AppUser>> read = AppUserDB::find(id);
+        if (!read.ok()) {
+            if (!staff.failure) staff.failure = read.error;
+            return std::nullopt;
+        }
+        return *read.value ? std::optional<QString>((*read.value)->username) : std::nullopt;
+    };
+    staff.cashier = nameOf(bill.cashierId);
+    staff.deliveryBy = nameOf(bill.deliveryPersonId.value_or(QString()));
     return staff;
 }
 
 QFuture<void> reprintBill(const BillModel &bill, const SaleStaff &staff) {
-    ReceiptRequest request = receiptOfBill(bill, true);
-    request.cashierName = staff.cashier;
-    request.deliveryBy = staff.deliveryBy;
-    return printOnDefaultPrinter(attempt([request] { return receiptBytes(request); }), MissingPrinterNotice::notFound);
+    // An unreadable staff record fails the receipt with its reason rather than printing "N/A".
+    return printOnDefaultPrinter(attempt([bill, staff] {
+                                     ReceiptRequest request = receiptOfBill(bill, true);
+                                     request.cashierName = staff.cashier;
+                                     request.deliveryBy = staff.deliveryBy;
+                                     return receiptBytes(request);
+                                 }),
+                                 MissingPrinterNotice::notFound);
 }
 
 OverlayDialog *showSaleDetail(const BillModel &bill) {
@@ -123,6 +136,13 @@ OverlayDialog *showSaleDetail(const BillModel &bill) {
     if (staff.deliveryBy)
         column->addWidget(infoRow(icons::delivery(iconColour), QStringLiteral("Delivery By: "), *staff.deliveryBy,
                                   QStringLiteral("deliveryRow"), body));
+    if (staff.failure) {
+        QLabel *failure = text(readFailureText(QStringLiteral("the staff"), *staff.failure),
+                               {.color = theme::failure(), .size = 13}, body);
+        failure->setObjectName(QStringLiteral("staffFailure"));
+        failure->setWordWrap(true);
+        column->addWidget(failure);
+    }
     auto *payRow = new QHBoxLayout;
     payRow->setSpacing(8);
     payRow->addWidget(infoRow(paymentMethodIcon(bill.paymentMethod, iconColour), QStringLiteral("Pay Method: "),

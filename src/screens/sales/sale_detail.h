@@ -7,16 +7,18 @@
 
 #include "controllers/sale_operations.h"
 #include "models/bill_model.h"
+#include "utils/read_error.h"
 
 namespace tillora {
 
 class OverlayDialog;
 
 // The staff names a bill's detail shows, looked up when the dialog opens; none for a staff member
-// who is not found.
+// who is not found. A staff record that cannot be read leaves its name out and says why in `failure`.
 struct SaleStaff {
     std::optional<QString> cashier;
     std::optional<QString> deliveryBy;
+    std::optional<ReadError> failure;
 };
 SaleStaff staffOfBill(const BillModel &bill);
 

@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include <QDebug>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -13,12 +12,14 @@
 #include "components/billing_layouts/common/delivery_dialogs.h"
 #include "components/common/currency.h"
 #include "components/common/icons.h"
+#include "components/common/messages.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
 #include "configs/main_db.h"
 #include "constants/addons.h"
 #include "db/addons_db.h"
 #include "utils/number_text.h"
+#include "utils/read_result.h"
 
 namespace tillora {
 
@@ -74,8 +75,8 @@ DefaultBillActionBar::DefaultBillActionBar(QWidget *parent) : QWidget(parent) {
     bool active = false;
     try {
         active = AddonsDB::isAddonActive(addon_ids::delivery);
-    } catch (const std::exception &e) {
-        qDebug() << "Add-ons unreadable:" << e.what();
+    } catch (...) {
+        showFailure(readFailureText(QStringLiteral("the add-on switches"), readErrorOf(std::current_exception())));
     }
     if (active) {
         savedOrders_ = flatButton(this);
@@ -155,8 +156,8 @@ BillingSummarySection::BillingSummarySection(Actions actions, QWidget *parent)
     QString taxName = QStringLiteral("VAT");
     try {
         taxName = TaxConfigs::taxLabel();
-    } catch (const std::exception &e) {
-        qDebug() << "Tax name unreadable:" << e.what();
+    } catch (...) {
+        showFailure(readFailureText(QStringLiteral("the tax name"), readErrorOf(std::current_exception())));
     }
     taxLabel_ = text(taxName, labelStyle, this);
     grid->addWidget(taxLabel_, 1, 0);

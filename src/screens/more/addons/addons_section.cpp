@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "components/common/icons.h"
+#include "components/common/load_state.h"
 #include "components/common/messages.h"
 #include "components/common/overlay_dialog.h"
 #include "components/common/primary_button.h"
@@ -30,6 +31,7 @@
 #include "screens/more/addon_icons.h"
 #include "screens/more/addons/toggle_switch.h"
 #include "utils/future_failure.h"
+#include "utils/read_result.h"
 
 namespace tillora {
 
@@ -39,24 +41,22 @@ constexpr int kCardMaxWidth = 250;
 constexpr int kCardSpacing = 16;
 constexpr double kCardAspect = 1.1; // width / height
 
-QStringList storedActiveIds() {
-    QStringList ids;
-    try {
+const QString kSwitches = QStringLiteral("the add-on switches");
+
+ReadResult<QStringList> storedActiveIds() {
+    return readOrError([] {
+        QStringList ids;
         for (const kevra::Value &key : AddonsDB::getActiveAddons().keys())
             if (key.isString()) ids << key.toString();
-    } catch (const std::exception &e) {
-        qDebug() << "Add-on switches unreadable:" << e.what();
-    }
-    return ids;
+        return ids;
+    });
 }
 
+// An unreadable flag shows the switch off and says so.
 bool storedShowInMenu(const QString &id) {
-    try {
-        return AddonsDB::showInMenu(id);
-    } catch (const std::exception &e) {
-        qDebug() << "Add-on switches unreadable:" << e.what();
-        return false;
-    }
+    const ReadResult<bool> shown = readOrError([&id] { return AddonsDB::showInMenu(id); });
+    if (!shown.ok()) showFailure(readFailureText(kSwitches, shown.error));
+    return shown.value.value_or(false);
 }
 
 
@@ -334,6 +334,10 @@ AddonsSection::AddonsSection(QWidget *parent) : QWidget(parent), offered_(offere
     grid_ = new QWidget(holder);
     new CardGridLayout(grid_);
     holderLayout->addWidget(grid_);
+    // Without the switches no card could say whether its add-on is active.
+    failure_ = new LoadStateView(holder);
+    failure_->hide();
+    holderLayout->addWidget(failure_);
     holderLayout->addStretch(1);
     scroll->setWidget(holder);
     scroll->viewport()->setAutoFillBackground(false);
@@ -362,7 +366,8 @@ AddonCard *AddonsSection::card(const QString &id) const {
 }
 
 void AddonsSection::reloadActive() {
-    activeIds_ = storedActiveIds();
+    ReadResult<QStringList> read = storedActiveIds();
+    activeIds_ = failure_->takeOrShowFailure(std::move(read), kSwitches, grid_);
     rebuildCards();
 }
 

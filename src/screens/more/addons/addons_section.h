@@ -16,6 +16,7 @@ class QPushButton;
 namespace tillora {
 
 class AddonsSection;
+class LoadStateView;
 class ToggleSwitch;
 
 // One add-on of the store: icon, name and description; white with a brand border when active.
@@ -87,6 +88,7 @@ private:
     std::vector<AddonEntry> offered_;
     QStringList activeIds_;
     QWidget *grid_ = nullptr;
+    LoadStateView *failure_ = nullptr;
     std::vector<QPointer<AddonCard>> cards_;
 };
 
