@@ -91,13 +91,27 @@ bool isWholeNumber(QStringView text) {
     if (text.isEmpty()) return false;
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
+// A cell that stands for a value: a number, a boolean, a date or time, or an error. Of these only a
+// usable number is taken; a plain word in a number column (a header a fallback position picks up,
+// "Dairy" under a category heading) reads as nothing there, 0.
+bool standsForAValue(const QString &text) {
+    if (text.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0 ||
+        text.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QChar first = text.front();
+    return first == u'#' || first.isDigit() || first == u'+' || first == u'-' || first == u'.';
+}
+
 } // namespace
 
 double cellDouble(const xlsx::SheetRow &row, int position, const NumberField &field) {
     const QString text = cellName(row, position);
     if (text.isEmpty()) return 0.0;
     const NumberReading reading = readNumber(text, field);
-    if (!reading.isNumber()) refuse(reading, field, text);
+    if (!reading.isNumber()) {
+        if (reading.kind == NumberReading::Kind::notANumber && !standsForAValue(text)) return 0.0;
+        refuse(reading, field, text);
+    }
     return reading.value;
 }
 
@@ -107,7 +121,10 @@ qint64 cellInt(const xlsx::SheetRow &row, int position, const NumberField &field
     // Digits only, as a whole number is written: "5.0", "1e3" and "7.5" are refused, never taken as 0.
     const NumberReading reading = readNumber(text, field);
     if (reading.isNumber() && !isWholeNumber(text)) refuse({NumberReading::Kind::notWhole, 0.0, {}}, field, text);
-    if (!reading.isNumber()) refuse(reading, field, text);
+    if (!reading.isNumber()) {
+        if (reading.kind == NumberReading::Kind::notANumber && !standsForAValue(text)) return 0;
+        refuse(reading, field, text);
+    }
     return qint64(reading.value);
 }
 

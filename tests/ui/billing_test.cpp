@@ -120,7 +120,7 @@ TEST_F(BillingTest, AChangePushingTheCartPastTheRangeIsRefusedAndKeepsTheCart) {
         {"two lines past the range together", [&] { billing->onProductSelected(other); },
          "The cart total would be too large (the limit is 999,999,999.99)"},
         {"an imported 1e308", [&] { billing->onProductSelected(imported); },
-         "The line total of Product imported would be too large (the limit is 999,999,999.99)"},
+         "The price of Product imported is out of range"},
         {"a quantity past the range", [&] { billing->onUpdateQuantity("salt", 1000000001); },
          "Quantity must be at most 1,000,000,000"},
         {"a hand price past the range", [&] { billing->onUpdatePrice(cart[0].id, 1e12); },

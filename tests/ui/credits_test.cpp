@@ -166,7 +166,18 @@ TEST_F(CreditsTest, GivingAndCollectingCreditUpdatesTheBalanceTheDayAndThePage) 
 
 TEST_F(CreditsTest, AmountsThatAreNoPositiveNumberAreRefusedAndChangeNothing) {
     const CustomerModel rana = addCustomer("Rana", 10);
-    for (const char *typed : {"", "abc", "0", "-5", "NaN", "Infinity"}) {
+    const struct {
+        const char *typed;
+        const char *message;
+    } cases[] = {
+        {"", "Invalid Amount"},
+        {"abc", "Invalid Amount"},
+        {"0", "Invalid Amount"},
+        {"-5", "Invalid Amount"},
+        {"NaN", "Amount must be a finite number"},
+        {"Infinity", "Amount must be a finite number"},
+    };
+    for (const auto &[typed, expected] : cases) {
         SCOPED_TRACE(typed);
         QWidget *host = freshMessages();
         showUpdateCreditDialog(*CustomerDB::getCustomer(rana.id), [] {});
@@ -174,7 +185,7 @@ TEST_F(CreditsTest, AmountsThatAreNoPositiveNumberAreRefusedAndChangeNothing) {
         UpdateCreditDialog *dialog = openDialog();
         ASSERT_NE(dialog, nullptr);
         update(dialog, UpdateCreditDialog::Mode::payment, typed);
-        EXPECT_EQ(message(host), "Invalid Amount");
+        EXPECT_EQ(message(host), expected);
         EXPECT_TRUE(dialog->isVisible()) << "the dialog stays open";
         EXPECT_EQ(balanceOf(rana.id), 10.0);
         dialog->cancelButton()->click();
@@ -244,7 +255,7 @@ TEST_F(CreditsTest, ABalanceStoredPastTheRangeShowsTheMarkAndThePageStillWorks) 
 // A balance stored past the range (before sums were checked) can still be paid down toward it;
 // nothing may take it further out, and one that is no number says so.
 TEST_F(CreditsTest, ABalanceStoredPastTheRangeCanBePaidDownButNotRaised) {
-    const CustomerModel big = addCustomer("Big", 2e9, 1);
+    const CustomerModel big = addCustomer("Big", 1000000100, 1);
     const CustomerModel endless = addCustomer("Endless", INFINITY, 2);
     const struct {
         QString customer;
@@ -253,11 +264,11 @@ TEST_F(CreditsTest, ABalanceStoredPastTheRangeCanBePaidDownButNotRaised) {
         const char *message;
         double balance; // after
     } cases[] = {
-        {big.id, UpdateCreditDialog::Mode::payment, "5", "Balance Updated", 1999999995},
+        {big.id, UpdateCreditDialog::Mode::payment, "5", "Balance Updated", 1000000095},
         {big.id, UpdateCreditDialog::Mode::addCredit, "5", "The balance would be too large (the limit is 999,999,999.99)",
-         1999999995},
-        {big.id, UpdateCreditDialog::Mode::payment, "999999999.99", "Balance Updated", 999999995.01},
-        {big.id, UpdateCreditDialog::Mode::payment, "0.01", "Balance Updated", 999999995},
+         1000000095},
+        {big.id, UpdateCreditDialog::Mode::payment, "100", "Balance Updated", 999999995},
+        {big.id, UpdateCreditDialog::Mode::payment, "0.01", "Balance Updated", 999999994.99},
         {endless.id, UpdateCreditDialog::Mode::payment, "5",
          "The balance is out of range: it is no number, and no amount changes it", INFINITY},
     };

@@ -119,6 +119,9 @@ std::vector<Case> cases() {
          ""},
         {"CounterDeliverySwitch", [=] { retail(); badSwitches(); }, page([] { return new Billing(std::nullopt, {}); }),
          "Could not read the add-on switches: ", ""},
+        // The café counter builds its delivery, kitchen-note and table controls from the switches.
+        {"CafeCounterAddonSwitches", badSwitches, page([] { return new Billing(std::nullopt, {}); }),
+         "Could not read the add-on switches: ", ""},
         {"CounterTaxName", [=] { retail(); damage(DB::main(), "branchTaxName", Value(int64_t(5))); },
          page([] { return new Billing(std::nullopt, {}); }), "Could not read the tax name: ", ""},
         {"BillDetailsCashier", [] { damage(DB::staffs(), "s1", Value("not a staff member")); },

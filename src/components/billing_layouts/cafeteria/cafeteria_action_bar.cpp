@@ -4,6 +4,7 @@
 
 #include "components/billing_layouts/cafeteria/cafeteria_icons.h"
 #include "components/billing_layouts/common/delivery_dialogs.h"
+#include "components/common/addon_switch.h"
 #include "components/common/icons.h"
 #include "components/common/printing.h"
 #include "components/common/theme.h"
@@ -33,7 +34,7 @@ CafeteriaActionBar::CafeteriaActionBar(std::function<void()> onKotNotes, std::fu
     row->setContentsMargins(16, 10, 16, 14);
     row->setSpacing(12);
     row->addStretch();
-    if (AddonsDB::isAddonActive(QString::fromLatin1(addon_ids::delivery))) {
+    if (addonShownOrTold(QString::fromLatin1(addon_ids::delivery))) {
         delivery_ = new CafeteriaActionButton(QStringLiteral("Delivery Orders"), icons::delivery(theme::onFill()),
                                               [] { showDeliveryOrders(); }, theme::success());
         delivery_->setToolTip(activeOrdersSummary());
@@ -45,7 +46,7 @@ CafeteriaActionBar::CafeteriaActionBar(std::function<void()> onKotNotes, std::fu
     drawer_ = new CafeteriaActionButton(QStringLiteral("Open Drawer"), cafeteria_icons::drawer(theme::onFill()),
                                         [] { openDrawer(); }, theme::accentCyan());
     row->addWidget(drawer_);
-    if (AddonsDB::isAddonActive(QString::fromLatin1(addon_ids::kot))) {
+    if (addonShownOrTold(QString::fromLatin1(addon_ids::kot))) {
         kot_ = new CafeteriaActionButton(QStringLiteral("KOT Notes"), cafeteria_icons::notes(theme::onFill()),
                                          std::move(onKotNotes), theme::brand());
         row->addWidget(kot_);

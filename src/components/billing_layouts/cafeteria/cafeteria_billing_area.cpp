@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "components/billing_layouts/cafeteria/cafeteria_icons.h"
+#include "components/common/addon_switch.h"
 #include "components/common/currency.h"
 #include "components/common/elided_label.h"
 #include "components/common/icons.h"
@@ -262,7 +263,7 @@ CafeteriaBillingArea::CafeteriaBillingArea(BillingAreaActions actions, QWidget *
     column->setContentsMargins(14, 14, 14, 8);
     column->setSpacing(10);
 
-    if (AddonsDB::isAddonActive(QString::fromLatin1(addon_ids::tables))) {
+    if (addonShownOrTold(QString::fromLatin1(addon_ids::tables))) {
         tableBar_ = new QWidget;
         auto *bar = new QHBoxLayout(tableBar_);
         bar->setContentsMargins(0, 0, 0, 0);

@@ -13,6 +13,7 @@
 #include "components/billing_layouts/cafeteria/cafeteria_icons.h"
 #include "components/billing_layouts/common/delivery_dialogs.h"
 #include "components/common/activity_spinner.h"
+#include "components/common/addon_switch.h"
 #include "components/common/currency.h"
 #include "components/common/icons.h"
 #include "components/common/messages.h"
@@ -197,7 +198,7 @@ void CafeteriaCheckoutArea::refresh() {
 
 void CafeteriaCheckoutArea::refreshButtons() {
     const bool delivery = orderType() == OrderType::delivery;
-    const bool twoButtons = AddonsDB::isAddonActive(QString::fromLatin1(addon_ids::tables)) || delivery;
+    const bool twoButtons = addonShownOrTold(QString::fromLatin1(addon_ids::tables)) || delivery;
     const bool hasItems = !state_.items.empty();
     save_->setVisible(twoButtons);
     checkout_->setVisible(twoButtons);

@@ -16,6 +16,7 @@
 
 #include "db/store_failure.h"
 #include "app/currency_glyphs.h"
+#include "components/common/addon_switch.h"
 #include "components/common/currency.h"
 #include "components/common/icons.h"
 #include "components/common/messages.h"
@@ -217,7 +218,7 @@ CheckoutWidget::CheckoutWidget(std::function<void()> onClear, CounterSale sale, 
     };
     addAction(QStringLiteral("Cancel"), theme::danger(), icons::close(theme::onFill()), &CheckoutWidget::cancel);
     addAction(QStringLiteral("Pay"), theme::brand(), icons::check(), &CheckoutWidget::pay);
-    if (!AddonsDB::isAddonActive(QString::fromLatin1(addon_ids::tables)))
+    if (!addonShownOrTold(QString::fromLatin1(addon_ids::tables)))
         addAction(QStringLiteral("Hold"), theme::pending(), counter_icons::pause(theme::onFill()), &CheckoutWidget::hold);
     addAction(QStringLiteral("Print"), theme::brand(), counter_icons::print(theme::onFill()), &CheckoutWidget::print);
     root->addLayout(buttons);

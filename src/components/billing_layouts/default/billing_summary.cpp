@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "components/billing_layouts/common/delivery_dialogs.h"
+#include "components/common/addon_switch.h"
 #include "components/common/currency.h"
 #include "components/common/icons.h"
 #include "components/common/messages.h"
@@ -72,13 +73,7 @@ void setAmount(Currency *c, double value) {
 DefaultBillActionBar::DefaultBillActionBar(QWidget *parent) : QWidget(parent) {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    bool active = false;
-    try {
-        active = AddonsDB::isAddonActive(addon_ids::delivery);
-    } catch (...) {
-        showFailure(readFailureText(QStringLiteral("the add-on switches"), readErrorOf(std::current_exception())));
-    }
-    if (active) {
+    if (addonShownOrTold(QString::fromLatin1(addon_ids::delivery))) {
         savedOrders_ = flatButton(this);
         savedOrders_->setObjectName(QStringLiteral("savedOrders"));
         savedOrders_->setText(QStringLiteral("Saved Orders"));
