@@ -231,7 +231,8 @@ void FocusMark::paintEvent(QPaintEvent *) {
     QPen pen(theme::brand(), 2);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+    // Around a control, on the controls' own corner.
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), theme::radiusControl, theme::radiusControl);
 }
 
 } // namespace tillora
