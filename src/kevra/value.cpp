@@ -7,6 +7,10 @@
 #include <new>
 #include <unordered_map>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include "kevra/error.h"
 #include "kevra/value_arena.h"
 
@@ -169,16 +173,89 @@ void destroyArena(Arena *arena) noexcept {
             at = l->nextNode;
         }
     }
+    ArenaSlab *slab = arena->slab;
     arena->~Arena();
-    ::operator delete(arena);
+    if (slab) slab->release();
+    else ::operator delete(arena);
 }
 
-ArenaBuilder::ArenaBuilder(size_t bytes)
+namespace {
+constexpr size_t kSlabBytes = size_t(4) << 20;
+constexpr size_t kHugePage = size_t(2) << 20;
+} // namespace
+
+ArenaSlab *ArenaSlab::make(size_t bytes) {
+    auto *slab = new ArenaSlab();
+    slab->size_ = alignNode(bytes);
+#ifdef __linux__
+    if (slab->size_ >= kHugePage) {
+        // Mapped on huge-page bounds and faulted in at once: zeros, in a few page faults.
+        const size_t rounded = (slab->size_ + kHugePage - 1) / kHugePage * kHugePage;
+        void *map = ::mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (map != MAP_FAILED) {
+            const auto start = reinterpret_cast<uintptr_t>(map);
+            const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+            if (aligned > start) ::munmap(map, aligned - start);
+            const uintptr_t end = start + rounded + kHugePage;
+            if (end > aligned + rounded) ::munmap(reinterpret_cast<void *>(aligned + rounded), end - (aligned + rounded));
+            slab->mapping_ = reinterpret_cast<void *>(aligned);
+            slab->mapped_ = rounded;
+            slab->base_ = static_cast<char *>(slab->mapping_);
+            ::madvise(slab->mapping_, rounded, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+            ::madvise(slab->mapping_, rounded, MADV_POPULATE_WRITE);
+#endif
+            return slab;
+        }
+    }
+#endif
+    slab->base_ = static_cast<char *>(std::calloc(1, slab->size_));
+    if (!slab->base_) {
+        delete slab;
+        throw std::bad_alloc();
+    }
+    return slab;
+}
+
+void ArenaSlab::release() {
+    if (refs_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+#ifdef __linux__
+    if (mapped_) ::munmap(mapping_, mapped_);
+    else std::free(base_);
+#else
+    std::free(base_);
+#endif
+    delete this;
+}
+
+ArenaSlab *SlabCursor::room(size_t n) {
+    // planned_ is what is still to come, this arena included.
+    const size_t planned = planned_;
+    planned_ -= std::min(planned_, n);
+    if (n > kSlabBytes) return nullptr;
+    if (slab_ && slab_->fits(n)) return slab_;
+    if (slab_) slab_->release();
+    slab_ = nullptr;
+    slab_ = ArenaSlab::make(std::max(n, std::min({kSlabBytes, planned, next_})));
+    if (next_ < kSlabBytes) next_ *= 2;
+    return slab_;
+}
+
+ArenaBuilder::ArenaBuilder(size_t bytes, ArenaSlab *slab)
     : size_(alignNode(bytes)), used_(kArenaHeaderBytes) {
-    void *mem = ::operator new(size_);
-    // Zero bytes are null values: every slot starts as one.
-    std::memset(mem, 0, size_);
+    void *mem;
+    if (slab && slab->fits(size_)) {
+        // Zero already; its count is the arena's from now on.
+        mem = slab->take(size_);
+        slab->retain();
+    } else {
+        slab = nullptr;
+        mem = ::operator new(size_);
+        // Zero bytes are null values: every slot starts as one.
+        std::memset(mem, 0, size_);
+    }
     arena_ = new (mem) Arena();
+    arena_->slab = slab;
     arena_->size = static_cast<uint32_t>(size_);
     lastLink_ = &arena_->firstNode;
 }

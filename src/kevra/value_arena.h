@@ -51,10 +51,60 @@ private:
     std::unique_ptr<std::unordered_map<Value, uint32_t, ValueHash>> index_;
 };
 
+// Fresh memory that the arenas of many values decoded together are cut from, one after the other:
+// a whole-box read then costs a few large allocations instead of one per value, which on several
+// threads at once spend most of their time waiting for the heap and faulting pages in. Counted by
+// its arenas (and the cursor cutting from it); freed with the last of them, so a slab whose values
+// were mostly replaced stays until its last value goes.
+class ArenaSlab {
+public:
+    // Count 1, for the caller. Its bytes are zero.
+    static ArenaSlab *make(size_t bytes);
+    void retain() { refs_.fetch_add(1, std::memory_order_relaxed); }
+    void release();
+    bool fits(size_t n) const { return used_ + n <= size_; }
+    // n bytes of zeros, 8-aligned (n is a multiple of 8).
+    void *take(size_t n) {
+        void *at = base_ + used_;
+        used_ += n;
+        return at;
+    }
+
+private:
+    ArenaSlab() = default;
+    std::atomic<int32_t> refs_{1};
+    char *base_ = nullptr;
+    size_t used_ = 0;
+    size_t size_ = 0;
+    size_t mapped_ = 0; // the mapping itself (0: heap memory)
+    void *mapping_ = nullptr;
+};
+
+// The slabs one thread cuts arenas from while it decodes many values whose arena sizes add up to
+// at most `planned` bytes, so the last slab is no larger than needed. With a first slab size, slabs
+// start at that and double: for values decoded one at a time, of which few may ever be read.
+class SlabCursor {
+public:
+    explicit SlabCursor(size_t planned, size_t firstSlab = SIZE_MAX) : planned_(planned), next_(firstSlab) {}
+    ~SlabCursor() {
+        if (slab_) slab_->release();
+    }
+    SlabCursor(const SlabCursor &) = delete;
+    SlabCursor &operator=(const SlabCursor &) = delete;
+    // A slab with room for n bytes, or null when n is too large for one.
+    ArenaSlab *room(size_t n);
+
+private:
+    size_t planned_;
+    size_t next_;
+    ArenaSlab *slab_ = nullptr;
+};
+
 // The header of an arena; its nodes follow it.
 struct Arena : Payload {
     uint32_t firstNode = 0; // offset of the first map or list node, 0 when none
     uint32_t size = 0;
+    ArenaSlab *slab = nullptr; // the slab it was cut from, or null for an allocation of its own
 };
 
 // A map in an arena: its values; the keys are the layout's.
@@ -110,7 +160,8 @@ constexpr size_t kMaxArenaBytes = size_t(1) << 30;
 // Builds one decoded value into an arena of a size worked out beforehand. Slots start as nulls.
 class ArenaBuilder {
 public:
-    explicit ArenaBuilder(size_t bytes);
+    // From the slab when it has room for the arena, else an allocation of its own.
+    explicit ArenaBuilder(size_t bytes, ArenaSlab *slab = nullptr);
     ~ArenaBuilder(); // frees the arena unless finish() took it
     ArenaBuilder(const ArenaBuilder &) = delete;
     ArenaBuilder &operator=(const ArenaBuilder &) = delete;

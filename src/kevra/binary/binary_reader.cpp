@@ -209,21 +209,21 @@ Value BinaryReaderImpl::read() {
     return readValue<Mode::build>();
 }
 
-Value BinaryReaderImpl::readChecked(size_t arenaBytes) {
+Value BinaryReaderImpl::readChecked(size_t arenaBytes, detail::SlabCursor *slabs) {
     if (arenaBytes == 0) return readValue<Mode::build>();
-    return buildInArena<true>(arenaBytes);
+    return buildInArena<true>(arenaBytes, slabs);
 }
 
 size_t BinaryReaderImpl::checkValue() { return arenaSize(true); }
 
 void BinaryReaderImpl::skipCheckedValue() { readValue<Mode::skip>(); }
 
-template <bool kChecked> Value BinaryReaderImpl::buildInArena(size_t bytes) {
+template <bool kChecked> Value BinaryReaderImpl::buildInArena(size_t bytes, detail::SlabCursor *slabs) {
     if (!keyStrings_) {
         ownKeyStrings_ = std::make_unique<KeyStrings>();
         keyStrings_ = ownKeyStrings_.get();
     }
-    detail::ArenaBuilder arena(bytes);
+    detail::ArenaBuilder arena(bytes, slabs ? slabs->room(detail::alignNode(bytes)) : nullptr);
     buildSlot<kChecked>(arena, arena.root());
     return arena.finish();
 }

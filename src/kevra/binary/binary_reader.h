@@ -35,8 +35,9 @@ public:
     // (and fails the same way) but is decoded only when it is first read.
     FramePtr readEncodedFrame(int64_t offset, const std::shared_ptr<const FrameSource> &source);
     Value read();
-    // A value checked before by checkValue() on these same bytes, which gave its arena size.
-    Value readChecked(size_t arenaBytes);
+    // A value checked before by checkValue() on these same bytes, which gave its arena size. With
+    // slabs, its arena is cut from them.
+    Value readChecked(size_t arenaBytes, detail::SlabCursor *slabs = nullptr);
     // Checks the value at the current position as read() would, and moves past it; returns the
     // arena size of its decoded form (0: decoded without one).
     size_t checkValue();
@@ -101,7 +102,7 @@ private:
     int64_t readIntField();
     // The arena size of the value at the current position (skipped over), or 0 when it has none.
     size_t arenaSize(bool check);
-    template <bool kChecked> Value buildInArena(size_t bytes);
+    template <bool kChecked> Value buildInArena(size_t bytes, detail::SlabCursor *slabs = nullptr);
     template <bool kChecked> void buildSlot(detail::ArenaBuilder &arena, Value *slot);
     void count(size_t bytes) {
         if (uncounted_ == 0) arenaBytes_ += bytes;

@@ -15,26 +15,42 @@ std::shared_ptr<Frame> Frame::encoded(Key k, std::shared_ptr<const FrameSource> 
     return frame;
 }
 
+// Not std::call_once: it wakes waiters with a system call after every decoding, waiting or not.
+template <typename Decode> void Frame::decodeOnce(const Decode &decode) const {
+    uint8_t state = state_.load(std::memory_order_acquire);
+    while (state != kReady) {
+        if (state == kEncoded) {
+            if (!state_.compare_exchange_weak(state, kDecoding, std::memory_order_acq_rel)) continue;
+            try {
+                value_ = decode();
+            } catch (...) {
+                state_.store(kEncoded, std::memory_order_release);
+                state_.notify_all();
+                throw;
+            }
+            state_.store(kReady, std::memory_order_release);
+            state_.notify_all();
+            return;
+        }
+        state_.wait(kDecoding, std::memory_order_acquire);
+        state = state_.load(std::memory_order_acquire);
+    }
+}
+
 const Value &Frame::value() const {
-    if (source_ && !ready_.load(std::memory_order_acquire))
-        std::call_once(decoded_, [this] {
-            value_ = source_->decodeChecked(at_, size_, arenaBytes_);
-            ready_.store(true, std::memory_order_release);
-        });
+    if (source_ && state_.load(std::memory_order_acquire) != kReady)
+        decodeOnce([this] { return source_->decodeChecked(at_, size_, arenaBytes_, FrameSource::Keeper::frame); });
     return value_;
 }
 
-void Frame::decode(KeyStrings &keyStrings) const {
-    if (source_ && !ready_.load(std::memory_order_acquire))
-        std::call_once(decoded_, [this, &keyStrings] {
-            value_ = source_->decodeChecked(at_, size_, arenaBytes_, keyStrings);
-            ready_.store(true, std::memory_order_release);
-        });
+void Frame::decode(KeyStrings &keyStrings, detail::SlabCursor *slabs) const {
+    if (source_ && state_.load(std::memory_order_acquire) != kReady)
+        decodeOnce([&] { return source_->decodeChecked(at_, size_, arenaBytes_, keyStrings, slabs); });
 }
 
 Value Frame::decodedCopy() const {
     if (isDecoded()) return value_;
-    return source_->decodeChecked(at_, size_, arenaBytes_);
+    return source_->decodeChecked(at_, size_, arenaBytes_, FrameSource::Keeper::caller);
 }
 
 std::optional<Value> Frame::field(std::string_view name) const {

@@ -19,6 +19,9 @@ class FrameSource;
 
 // The map layouts met while decoding (binary/key_strings.h).
 class KeyStrings;
+namespace detail {
+class SlabCursor;
+}
 
 // One write of one key: a value, or a deletion. Shared between the key index and the file backend,
 // which sets the offset once the frame's append has succeeded. A frame loaded from a file keeps its
@@ -48,8 +51,10 @@ struct Frame {
     // Decodes an encoded value on first use; safe to call from several threads.
     const Value &value() const;
     // Decodes it now, if still encoded, sharing map key strings through a table of the caller's
-    // (for decoding many frames on several threads, a table each).
-    void decode(KeyStrings &keyStrings) const;
+    // (for decoding many frames on several threads, a table each), its arena cut from slabs when given.
+    void decode(KeyStrings &keyStrings, detail::SlabCursor *slabs = nullptr) const;
+    // The size of the arena its decoding takes (0: none, or decoded already).
+    uint32_t arenaBytes() const { return isDecoded() ? 0 : arenaBytes_; }
     // The value, decoded for the caller when still encoded: the frame stays as it is.
     Value decodedCopy() const;
     // The value under a string key of a stored map, decoding only that entry; none when the value
@@ -59,7 +64,7 @@ struct Frame {
     // The loaded bytes the value is decoded from, or null.
     const FrameSource *source() const { return source_.get(); }
     // Whether the value is at hand without reading the loaded bytes.
-    bool isDecoded() const { return !source_ || ready_.load(std::memory_order_acquire); }
+    bool isDecoded() const { return !source_ || state_.load(std::memory_order_acquire) == kReady; }
 
     QString toString() const;
     friend bool operator==(const Frame &a, const Frame &b) {
@@ -72,8 +77,10 @@ private:
     size_t at_ = 0;
     uint32_t size_ = 0;
     uint32_t arenaBytes_ = 0;
-    mutable std::once_flag decoded_;
-    mutable std::atomic<bool> ready_{false}; // set once value_ holds the decoded value
+    // Decodes once, whichever threads ask; a decoding that throws leaves the frame encoded.
+    template <typename Decode> void decodeOnce(const Decode &decode) const;
+    static constexpr uint8_t kEncoded = 0, kDecoding = 1, kReady = 2;
+    mutable std::atomic<uint8_t> state_{kEncoded}; // kReady once value_ holds the decoded value
 };
 
 using FramePtr = std::shared_ptr<Frame>;

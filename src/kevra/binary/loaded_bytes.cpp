@@ -106,7 +106,9 @@ void LoadedBytes::keepInMemory() {
 }
 
 FrameSource::FrameSource(std::shared_ptr<const LoadedBytes> bytes, const TypeRegistryImpl &registry)
-    : bytes_(std::move(bytes)), keyStrings_(std::make_unique<KeyStrings>()) {
+    : bytes_(std::move(bytes)), keyStrings_(std::make_unique<KeyStrings>()),
+      // Decoded values take about as many bytes as their frames: a small box gets a small slab.
+      slabs_(std::make_unique<detail::SlabCursor>(bytes_->size(), size_t(64) << 10)) {
     for (const ResolvedAdapter &a : registry.adapters()) registry_.registerAdapter(a.adapter);
 }
 
@@ -123,18 +125,19 @@ Value FrameSource::decode(size_t offset, size_t length, KeyStrings &keyStrings) 
     return reader.read();
 }
 
-Value FrameSource::decodeChecked(size_t offset, size_t length, uint32_t arenaBytes) const {
+Value FrameSource::decodeChecked(size_t offset, size_t length, uint32_t arenaBytes, Keeper keeper) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return decodeChecked(offset, length, arenaBytes, *keyStrings_);
+    return decodeChecked(offset, length, arenaBytes, *keyStrings_, keeper == Keeper::frame ? slabs_.get() : nullptr);
 }
 
-Value FrameSource::decodeChecked(size_t offset, size_t length, uint32_t arenaBytes, KeyStrings &keyStrings) const {
+Value FrameSource::decodeChecked(size_t offset, size_t length, uint32_t arenaBytes, KeyStrings &keyStrings,
+                                 detail::SlabCursor *slabs) const {
     // Bytes read back from the file once released are checked as any others.
     const bool loaded = !bytes_->released();
     const LoadedBytes::View view = bytes_->view(offset, length);
     BinaryReaderImpl reader(view.data, length, registry_, &keyStrings);
     if (!loaded) return reader.read();
-    return reader.readChecked(arenaBytes);
+    return reader.readChecked(arenaBytes, slabs);
 }
 
 } // namespace kevra

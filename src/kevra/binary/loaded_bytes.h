@@ -90,15 +90,20 @@ public:
     // The same with a table of the caller's, which no other thread uses meanwhile.
     Value decode(size_t offset, size_t length, KeyStrings &keyStrings) const;
     // A value whose frame was checked when the bytes were loaded, into an arena of arenaBytes (0:
-    // none). Its text is not checked again while the bytes are the ones loaded.
-    Value decodeChecked(size_t offset, size_t length, uint32_t arenaBytes) const;
-    Value decodeChecked(size_t offset, size_t length, uint32_t arenaBytes, KeyStrings &keyStrings) const;
+    // none). Its text is not checked again while the bytes are the ones loaded. A value its frame
+    // keeps has its arena cut from slabs of this source's, as frames decoded one by one keep theirs
+    // for as long as the box holds them; a copy for the caller gets an allocation of its own.
+    enum class Keeper { frame, caller };
+    Value decodeChecked(size_t offset, size_t length, uint32_t arenaBytes, Keeper keeper) const;
+    Value decodeChecked(size_t offset, size_t length, uint32_t arenaBytes, KeyStrings &keyStrings,
+                        detail::SlabCursor *slabs = nullptr) const;
 
 private:
     std::shared_ptr<const LoadedBytes> bytes_;
     TypeRegistryImpl registry_;
-    mutable std::mutex mutex_; // guards keyStrings_
+    mutable std::mutex mutex_; // guards keyStrings_ and slabs_
     std::unique_ptr<KeyStrings> keyStrings_;
+    std::unique_ptr<detail::SlabCursor> slabs_;
 };
 
 } // namespace kevra

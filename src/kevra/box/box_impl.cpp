@@ -39,7 +39,7 @@ size_t BoxBaseImpl::length() const {
 
 Value BoxBaseImpl::get(const Key &key, const Value &defaultValue) const {
     checkOpen();
-    if (FramePtr f = keystore_.get(key)) return f->value();
+    if (const IndexableSkipList::Node *n = keystore_.frames()._getNode(key)) return n->value->value();
     return defaultValue;
 }
 
@@ -88,7 +88,10 @@ void decodeAll(const std::vector<const Frame *> &frames) {
     const auto pins = pinSources(encoded);
     runShares(sharesFor(encoded.size(), 1024), encoded.size(), [&](unsigned, size_t begin, size_t end) {
         KeyStrings keyStrings;
-        for (size_t i = begin; i < end; ++i) encoded[i]->decode(keyStrings);
+        size_t planned = 0;
+        for (size_t i = begin; i < end; ++i) planned += encoded[i]->arenaBytes();
+        detail::SlabCursor slabs(planned);
+        for (size_t i = begin; i < end; ++i) encoded[i]->decode(keyStrings, &slabs);
     });
 }
 
