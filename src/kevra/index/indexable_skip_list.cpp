@@ -1,17 +1,29 @@
 #include "kevra/index/indexable_skip_list.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace kevra {
 
+namespace {
+bool sameKey(const IndexableSkipList::Node *n, const Key &key) {
+    if (!key.isString()) return n->keySize == IndexableSkipList::kIntKey && n->key == key;
+    const std::string_view s = key.utf8();
+    return n->keySize == s.size() && std::memcmp(n->keyBytes(), s.data(), s.size()) == 0;
+}
+} // namespace
+
 IndexableSkipList::Node *IndexableSkipList::newNode(const Key &key, FramePtr frame, int level) {
-    void *mem = ::operator new(sizeof(Node) + sizeof(Node *) * static_cast<size_t>(level + 1));
+    const size_t keyBytes = key.isString() ? key.utf8().size() : 0;
+    void *mem = ::operator new(sizeof(Node) + sizeof(Node *) * static_cast<size_t>(level + 1) + keyBytes);
     Node *n = static_cast<Node *>(mem);
     new (&n->key) Key(key);
     new (&n->value) FramePtr(std::move(frame));
     n->level = level;
+    n->keySize = key.isString() ? static_cast<uint32_t>(keyBytes) : kIntKey;
     for (int i = 0; i <= level; ++i) n->next()[i] = nullptr;
+    if (keyBytes) std::memcpy(const_cast<char *>(n->keyBytes()), key.utf8().data(), keyBytes);
     return n;
 }
 
@@ -52,7 +64,7 @@ IndexableSkipList::Node *IndexableSkipList::findHashed(const Key &key, size_t ha
     for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
         const Slot &s = slots_[i];
         if (!s.node) return nullptr;
-        if (s.hash == hash && s.node->key == key) return s.node;
+        if (s.hash == hash && sameKey(s.node, key)) return s.node;
     }
 }
 

@@ -18,11 +18,15 @@ public:
     struct Node {
         Key key;
         FramePtr value;
-        int level; // index of its top link, 0 to 11
-        // level + 1 links follow the node in the same allocation.
+        int level;        // index of its top link, 0 to 11
+        uint32_t keySize; // the bytes of a string key, kIntKey for an integer key
+        // level + 1 links follow the node in the same allocation, and then a string key's bytes:
+        // a lookup compares them without reaching for the key's own allocation.
         Node **next() { return reinterpret_cast<Node **>(this + 1); }
         Node *const *next() const { return reinterpret_cast<Node *const *>(this + 1); }
+        const char *keyBytes() const { return reinterpret_cast<const char *>(next() + level + 1); }
     };
+    static constexpr uint32_t kIntKey = UINT32_MAX;
 
     class iterator {
     public:
