@@ -1,5 +1,8 @@
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -7,6 +10,7 @@
 #include "kevra/binary/binary_reader.h"
 #include "kevra/binary/binary_writer.h"
 #include "kevra/binary/key_strings.h"
+#include "kevra/binary/loaded_bytes.h"
 #include "kevra/error.h"
 #include "kevra_test_support.h"
 
@@ -195,4 +199,85 @@ TEST_F(DecodedBox, KeepsAnsweringOnceEveryValueWasRead) {
     EXPECT_EQ(again->get(Key(int64_t(5))), Value(bill(1005)));
     EXPECT_EQ(again->get(Key(int64_t(150))), Value(bill(150)));
     await(again->close());
+}
+
+// Values decoded together share large blocks of memory; each must stay whole for as long as it
+// is held, whatever became of the others, the box and its engine.
+TEST_F(DecodedBox, EachValueOutlivesTheOthersAndTheBox) {
+    // Texts large enough that the values fill several blocks, one of them too large for any.
+    auto stored = [](int i) {
+        const int size = i == 7 ? (5 << 20) : 30'000 + i;
+        return Value(Map{{Value("i"), Value(i)}, {Value("text"), Value(QString(size, QChar('a' + i % 26)))}});
+    };
+    constexpr int kValues = 220;
+    {
+        BoxPtr box = open("texts");
+        std::vector<std::pair<Key, Value>> entries;
+        for (int i = 0; i < kValues; ++i) entries.emplace_back(Key(int64_t(i)), i == 3 ? Value("plain") : stored(i));
+        await(box->putAll(entries));
+        await(box->close());
+    }
+    auto expected = [&](int i) { return i == 3 ? Value("plain") : stored(i); };
+    const struct {
+        const char *how;
+        std::function<std::vector<Value>(const BoxPtr &)> read;
+    } reads[] = {
+        {"all at once", [](const BoxPtr &box) { return box->values(); }},
+        {"one by one",
+         [](const BoxPtr &box) {
+             std::vector<Value> got;
+             for (int i = 0; i < kValues; ++i) got.push_back(box->get(Key(int64_t(i))));
+             return got;
+         }},
+    };
+    for (const auto &read : reads) {
+        SCOPED_TRACE(read.how);
+        std::vector<Value> got;
+        {
+            KevraImpl other;
+            other.init(dir.path());
+            BoxPtr box = await(other.openBox("texts"));
+            got = read.read(box);
+            await(box->close());
+        }
+        ASSERT_EQ(got.size(), size_t(kValues));
+        for (int i = 0; i < kValues; i += 2) got[size_t(i)] = Value();
+        for (int i = 1; i < kValues; i += 2) ASSERT_EQ(got[size_t(i)], expected(i)) << i;
+        for (int i = 0; i < kValues - 1; ++i) got[size_t(i)] = Value();
+        EXPECT_EQ(got.back(), expected(kValues - 1));
+    }
+}
+
+// A frame's value is decoded once, by whichever thread asks first; one whose decoding failed
+// stays encoded and is decoded by the next read.
+TEST(EncodedFrame, DecodesOnceOnAnyThreadAndAgainAfterAFailure) {
+    Registry registry;
+    const Value stored(bill(9));
+    const QByteArray bytes = encodeValue(stored);
+    BinaryReaderImpl checker(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()), registry);
+    const auto arena = uint32_t(checker.checkValue());
+    auto loaded = std::make_shared<LoadedBytes>(bytes);
+    auto source = std::make_shared<const FrameSource>(loaded, registry);
+    const FramePtr frame = Frame::encoded(Key("bill"), source, 0, uint32_t(bytes.size()), arena);
+
+    std::vector<const void *> seen(8);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < seen.size(); ++t)
+        threads.emplace_back([&, t] { seen[t] = frame->value().payloadIdentity(); });
+    for (auto &t : threads) t.join();
+    EXPECT_TRUE(frame->isDecoded());
+    for (const void *p : seen) EXPECT_EQ(p, seen[0]);
+    EXPECT_EQ(frame->value(), stored);
+
+    // The bytes read back from the file come short once, then whole.
+    const FramePtr again = Frame::encoded(Key("bill"), source, 0, uint32_t(bytes.size()), arena);
+    int reads = 0;
+    loaded->release([&](void *data, size_t n, int64_t offset) -> size_t {
+        if (reads++ == 0) return 0;
+        std::memcpy(data, bytes.constData() + offset, n);
+        return n;
+    });
+    EXPECT_THROW(again->value(), KevraError);
+    EXPECT_FALSE(again->isDecoded());
+    EXPECT_EQ(again->value(), stored);
 }
