@@ -35,6 +35,7 @@
 #include "kevra/binary/binary_writer.h"
 #include "kevra/binary/crc32.h"
 #include "kevra/binary/key_strings.h"
+#include "kevra/box/kevra_impl.h"
 #include "kevra/kevra.h"
 
 #ifndef KEVRA_BENCH_BUILD_TYPE

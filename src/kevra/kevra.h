@@ -1,10 +1,10 @@
 #pragma once
 
-// The box store as the rest of the program sees it.
+// The box store as the rest of the program sees it: no header here pulls in how it is built.
 #include "kevra/box/box.h"
 #include "kevra/box/box_listenable.h"
-#include "kevra/box/kevra_impl.h"
-#include "kevra/box/kevra_x.h"
+#include "kevra/engine.h"
 #include "kevra/error.h"
 #include "kevra/future.h"
+#include "kevra/key.h"
 #include "kevra/value.h"

@@ -9,7 +9,7 @@
 #include <QFuture>
 #include <QString>
 
-#include "kevra/index/change_notifier.h"
+#include "kevra/box_events.h"
 #include "kevra/key.h"
 #include "kevra/value.h"
 
