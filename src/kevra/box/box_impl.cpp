@@ -79,18 +79,29 @@ std::vector<std::shared_ptr<const void>> pinSources(const Frames &frames) {
     return pins;
 }
 
-// Decodes the frames still encoded, spread over threads when there are many.
+// Decodes the frames still encoded, spread over threads when there are many. One pass over the
+// frames finds them, their sources and their arena sizes: each pass over a large box's frames
+// waits on memory at every frame.
 void decodeAll(const std::vector<const Frame *> &frames) {
     std::vector<const Frame *> encoded;
-    for (const Frame *f : frames)
-        if (!f->isDecoded()) encoded.push_back(f);
+    std::vector<size_t> arenaBefore{0}; // arena bytes of the encoded frames before each
+    std::vector<std::shared_ptr<const void>> pins;
+    const LoadedBytes *last = nullptr;
+    for (const Frame *f : frames) {
+        if (f->isDecoded()) continue;
+        encoded.push_back(f);
+        arenaBefore.push_back(arenaBefore.back() + f->arenaBytes());
+        const LoadedBytes *bytes = &f->source()->bytes();
+        if (bytes == last) continue;
+        last = bytes;
+        // The loaded bytes the frames decode from, held in memory while the pins live.
+        if (std::none_of(pins.begin(), pins.end(), [&](const auto &p) { return p.get() == bytes; }))
+            pins.push_back(std::shared_ptr<const void>(bytes->pin(), bytes));
+    }
     if (encoded.empty()) return;
-    const auto pins = pinSources(encoded);
     runShares(sharesFor(encoded.size(), 1024), encoded.size(), [&](unsigned, size_t begin, size_t end) {
         KeyStrings keyStrings;
-        size_t planned = 0;
-        for (size_t i = begin; i < end; ++i) planned += encoded[i]->arenaBytes();
-        detail::SlabCursor slabs(planned);
+        detail::SlabCursor slabs(arenaBefore[end] - arenaBefore[begin]);
         for (size_t i = begin; i < end; ++i) encoded[i]->decode(keyStrings, &slabs);
     });
 }
@@ -104,21 +115,23 @@ std::vector<Value> BoxBaseImpl::values() const {
     std::vector<Value> out;
     out.reserve(frames.size());
     for (const Frame *f : frames) out.push_back(f->value());
-    releaseBytesOnceDecoded();
+    // Every frame of the box was among them.
+    releaseBytesOnceDecoded(true);
     return out;
 }
 
 // Once every value is decoded, the copy of the file taken at opening serves nothing: reads answer
 // from the decoded values, compaction copies from the file. Only while no write is pending, as a
 // cancelled write brings back the frame it replaced, which may never have been decoded.
-void BoxBaseImpl::releaseBytesOnceDecoded() const {
+void BoxBaseImpl::releaseBytesOnceDecoded(bool allDecoded) const {
     // Only on the box's thread (the application's): decodings on other threads hold pins of the
     // bytes, which a release leaves alone.
     const QCoreApplication *app = QCoreApplication::instance();
     if (app && QThread::currentThread() != app->thread()) return;
     if (keystore_.pendingTransactions() != 0) return;
-    for (auto it = keystore_.frames().begin(); it != keystore_.frames().end(); ++it)
-        if (!it.frame()->isDecoded()) return;
+    if (!allDecoded)
+        for (auto it = keystore_.frames().begin(); it != keystore_.frames().end(); ++it)
+            if (!it.frame()->isDecoded()) return;
     backend_->releaseLoadedBytes();
 }
 

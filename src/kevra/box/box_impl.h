@@ -63,7 +63,8 @@ public:
 protected:
     using Done = std::function<void(std::exception_ptr)>;
     enum class OnFailure { rollBack, keep };
-    void releaseBytesOnceDecoded() const;
+    // allDecoded: the caller has just decoded every frame of the box.
+    void releaseBytesOnceDecoded(bool allDecoded = false) const;
     // force: appended even when the index already holds the batch (writing unwritten keys again).
     QFuture<void> writeFrames(std::vector<FramePtr> frames, OnFailure onFailure = OnFailure::rollBack,
                               bool force = false);
