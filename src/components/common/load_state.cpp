@@ -13,7 +13,7 @@ namespace tillora {
 LoadStateView::LoadStateView(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("loadState"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(theme::groundSheet(QStringLiteral("loadState"), theme::emptyGround(), theme::radiusPanel));
+    theme::setLook(this, theme::Look::emptyPanel);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 48, 24, 48);
     column->setSpacing(14);
