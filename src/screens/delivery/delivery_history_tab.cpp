@@ -191,6 +191,8 @@ QWidget *DeliveryHistoryTab::buildHistoryCard(const TableOrder &order, QWidget *
                    : driver   ? text(driver->username, {.color = theme::textDark(), .fontWeight = 600, .size = theme::textLabel}, card)
                               : text(QStringLiteral("No Driver"), {.color = theme::danger(), .fontWeight = 600, .size = theme::textLabel}, card);
     name->setWordWrap(!read.ok());
+    // A wrapped message takes the lines it needs at the card's width: its size hint alone guesses two.
+    if (!read.ok()) name->setMinimumHeight(name->heightForWidth(kCardWidth - 2 * 16 - 18 - 8));
     name->setObjectName(QStringLiteral("historyDriver"));
     who->addWidget(name, 1);
     column->addLayout(who);
