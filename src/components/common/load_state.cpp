@@ -30,9 +30,12 @@ LoadStateView::LoadStateView(QWidget *parent) : QWidget(parent) {
     hint_->setWordWrap(true);
     hint_->setStyleSheet(theme::sheet(QStringLiteral("color: @textGrey; font-size: @textBody;")));
     hint_->hide();
+    // Icon, message and hint stay together in the middle, however tall the state is.
+    column->addStretch(1);
     column->addWidget(icon_);
     column->addWidget(message_);
     column->addWidget(hint_);
+    column->addStretch(1);
 }
 
 void LoadStateView::showEmpty(const QString &message, const QIcon &icon, const QString &hint) {
