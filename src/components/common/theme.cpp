@@ -294,8 +294,8 @@ QDialog[look="dialog"] QHeaderView::section { background: @surface; color: @text
   border-bottom: 1px solid @rule; padding: 4px 8px; font-weight: 600; }
 QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
 QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }
-QScrollBar::handle:vertical { background: {line}; border-radius: 3px; min-height: 32px; } /* a pill 6 wide */
-QScrollBar::handle:horizontal { background: {line}; border-radius: 3px; min-width: 32px; }
+QScrollBar::handle:vertical { background: {line}; border-radius: {scrollCorner}; min-height: 32px; }
+QScrollBar::handle:horizontal { background: {line}; border-radius: {scrollCorner}; min-width: 32px; }
 QScrollBar::handle:hover { background: {outline}; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
@@ -354,6 +354,7 @@ QPushButton[look="selector"][chosen="false"] { color: @textGrey; }
         {"{tooltip}", css(paletteText())},
         {"{heading}", displayFamily()},
         {"{closeCorner}", QString::number(pill(closeButtonSize)) + QStringLiteral("px")},
+        {"{scrollCorner}", QString::number(pill(6)) + QStringLiteral("px")}, // a handle 6 wide: a 10 px bar less its margins
     };
     for (const auto &[token, value] : tokens) text.replace(QLatin1String(token), value);
     return sheet(text);
