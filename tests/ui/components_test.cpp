@@ -565,9 +565,10 @@ TEST_F(ComponentsTest, ATallEmptyStateKeepsItsPiecesTogether) {
     auto *message = state.findChild<QLabel *>(QStringLiteral("loadStateMessage"));
     auto *hint = state.findChild<QLabel *>(QStringLiteral("loadStateHint"));
     ASSERT_TRUE(message && hint && hint->isVisible());
-    const int group = hint->geometry().bottom() - message->geometry().top();
-    EXPECT_LT(group, 120) << "the hint sits " << hint->y() - message->geometry().bottom() << " px below the message";
-    EXPECT_NEAR(message->geometry().center().y(), state.height() / 2, 60);
+    auto inState = [&](QWidget *w) { return QRect(w->mapTo(&state, QPoint(0, 0)), w->size()); };
+    const QRect said = inState(message), hinted = inState(hint);
+    EXPECT_LT(hinted.bottom() - said.top(), 120) << "the hint sits " << hinted.top() - said.bottom() << " px below the message";
+    EXPECT_NEAR(said.center().y(), state.height() / 2, 60);
 }
 
 TEST(Text, SetsOnlyTheGivenStyle) {
