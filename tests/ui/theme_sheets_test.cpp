@@ -50,6 +50,13 @@ protected:
         host->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
     }
+    // Shows the host with the focus on `field`, or on a second field outside the host.
+    void showWithFocus(QLineEdit *field, bool focused) {
+        auto *other = place<QLineEdit>(QString());
+        other->move(20, 200); // somewhere for the focus to rest
+        showHost();
+        (focused ? field : other)->setFocus();
+    }
     // The colour at a point of the placed widget (x, y inside it).
     QColor at(int x, int y) {
         const QImage image = host->grab().toImage();
@@ -76,10 +83,7 @@ TEST_F(ThemeSheets, AFieldTakesTheBrandBorderOnFocusOnlyWhenAsked) {
         SCOPED_TRACE(c.name);
         freshHost();
         auto *field = place<QLineEdit>(theme::fieldSheet({.padding = QStringLiteral("0 8px"), .focusBorder = c.focusBorder}));
-        auto *other = place<QLineEdit>(QString());
-        other->move(20, 200); // outside the host: somewhere for the focus to rest
-        showHost();
-        (c.focused ? field : other)->setFocus();
+        showWithFocus(field, c.focused);
         ASSERT_EQ(field->hasFocus(), c.focused);
         EXPECT_EQ(at(0, 20), c.edge);
         EXPECT_EQ(at(1, 20), c.inner);
@@ -282,10 +286,7 @@ TEST_F(ThemeSheets, FieldsOfAFormAndLoneFieldsShareOneLook) {
         auto *field = place<QLineEdit>(QString());
         if (!c.inForm) theme::setLook(field, theme::Look::field);
         field->setProperty("invalid", c.invalid);
-        auto *other = place<QLineEdit>(QString());
-        other->move(20, 200); // outside the host: somewhere for the focus to rest
-        showHost();
-        (c.focused ? field : other)->setFocus();
+        showWithFocus(field, c.focused);
         ASSERT_EQ(field->hasFocus(), c.focused);
         EXPECT_EQ(at(0, 20), c.edge);
         EXPECT_EQ(at(1, 20), c.inner);
