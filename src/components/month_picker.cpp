@@ -52,7 +52,7 @@ MonthPickerDialog::MonthPickerDialog(const QDate &firstDate, const QDate &initia
     back_ = arrow(icons::chevronLeft(theme::textDark()), QStringLiteral("Previous year"));
     forward_ = arrow(icons::chevronRight(theme::textDark()), QStringLiteral("Next year"));
     yearLabel_ = text(QString(), {.color = theme::brand(), .fontFamily = theme::displayFamily(), .fontWeight = 700,
-                                  .size = 20, .textAlign = Qt::AlignCenter});
+                                  .size = theme::textHeading, .textAlign = Qt::AlignCenter});
     auto *header = new QHBoxLayout;
     header->addWidget(back_);
     header->addWidget(yearLabel_, 1);
@@ -75,7 +75,7 @@ MonthPickerDialog::MonthPickerDialog(const QDate &firstDate, const QDate &initia
     for (int m = 1; m <= 12; ++m) {
         auto *cell = new QPushButton(QString::fromLatin1(names[m - 1]), this);
         cell->setFixedSize(kCellWidth, kCellHeight);
-        cell->setFont(theme::displayFont(15, 600));
+        cell->setFont(theme::displayFont(theme::textLabel, 600));
         cell->setCursor(Qt::PointingHandCursor);
         connect(cell, &QPushButton::clicked, this, [this, m] {
             if (isEnabled(m)) emit chosen(QDateTime(QDate(year_, m, 1), QTime(0, 0)));
@@ -93,7 +93,7 @@ MonthPickerDialog::MonthPickerDialog(const QDate &firstDate, const QDate &initia
     setStyleSheet(theme::sheet(QStringLiteral(
                                    "#monthPicker { background: @surface; border-radius: @radiusPanel; }"
                                    "#divider { background: %1; }"
-                                   "QToolButton { border: none; border-radius: 20px; background: transparent; }" // round, 40 across
+                                   "QToolButton { border: none; border-radius: %7px; background: transparent; }" // round, 40 across
                                    "QToolButton:hover { background: @brand/22; }"
                                    "QToolButton:disabled { background: transparent; }"
                                    "QPushButton[monthState=\"selected\"] { background: %2; color: @onFill; border: none; border-radius: @radiusControl; }"
@@ -102,7 +102,7 @@ MonthPickerDialog::MonthPickerDialog(const QDate &firstDate, const QDate &initia
                                    "QPushButton[monthState=\"disabled\"] { background: %5; color: %6; border: 1px solid %4; border-radius: @radiusControl; }"))
                       .arg(theme::css(theme::border()), theme::css(theme::brand()), theme::css(theme::textDark()),
                            theme::css(theme::border()), theme::css(theme::disabledFill()),
-                           theme::css(theme::textGrey())));
+                           theme::css(theme::textGrey()), QString::number(theme::pill(40))));
     refresh();
 }
 

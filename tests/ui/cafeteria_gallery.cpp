@@ -31,10 +31,26 @@ TEST_F(CafeteriaGallery, DISABLED_Grab) {
     activate(addon_ids::kot);
     activate(addon_ids::delivery);
 
-    Category coffee = Category::create("Coffee");
-    Category tea = Category::create("Tea");
-    Category pastry = Category::create("Pastries");
-    Category cold = Category::create("Cold Drinks");
+    // Ids in the order of making: ids made within one millisecond would order the tiles at random.
+    int madeCount = 0;
+    const auto nextId = [&madeCount] { return QString("01GALLERY%1").arg(++madeCount, 4, 10, QChar('0')); };
+    const auto category = [&](const char *name) {
+        Category c = Category::create(name);
+        c.id = nextId();
+        return c;
+    };
+    const auto product = [&](const QString &name, double price, const QString &barcode, const std::optional<QString> &in,
+                             int64_t usage) {
+        Product p = Product::create(name, barcode, price, 0.0, in, 10, QString());
+        p.id = nextId();
+        p.usageCount = usage;
+        wait(ProductDB::saveProduct(p));
+        return p;
+    };
+    Category coffee = category("Coffee");
+    Category tea = category("Tea");
+    Category pastry = category("Pastries");
+    Category cold = category("Cold Drinks");
     for (const Category &c : {coffee, tea, pastry, cold}) wait(CategoryDB::saveCategory(c));
     const std::vector<std::pair<const char *, double>> coffees = {
         {"Espresso", 8}, {"Double Espresso", 11}, {"Cappuccino", 14}, {"Flat White", 15}, {"Caffe Latte", 15},

@@ -17,6 +17,7 @@
 #include "components/common/form_item.h"
 #include "components/common/icons.h"
 #include "components/common/labelled_icon_button.h"
+#include "components/common/load_state.h"
 #include "components/common/numeric_keypad.h"
 #include "components/common/primary_button.h"
 #include "components/common/screen_size.h"
@@ -553,6 +554,22 @@ TEST_F(ComponentsTest, IsRectangularPosAboveFourteenTwenty) {
 }
 
 // ---- text, title, br, brw ----
+
+// A tall empty state keeps its icon, message and hint together in the middle, not spread over it.
+TEST_F(ComponentsTest, ATallEmptyStateKeepsItsPiecesTogether) {
+    LoadStateView state;
+    state.resize(600, 700);
+    state.showEmpty(QStringLiteral("No sales in March 2025"), icons::search(theme::textGrey()), QStringLiteral("Choose another month."));
+    state.show();
+    QTest::qWait(10);
+    auto *message = state.findChild<QLabel *>(QStringLiteral("loadStateMessage"));
+    auto *hint = state.findChild<QLabel *>(QStringLiteral("loadStateHint"));
+    ASSERT_TRUE(message && hint && hint->isVisible());
+    auto inState = [&](QWidget *w) { return QRect(w->mapTo(&state, QPoint(0, 0)), w->size()); };
+    const QRect said = inState(message), hinted = inState(hint);
+    EXPECT_LT(hinted.bottom() - said.top(), 120) << "the hint sits " << hinted.top() - said.bottom() << " px below the message";
+    EXPECT_NEAR(said.center().y(), state.height() / 2, 60);
+}
 
 TEST(Text, SetsOnlyTheGivenStyle) {
     QLabel plain;

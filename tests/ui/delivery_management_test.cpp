@@ -214,6 +214,11 @@ TEST_F(DeliveryManagementTest, AnUnreadableRecordIsSaidNotShownAsNothingStored) 
         EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString &t) { return t.startsWith(c.failure); }))
             << texts.join(" | ").toStdString();
         EXPECT_FALSE(texts.contains(c.nothingStored));
+        // Said whole: a wrapped message gets the height its lines need, not a cut-off third line.
+        for (QLabel *label : shown->findChildren<QLabel *>())
+            if (label->isVisible() && label->wordWrap() && label->text().startsWith(c.failure)) {
+                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+            }
         c.mend();
     }
 }

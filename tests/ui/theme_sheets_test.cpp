@@ -1,3 +1,4 @@
+#include <cmath>
 #include <memory>
 
 #include <QAbstractItemView>
@@ -49,6 +50,13 @@ protected:
         host->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
     }
+    // Shows the host with the focus on `field`, or on a second field outside the host.
+    void showWithFocus(QLineEdit *field, bool focused) {
+        auto *other = place<QLineEdit>(QString());
+        other->move(20, 200); // somewhere for the focus to rest
+        showHost();
+        (focused ? field : other)->setFocus();
+    }
     // The colour at a point of the placed widget (x, y inside it).
     QColor at(int x, int y) {
         const QImage image = host->grab().toImage();
@@ -75,10 +83,7 @@ TEST_F(ThemeSheets, AFieldTakesTheBrandBorderOnFocusOnlyWhenAsked) {
         SCOPED_TRACE(c.name);
         freshHost();
         auto *field = place<QLineEdit>(theme::fieldSheet({.padding = QStringLiteral("0 8px"), .focusBorder = c.focusBorder}));
-        auto *other = place<QLineEdit>(QString());
-        other->move(20, 200); // outside the host: somewhere for the focus to rest
-        showHost();
-        (c.focused ? field : other)->setFocus();
+        showWithFocus(field, c.focused);
         ASSERT_EQ(field->hasFocus(), c.focused);
         EXPECT_EQ(at(0, 20), c.edge);
         EXPECT_EQ(at(1, 20), c.inner);
@@ -203,7 +208,102 @@ TEST_F(ThemeSheets, TheOpenDropDownIsARoundedListWithRoomyRows) {
     combo->hidePopup();
 }
 
+// A look is a name on the widget; the application sheet draws it, before the widget is shown or after.
+TEST_F(ThemeSheets, AFrameTakesItsLookFromTheApplicationSheet) {
+    struct Case {
+        const char *name;
+        theme::Look look;
+        bool afterShow;
+        QColor edge;   // the outermost pixel of the left edge, halfway down
+        QColor inner;  // well inside
+        QColor corner; // the top-left pixel: the host shows outside a rounded corner
+    };
+    const QColor page = theme::pageGround();
+    const Case cases[] = {
+        {"card", theme::Look::card, false, theme::border(), theme::surface(), page},
+        {"card given when already shown", theme::Look::card, true, theme::border(), theme::surface(), page},
+        {"chosen card", theme::Look::chosenCard, false, theme::brandTint(90), theme::brandTint(20), page},
+        {"wash card", theme::Look::washCard, false, theme::brandWashBorder(), theme::brandWash(), page},
+        {"panel", theme::Look::panel, false, theme::surface(), theme::surface(), page},
+        {"empty panel", theme::Look::emptyPanel, false, theme::emptyGround(), theme::emptyGround(), page},
+        {"clear", theme::Look::clear, false, page, page, page},
+        {"divider", theme::Look::divider, false, theme::border(), theme::border(), theme::border()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        freshHost();
+        auto *frame = place<QFrame>(QString());
+        frame->setAutoFillBackground(false);
+        if (!c.afterShow) theme::setLook(frame, c.look);
+        showHost();
+        if (c.afterShow) theme::setLook(frame, c.look);
+        const QImage picture = host->grab().toImage();
+        auto blended = [](const QColor &over, const QColor &under) { // a wash drawn on the host
+            if (over.alpha() == 255) return over;
+            const double a = over.alphaF();
+            return QColor::fromRgbF(over.redF() * a + under.redF() * (1 - a), over.greenF() * a + under.greenF() * (1 - a),
+                                    over.blueF() * a + under.blueF() * (1 - a));
+        };
+        auto near = [](const QColor &a, const QColor &b) {
+            return std::abs(a.red() - b.red()) <= 4 && std::abs(a.green() - b.green()) <= 4 && std::abs(a.blue() - b.blue()) <= 4;
+        };
+        const QColor inner = blended(c.inner, page);
+        const QColor edge = picture.pixelColor(20, 40);
+        if (c.edge.alpha() == 255) {
+            EXPECT_TRUE(near(edge, c.edge)) << edge.name().toStdString();
+        } else { // how a translucent edge mixes with the grounds is Qt's: it shows, as neither ground
+            EXPECT_FALSE(near(edge, inner)) << edge.name().toStdString();
+            EXPECT_FALSE(near(edge, page)) << edge.name().toStdString();
+        }
+        EXPECT_TRUE(near(picture.pixelColor(120, 40), inner)) << picture.pixelColor(120, 40).name().toStdString();
+        EXPECT_TRUE(near(picture.pixelColor(20, 20), c.corner)) << picture.pixelColor(20, 20).name().toStdString();
+    }
+}
+
+// The field look draws the same edge on a lone field and on the fields of a form, and a form marks an
+// invalid field red, focused or not.
+TEST_F(ThemeSheets, FieldsOfAFormAndLoneFieldsShareOneLook) {
+    struct Case {
+        const char *name;
+        bool inForm;
+        bool focused;
+        bool invalid;
+        QColor edge;  // the outermost pixel of the left edge
+        QColor inner; // one pixel in
+    };
+    const Case cases[] = {
+        {"lone, idle", false, false, false, theme::border(), theme::surface()},
+        {"lone, focused", false, true, false, theme::brand(), theme::brand()},
+        {"in a form, idle", true, false, false, theme::border(), theme::surface()},
+        {"in a form, focused", true, true, false, theme::brand(), theme::brand()},
+        {"in a form, invalid", true, false, true, theme::failure(), theme::failure()},
+        {"in a form, invalid and focused", true, true, true, theme::failure(), theme::failure()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        freshHost();
+        if (c.inForm) theme::setLook(host.get(), theme::Look::form);
+        auto *field = place<QLineEdit>(QString());
+        if (!c.inForm) theme::setLook(field, theme::Look::field);
+        field->setProperty("invalid", c.invalid);
+        showWithFocus(field, c.focused);
+        ASSERT_EQ(field->hasFocus(), c.focused);
+        EXPECT_EQ(at(0, 20), c.edge);
+        EXPECT_EQ(at(1, 20), c.inner);
+        EXPECT_EQ(at(0, 0), theme::pageGround()); // rounded
+    }
+}
+
 } // namespace
+
+// A look named in code but missing from the application sheet would draw as stock Qt, silently.
+TEST(ThemeSheet, EveryLookIsDrawnByTheApplicationSheet) {
+    const QString sheet = theme::applicationSheet();
+#define TILLORA_EXPECT_LOOK(name) \
+    EXPECT_TRUE(sheet.contains(QStringLiteral("[look=\"" #name "\"]"))) << #name;
+    TILLORA_LOOKS(TILLORA_EXPECT_LOOK)
+#undef TILLORA_EXPECT_LOOK
+}
 
 // Every shape and colour token of a sheet, and the text around it kept as it is.
 TEST(ThemeSheet, TokensBecomeTheirValues) {

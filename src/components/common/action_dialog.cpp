@@ -20,7 +20,7 @@ OverlayDialog *showActionDialog(QWidget *content, const QString &titleText,
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(24, 24, 24, 20);
     column->setSpacing(0);
-    column->addWidget(title(titleText, {.color = theme::brand(), .size = 25, .textAlign = Qt::AlignCenter}));
+    column->addWidget(title(titleText, {.color = theme::brand(), .size = theme::textPage, .textAlign = Qt::AlignCenter}));
     column->addWidget(br(15));
     if (content) column->addWidget(content);
     column->addWidget(br(12));

@@ -20,13 +20,13 @@ OverlayDialog *showConfirmation(const QString &titleText, const QString &message
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(28, 26, 28, 22);
     column->setSpacing(0);
-    QLabel *heading = title(titleText, {.color = options.accent, .size = 22, .textAlign = Qt::AlignCenter}, body);
+    QLabel *heading = title(titleText, {.color = options.accent, .size = theme::textDisplay, .textAlign = Qt::AlignCenter}, body);
     heading->setObjectName(QStringLiteral("dialogTitle"));
     heading->setWordWrap(true);
     column->addWidget(heading);
     column->addWidget(br(14, body));
     QLabel *messageLabel =
-        text(message, {.color = theme::textDark(), .height = 1.35, .size = 15, .textAlign = Qt::AlignCenter}, body);
+        text(message, {.color = theme::textDark(), .height = 1.35, .size = theme::textLabel, .textAlign = Qt::AlignCenter}, body);
     messageLabel->setObjectName(options.messageName);
     messageLabel->setWordWrap(true);
     column->addWidget(messageLabel);

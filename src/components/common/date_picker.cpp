@@ -27,7 +27,7 @@ DatePickerDialog::DatePickerDialog(const DateRequest &request, QWidget *parent) 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 16);
     column->setSpacing(12);
-    column->addWidget(title(QStringLiteral("Select Date"), {.color = theme::brand(), .size = 20}, this));
+    column->addWidget(title(QStringLiteral("Select Date"), {.color = theme::brand(), .size = theme::textHeading}, this));
 
     pages_ = new QStackedWidget(this);
     pages_->setFixedHeight(280);
@@ -60,7 +60,7 @@ DatePickerDialog::DatePickerDialog(const DateRequest &request, QWidget *parent) 
     if (request.yearMode) {
         years_ = new QListWidget(pages_);
         years_->setObjectName(QStringLiteral("yearList"));
-        years_->setFont(theme::displayFont(17, 500));
+        years_->setFont(theme::displayFont(theme::textTitle, 500));
         years_->setStyleSheet(theme::sheet(QStringLiteral("QListWidget { border: none; } QListWidget::item { padding: 8px; }"
                                                           "QListWidget::item:selected { background: %1; color: @onFill;"
                                                           " border-radius: @radiusPanel; }"))

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "components/common/popup_lists.h"
+#include "components/common/theme.h"
 
 namespace tillora {
 
@@ -15,7 +16,7 @@ std::optional<QString> runFileDialog(const FileDialogRequest &request, QWidget *
     // system's, so it looks the same everywhere.
     QDialog frame(parent);
     frame.setObjectName(QStringLiteral("fileDialog"));
-    frame.setProperty("look", QStringLiteral("dialog"));
+    theme::setLook(&frame, theme::Look::dialog);
     frame.setWindowTitle(request.title);
     auto *column = new QVBoxLayout(&frame);
     column->setContentsMargins(24, 20, 24, 16);

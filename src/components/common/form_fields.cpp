@@ -10,23 +10,12 @@
 
 namespace tillora {
 
-QString formFieldsSheet() {
-    return theme::sheet(QStringLiteral("QLineEdit, QComboBox { border: 1px solid %1; border-radius: @radiusControl; background: @surface;"
-                                       " padding: @padField; color: %3; }"
-                                       "QLineEdit:focus, QComboBox:focus { border: 2px solid %2; }"
-                                       "QLineEdit:disabled { background: %5; color: %6; }"
-                                       "QLineEdit[invalid=\"true\"], QComboBox[invalid=\"true\"] { border: 2px solid %4; }"
-                                       "QComboBox::drop-down { border: none; width: 28px; }"))
-        .arg(theme::css(theme::border()), theme::css(theme::brand()), theme::css(theme::textDark()),
-             theme::css(theme::failure()), theme::css(theme::disabledFill()), theme::css(theme::textGrey()));
-}
-
 QLineEdit *lineField(const QString &objectName, int height) {
     auto *field = new QLineEdit;
     field->setObjectName(objectName);
     field->setFixedHeight(height);
     QFont font = field->font();
-    font.setPixelSize(15);
+    font.setPixelSize(theme::textLabel);
     field->setFont(font);
     return field;
 }
@@ -36,7 +25,7 @@ QWidget *captioned(const QString &caption, QWidget *field, QLabel *message, int 
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, bottomGap);
     column->setSpacing(4);
-    column->addWidget(text(caption, {.color = theme::textGrey(), .fontWeight = 600, .size = 13}, box));
+    column->addWidget(text(caption, {.color = theme::textGrey(), .fontWeight = 600, .size = theme::textCaption}, box));
     column->addWidget(field);
     if (message) column->addWidget(message);
     return box;

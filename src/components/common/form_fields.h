@@ -8,11 +8,6 @@ class QWidget;
 
 namespace tillora {
 
-// The style sheet of a whole form, set on the form: rounded line edits and drop-downs, a brand
-// border on focus, a grey fill when disabled and a red border on a field whose "invalid" property
-// is true. A lone field takes theme::fieldSheet instead.
-QString formFieldsSheet();
-
 // A line edit at 15 px, 40 high unless told otherwise.
 QLineEdit *lineField(const QString &objectName, int height = 40);
 

@@ -20,7 +20,7 @@ LabelledIconButton::LabelledIconButton(const QString &label, const QIcon &icon, 
     setText(label);
     setIcon(icon);
     setIconSize(QSize(kIconSize, kIconSize));
-    setFont(theme::displayFont(12, 500));
+    setFont(theme::displayFont(theme::textSmall, 500));
     setCursor(Qt::PointingHandCursor);
     setFixedSize(kWidth, kHeight);
     setAccessibleName(label);

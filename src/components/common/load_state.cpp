@@ -13,18 +13,24 @@ namespace tillora {
 LoadStateView::LoadStateView(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("loadState"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(theme::groundSheet(QStringLiteral("loadState"), theme::emptyGround(), theme::radiusPanel));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 48, 24, 48);
+    theme::setLook(this, theme::Look::emptyPanel);
+    // Icon, message and hint stay together in the middle of whatever height the state is given, and the
+    // room around them asks for no more (a stretch would make the state grow in its page).
+    auto *frame = new QVBoxLayout(this);
+    frame->setContentsMargins(24, 48, 24, 48);
+    auto *group = new QWidget(this);
+    frame->addWidget(group, 0, Qt::AlignVCenter);
+    auto *column = new QVBoxLayout(group);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
-    icon_ = new QLabel(this);
+    icon_ = new QLabel(group);
     icon_->setAlignment(Qt::AlignCenter);
-    message_ = new QLabel(this);
+    message_ = new QLabel(group);
     message_->setObjectName(QStringLiteral("loadStateMessage"));
     message_->setAlignment(Qt::AlignCenter);
     message_->setWordWrap(true);
     message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    hint_ = new QLabel(this);
+    hint_ = new QLabel(group);
     hint_->setObjectName(QStringLiteral("loadStateHint"));
     hint_->setAlignment(Qt::AlignCenter);
     hint_->setWordWrap(true);

@@ -41,7 +41,7 @@ NumericKeypad::NumericKeypad(QLineEdit *controller, QWidget *parent) : QFrame(pa
             button->setAccessibleName(QStringLiteral("Backspace"));
         } else {
             button->setText(QString::fromLatin1(labels[k]));
-            button->setFont(theme::displayFont(22, 600));
+            button->setFont(theme::displayFont(theme::textDisplay, 600));
         }
         // The field keeps the focus while keys are pressed.
         button->setFocusPolicy(Qt::NoFocus);

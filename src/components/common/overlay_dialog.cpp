@@ -67,7 +67,7 @@ OverlayDialog::OverlayDialog(QWidget *content, bool dismissable, QWidget *host)
     : QWidget(host ? host->window() : AppContext::instance().mainWindow()), card_(new QFrame(this)),
       content_(content), host_(parentWidget()), dismissable_(dismissable) {
     card_->setObjectName(QStringLiteral("overlayCard"));
-    card_->setStyleSheet(theme::groundSheet(QStringLiteral("overlayCard"), theme::surface(), 16));
+    theme::setLook(card_, theme::Look::panel);
     auto *shadow = new QGraphicsDropShadowEffect(card_);
     shadow->setBlurRadius(32);
     shadow->setOffset(0, 8);
@@ -90,7 +90,7 @@ OverlayDialog::OverlayDialog(QWidget *content, bool dismissable, QWidget *host)
         setWindowFlags(Qt::Dialog);
         setWindowModality(Qt::ApplicationModal);
         layout->setContentsMargins(0, 0, 0, 0);
-        setStyleSheet(theme::sheet(QStringLiteral("OverlayDialog { background: @surface; }")));
+        theme::setLook(this, theme::Look::surface);
     }
     hide();
 }

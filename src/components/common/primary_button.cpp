@@ -13,10 +13,10 @@ QPushButton *primaryButton(const QIcon &icon, const QString &label, std::functio
     button->setObjectName(QStringLiteral("primaryButton"));
     button->setCursor(Qt::PointingHandCursor);
     button->setIconSize(QSize(18, 18));
-    button->setFont(theme::displayFont(15, 600));
+    button->setFont(theme::displayFont(theme::textLabel, 600));
     button->setMinimumHeight(42);
     const QColor &bg = options.backgroundColor;
-    button->setStyleSheet(theme::filledButtonSheet(bg, 10, QStringLiteral("0 20px")));
+    button->setStyleSheet(theme::filledButtonSheet(bg, theme::radiusControl, QString::fromLatin1(theme::padButton)));
     if (onPressed) QObject::connect(button, &QPushButton::clicked, button, [onPressed] { onPressed(); });
     return button;
 }
@@ -24,7 +24,7 @@ QPushButton *primaryButton(const QIcon &icon, const QString &label, std::functio
 QPushButton *textButton(const QString &label, const QColor &color, QWidget *parent) {
     auto *button = new QPushButton(label, parent);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFont(theme::displayFont(15, 600));
+    button->setFont(theme::displayFont(theme::textLabel, 600));
     button->setMinimumHeight(42);
     button->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none; border-radius: @radiusControl;"
                                                       " padding: @padButton; }"
@@ -40,11 +40,11 @@ QPushButton *headerButton(const QIcon &icon, const QString &label, HeaderButtonS
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedHeight(42);
     button->setIconSize(QSize(iconSize, iconSize));
-    button->setFont(theme::displayFont(15, 600));
+    button->setFont(theme::displayFont(theme::textLabel, 600));
     button->setAutoDefault(false);
-    const QString padding = QStringLiteral("0 18px 0 14px");
+    const QString padding = QString::fromLatin1(theme::padIconButton);
     if (style == HeaderButtonStyle::filled) {
-        button->setStyleSheet(theme::filledButtonSheet(theme::brand(), 10, padding));
+        button->setStyleSheet(theme::filledButtonSheet(theme::brand(), theme::radiusControl, padding));
         auto *raise = new QGraphicsDropShadowEffect(button);
         raise->setBlurRadius(12);
         raise->setOffset(0, 2);

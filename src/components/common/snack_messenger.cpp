@@ -42,7 +42,7 @@ void SnackMessenger::showNext() {
     auto *pill = new QFrame(window_);
     pill->setObjectName(QStringLiteral("snackPill"));
     pill->setAttribute(Qt::WA_TransparentForMouseEvents);
-    pill->setStyleSheet(theme::groundSheet(QStringLiteral("snackPill"), message.color, 12));
+    pill->setStyleSheet(theme::groundSheet(QStringLiteral("snackPill"), message.color, theme::radiusCard));
     auto *shadow = new QGraphicsDropShadowEffect(pill);
     shadow->setBlurRadius(20);
     shadow->setOffset(0, 4);
@@ -60,7 +60,7 @@ void SnackMessenger::showNext() {
     label->setObjectName(QStringLiteral("snackMessage"));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setFont(theme::displayFont(15, 500));
+    label->setFont(theme::displayFont(theme::textLabel, 500));
     label->setStyleSheet(theme::sheet(QStringLiteral("color: @onFill; background: transparent;")));
     row->addWidget(label, 1, Qt::AlignVCenter);
 

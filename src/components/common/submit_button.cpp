@@ -16,13 +16,13 @@ SubmitButton::SubmitButton(std::function<void()> onPressed, bool loading, const 
       spinner_(new ActivitySpinner(theme::onFill(), 22, this)) {
     setObjectName(QStringLiteral("submitButton"));
     setCursor(Qt::PointingHandCursor);
-    setFont(theme::displayFont(16, 600));
+    setFont(theme::displayFont(theme::textLead, 600));
     setFixedHeight(50);
     // 150 is the least width: a longer label widens the button instead of being clipped.
     setMinimumWidth(150);
     setSizePolicy(fullWidth ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
     const QColor brand = theme::brand();
-    setStyleSheet(theme::filledButtonSheet(brand, 12, QStringLiteral("0 16px")) +
+    setStyleSheet(theme::filledButtonSheet(brand, theme::radiusCard, QString::fromLatin1(theme::padButton)) +
                   theme::sheet(QStringLiteral("QPushButton:disabled { background: @disabledSubmit; color: @onDisabledSubmit; }"
                                               "QPushButton[loading=\"true\"] { background: %1; }"))
                       .arg(theme::css(brand.lighter(125))));

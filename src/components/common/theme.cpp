@@ -5,9 +5,11 @@
 #include <optional>
 #include <utility>
 
+#include <QAbstractButton>
 #include <QPainter>
 #include <QPalette>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QWidget>
 
 #include "models/restaurant_table.h"
@@ -19,6 +21,12 @@ QFont displayFont(double pixelSize, int weight) {
     font.setPixelSize(std::max(1, int(std::lround(pixelSize))));
     font.setWeight(QFont::Weight(std::clamp(weight, 1, 1000)));
     return font;
+}
+
+void setPixelSize(QWidget *widget, int pixelSize) {
+    QFont font = widget->font();
+    font.setPixelSize(pixelSize);
+    widget->setFont(font);
 }
 
 QString css(const QColor &color) {
@@ -116,6 +124,10 @@ QString chipSheet(const ChipLook &look) {
     return rule;
 }
 
+QString iconTileSheet(const QColor &tint) {
+    return QStringLiteral("QLabel { background: %1; border: none; border-radius: %2px; }").arg(css(tint), QString::number(radiusControl));
+}
+
 QString tagSheet(const QColor &ink, const QColor &ground, int radius, const QString &padding) {
     return QStringLiteral("QLabel { color: %1; background: %2; border-radius: %3px; padding: %4; }")
         .arg(css(ink), css(ground), QString::number(radius), padding);
@@ -149,8 +161,6 @@ QString fieldSheet(const FieldLook &look) {
     return rule;
 }
 
-QString bareFieldSheet() { return QStringLiteral("QLineEdit, QLineEdit:focus { border: none; background: transparent; }"); }
-
 QString bareButtonSheet(int radius, const QColor &hover) { return bareSheet(QStringLiteral("QPushButton"), radius, hover); }
 
 QString bareToolButtonSheet(int radius, const QColor &hover) {
@@ -162,10 +172,6 @@ QString clearScrollSheet() { return QStringLiteral("QScrollArea { background: tr
 QString scrollGroundSheet(const QColor &ground) {
     return QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: %1; }").arg(groundCss(ground));
 }
-
-QString clearListSheet() { return QStringLiteral("QListView { background: transparent; }"); }
-
-QString clearSheet(const QString &objectName) { return QStringLiteral("#%1 { background: transparent; }").arg(objectName); }
 
 QString cardSheet(const QString &objectName, int radius, const QColor &edge, double edgeWidth) {
     return QStringLiteral("#%1 { background: %2; border: %3 solid %4; border-radius: %5px; }")
@@ -288,13 +294,49 @@ QDialog[look="dialog"] QHeaderView::section { background: @surface; color: @text
   border-bottom: 1px solid @rule; padding: 4px 8px; font-weight: 600; }
 QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
 QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }
-QScrollBar::handle:vertical { background: {line}; border-radius: 3px; min-height: 32px; } /* a pill 6 wide */
-QScrollBar::handle:horizontal { background: {line}; border-radius: 3px; min-width: 32px; }
+QScrollBar::handle:vertical { background: {line}; border-radius: {scrollCorner}; min-height: 32px; }
+QScrollBar::handle:horizontal { background: {line}; border-radius: {scrollCorner}; min-width: 32px; }
 QScrollBar::handle:hover { background: {outline}; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 QToolTip { background: {tooltip}; color: {onPrimary}; border: none; padding: 4px 8px; }
 QLabel[role="title"] { font-family: "{heading}"; font-weight: 700; color: {primary}; }
+*[look="card"] { background: @surface; border: 1px solid @border; border-radius: @radiusCard; }
+*[look="washCard"] { background: @brandWash; border: 1px solid @brandWashBorder; border-radius: @radiusCard; }
+*[look="chosenCard"] { background: @brand/20; border: 1px solid @brand/90; border-radius: @radiusCard; }
+*[look="panel"] { background: @surface; border-radius: @radiusPanel; }
+*[look="emptyPanel"] { background: @emptyGround; border-radius: @radiusPanel; }
+*[look="surface"] { background: @surface; }
+*[look="clear"] { background: transparent; }
+*[look="divider"] { background: @border; border: none; }
+*[look="rule"] { background: @rule; border: none; }
+QLineEdit[look="field"], QPlainTextEdit[look="field"] {
+  border: 1px solid @border; border-radius: @radiusControl; background: @surface;
+}
+QLineEdit[look="field"] { padding: @padField; }
+QPlainTextEdit[look="field"] { padding: @padText; }
+QLineEdit[look="field"]:focus, QPlainTextEdit[look="field"]:focus { border: 2px solid @brand; }
+*[look="form"] QLineEdit, *[look="form"] QComboBox {
+  border: 1px solid @border; border-radius: @radiusControl; background: @surface; padding: @padField; color: @textDark;
+}
+*[look="form"] QLineEdit:focus, *[look="form"] QComboBox:focus { border: 2px solid @brand; }
+*[look="form"] QLineEdit:disabled { background: @disabledFill; color: @textGrey; }
+*[look="form"] QLineEdit[invalid="true"], *[look="form"] QComboBox[invalid="true"] { border: 2px solid @failure; }
+*[look="form"] QComboBox::drop-down { border: none; width: 28px; }
+QLineEdit[look="bareField"], QLineEdit[look="bareField"]:focus { border: none; background: transparent; }
+QListView[look="list"] { background: transparent; outline: none; }
+QPushButton[look="outlinedButton"] {
+  background: @surface; color: @brand; border: 1.5px solid @brand; border-radius: @radiusControl; padding: @padButton;
+}
+QPushButton[look="outlinedButton"][withIcon="true"] { padding: @padIconButton; }
+QPushButton[look="outlinedButton"]:hover { background: @brandWash; }
+QPushButton[look="closeButton"] { border: none; background: transparent; border-radius: {closeCorner}; }
+QPushButton[look="closeButton"]:hover { background: @iconHover; }
+QPushButton[look="selector"] {
+  text-align: left; padding: @padField; color: @textDark; background: @surface; border: 1px solid @border;
+  border-radius: @radiusControl;
+}
+QPushButton[look="selector"][chosen="false"] { color: @textGrey; }
 )");
     const std::pair<const char *, QString> tokens[] = {
         {"{primary}", css(brand())},
@@ -311,9 +353,43 @@ QLabel[role="title"] { font-family: "{heading}"; font-weight: 700; color: {prima
         {"{line}", css(mixedWithWhite(outline(), 0.55))},
         {"{tooltip}", css(paletteText())},
         {"{heading}", displayFamily()},
+        {"{closeCorner}", QString::number(pill(closeButtonSize)) + QStringLiteral("px")},
+        {"{scrollCorner}", QString::number(pill(6)) + QStringLiteral("px")}, // a handle 6 wide: a 10 px bar less its margins
     };
     for (const auto &[token, value] : tokens) text.replace(QLatin1String(token), value);
     return sheet(text);
+}
+
+const char *lookName(Look look) {
+    switch (look) {
+#define TILLORA_LOOK_CASE(name) \
+    case Look::name: return #name;
+        TILLORA_LOOKS(TILLORA_LOOK_CASE)
+#undef TILLORA_LOOK_CASE
+    }
+    return "";
+}
+
+namespace {
+
+// A property selector is matched when the widget is polished; one polished already is polished again.
+void repolish(QWidget *widget) {
+    if (!widget->testAttribute(Qt::WA_WState_Polished)) return;
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+}
+
+} // namespace
+
+void setLook(QWidget *widget, Look look) {
+    widget->setProperty("look", QString::fromLatin1(lookName(look)));
+    if (auto *button = qobject_cast<QAbstractButton *>(widget)) button->setProperty("withIcon", !button->icon().isNull());
+    repolish(widget);
+}
+
+void setLookFlag(QWidget *widget, const char *name, bool on) {
+    widget->setProperty(name, on);
+    repolish(widget);
 }
 
 QColor tableStatusInk(TableStatus status) {

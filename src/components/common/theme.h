@@ -171,17 +171,26 @@ inline QColor shadow(int alpha) { return QColor(0, 0, 0, alpha); }
     X(radiusControl, 10)                     /* fields, buttons, list rows, an icon square */ \
     X(radiusCard, 12)                        /* cards, tiles and boxes on a page */ \
     X(radiusPanel, 16)                       /* dialogs, panels, the empty and load states */ \
+    X(textTiny, 11)                          /* a status tag, a count on a tile */ \
     X(textSmall, 12)                         /* a list of errors */ \
     X(textCaption, 13) \
     X(textBody, 14)                          /* table cells, chips, captions of controls */ \
     X(textLabel, 15)                         /* field text, tab labels */ \
     X(textLead, 16)                          /* a row's name, a failure message */ \
-    X(textTitle, 18)                         /* the "nothing here" message, a card's title */ \
-    X(textDisplay, 22)
+    X(textTitle, 18)                         /* the "nothing here" message, a card's or section's title */ \
+    X(textHeading, 20)                       /* a picker's or a small dialog's heading, a figure on a card */ \
+    X(textDisplay, 22) \
+    X(textFigure, 24)                        /* a page's or a big dialog's heading, an amount to enter */ \
+    X(textPage, 26)                          /* a dialog's title, a page heading */ \
+    X(textTotal, 28)                         /* a total, a main page heading */ \
+    X(textHero, 32)                          /* the change to give, a discount being typed */
 
 #define TILLORA_PADDING_TOKENS(X) \
     X(padField, "0 10px")                    /* text in a field or a drop-down */ \
+    X(padText, "4px 6px")                    /* text in a box of several lines */ \
     X(padButton, "0 16px")                   /* a text button, a month chip */ \
+    X(padIconButton, "0 16px 0 12px")        /* a button with an icon before its label */ \
+    X(padWideButton, "0 24px")               /* a big action button of a counter */ \
     X(padChip, "0 18px")                     /* a filter or choice chip */ \
     X(padTag, "2px 8px")                     /* a status tag, a count badge */
 
@@ -194,6 +203,45 @@ TILLORA_PADDING_TOKENS(TILLORA_PADDING_CONSTANT)
 
 // The corner radius of a pill or a circle `height` high.
 constexpr int pill(int height) { return height / 2; }
+
+// The side of the round close button of a dialog or a panel (Look::closeButton).
+inline constexpr int closeButtonSize = 36;
+
+// The few widget looks, drawn by the application sheet from the tokens above: a widget takes one by
+// name with setLook() and spells no CSS of its own. X(name) makes both Look::name and the sheet
+// selector [look="name"], so a look cannot be named in one place and missing in the other.
+#define TILLORA_LOOKS(X) \
+    X(card)                                  /* the surface with a 1px border and card corners */ \
+    X(washCard)                              /* a box of figures on a pale wash of the brand */ \
+    X(chosenCard)                            /* a card that holds what is chosen: a wash of the brand */ \
+    X(panel)                                 /* the surface with panel corners and no edge: a dialog's card */ \
+    X(emptyPanel)                            /* the ground of "nothing here" and of a load state */ \
+    X(surface)                               /* the surface, square: the body of a dialog or a list */ \
+    X(clear)                                 /* shows its parent's ground */ \
+    X(divider)                               /* a 1px line in the border colour */ \
+    X(rule)                                  /* a thin rule inside a card */ \
+    X(field)                                 /* a text field: grey edge, the brand's on focus */ \
+    X(bareField)                             /* a field drawn inside a box of its own */ \
+    X(form)                                  /* a form: its fields and drop-downs, red when "invalid" */ \
+    X(list)                                  /* a list on its parent's ground, no focus frame */ \
+    X(outlinedButton)                        /* brand label and edge on the surface */ \
+    X(closeButton)                           /* a round icon button with no ground until hovered */ \
+    X(selector)                              /* a button drawn as a field: it opens a picker */ \
+    X(dialog)                                /* a stock dialog (files) in the brand look */
+
+enum class Look {
+#define TILLORA_LOOK_ENUM(name) name,
+    TILLORA_LOOKS(TILLORA_LOOK_ENUM)
+#undef TILLORA_LOOK_ENUM
+};
+
+// The sheet name of a look ("card").
+const char *lookName(Look look);
+// Gives `widget` a look of the application sheet; a widget already shown takes it at once. A button
+// with an icon is marked withIcon, so its look can keep less room on the icon's side.
+void setLook(QWidget *widget, Look look);
+// Sets a true/false property that a look's rules read (a selector's "chosen") and draws it again.
+void setLookFlag(QWidget *widget, const char *name, bool on);
 
 // A table's status is carried by its colour: its name, chairs, order chip and icon in the ink, on the ground.
 QColor tableStatusInk(TableStatus status);
@@ -211,6 +259,9 @@ QString inkSheet(const QColor &color);
 // Family name of the Latin display font; start-up maps it to an installed font.
 inline const QString &displayFamily() { return kHeadingFontFamily; }
 
+// Sets the pixel size of a widget's own font, leaving its family and weight.
+void setPixelSize(QWidget *widget, int pixelSize);
+
 // The display font at a pixel size and a CSS weight (100 to 900).
 QFont displayFont(double pixelSize, int weight = 400);
 
@@ -223,6 +274,9 @@ inline QColor withAlpha(QColor color, int alpha) {
     return color;
 }
 
+// Sheets for a look whose colour or shape the caller passes in (a status, a tint, a state), which a
+// fixed look of the application sheet cannot hold. A widget whose look is fixed takes setLook() instead.
+
 // The shared button styles, each written once. A caller appends its own rules (a disabled or a
 // loading look) after one, so they win. An empty padding leaves the button's own.
 // Filled: onFill label and icon on `fill`, darker under the mouse and darker still when pressed, and
@@ -234,8 +288,8 @@ QString outlinedButtonSheet(const QColor &ink, const QString &padding);
 // The shared shapes of fields, bare buttons, scroll areas, cards and panels. As with the buttons above, a
 // caller appends its own rules after one (a font, a colour, a hover) and they win.
 
-// A text field: a grey 1px border and the surface ground. Set it on the field itself, not on a box of
-// fields: the selector is the widget's class and nothing else.
+// A text field of its own shape (a pill): a grey 1px border and the surface ground. Set it on the field
+// itself, not on a box of fields: the selector is the widget's class and nothing else.
 struct FieldLook {
     const char *widget = "QLineEdit"; // or "QPlainTextEdit"
     int radius = radiusControl;
@@ -244,8 +298,6 @@ struct FieldLook {
     int fontSize = 0;                 // pixels; 0 leaves the widget's font
 };
 QString fieldSheet(const FieldLook &look);
-// A line edit drawn into a box of its own (a pill, a keypad display): no border, no ground, focused or not.
-QString bareFieldSheet();
 
 // A push or tool button with no border and no ground; under the mouse a ground of `hover` with
 // corners of `radius` when a hover colour is given.
@@ -256,10 +308,6 @@ QString bareToolButtonSheet(int radius = 0, const QColor &hover = {});
 QString clearScrollSheet();
 // A scroll area whose viewport and contents take `ground`, or show the parent's when none is given.
 QString scrollGroundSheet(const QColor &ground = {});
-// A list view that shows its parent's ground.
-QString clearListSheet();
-// The widget named objectName shows its parent's ground (the body inside a scroll area).
-QString clearSheet(const QString &objectName);
 
 // A card: the widget named objectName on the surface with a rounded edge, 1px grey unless told.
 QString cardSheet(const QString &objectName, int radius = radiusCard, const QColor &edge = border(), double edgeWidth = 1);
@@ -280,6 +328,9 @@ struct ChipLook {
     int weight = 0;   // CSS weight; 0 leaves the button's
 };
 QString chipSheet(const ChipLook &look);
+
+// A square behind an icon (a label): `tint` with control corners.
+QString iconTileSheet(const QColor &tint);
 
 // A tag or a badge: a label in `ink` on `ground` with corners of `radius` and the tag padding.
 QString tagSheet(const QColor &ink, const QColor &ground, int radius = radiusTag, const QString &padding = QString::fromLatin1(padTag));

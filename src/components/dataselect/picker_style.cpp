@@ -17,10 +17,10 @@ QLineEdit *searchField(const QString &hint, QWidget *parent) {
     field->setClearButtonEnabled(true);
     field->setFixedHeight(44);
     QFont font = field->font();
-    font.setPixelSize(15);
+    font.setPixelSize(theme::textLabel);
     field->setFont(font);
     field->addAction(icons::search(theme::textGrey()), QLineEdit::LeadingPosition);
-    field->setStyleSheet(theme::fieldSheet({.padding = QStringLiteral("0 8px"), .focusBorder = 2}));
+    theme::setLook(field, theme::Look::field);
     return field;
 }
 
@@ -33,7 +33,7 @@ QPushButton *closeButton(QWidget *parent) {
     button->setCursor(Qt::PointingHandCursor);
     button->setToolTip(QStringLiteral("Close"));
     button->setAccessibleName(QStringLiteral("Close"));
-    button->setStyleSheet(theme::bareButtonSheet(18, theme::keyFill()));
+    theme::setLook(button, theme::Look::closeButton);
     neverDefault(button);
     return button;
 }
@@ -46,20 +46,22 @@ void styleList(QListView *list) {
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setMouseTracking(true);
-    list->setStyleSheet(theme::clearListSheet() + QStringLiteral("QListView { outline: none; }") + scrollBarSheet());
+    theme::setLook(list, theme::Look::list);
+    list->setStyleSheet(scrollBarSheet());
 }
 
 QString scrollBarSheet() {
     return QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 0; }"
-                          "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 32px; }"
+                          "QScrollBar::handle:vertical { background: %1; border-radius: %3px; min-height: 32px; }"
                           "QScrollBar::handle:vertical:hover { background: %2; }"
                           "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
                           "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"
                           "QScrollBar:horizontal { background: transparent; height: 6px; }"
-                          "QScrollBar::handle:horizontal { background: %1; border-radius: 3px; min-width: 32px; }"
+                          "QScrollBar::handle:horizontal { background: %1; border-radius: %4px; min-width: 32px; }"
                           "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
                           "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; }")
-        .arg(theme::css(theme::border()), theme::css(theme::textGrey()));
+        .arg(theme::css(theme::border()), theme::css(theme::textGrey()), QString::number(theme::pill(8)),
+             QString::number(theme::pill(6)));
 }
 
 void neverDefault(QPushButton *button) {

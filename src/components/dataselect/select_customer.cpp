@@ -109,10 +109,10 @@ public:
         const int textLeft = circle.right() + 14;
         const int textRight = row.right() - (chosen ? 44 : 12);
         QFont nameFont = option.font;
-        nameFont.setPixelSize(15);
+        nameFont.setPixelSize(theme::textLabel);
         nameFont.setWeight(QFont::DemiBold);
         QFont phoneFont = option.font;
-        phoneFont.setPixelSize(13);
+        phoneFont.setPixelSize(theme::textCaption);
         const QRect nameRect(textLeft, row.top() + 10, textRight - textLeft, 22);
         const QRect phoneRect(textLeft, nameRect.bottom() + 1, textRight - textLeft, 18);
         p->setFont(nameFont);
@@ -152,7 +152,7 @@ SelectCustomer::SelectCustomer(std::function<void(const CustomerModel &)> onSele
 
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
-    QLabel *heading = title(QStringLiteral("Select Customer"), {.color = theme::brand(), .size = 20}, this);
+    QLabel *heading = title(QStringLiteral("Select Customer"), {.color = theme::brand(), .size = theme::textHeading}, this);
     heading->setObjectName(QStringLiteral("pickerTitle"));
     header->addWidget(heading, 1);
     add_ = new QPushButton(picker_icons::personAdd(theme::onFill()), QStringLiteral("Add"), this);
@@ -161,8 +161,8 @@ SelectCustomer::SelectCustomer(std::function<void(const CustomerModel &)> onSele
     add_->setCursor(Qt::PointingHandCursor);
     add_->setFixedHeight(36);
     add_->setIconSize(QSize(18, 18));
-    add_->setFont(theme::displayFont(14, 600));
-    add_->setStyleSheet(theme::filledButtonSheet(theme::brand(), 8, QStringLiteral("0 14px")));
+    add_->setFont(theme::displayFont(theme::textBody, 600));
+    add_->setStyleSheet(theme::filledButtonSheet(theme::brand(), theme::radiusControl, QString::fromLatin1(theme::padButton)));
     picker_style::neverDefault(add_);
     connect(add_, &QPushButton::clicked, this, &SelectCustomer::openAddDialog);
     header->addWidget(add_);

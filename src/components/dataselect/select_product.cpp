@@ -113,7 +113,7 @@ public:
         }
 
         QFont chipFont = option.font;
-        chipFont.setPixelSize(14);
+        chipFont.setPixelSize(theme::textBody);
         chipFont.setWeight(QFont::DemiBold);
         const QFontMetrics chipMetrics(chipFont);
         const QString amount = formatCurrencyAmount(index.data(ProductListModel::PriceRole).toDouble());
@@ -138,10 +138,10 @@ public:
         const int textLeft = row.left() + 14;
         const int textRight = chip.left() - 10;
         QFont nameFont = option.font;
-        nameFont.setPixelSize(15);
+        nameFont.setPixelSize(theme::textLabel);
         nameFont.setWeight(QFont::DemiBold);
         QFont codeFont = option.font;
-        codeFont.setPixelSize(13);
+        codeFont.setPixelSize(theme::textCaption);
         const QRect nameRect(textLeft, row.top() + 10, textRight - textLeft, 22);
         const QRect codeRect(textLeft, nameRect.bottom() + 1, textRight - textLeft, 18);
         p->setFont(nameFont);
@@ -175,7 +175,7 @@ SelectProduct::SelectProduct(std::function<void(const Product &)> onSelect, QWid
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
-    QLabel *heading = title(QStringLiteral("Select Product"), {.color = theme::brand(), .size = 20}, this);
+    QLabel *heading = title(QStringLiteral("Select Product"), {.color = theme::brand(), .size = theme::textHeading}, this);
     heading->setObjectName(QStringLiteral("pickerTitle"));
     column->addWidget(heading);
 

@@ -63,13 +63,13 @@ void TableTile::paintEvent(QPaintEvent *) {
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), theme::radiusCard, theme::radiusCard);
 
     icon_.paint(&p, QRect(width() / 2 - 18, 12, 36, 36));
-    QFont nameFont = theme::displayFont(15, 700);
+    QFont nameFont = theme::displayFont(theme::textLabel, 700);
     p.setFont(nameFont);
     p.setPen(theme::textDark());
     const QRect nameRect(8, 52, width() - 16, 24);
     p.drawText(nameRect, Qt::AlignCenter, QFontMetrics(nameFont).elidedText(table_.name, Qt::ElideRight, nameRect.width()));
     QFont statusFont = font();
-    statusFont.setPixelSize(11);
+    statusFont.setPixelSize(theme::textTiny);
     statusFont.setWeight(QFont::Bold);
     statusFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     p.setFont(statusFont);
@@ -98,9 +98,9 @@ void TableSelect::build() {
         // An unreadable sections box is not an empty one.
         notice_ = sectionsError_
                       ? text(readFailureText(QStringLiteral("sections"), *sectionsError_),
-                             {.color = theme::failure(), .size = 16, .textAlign = Qt::AlignCenter}, this)
+                             {.color = theme::failure(), .size = theme::textLead, .textAlign = Qt::AlignCenter}, this)
                       : text(QStringLiteral("No sections/tables found. Please add them in Table Management."),
-                             {.color = theme::textGrey(), .size = 16, .textAlign = Qt::AlignCenter}, this);
+                             {.color = theme::textGrey(), .size = theme::textLead, .textAlign = Qt::AlignCenter}, this);
         notice_->setObjectName(QStringLiteral("tableNotice"));
         notice_->setWordWrap(true);
         column_->addWidget(notice_, 1);
@@ -108,7 +108,7 @@ void TableSelect::build() {
     }
 
     auto *header = new QHBoxLayout;
-    QLabel *heading = title(QStringLiteral("Select Table"), {.color = theme::brand(), .size = 20}, this);
+    QLabel *heading = title(QStringLiteral("Select Table"), {.color = theme::brand(), .size = theme::textHeading}, this);
     heading->setObjectName(QStringLiteral("pickerTitle"));
     header->addWidget(heading, 1);
     close_ = picker_style::closeButton(this);
@@ -129,7 +129,7 @@ void TableSelect::build() {
         chip->setProperty("sectionId", section.id);
         chip->setCursor(Qt::PointingHandCursor);
         chip->setFixedHeight(36);
-        chip->setFont(theme::displayFont(14, 600));
+        chip->setFont(theme::displayFont(theme::textBody, 600));
         picker_style::neverDefault(chip);
         const QString id = section.id;
         connect(chip, &QPushButton::clicked, this, [this, id] { selectSection(id); });
@@ -202,9 +202,9 @@ void TableSelect::rebuildBody() {
     const std::vector<RestaurantTable> tables = read.ok() ? std::move(*read.value) : std::vector<RestaurantTable>{};
     if (tables.empty()) {
         notice_ = read.ok() ? text(QStringLiteral("No tables in this section"),
-                                   {.color = theme::textGrey(), .size = 16, .textAlign = Qt::AlignCenter}, gridHolder_)
+                                   {.color = theme::textGrey(), .size = theme::textLead, .textAlign = Qt::AlignCenter}, gridHolder_)
                             : text(readFailureText(QStringLiteral("tables"), read.error),
-                                   {.color = theme::failure(), .size = 16, .textAlign = Qt::AlignCenter}, gridHolder_);
+                                   {.color = theme::failure(), .size = theme::textLead, .textAlign = Qt::AlignCenter}, gridHolder_);
         notice_->setObjectName(QStringLiteral("tableNotice"));
         notice_->setMinimumHeight(200);
         grid_->addWidget(notice_, 0, 0, 1, kColumns);

@@ -58,7 +58,7 @@ StatCard::StatCard(const QString &titleText, double amount, const QColor &color,
                    const QString &subtitleText, QWidget *parent)
     : QFrame(parent), title_(titleText), amount_(amount) {
     setObjectName(QStringLiteral("statCard"));
-    setStyleSheet(theme::cardSheet(QStringLiteral("statCard"), 14));
+    theme::setLook(this, theme::Look::card);
     setFixedHeight(128);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(18, 16, 18, 14);
@@ -73,14 +73,14 @@ StatCard::StatCard(const QString &titleText, double amount, const QColor &color,
     badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: %2px; border: none; }").arg(theme::css(tint)).arg(theme::pill(34)));
     badge->setPixmap(icon.pixmap(20, 20));
     head->addWidget(badge);
-    QLabel *heading = text(titleText, {.color = theme::textDark(), .fontWeight = 600, .size = 15}, this);
+    QLabel *heading = text(titleText, {.color = theme::textDark(), .fontWeight = 600, .size = theme::textLabel}, this);
     heading->setObjectName(QStringLiteral("statTitle"));
     head->addWidget(heading, 1);
     column->addLayout(head);
     currency_ = new Currency(amount, theme::textDark(), 26, 22, 700, this);
     currency_->setObjectName(QStringLiteral("statAmount"));
     column->addWidget(currency_);
-    subtitle_ = text(subtitleText, {.color = color, .fontWeight = 500, .size = 13}, this);
+    subtitle_ = text(subtitleText, {.color = color, .fontWeight = 500, .size = theme::textCaption}, this);
     subtitle_->setObjectName(QStringLiteral("statSubtitle"));
     column->addWidget(subtitle_);
 }
@@ -100,7 +100,7 @@ CreditCard::CreditCard(const CustomerModel &customer, QWidget *parent) : QAbstra
     auto *head = new QHBoxLayout;
     head->setSpacing(6);
     QLabel *name = tillora::text(customer.fullName, {.color = theme::textDark(), .fontWeight = 700, .overflow = TextOverflow::ellipsis,
-                                            .size = 15},
+                                            .size = theme::textLabel},
                         this);
     name->setObjectName(QStringLiteral("creditName"));
     head->addWidget(name, 1);
@@ -108,11 +108,11 @@ CreditCard::CreditCard(const CustomerModel &customer, QWidget *parent) : QAbstra
     dots->setPixmap(credit_icons::moreDots(theme::textGrey()).pixmap(16, 16));
     head->addWidget(dots);
     column->addLayout(head);
-    QLabel *phone = tillora::text(customer.shownPhone(), {.color = theme::textGrey(), .overflow = TextOverflow::ellipsis, .size = 13}, this);
+    QLabel *phone = tillora::text(customer.shownPhone(), {.color = theme::textGrey(), .overflow = TextOverflow::ellipsis, .size = theme::textCaption}, this);
     phone->setObjectName(QStringLiteral("creditPhone"));
     column->addWidget(phone);
     column->addStretch(1);
-    QLabel *due = tillora::text(QStringLiteral("Balance Due"), {.color = theme::textGrey(), .fontWeight = 500, .size = 12}, this);
+    QLabel *due = tillora::text(QStringLiteral("Balance Due"), {.color = theme::textGrey(), .fontWeight = 500, .size = theme::textSmall}, this);
     column->addWidget(due);
     balance_ = new Currency(customer.creditBalance, theme::dangerDark(), 22, 18, 700, this);
     balance_->setObjectName(QStringLiteral("creditBalance"));
@@ -135,10 +135,10 @@ CreditsPage::CreditsPage(QWidget *parent) : QWidget(parent) {
     auto *header = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    QLabel *heading = title(QStringLiteral("Credits Manager"), {.color = theme::textDark(), .size = 24}, this);
+    QLabel *heading = title(QStringLiteral("Credits Manager"), {.color = theme::textDark(), .size = theme::textFigure}, this);
     heading->setObjectName(QStringLiteral("pageTitle"));
     titles->addWidget(heading);
-    titles->addWidget(text(QStringLiteral("Overview of outstanding balances"), {.color = theme::textGrey(), .size = 13}, this));
+    titles->addWidget(text(QStringLiteral("Overview of outstanding balances"), {.color = theme::textGrey(), .size = theme::textCaption}, this));
     header->addLayout(titles, 1);
     addCredit_ = headerButton(icons::plus(theme::onFill()), QStringLiteral("Add Credit"), HeaderButtonStyle::filled, 18, this);
     addCredit_->setObjectName(QStringLiteral("addCreditButton"));
@@ -204,7 +204,7 @@ void CreditsPage::rebuildBody(const QString &readError) {
     if (QWidget *old = scroll_->takeWidget()) old->deleteLater();
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("creditsBody"));
-    body->setStyleSheet(theme::clearSheet(QStringLiteral("creditsBody")));
+    theme::setLook(body, theme::Look::clear);
     if (!readError.isEmpty() || customers_.empty()) {
         auto *column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);

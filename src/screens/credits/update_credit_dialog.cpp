@@ -50,19 +50,19 @@ UpdateCreditDialog::UpdateCreditDialog(const CustomerModel &customer, std::funct
     column->setSpacing(0);
 
     QLabel *heading = text(QStringLiteral("Update Balance"), {.color = theme::textDark(), .fontFamily = theme::displayFamily(),
-                                                              .fontWeight = 700, .size = 20},
+                                                              .fontWeight = 700, .size = theme::textHeading},
                            this);
     heading->setObjectName(QStringLiteral("dialogTitle"));
     column->addWidget(heading);
     column->addWidget(br(8, this));
     QLabel *name = text(QStringLiteral("Customer: ") + customer.fullName,
-                        {.color = theme::textGrey(), .overflow = TextOverflow::ellipsis, .size = 14}, this);
+                        {.color = theme::textGrey(), .overflow = TextOverflow::ellipsis, .size = theme::textBody}, this);
     name->setObjectName(QStringLiteral("customerLine"));
     column->addWidget(name);
     column->addWidget(br(4, this));
     const bool owes = customer.creditBalance > 0;
     balance_ = text(QStringLiteral("Current Balance: ") + toFixed(customer.creditBalance, 2),
-                    {.color = owes ? theme::danger() : theme::success(), .fontWeight = 700, .size = 15}, this);
+                    {.color = owes ? theme::danger() : theme::success(), .fontWeight = 700, .size = theme::textLabel}, this);
     balance_->setObjectName(QStringLiteral("currentBalance"));
     column->addWidget(balance_);
     column->addWidget(br(18, this));
@@ -76,7 +76,7 @@ UpdateCreditDialog::UpdateCreditDialog(const CustomerModel &customer, std::funct
     for (QPushButton *b : {addMode_, paymentMode_}) {
         b->setCursor(Qt::PointingHandCursor);
         b->setFixedHeight(44);
-        b->setFont(theme::displayFont(15, 600));
+        b->setFont(theme::displayFont(theme::textLabel, 600));
         b->setAutoDefault(false);
         modes->addWidget(b, 1);
     }
@@ -92,8 +92,8 @@ UpdateCreditDialog::UpdateCreditDialog(const CustomerModel &customer, std::funct
     amount_->addAction(credit_icons::card(theme::textGrey()), QLineEdit::LeadingPosition);
     amount_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     amount_->setFixedHeight(48);
-    amount_->setFont(theme::displayFont(16, 500));
-    amount_->setStyleSheet(theme::fieldSheet({.padding = QStringLiteral("0 10px"), .focusBorder = 2}));
+    amount_->setFont(theme::displayFont(theme::textLead, 500));
+    theme::setLook(amount_, theme::Look::field);
     connect(amount_, &QLineEdit::returnPressed, this, &UpdateCreditDialog::submit);
     column->addWidget(amount_);
     column->addWidget(br(20, this));

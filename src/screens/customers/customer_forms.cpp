@@ -32,11 +32,11 @@ const QString kFailed = QStringLiteral("Failed to add cusotmer");
 
 CustomerFormWidget::CustomerFormWidget(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("customerForm"));
-    setStyleSheet(formFieldsSheet());
+    theme::setLook(this, theme::Look::form);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(28, 24, 28, 24);
     column->setSpacing(0);
-    QLabel *heading = title(QStringLiteral("Add Customer"), {.color = theme::brand(), .size = 22}, this);
+    QLabel *heading = title(QStringLiteral("Add Customer"), {.color = theme::brand(), .size = theme::textDisplay}, this);
     heading->setObjectName(QStringLiteral("formTitle"));
     column->addWidget(heading);
     column->addWidget(br(16, this));
@@ -51,14 +51,14 @@ CustomerFormWidget::CustomerFormWidget(QWidget *parent) : QWidget(parent) {
     type_->setObjectName(QStringLiteral("customerType"));
     type_->setFixedHeight(40);
     QFont typeFont = type_->font();
-    typeFont.setPixelSize(15);
+    typeFont.setPixelSize(theme::textLabel);
     type_->setFont(typeFont);
     // A styled combo box draws its popup with the style sheet's item colours.
     type_->setView(new QListView(type_));
     for (CustomerType t : kCustomerTypes) type_->addItem(typeLabel(t), int(t));
     setSelectedType(CustomerType::individual);
 
-    nameError_ = text(QString(), {.color = theme::failure(), .size = 12}, this);
+    nameError_ = text(QString(), {.color = theme::failure(), .size = theme::textSmall}, this);
     nameError_->setObjectName(QStringLiteral("nameError"));
     nameError_->hide();
 

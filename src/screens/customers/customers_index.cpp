@@ -37,7 +37,7 @@ CustomerCard::CustomerCard(const CustomerModel &customer, std::function<void(con
     avatar_->setObjectName(QStringLiteral("avatar"));
     avatar_->setFixedSize(42, 42);
     avatar_->setAlignment(Qt::AlignCenter);
-    avatar_->setFont(theme::displayFont(18, 700));
+    avatar_->setFont(theme::displayFont(theme::textTitle, 700));
     avatar_->setStyleSheet(theme::sheet(QStringLiteral("QLabel { background: %1; color: @onFill; border-radius: %2px; }"))
                                .arg(theme::css(theme::brand()))
                                .arg(theme::pill(42)));
@@ -46,10 +46,10 @@ CustomerCard::CustomerCard(const CustomerModel &customer, std::function<void(con
     auto *texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(2);
-    name_ = tillora::text(nameText(), {.color = theme::textDark(), .fontWeight = 600, .overflow = TextOverflow::ellipsis, .size = 15},
+    name_ = tillora::text(nameText(), {.color = theme::textDark(), .fontWeight = 600, .overflow = TextOverflow::ellipsis, .size = theme::textLabel},
                  this);
     name_->setObjectName(QStringLiteral("customerName"));
-    phone_ = tillora::text(phoneText(), {.color = theme::textGrey(), .overflow = TextOverflow::ellipsis, .size = 13}, this);
+    phone_ = tillora::text(phoneText(), {.color = theme::textGrey(), .overflow = TextOverflow::ellipsis, .size = theme::textCaption}, this);
     phone_->setObjectName(QStringLiteral("customerPhone"));
     texts->addStretch(1);
     texts->addWidget(name_);
@@ -99,7 +99,7 @@ CustomersIndex::CustomersIndex(QWidget *parent) : QWidget(parent) {
     headerRow->setFixedHeight(48);
     auto *header = new QHBoxLayout(headerRow);
     header->setContentsMargins(0, 0, 0, 0);
-    QLabel *heading = title(QStringLiteral("Customers"), {.color = theme::textDark(), .size = 30}, headerRow);
+    QLabel *heading = title(QStringLiteral("Customers"), {.color = theme::textDark(), .size = theme::textTotal}, headerRow);
     heading->setObjectName(QStringLiteral("pageTitle"));
     header->addWidget(heading, 1);
     headerSlot_ = new QWidget(headerRow);
@@ -131,7 +131,7 @@ void CustomersIndex::rebuild() {
 
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("customersBody"));
-    body->setStyleSheet(theme::clearSheet(QStringLiteral("customersBody")));
+    theme::setLook(body, theme::Look::clear);
     headerSlot_->setVisible(!customers_.empty() || readError_);
 
     if (readError_) {
@@ -148,7 +148,7 @@ void CustomersIndex::rebuild() {
         column->setContentsMargins(0, 0, 0, 0);
         emptyBox_ = new QFrame(body);
         emptyBox_->setObjectName(QStringLiteral("emptyCustomers"));
-        emptyBox_->setStyleSheet(theme::groundSheet(QStringLiteral("emptyCustomers"), theme::emptyGround(), 16));
+        theme::setLook(emptyBox_, theme::Look::emptyPanel);
         auto *inner = new QVBoxLayout(emptyBox_);
         inner->setContentsMargins(24, 48, 24, 48);
         inner->setSpacing(14);
@@ -157,7 +157,7 @@ void CustomersIndex::rebuild() {
         icon->setAlignment(Qt::AlignCenter);
         inner->addWidget(icon);
         QLabel *message = text(QStringLiteral("No customers found"),
-                               {.color = theme::textGrey(), .fontWeight = 600, .size = 18, .textAlign = Qt::AlignCenter},
+                               {.color = theme::textGrey(), .fontWeight = 600, .size = theme::textTitle, .textAlign = Qt::AlignCenter},
                                emptyBox_);
         message->setObjectName(QStringLiteral("emptyMessage"));
         inner->addWidget(message);

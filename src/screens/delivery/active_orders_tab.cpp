@@ -82,7 +82,7 @@ QPushButton *closeIconButton(QWidget *parent) {
     close->setIconSize(QSize(20, 20));
     close->setFixedSize(36, 36);
     close->setCursor(Qt::PointingHandCursor);
-    close->setStyleSheet(theme::bareButtonSheet(18, theme::iconHover()));
+    theme::setLook(close, theme::Look::closeButton);
     scannerSafe(close);
     return close;
 }
@@ -98,7 +98,7 @@ QHBoxLayout *iconRow(const QIcon &icon, QWidget *label) {
 QPushButton *smallButton(const QString &label, const QColor &color, const QIcon &icon, QWidget *parent) {
     QPushButton *b = fillButton(label, color, icon, parent);
     b->setMinimumHeight(38);
-    b->setFont(theme::displayFont(13, 600));
+    b->setFont(theme::displayFont(theme::textCaption, 600));
     b->setIconSize(QSize(16, 16));
     b->setStyleSheet(b->styleSheet() + QStringLiteral(" QPushButton { padding: 0 10px; }"));
     b->ensurePolished();
@@ -115,7 +115,7 @@ ActiveOrdersTab::ActiveOrdersTab(HeldSales held, QWidget *parent) : QWidget(pare
     scroll_ = scrollArea(this, {.horizontalBar = false, .transparent = true});
     holder_ = new QWidget;
     holder_->setObjectName(QStringLiteral("activeOrdersHolder"));
-    holder_->setStyleSheet(theme::clearSheet(QStringLiteral("activeOrdersHolder")));
+    theme::setLook(holder_, theme::Look::clear);
     auto *holderLayout = new QVBoxLayout(holder_);
     holderLayout->setContentsMargins(20, 20, 20, 20);
     cardsBox_ = new QWidget(holder_);
@@ -195,7 +195,7 @@ void ActiveOrdersTab::reload() {
         column->addWidget(iconLabel(icons::delivery(theme::textGrey()), 64, box), 0, Qt::AlignHCenter);
         column->addWidget(br(12, box));
         empty_ = text(failure.isEmpty() ? QStringLiteral("No active orders") : failure,
-                      {.color = failure.isEmpty() ? theme::textGrey() : theme::danger(), .size = 18, .textAlign = Qt::AlignCenter},
+                      {.color = failure.isEmpty() ? theme::textGrey() : theme::danger(), .size = theme::textTitle, .textAlign = Qt::AlignCenter},
                       box);
         empty_->setObjectName(QStringLiteral("noActiveOrders"));
         empty_->setWordWrap(true);
@@ -214,24 +214,24 @@ QWidget *ActiveOrdersTab::buildOrderCard(const TableOrder &order) {
     auto *card = new QFrame(cardsBox_);
     card->setObjectName(QStringLiteral("orderCard"));
     card->setFixedWidth(kCardWidth);
-    card->setStyleSheet(theme::cardSheet(QStringLiteral("orderCard"), 14));
+    theme::setLook(card, theme::Look::card);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 12, 16, 14);
     column->setSpacing(8);
 
     auto *header = new TapFrame(card);
     header->setObjectName(QStringLiteral("orderHeader"));
-    header->setStyleSheet(theme::groundSheet(QStringLiteral("orderHeader"), theme::brandWash(), 10));
+    header->setStyleSheet(theme::groundSheet(QStringLiteral("orderHeader"), theme::brandWash(), theme::radiusControl));
     auto *headRow = new QHBoxLayout(header);
     headRow->setContentsMargins(10, 8, 10, 8);
     headRow->setSpacing(8);
     headRow->addWidget(iconLabel(counter_icons::receipt(theme::brand()), 20, header));
     QLabel *number = text(QStringLiteral("Order: #") + shortId(order),
-                          {.color = theme::brand(), .fontWeight = 700, .size = 16}, header);
+                          {.color = theme::brand(), .fontWeight = 700, .size = theme::textLead}, header);
     number->setObjectName(QStringLiteral("orderNumber"));
     number->setAttribute(Qt::WA_TransparentForMouseEvents);
     headRow->addWidget(number, 1);
-    QLabel *time = text(timeText(order.startTime, "hh:mm a"), {.color = theme::textGrey(), .size = 13}, header);
+    QLabel *time = text(timeText(order.startTime, "hh:mm a"), {.color = theme::textGrey(), .size = theme::textCaption}, header);
     time->setAttribute(Qt::WA_TransparentForMouseEvents);
     headRow->addWidget(time);
     connect(header, &TapFrame::tapped, this, [this, order] { showOrderDetails(order); });
@@ -241,12 +241,12 @@ QWidget *ActiveOrdersTab::buildOrderCard(const TableOrder &order) {
     who->setSpacing(8);
     who->addWidget(iconLabel(icons::person(theme::textGrey()), 18, card));
     QLabel *name = text(present(order.customerName) ? *order.customerName : QStringLiteral("Walk-in"),
-                        {.color = theme::textDark(), .fontWeight = 600, .overflow = TextOverflow::ellipsis, .size = 15}, card);
+                        {.color = theme::textDark(), .fontWeight = 600, .overflow = TextOverflow::ellipsis, .size = theme::textLabel}, card);
     name->setObjectName(QStringLiteral("customerName"));
     who->addWidget(name, 1);
     if (present(order.customerPhone)) {
         who->addWidget(iconLabel(counter_icons::phone(theme::textGrey()), 16, card));
-        QLabel *phone = text(*order.customerPhone, {.color = theme::textDark(), .size = 14}, card);
+        QLabel *phone = text(*order.customerPhone, {.color = theme::textDark(), .size = theme::textBody}, card);
         phone->setObjectName(QStringLiteral("customerPhone"));
         who->addWidget(phone);
     }
@@ -255,7 +255,7 @@ QWidget *ActiveOrdersTab::buildOrderCard(const TableOrder &order) {
     auto *total = new QHBoxLayout;
     total->setSpacing(8);
     total->addWidget(iconLabel(counter_icons::payments(theme::textGrey()), 18, card));
-    total->addWidget(text(QStringLiteral("Total: "), {.color = theme::textDark(), .size = 15}, card));
+    total->addWidget(text(QStringLiteral("Total: "), {.color = theme::textDark(), .size = theme::textLabel}, card));
     auto *amount = new Currency(order.totalAmount, theme::brand(), 17, 15, 700, card);
     amount->setObjectName(QStringLiteral("orderTotal"));
     total->addWidget(amount, 1);
@@ -263,16 +263,16 @@ QWidget *ActiveOrdersTab::buildOrderCard(const TableOrder &order) {
 
     auto *rule = new QFrame(card);
     rule->setFixedHeight(1);
-    rule->setStyleSheet(theme::sheet(QStringLiteral("background: @rule; border: none;")));
+    theme::setLook(rule, theme::Look::rule);
     column->addWidget(rule);
 
     if (order.orderType == OrderType::delivery) {
-        column->addWidget(text(QStringLiteral("Delivery Person"), {.color = theme::textGrey(), .size = 13}, card));
+        column->addWidget(text(QStringLiteral("Delivery Person"), {.color = theme::textGrey(), .size = theme::textCaption}, card));
         const ReadResult<std::optional<AppUser>> read = AppUserDB::find(order.deliveryPersonId);
         // Not "Assign Driver" over a driver who may be set: the button still opens the list, which says why.
         if (!read.ok())
             column->addWidget(text(readFailureText(QStringLiteral("the staff"), read.error),
-                                   {.color = theme::failure(), .size = 13}, card));
+                                   {.color = theme::failure(), .size = theme::textCaption}, card));
         const std::optional<AppUser> driver = read.ok() ? *read.value : std::nullopt;
         QPushButton *driverButton =
             driver ? smallButton(driver->username, theme::successLight(), icons::person(theme::onFill()), card)
@@ -282,7 +282,7 @@ QWidget *ActiveOrdersTab::buildOrderCard(const TableOrder &order) {
         column->addWidget(driverButton);
     } else {
         QLabel *kind = text(isHeld(order) ? QStringLiteral("Held Sale") : QStringLiteral("Takeaway Order"),
-                            {.color = isHeld(order) ? theme::pending() : theme::brand(), .fontWeight = 600, .size = 14}, card);
+                            {.color = isHeld(order) ? theme::pending() : theme::brand(), .fontWeight = 600, .size = theme::textBody}, card);
         kind->setObjectName(QStringLiteral("orderKind"));
         column->addWidget(kind);
     }
@@ -324,8 +324,8 @@ OverlayDialog *ActiveOrdersTab::showOrderDetails(const TableOrder &order) {
     auto *head = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(title(QStringLiteral("Order #") + shortId(order), {.color = theme::brand(), .size = 22}, body));
-    titles->addWidget(text(timeText(order.startTime, "MMM d, yyyy hh:mm a"), {.color = theme::textGrey(), .size = 13}, body));
+    titles->addWidget(title(QStringLiteral("Order #") + shortId(order), {.color = theme::brand(), .size = theme::textDisplay}, body));
+    titles->addWidget(text(timeText(order.startTime, "MMM d, yyyy hh:mm a"), {.color = theme::textGrey(), .size = theme::textCaption}, body));
     head->addLayout(titles, 1);
     QPushButton *close = closeIconButton(body);
     QObject::connect(close, &QPushButton::clicked, dialog, &OverlayDialog::reject);
@@ -334,24 +334,24 @@ OverlayDialog *ActiveOrdersTab::showOrderDetails(const TableOrder &order) {
     column->addWidget(br(14, body));
 
     if (present(order.customerName) || present(order.customerPhone)) {
-        column->addWidget(text(QStringLiteral("Customer Details"), {.color = theme::textDark(), .fontWeight = 700, .size = 15}, body));
+        column->addWidget(text(QStringLiteral("Customer Details"), {.color = theme::textDark(), .fontWeight = 700, .size = theme::textLabel}, body));
         column->addWidget(br(6, body));
         auto *row = new QHBoxLayout;
         row->setSpacing(8);
         if (present(order.customerName)) {
             row->addLayout(iconRow(icons::person(theme::textGrey()),
-                                   text(*order.customerName, {.color = theme::textDark(), .size = 14}, body)));
+                                   text(*order.customerName, {.color = theme::textDark(), .size = theme::textBody}, body)));
             row->addWidget(brw(16, body));
         }
         if (present(order.customerPhone))
             row->addLayout(iconRow(counter_icons::phone(theme::textGrey()),
-                                   text(*order.customerPhone, {.color = theme::textDark(), .size = 14}, body)));
+                                   text(*order.customerPhone, {.color = theme::textDark(), .size = theme::textBody}, body)));
         row->addStretch();
         column->addLayout(row);
         column->addWidget(br(14, body));
     }
 
-    column->addWidget(text(QStringLiteral("Items Ordered"), {.color = theme::textDark(), .fontWeight = 700, .size = 15}, body));
+    column->addWidget(text(QStringLiteral("Items Ordered"), {.color = theme::textDark(), .fontWeight = 700, .size = theme::textLabel}, body));
     column->addWidget(br(6, body));
     auto *lines = new QWidget;
     auto *linesColumn = new QVBoxLayout(lines);
@@ -362,23 +362,23 @@ OverlayDialog *ActiveOrdersTab::showOrderDetails(const TableOrder &order) {
         if (i > 0) {
             auto *rule = new QFrame(lines);
             rule->setFixedHeight(1);
-            rule->setStyleSheet(theme::fillSheet(theme::rule()));
+            theme::setLook(rule, theme::Look::rule);
             linesColumn->addWidget(rule);
         }
         auto *row = new QHBoxLayout;
         row->setContentsMargins(0, 8, 0, 8);
         row->setSpacing(10);
         QLabel *badge = text(formatNumberToFixed(line.quantity).toString() + QStringLiteral("x"),
-                             {.color = theme::brand(), .fontWeight = 700, .size = 13, .textAlign = Qt::AlignCenter}, lines);
+                             {.color = theme::brand(), .fontWeight = 700, .size = theme::textCaption, .textAlign = Qt::AlignCenter}, lines);
         badge->setObjectName(QStringLiteral("quantityBadge"));
         badge->setMinimumWidth(40);
         badge->setStyleSheet(badge->styleSheet() + theme::sheet(QStringLiteral(" background: @brandChosen; border-radius: @radiusTag; padding: 3px 6px;")));
         row->addWidget(badge, 0, Qt::AlignTop);
         auto *names = new QVBoxLayout;
         names->setSpacing(2);
-        names->addWidget(text(line.name, {.color = theme::textDark(), .fontWeight = 600, .size = 14}, lines));
+        names->addWidget(text(line.name, {.color = theme::textDark(), .fontWeight = 600, .size = theme::textBody}, lines));
         if (line.totalAfterDiscount() < line.subtotal())
-            names->addWidget(text(QStringLiteral("Discount: ") + plainNumberText(line.discount), {.color = theme::danger(), .size = 12}, lines));
+            names->addWidget(text(QStringLiteral("Discount: ") + plainNumberText(line.discount), {.color = theme::danger(), .size = theme::textSmall}, lines));
         row->addLayout(names, 1);
         row->addWidget(new Currency(line.totalAfterDiscount() + line.unitTax * line.quantity, theme::textDark(), 14, 13, 600, lines),
                        0, Qt::AlignTop);
@@ -395,15 +395,15 @@ OverlayDialog *ActiveOrdersTab::showOrderDetails(const TableOrder &order) {
 
     if (order.discountAmount > 0) {
         auto *row = new QHBoxLayout;
-        row->addWidget(text(QStringLiteral("Discount"), {.color = theme::danger(), .size = 15}, body));
+        row->addWidget(text(QStringLiteral("Discount"), {.color = theme::danger(), .size = theme::textLabel}, body));
         row->addStretch();
-        row->addWidget(text(QStringLiteral("-"), {.color = theme::danger(), .fontWeight = 600, .size = 15}, body));
+        row->addWidget(text(QStringLiteral("-"), {.color = theme::danger(), .fontWeight = 600, .size = theme::textLabel}, body));
         row->addWidget(new Currency(order.discountAmount, theme::danger(), 15, 14, 600, body), 0, Qt::AlignRight);
         column->addLayout(row);
         column->addWidget(br(6, body));
     }
     auto *totalRow = new QHBoxLayout;
-    totalRow->addWidget(text(QStringLiteral("Total Amount"), {.color = theme::textDark(), .fontWeight = 700, .size = 17}, body));
+    totalRow->addWidget(text(QStringLiteral("Total Amount"), {.color = theme::textDark(), .fontWeight = 700, .size = theme::textTitle}, body));
     totalRow->addStretch();
     // Aligned, or the amount widens into the stretch and stands in the middle.
     totalRow->addWidget(new Currency(order.totalAmount, theme::brand(), 20, 17, 700, body), 0, Qt::AlignRight);
@@ -421,7 +421,7 @@ OverlayDialog *ActiveOrdersTab::assignDriver(const TableOrder &order) {
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(0);
     auto *dialog = new OverlayDialog(body, true);
-    column->addWidget(title(QStringLiteral("Assign Driver"), {.color = theme::brand(), .size = 22}, body));
+    column->addWidget(title(QStringLiteral("Assign Driver"), {.color = theme::brand(), .size = theme::textDisplay}, body));
     column->addWidget(br(14, body));
 
     const ReadResult<std::vector<AppUser>> read = AppUserDB::getDeliveryPersons();
@@ -436,7 +436,7 @@ OverlayDialog *ActiveOrdersTab::assignDriver(const TableOrder &order) {
         areaLayout->addWidget(failure);
     } else if (drivers.empty()) {
         areaLayout->addWidget(text(QStringLiteral("No available drivers found."),
-                                   {.color = theme::textGrey(), .size = 15, .textAlign = Qt::AlignCenter}, area));
+                                   {.color = theme::textGrey(), .size = theme::textLabel, .textAlign = Qt::AlignCenter}, area));
     } else {
         auto *scroll = scrollArea(area, {.horizontalBar = false});
         auto *list = new QWidget;
@@ -459,7 +459,7 @@ OverlayDialog *ActiveOrdersTab::assignDriver(const TableOrder &order) {
             rowLayout->setContentsMargins(12, 8, 12, 8);
             rowLayout->setSpacing(12);
             rowLayout->addWidget(avatarLabel(36, current ? theme::success() : theme::keyFill(), current ? theme::onFill() : theme::textGrey(), row));
-            QLabel *name = text(driver.username, {.color = theme::textDark(), .fontWeight = 600, .size = 15}, row);
+            QLabel *name = text(driver.username, {.color = theme::textDark(), .fontWeight = 600, .size = theme::textLabel}, row);
             name->setAttribute(Qt::WA_TransparentForMouseEvents);
             rowLayout->addWidget(name, 1);
             if (current) rowLayout->addWidget(iconLabel(icons::checkCircle(theme::success()), 22, row));
@@ -506,9 +506,9 @@ OverlayDialog *ActiveOrdersTab::markAsDelivered(const TableOrder &order) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     column->addWidget(text(QStringLiteral("Order #") + shortId(order),
-                           {.color = theme::textDark(), .fontWeight = 700, .size = 16, .textAlign = Qt::AlignCenter}, content));
+                           {.color = theme::textDark(), .fontWeight = 700, .size = theme::textLead, .textAlign = Qt::AlignCenter}, content));
     QLabel *question = text(QStringLiteral("Are you sure you want to mark this order as delivered?"),
-                            {.color = theme::textDark(), .size = 15, .textAlign = Qt::AlignCenter}, content);
+                            {.color = theme::textDark(), .size = theme::textLabel, .textAlign = Qt::AlignCenter}, content);
     question->setWordWrap(true);
     column->addWidget(question);
     OverlayDialog *dialog = showActionDialog(content, QStringLiteral("Confirm Delivery"), [order](OverlayDialog &d) {

@@ -81,7 +81,7 @@ DeliveryHistoryTab::DeliveryHistoryTab(QWidget *parent) : QWidget(parent), selec
 
     auto *header = new QHBoxLayout;
     header->addWidget(iconLabel(delivery_icons::calendar(theme::brand()), 22, this));
-    dateLabel_ = text(QString(), {.color = theme::textDark(), .fontWeight = 700, .size = 18}, this);
+    dateLabel_ = text(QString(), {.color = theme::textDark(), .fontWeight = 700, .size = theme::textTitle}, this);
     dateLabel_->setObjectName(QStringLiteral("historyDate"));
     header->addWidget(dateLabel_, 1);
     changeDate_ = fillButton(QStringLiteral("Change Date"), theme::brand(), delivery_icons::calendar(theme::onFill()), this);
@@ -146,8 +146,8 @@ QWidget *DeliveryHistoryTab::buildStat(const QString &label, const QString &valu
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(text(label, {.color = theme::textGrey(), .size = 13, .textAlign = Qt::AlignCenter}, box));
-    QLabel *shown = text(value, {.color = color.isValid() ? color : theme::textDark(), .fontWeight = 700, .size = 20,
+    column->addWidget(text(label, {.color = theme::textGrey(), .size = theme::textCaption, .textAlign = Qt::AlignCenter}, box));
+    QLabel *shown = text(value, {.color = color.isValid() ? color : theme::textDark(), .fontWeight = 700, .size = theme::textHeading,
                                  .textAlign = Qt::AlignCenter},
                          box);
     shown->setObjectName(QStringLiteral("statValue"));
@@ -166,17 +166,17 @@ QWidget *DeliveryHistoryTab::buildHistoryCard(const TableOrder &order, QWidget *
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("historyCard"));
     card->setFixedWidth(kCardWidth);
-    card->setStyleSheet(theme::cardSheet(QStringLiteral("historyCard"), 14));
+    theme::setLook(card, theme::Look::card);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(0, 12, 0, 0);
     column->setSpacing(8);
 
     auto *head = new QHBoxLayout;
     head->setContentsMargins(16, 0, 16, 0);
-    head->addWidget(text(QStringLiteral("#") + order.id.right(4), {.color = theme::brand(), .fontWeight = 700, .size = 16}, card));
+    head->addWidget(text(QStringLiteral("#") + order.id.right(4), {.color = theme::brand(), .fontWeight = 700, .size = theme::textLead}, card));
     head->addStretch();
     head->addWidget(text(patternText(QDateTime::fromMSecsSinceEpoch(order.startTime), "hh:mm a"),
-                         {.color = theme::textGrey(), .size = 13}, card));
+                         {.color = theme::textGrey(), .size = theme::textCaption}, card));
     column->addLayout(head);
 
     // An unreadable staff list is said on the card, not shown as no driver; the order can still be settled.
@@ -187,10 +187,12 @@ QWidget *DeliveryHistoryTab::buildHistoryCard(const TableOrder &order, QWidget *
     who->setSpacing(8);
     who->addWidget(iconLabel(icons::person(theme::textGrey()), 18, card));
     QLabel *name = !read.ok() ? text(readFailureText(QStringLiteral("the staff"), read.error),
-                                     {.color = theme::danger(), .fontWeight = 600, .size = 13}, card)
-                   : driver   ? text(driver->username, {.color = theme::textDark(), .fontWeight = 600, .size = 15}, card)
-                              : text(QStringLiteral("No Driver"), {.color = theme::danger(), .fontWeight = 600, .size = 15}, card);
+                                     {.color = theme::danger(), .fontWeight = 600, .size = theme::textCaption}, card)
+                   : driver   ? text(driver->username, {.color = theme::textDark(), .fontWeight = 600, .size = theme::textLabel}, card)
+                              : text(QStringLiteral("No Driver"), {.color = theme::danger(), .fontWeight = 600, .size = theme::textLabel}, card);
     name->setWordWrap(!read.ok());
+    // A wrapped message takes the lines it needs at the card's width: its size hint alone guesses two.
+    if (!read.ok()) name->setMinimumHeight(name->heightForWidth(kCardWidth - 2 * 16 - 18 - 8));
     name->setObjectName(QStringLiteral("historyDriver"));
     who->addWidget(name, 1);
     column->addLayout(who);
@@ -198,22 +200,24 @@ QWidget *DeliveryHistoryTab::buildHistoryCard(const TableOrder &order, QWidget *
     auto *amount = new QHBoxLayout;
     amount->setContentsMargins(16, 0, 16, 0);
     amount->setSpacing(8);
-    amount->addWidget(text(QStringLiteral("Amount:"), {.color = theme::textGrey(), .size = 14}, card));
+    amount->addWidget(text(QStringLiteral("Amount:"), {.color = theme::textGrey(), .size = theme::textBody}, card));
     amount->addWidget(new Currency(order.totalAmount, theme::textDark(), 16, 14, 700, card), 1);
     column->addLayout(amount);
 
     auto *strip = new TapFrame(card);
     strip->setObjectName(QStringLiteral("settleStrip"));
     const QColor fill = order.isSettled ? theme::success() : theme::pending();
-    strip->setStyleSheet(QStringLiteral("#settleStrip { background: %1; border-bottom-left-radius: 13px;"
-                                        " border-bottom-right-radius: 13px; }")
-                             .arg(theme::css(fill)));
+    // The card's lower corners, inside its 1px edge.
+    strip->setStyleSheet(QStringLiteral("#settleStrip { background: %1; border-bottom-left-radius: %2px;"
+                                        " border-bottom-right-radius: %2px; }")
+                             .arg(theme::css(fill))
+                             .arg(theme::radiusCard - 1));
     auto *stripRow = new QHBoxLayout(strip);
     stripRow->setContentsMargins(12, 8, 12, 8);
     stripRow->addStretch();
     stripRow->addWidget(iconLabel(order.isSettled ? icons::checkCircle(theme::onFill()) : delivery_icons::pending(theme::onFill()), 16, strip));
     QLabel *state = text(order.isSettled ? QStringLiteral("Settled") : QStringLiteral("Pending Settle"),
-                         {.color = theme::onFill(), .fontWeight = 700, .size = 14}, strip);
+                         {.color = theme::onFill(), .fontWeight = 700, .size = theme::textBody}, strip);
     state->setObjectName(QStringLiteral("settleState"));
     state->setAttribute(Qt::WA_TransparentForMouseEvents);
     stripRow->addWidget(state);
@@ -230,7 +234,7 @@ void DeliveryHistoryTab::reload() {
     if (QWidget *old = scroll_->takeWidget()) old->deleteLater();
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("historyBody"));
-    body->setStyleSheet(theme::clearSheet(QStringLiteral("historyBody")));
+    theme::setLook(body, theme::Look::clear);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
@@ -251,7 +255,7 @@ void DeliveryHistoryTab::reload() {
     const DeliveryDayFigures f = DeliveryDayFigures::of(orders_);
     auto *panel = new QFrame(body);
     panel->setObjectName(QStringLiteral("historyStats"));
-    panel->setStyleSheet(theme::groundSheet(QStringLiteral("historyStats"), theme::brandWash(), 14));
+    panel->setStyleSheet(theme::groundSheet(QStringLiteral("historyStats"), theme::brandWash(), theme::radiusCard));
     auto *stats = new QHBoxLayout(panel);
     stats->setContentsMargins(16, 14, 16, 14);
     stats->addWidget(buildStat(QStringLiteral("Total Orders"), QString::number(f.orders), {}, panel), 1);

@@ -16,11 +16,10 @@ namespace tillora {
 namespace {
 
 QString tabStyle() {
-    return QStringLiteral("QPushButton { border: none; border-bottom: 3px solid transparent; padding: 10px 18px;"
-                          " color: %1; font-size: 15px; font-weight: 600; background: transparent; }"
-                          "QPushButton:checked { color: %2; border-bottom-color: %2; }"
-                          "QPushButton:hover:!checked { color: %3; }")
-        .arg(theme::css(theme::textGrey()), theme::css(theme::brand()), theme::css(theme::textDark()));
+    return theme::sheet(QStringLiteral("QPushButton { border: none; border-bottom: 3px solid transparent; padding: 10px 18px;"
+                                       " color: @textGrey; font-size: @textLabel; font-weight: 600; background: transparent; }"
+                                       "QPushButton:checked { color: @brand; border-bottom-color: @brand; }"
+                                       "QPushButton:hover:!checked { color: @textDark; }"));
 }
 
 } // namespace
@@ -30,7 +29,7 @@ DeliveryIndex::DeliveryIndex(QWidget *parent) : QWidget(parent) {
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(24, 20, 24, 12);
     root->setSpacing(10);
-    root->addWidget(title(QStringLiteral("Delivery Management"), {.color = theme::textDark(), .size = 24}, this));
+    root->addWidget(title(QStringLiteral("Delivery Management"), {.color = theme::textDark(), .size = theme::textFigure}, this));
 
     auto *strip = new QWidget(this);
     strip->setObjectName(QStringLiteral("deliveryTabs"));

@@ -27,14 +27,14 @@ QWidget *driverCard(const AppUser &driver, QWidget *parent) {
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("driverCard"));
     card->setFixedWidth(kCardWidth);
-    card->setStyleSheet(theme::cardSheet(QStringLiteral("driverCard"), 14));
+    theme::setLook(card, theme::Look::card);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);
     auto *head = new QHBoxLayout;
     head->setSpacing(12);
     head->addWidget(avatarLabel(44, theme::brandChosen(), theme::brand(), card));
-    QLabel *name = text(driver.username, {.color = theme::textDark(), .fontWeight = 700, .overflow = TextOverflow::ellipsis, .size = 17}, card);
+    QLabel *name = text(driver.username, {.color = theme::textDark(), .fontWeight = 700, .overflow = TextOverflow::ellipsis, .size = theme::textTitle}, card);
     name->setObjectName(QStringLiteral("driverName"));
     head->addWidget(name, 1);
     column->addLayout(head);

@@ -42,7 +42,7 @@ OverlayDialog *openProgress() {
     row->setContentsMargins(24, 20, 24, 20);
     row->setSpacing(18);
     row->addWidget(new ActivitySpinner(theme::brand(), 28, content));
-    QLabel *label = text(QStringLiteral("Exporting..."), {.color = theme::textDark(), .fontWeight = 600, .size = 16},
+    QLabel *label = text(QStringLiteral("Exporting..."), {.color = theme::textDark(), .fontWeight = 600, .size = theme::textLead},
                          content);
     label->setObjectName(QStringLiteral("exportingText"));
     row->addWidget(label);
@@ -59,7 +59,7 @@ ExportDataAddon::ExportDataAddon(QWidget *parent) : QWidget(parent) {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(28, 24, 28, 24);
     column->setSpacing(14);
-    QLabel *heading = title(QStringLiteral("Export Data"), {.color = theme::textDark(), .size = 26}, this);
+    QLabel *heading = title(QStringLiteral("Export Data"), {.color = theme::textDark(), .size = theme::textPage}, this);
     heading->setObjectName(QStringLiteral("pageTitle"));
     column->addWidget(heading);
     column->addWidget(br(6, this));
@@ -91,14 +91,14 @@ QPushButton *ExportDataAddon::buildExportTile(const QIcon &icon, const QString &
     badge->setFixedSize(46, 46);
     badge->setAlignment(Qt::AlignCenter);
     badge->setPixmap(icon.pixmap(26, 26));
-    badge->setStyleSheet(theme::sheet(QStringLiteral("background: %1; border-radius: @radiusControl;")).arg(theme::css(theme::brandTint(28))));
+    badge->setStyleSheet(theme::iconTileSheet(theme::brandTint(28)));
     row->addWidget(badge);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *name = text(titleText, {.color = theme::textDark(), .fontWeight = 700, .size = 16}, tile);
+    QLabel *name = text(titleText, {.color = theme::textDark(), .fontWeight = 700, .size = theme::textLead}, tile);
     name->setObjectName(QStringLiteral("tileTitle"));
     texts->addWidget(name);
-    QLabel *sub = text(subtitle, {.color = theme::textGrey(), .size = 13}, tile);
+    QLabel *sub = text(subtitle, {.color = theme::textGrey(), .size = theme::textCaption}, tile);
     sub->setObjectName(QStringLiteral("tileSubtitle"));
     texts->addWidget(sub);
     row->addLayout(texts, 1);

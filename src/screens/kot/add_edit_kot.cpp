@@ -28,12 +28,12 @@ AddEditKot::AddEditKot(std::optional<KotOption> start, bool editing, const std::
     : QWidget(parent), start_(std::move(start)), onResult_(std::move(onResult)) {
     setObjectName(QStringLiteral("addEditKot"));
     setFixedWidth(400);
-    setStyleSheet(formFieldsSheet());
+    theme::setLook(this, theme::Look::form);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 22, 24, 18);
     column->setSpacing(0);
     heading_ = title(editing ? QStringLiteral("Edit KOT Option") : QStringLiteral("Add KOT Option"),
-                     {.color = theme::brand(), .size = 22}, this);
+                     {.color = theme::brand(), .size = theme::textDisplay}, this);
     heading_->setObjectName(QStringLiteral("kotFormTitle"));
     column->addWidget(heading_);
     column->addWidget(br(16, this));
@@ -51,7 +51,7 @@ AddEditKot::AddEditKot(std::optional<KotOption> start, bool editing, const std::
     priceRow->setSpacing(8);
     priceRow->addWidget(price_, 1);
     // The suffix is fixed whatever the store's currency.
-    priceRow->addWidget(text(QStringLiteral("AED"), {.color = theme::textGrey(), .fontWeight = 600, .size = 15}, priceBox));
+    priceRow->addWidget(text(QStringLiteral("AED"), {.color = theme::textGrey(), .fontWeight = 600, .size = theme::textLabel}, priceBox));
     column->addWidget(captioned(QStringLiteral("Price (Optional)"), priceBox));
 
     parent_ = new QComboBox(this);
@@ -59,7 +59,7 @@ AddEditKot::AddEditKot(std::optional<KotOption> start, bool editing, const std::
     brandDropDown(parent_);
     parent_->setFixedHeight(40);
     QFont font = parent_->font();
-    font.setPixelSize(15);
+    font.setPixelSize(theme::textLabel);
     parent_->setFont(font);
     parent_->addItem(QStringLiteral("None"), QVariant());
     for (const KotOption &option : options) {
@@ -75,7 +75,7 @@ AddEditKot::AddEditKot(std::optional<KotOption> start, bool editing, const std::
     connect(parent_, &QComboBox::currentIndexChanged, this, [this] { keptParent_.reset(); });
     column->addWidget(captioned(QStringLiteral("Parent Option (Optional)"), parent_));
 
-    message_ = text(QString(), {.color = theme::failure(), .size = 13}, this);
+    message_ = text(QString(), {.color = theme::failure(), .size = theme::textCaption}, this);
     message_->setObjectName(QStringLiteral("kotMessage"));
     message_->setWordWrap(true);
     message_->hide();

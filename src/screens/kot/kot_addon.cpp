@@ -48,7 +48,7 @@ KotAddon::KotAddon(QWidget *parent) : QWidget(parent) {
     root->setContentsMargins(24, 20, 24, 16);
     root->setSpacing(16);
     auto *header = new QHBoxLayout;
-    header->addWidget(title(QStringLiteral("KOT Options Management"), {.color = theme::textDark(), .size = 24}, this), 1);
+    header->addWidget(title(QStringLiteral("KOT Options Management"), {.color = theme::textDark(), .size = theme::textFigure}, this), 1);
     add_ = primaryButton(icons::plus(theme::onFill()), QStringLiteral("Add Option"), [this] {
         showOptionDialog(std::nullopt, selected_ == QLatin1String(kRootTab) ? std::nullopt : std::optional<QString>(selected_));
     }, {}, this);
@@ -110,20 +110,20 @@ QWidget *KotAddon::buildItemCard(const KotOption &option, QWidget *parent) {
     card->setObjectName(QStringLiteral("kotCard"));
     card->setProperty("optionId", option.id);
     card->setFixedWidth(kCardWidth);
-    card->setStyleSheet(theme::cardSheet(QStringLiteral("kotCard"), 14));
+    theme::setLook(card, theme::Look::card);
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(12, 12, 8, 12);
     row->setSpacing(12);
     auto *tile = new QLabel(card);
     tile->setFixedSize(44, 44);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setStyleSheet(theme::sheet(QStringLiteral("background: @brandChosen; border-radius: @radiusControl;")));
+    tile->setStyleSheet(theme::iconTileSheet(theme::brandChosen()));
     tile->setPixmap(cafeteria_icons::food(theme::brand()).pixmap(24, 24));
     tile->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(tile);
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    QLabel *label = text(option.label, {.color = theme::textDark(), .fontWeight = 600, .overflow = TextOverflow::ellipsis, .size = 15}, card);
+    QLabel *label = text(option.label, {.color = theme::textDark(), .fontWeight = 600, .overflow = TextOverflow::ellipsis, .size = theme::textLabel}, card);
     label->setObjectName(QStringLiteral("kotLabel"));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     names->addWidget(label);
@@ -141,7 +141,7 @@ QWidget *KotAddon::buildItemCard(const KotOption &option, QWidget *parent) {
     remove->setIconSize(QSize(20, 20));
     remove->setFixedSize(34, 34);
     remove->setCursor(Qt::PointingHandCursor);
-    remove->setStyleSheet(theme::bareButtonSheet(17, theme::failureWash()));
+    remove->setStyleSheet(theme::bareButtonSheet(theme::pill(34), theme::failureWash()));
     scannerSafe(remove);
     connect(remove, &QPushButton::clicked, this, [this, option] { confirmDelete(option); });
     row->addWidget(remove, 0, Qt::AlignTop);
@@ -156,7 +156,7 @@ void KotAddon::rebuild() {
     if (QWidget *old = scroll_->takeWidget()) old->deleteLater();
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("kotBody"));
-    body->setStyleSheet(theme::clearSheet(QStringLiteral("kotBody")));
+    theme::setLook(body, theme::Look::clear);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
@@ -231,7 +231,7 @@ OverlayDialog *KotAddon::confirmDelete(const KotOption &option) {
     if (children > 0)
         question += children == 1 ? QStringLiteral(" The 1 option under it will be deleted with it.")
                                   : QStringLiteral(" The %1 options under it will be deleted with it.").arg(children);
-    QLabel *label = text(question, {.color = theme::textDark(), .size = 15, .textAlign = Qt::AlignCenter}, content);
+    QLabel *label = text(question, {.color = theme::textDark(), .size = theme::textLabel, .textAlign = Qt::AlignCenter}, content);
     label->setObjectName(QStringLiteral("deleteQuestion"));
     label->setWordWrap(true);
     column->addWidget(label);

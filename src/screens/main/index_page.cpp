@@ -103,7 +103,7 @@ IndexPage::IndexPage(QWidget *parent) : QWidget(parent) {
     sync_->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: @surface; color: @brand; border: 1px solid @brand/60;"
                                                      " border-radius: @radiusControl; padding: @padButton; }"
                                                      "QPushButton:pressed { background: @brand/60; }")));
-    sync_->setFont(theme::displayFont(14, 600));
+    sync_->setFont(theme::displayFont(theme::textBody, 600));
     connect(sync_, &QPushButton::clicked, this, &IndexPage::startSalesUpload);
     barRow->addWidget(sync_, 0, Qt::AlignVCenter);
     barRow->addStretch(1);

@@ -17,7 +17,7 @@ PlaceholderPage::PlaceholderPage(const QString &title, const QStringList &detail
     column->addStretch(1);
     TitleStyle titleStyle;
     titleStyle.color = theme::brand();
-    titleStyle.size = 28;
+    titleStyle.size = theme::textTotal;
     QLabel *heading = tillora::title(title, titleStyle, this);
     heading->setObjectName(QStringLiteral("pageTitle"));
     heading->setAlignment(Qt::AlignCenter);
@@ -25,7 +25,7 @@ PlaceholderPage::PlaceholderPage(const QString &title, const QStringList &detail
     for (const QString &detail : details) {
         TextStyle detailStyle;
         detailStyle.color = theme::textGrey();
-        detailStyle.size = 16;
+        detailStyle.size = theme::textLead;
         QLabel *lineLabel = text(detail, detailStyle, this);
         lineLabel->setObjectName(QStringLiteral("pageDetail"));
         lineLabel->setAlignment(Qt::AlignCenter);

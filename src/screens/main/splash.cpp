@@ -59,8 +59,8 @@ QLabel *avatar(const QString &username) {
     label->setObjectName(QStringLiteral("avatar"));
     label->setFixedSize(60, 60);
     label->setAlignment(Qt::AlignCenter);
-    label->setFont(theme::displayFont(24, 700));
-    label->setStyleSheet(theme::sheet(QStringLiteral("QLabel#avatar { background: @brand/26; color: @brand; border-radius: 30px; }" /* round, 60 across */)));
+    label->setFont(theme::displayFont(theme::textFigure, 700));
+    label->setStyleSheet(theme::sheet(QStringLiteral("QLabel#avatar { background: @brand/26; color: @brand; border-radius: %1px; }")).arg(theme::pill(60)));
     return label;
 }
 
@@ -72,7 +72,7 @@ StaffCard::StaffCard(const AppUser &user, QWidget *parent) : QFrame(parent), use
     setObjectName(QStringLiteral("staffCard"));
     setFixedWidth(150);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(theme::cardSheet(QStringLiteral("staffCard"), 14, theme::cardBorder()));
+    setStyleSheet(theme::cardSheet(QStringLiteral("staffCard"), theme::radiusCard, theme::cardBorder()));
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(18);
     shadow->setOffset(0, 4);
@@ -128,11 +128,12 @@ PinDialog::PinDialog(const AppUser &user, QWidget *parent) : QWidget(parent), us
     // No selection and no typing: the keypad is the only input.
     field_->setAttribute(Qt::WA_TransparentForMouseEvents);
     QFont fieldFont = field_->font();
-    fieldFont.setPixelSize(24);
+    fieldFont.setPixelSize(theme::textFigure);
     fieldFont.setLetterSpacing(QFont::AbsoluteSpacing, 5);
     field_->setFont(fieldFont);
     field_->setFixedHeight(56);
-    field_->setStyleSheet(theme::fieldSheet({}) + QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
+    theme::setLook(field_, theme::Look::field);
+    field_->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; }")); // a round dot
     column->addWidget(field_);
     column->addSpacing(20);
     keypad_ = new NumericKeypad(field_, this);
@@ -143,7 +144,7 @@ PinDialog::PinDialog(const AppUser &user, QWidget *parent) : QWidget(parent), us
     login_->setObjectName(QStringLiteral("loginButton"));
     login_->setFixedHeight(50);
     login_->setCursor(Qt::PointingHandCursor);
-    login_->setFont(theme::displayFont(18, 700));
+    login_->setFont(theme::displayFont(theme::textTitle, 700));
     login_->setStyleSheet(theme::filledButtonSheet(theme::brand()));
     connect(login_, &QPushButton::clicked, this, &PinDialog::submit);
     column->addWidget(login_);

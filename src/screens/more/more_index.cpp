@@ -58,7 +58,7 @@ QWidget *notImplemented(const QString &id, QWidget *parent) {
     page->setObjectName(QStringLiteral("moduleNotImplemented"));
     auto *layout = new QVBoxLayout(page);
     QLabel *label = text(QStringLiteral("Module not implemented yet for ") + id,
-                         {.color = theme::textGrey(), .size = 16, .textAlign = Qt::AlignCenter}, page);
+                         {.color = theme::textGrey(), .size = theme::textLead, .textAlign = Qt::AlignCenter}, page);
     label->setObjectName(QStringLiteral("notImplementedText"));
     layout->addWidget(label, 0, Qt::AlignCenter);
     return page;
@@ -73,7 +73,7 @@ MoreMenuTile::MoreMenuTile(const QString &name, const QIcon &icon, bool selected
     setText(name);
     setObjectName(QStringLiteral("moreTile"));
     setCursor(Qt::PointingHandCursor);
-    setFont(theme::displayFont(15, selected ? 600 : 500));
+    setFont(theme::displayFont(theme::textLabel, selected ? 600 : 500));
     setFixedHeight(sizeHint().height());
     setToolTip(name);
     connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
@@ -111,7 +111,7 @@ MoreIndex::MoreIndex(QWidget *parent) : QWidget(parent) {
     menu_ = new QVBoxLayout(menuHolder);
     menu_->setContentsMargins(0, 0, 0, 0);
     menu_->setSpacing(8);
-    failure_ = text(QString(), {.color = theme::failure(), .size = 13}, menuHolder);
+    failure_ = text(QString(), {.color = theme::failure(), .size = theme::textCaption}, menuHolder);
     failure_->setObjectName(QStringLiteral("menuFailure"));
     failure_->setWordWrap(true);
     failure_->hide();
@@ -121,7 +121,7 @@ MoreIndex::MoreIndex(QWidget *parent) : QWidget(parent) {
 
     panel_ = new QFrame(this);
     panel_->setObjectName(QStringLiteral("morePanel"));
-    panel_->setStyleSheet(theme::groundSheet(QStringLiteral("morePanel"), theme::surface(), 16));
+    theme::setLook(panel_, theme::Look::panel);
     panelLayout_ = new QVBoxLayout(panel_);
     panelLayout_->setContentsMargins(0, 0, 0, 0);
     row->addWidget(panel_, 1, Qt::AlignTop);

@@ -36,7 +36,7 @@ CategoryForm::CategoryForm(std::function<void(const Category &)> onSaved, std::f
                            std::optional<Category> category, QWidget *parent)
     : QWidget(parent), onSaved_(std::move(onSaved)), onDeleted_(std::move(onDeleted)), category_(std::move(category)) {
     setObjectName(category_ ? QStringLiteral("editCategoryForm") : QStringLiteral("addCategoryForm"));
-    setStyleSheet(formFieldsSheet());
+    theme::setLook(this, theme::Look::form);
     setFixedWidth(400);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 22, 24, 22);
@@ -44,7 +44,7 @@ CategoryForm::CategoryForm(std::function<void(const Category &)> onSaved, std::f
 
     auto *titleRow = new QHBoxLayout;
     QLabel *heading = title(category_ ? QStringLiteral("Edit Category") : QStringLiteral("Add Category"),
-                            {.color = theme::brand(), .size = 25}, this);
+                            {.color = theme::brand(), .size = theme::textPage}, this);
     heading->setObjectName(QStringLiteral("formTitle"));
     titleRow->addWidget(heading, 1);
     if (category_) {
@@ -54,7 +54,7 @@ CategoryForm::CategoryForm(std::function<void(const Category &)> onSaved, std::f
         delete_->setIconSize(QSize(24, 24));
         delete_->setToolTip(QStringLiteral("Delete Category"));
         delete_->setCursor(Qt::PointingHandCursor);
-        delete_->setStyleSheet(theme::bareToolButtonSheet(8, theme::failureWash()) +
+        delete_->setStyleSheet(theme::bareToolButtonSheet(theme::radiusControl, theme::failureWash()) +
                                QStringLiteral("QToolButton { padding: 4px; }"));
         connect(delete_, &QToolButton::clicked, this, &CategoryForm::confirmDelete);
         titleRow->addWidget(delete_);

@@ -46,12 +46,12 @@ CategoryItem::CategoryItem(const QIcon &icon, const QString &label, int count, b
     }
 
     QLabel *name = text(label, {.color = selected ? brand : theme::textDark(), .fontWeight = selected ? 700 : 500,
-                                .overflow = TextOverflow::ellipsis, .size = 14},
+                                .overflow = TextOverflow::ellipsis, .size = theme::textBody},
                         this);
     name->setObjectName(QStringLiteral("categoryLabel"));
     row->addWidget(name, 1);
 
-    countLabel_ = text(QString::number(count), {.color = selected ? brand : theme::textMuted(), .fontWeight = 700, .size = 12}, this);
+    countLabel_ = text(QString::number(count), {.color = selected ? brand : theme::textMuted(), .fontWeight = 700, .size = theme::textSmall}, this);
     countLabel_->setObjectName(QStringLiteral("categoryCount"));
     countLabel_->setAlignment(Qt::AlignCenter);
     countLabel_->setMinimumWidth(28);

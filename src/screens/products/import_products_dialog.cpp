@@ -33,7 +33,7 @@ constexpr int kFormatListHeight = 200;
 
 QLabel *chip(const QString &name, QWidget *parent) {
     const bool key = name == u"Name" || name == u"Price";
-    QLabel *label = text(name, {.fontWeight = 600, .size = 13}, parent);
+    QLabel *label = text(name, {.fontWeight = 600, .size = theme::textCaption}, parent);
     label->setObjectName(QStringLiteral("foundChip"));
     label->setStyleSheet(theme::sheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: @radiusCard; padding: 5px 12px; }"))
                              .arg(theme::css(key ? theme::successDark() : theme::quietFill()), key ? theme::css(theme::onFill()) : theme::css(theme::ink())));
@@ -49,7 +49,7 @@ ImportProductsDialog::ImportProductsDialog(std::function<void()> onDone, QWidget
     column->setContentsMargins(28, 24, 28, 24);
     column->setSpacing(14);
 
-    column->addWidget(title(QStringLiteral("Import Products from Excel"), {.color = theme::successDark(), .size = 27}, this));
+    column->addWidget(title(QStringLiteral("Import Products from Excel"), {.color = theme::successDark(), .size = theme::textPage}, this));
 
     formatToggle_ = new QToolButton(this);
     formatToggle_->setObjectName(QStringLiteral("formatToggle"));
@@ -58,7 +58,7 @@ ImportProductsDialog::ImportProductsDialog(std::function<void()> onDone, QWidget
     formatToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     formatToggle_->setArrowType(Qt::RightArrow);
     formatToggle_->setCheckable(true);
-    formatToggle_->setFont(theme::displayFont(16, 600));
+    formatToggle_->setFont(theme::displayFont(theme::textLead, 600));
     formatToggle_->setStyleSheet(theme::bareToolButtonSheet());
     column->addWidget(formatToggle_);
     formatList_ = scrollArea(this, {.horizontalBar = false});
@@ -70,9 +70,9 @@ ImportProductsDialog::ImportProductsDialog(std::function<void()> onDone, QWidget
     for (const ImportColumn &c : columnAliases()) {
         const bool required = c.name == u"Name" || c.name == u"Price";
         formats->addWidget(text(c.name + (required ? QStringLiteral(" (Required)") : QString()),
-                                {.fontWeight = 700, .size = 13}, formatPanel_));
+                                {.fontWeight = 700, .size = theme::textCaption}, formatPanel_));
         formats->addWidget(text(QStringLiteral("Aliases: ") + c.aliases.join(QStringLiteral(", ")),
-                                {.color = theme::textMuted(), .size = 12}, formatPanel_));
+                                {.color = theme::textMuted(), .size = theme::textSmall}, formatPanel_));
     }
     formatList_->setWidget(formatPanel_);
     formatList_->viewport()->setAutoFillBackground(false);
@@ -90,11 +90,8 @@ ImportProductsDialog::ImportProductsDialog(std::function<void()> onDone, QWidget
     fileButton_->setObjectName(QStringLiteral("selectFileButton"));
     fileButton_->setFixedHeight(46);
     fileButton_->setCursor(Qt::PointingHandCursor);
-    fileButton_->setFont(theme::displayFont(15, 600));
-    fileButton_->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: @surface; color: %1; border: 1px solid %1;"
-                                                           " border-radius: @radiusControl; padding: 0 14px; }"
-                                                           "QPushButton:hover { background: @brandWash; }"))
-                                   .arg(theme::css(theme::brand())));
+    fileButton_->setFont(theme::displayFont(theme::textLabel, 600));
+    theme::setLook(fileButton_, theme::Look::outlinedButton);
     connect(fileButton_, &QPushButton::clicked, this, &ImportProductsDialog::pickFile);
     column->addWidget(fileButton_);
 
@@ -102,7 +99,7 @@ ImportProductsDialog::ImportProductsDialog(std::function<void()> onDone, QWidget
     auto *found = new QVBoxLayout(foundPanel_);
     found->setContentsMargins(0, 0, 0, 0);
     found->setSpacing(8);
-    found->addWidget(text(QStringLiteral("Found Columns:"), {.fontWeight = 600, .size = 18}, foundPanel_));
+    found->addWidget(text(QStringLiteral("Found Columns:"), {.fontWeight = 600, .size = theme::textTitle}, foundPanel_));
     chips_ = new QWidget(foundPanel_);
     new FlowLayout(8, FlowLayout::Rows::left, chips_);
     found->addWidget(chips_);
@@ -115,11 +112,11 @@ ImportProductsDialog::ImportProductsDialog(std::function<void()> onDone, QWidget
     progress_ = new ActivitySpinner(theme::brand(), 32, this);
     progress_->setObjectName(QStringLiteral("importProgress"));
     column->addWidget(progress_, 0, Qt::AlignHCenter);
-    activityLabel_ = text(QString(), {.color = theme::textGrey(), .size = 13}, this);
+    activityLabel_ = text(QString(), {.color = theme::textGrey(), .size = theme::textCaption}, this);
     activityLabel_->setObjectName(QStringLiteral("importActivity"));
     column->addWidget(activityLabel_, 0, Qt::AlignHCenter);
 
-    statusLabel_ = text(QString(), {.fontWeight = 700, .size = 14}, this);
+    statusLabel_ = text(QString(), {.fontWeight = 700, .size = theme::textBody}, this);
     statusLabel_->setObjectName(QStringLiteral("importStatus"));
     statusLabel_->setWordWrap(true);
     column->addWidget(statusLabel_);
@@ -128,7 +125,7 @@ ImportProductsDialog::ImportProductsDialog(std::function<void()> onDone, QWidget
     auto *errors = new QVBoxLayout(errorsPanel_);
     errors->setContentsMargins(0, 0, 0, 0);
     errors->setSpacing(6);
-    errors->addWidget(text(QStringLiteral("Errors:"), {.color = theme::failure(), .fontWeight = 700, .size = 14}, errorsPanel_));
+    errors->addWidget(text(QStringLiteral("Errors:"), {.color = theme::failure(), .fontWeight = 700, .size = theme::textBody}, errorsPanel_));
     errorBox_ = new QPlainTextEdit(errorsPanel_);
     errorBox_->setObjectName(QStringLiteral("importErrors"));
     errorBox_->setReadOnly(true);

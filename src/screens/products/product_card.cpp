@@ -56,14 +56,14 @@ void paintPrice(QPainter &painter, const QRect &line, double price, const QStrin
         painter.drawPixmap(QPoint(x, line.center().y() - 5), glyph);
         x += 10 + (*sign == CurrencyGlyphs::Sign::rial ? 15 : 3);
     } else {
-        painter.setFont(theme::displayFont(10, 600));
+        painter.setFont(theme::displayFont(theme::textTiny, 600));
         painter.setPen(theme::successDark());
         const int w = painter.fontMetrics().horizontalAdvance(code);
         painter.drawText(QRect(x, line.top(), w, line.height()), Qt::AlignVCenter, code);
         x += w + 3;
     }
     QFont font = painter.font();
-    font.setPixelSize(12);
+    font.setPixelSize(theme::textSmall);
     font.setWeight(QFont::DemiBold);
     painter.setFont(font);
     painter.setPen(theme::successDark());
@@ -136,7 +136,7 @@ void ProductCard::paint(QPainter &painter, const QRect &rect) const {
     int y = image.bottom() + 7;
     const int left = rect.left() + kPad + 2;
     const int width = rect.width() - 2 * kPad - 4;
-    QFont nameFont = theme::displayFont(14, 700);
+    QFont nameFont = theme::displayFont(theme::textBody, 700);
     painter.setFont(nameFont);
     painter.setPen(theme::textDark());
     const QFontMetrics nameMetrics(nameFont);
@@ -154,7 +154,7 @@ void ProductCard::paint(QPainter &painter, const QRect &rect) const {
                                return icon;
                            }));
         QFont font = painter.font();
-        font.setPixelSize(12);
+        font.setPixelSize(theme::textSmall);
         font.setWeight(QFont::Normal);
         painter.setFont(font);
         painter.setPen(colour);
@@ -176,7 +176,7 @@ void paintAddNewProductCard(QPainter &painter, const QRect &rect, const QString 
     painter.setBrush(theme::accentBlueGrey());
     painter.drawEllipse(centre, diameter / 2, diameter / 2);
     icons::plus(theme::onFill()).paint(&painter, QRect(centre.x() - 14, centre.y() - 14, 28, 28));
-    QFont font = theme::displayFont(14, 700);
+    QFont font = theme::displayFont(theme::textBody, 700);
     painter.setFont(font);
     painter.setPen(theme::accentBlueGrey().darker(130));
     const int textTop = centre.y() + diameter / 2 + 10;
@@ -184,7 +184,7 @@ void paintAddNewProductCard(QPainter &painter, const QRect &rect, const QString 
                      QStringLiteral("Add New ") + noun);
     if (!categoryName.isEmpty()) {
         QFont small = font;
-        small.setPixelSize(10);
+        small.setPixelSize(theme::textTiny);
         small.setWeight(QFont::Normal);
         painter.setFont(small);
         const QFontMetrics m(small);

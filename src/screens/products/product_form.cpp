@@ -63,7 +63,7 @@ ProductForm::ProductForm(const std::vector<Category> &categories, std::optional<
                          QWidget *parent)
     : QWidget(parent), categories_(categories), editing_(std::move(editing)), actions_(std::move(actions)) {
     setObjectName(editing_ ? QStringLiteral("editProductForm") : QStringLiteral("addProductForm"));
-    setStyleSheet(formFieldsSheet());
+    theme::setLook(this, theme::Look::form);
     QWidget *window = AppContext::instance().mainWindow();
     const int windowWidth = window ? window->width() : 1280;
     const int windowHeight = window ? window->height() : 800;
@@ -73,7 +73,7 @@ ProductForm::ProductForm(const std::vector<Category> &categories, std::optional<
     outer->setContentsMargins(24, 22, 24, 20);
     outer->setSpacing(12);
     QLabel *heading = title(editing_ ? QStringLiteral("Edit Product") : QStringLiteral("Add New Product"),
-                            {.color = theme::brand(), .size = 26}, this);
+                            {.color = theme::brand(), .size = theme::textPage}, this);
     heading->setObjectName(QStringLiteral("formTitle"));
     outer->addWidget(heading);
 

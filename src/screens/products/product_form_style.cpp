@@ -21,7 +21,7 @@ QComboBox *formCombo(const QString &objectName, const QString &hint) {
     combo->setFixedHeight(42);
     combo->setPlaceholderText(hint);
     QFont font = combo->font();
-    font.setPixelSize(15);
+    font.setPixelSize(theme::textLabel);
     combo->setFont(font);
     // A styled combo box draws its popup with the style sheet's item colours.
     combo->setView(new QListView(combo));
@@ -30,7 +30,7 @@ QComboBox *formCombo(const QString &objectName, const QString &hint) {
 }
 
 QLabel *fieldMessage(QWidget *parent) {
-    QLabel *message = text(QString(), {.color = theme::failure(), .size = 12}, parent);
+    QLabel *message = text(QString(), {.color = theme::failure(), .size = theme::textSmall}, parent);
     message->setObjectName(QStringLiteral("fieldMessage"));
     // Wrapped, or a long message widens its column and pushes the other one out of the form.
     message->setWordWrap(true);

@@ -63,7 +63,7 @@ Products::Products(QWidget *parent) : QWidget(parent) {
     auto *side = new QVBoxLayout(sidebar);
     side->setContentsMargins(14, 16, 14, 14);
     side->setSpacing(12);
-    side->addWidget(title(QStringLiteral("Categories"), {.size = 20}, sidebar));
+    side->addWidget(title(QStringLiteral("Categories"), {.size = theme::textHeading}, sidebar));
     categoriesState_ = new LoadStateView(sidebar);
     categoriesState_->setObjectName(QStringLiteral("categoriesLoadState"));
     categoriesState_->hide();
@@ -86,7 +86,7 @@ Products::Products(QWidget *parent) : QWidget(parent) {
     addCategory_->setIcon(icons::plus(theme::onFill()));
     addCategory_->setFixedHeight(44);
     addCategory_->setCursor(Qt::PointingHandCursor);
-    addCategory_->setFont(theme::displayFont(15, 600));
+    addCategory_->setFont(theme::displayFont(theme::textLabel, 600));
     addCategory_->setStyleSheet(theme::filledButtonSheet(theme::brand()));
     connect(addCategory_, &QPushButton::clicked, this, [this] {
         QPointer<Products> self(this);
@@ -105,10 +105,10 @@ Products::Products(QWidget *parent) : QWidget(parent) {
     column->setSpacing(14);
     auto *header = new QHBoxLayout;
     header->setSpacing(10);
-    headerTitle_ = title(QString(), {.size = 24}, main);
+    headerTitle_ = title(QString(), {.size = theme::textFigure}, main);
     headerTitle_->setObjectName(QStringLiteral("productsTitle"));
     header->addWidget(headerTitle_);
-    headerCount_ = text(QString(), {.color = theme::textMuted(), .fontWeight = 600, .size = 13}, main);
+    headerCount_ = text(QString(), {.color = theme::textMuted(), .fontWeight = 600, .size = theme::textCaption}, main);
     headerCount_->setObjectName(QStringLiteral("productsCount"));
     headerCount_->setStyleSheet(headerCount_->styleSheet() +
                                 theme::sheet(QStringLiteral("QLabel { background: @quietFill; border-radius: @radiusControl; padding: 2px 9px; }")));
@@ -119,7 +119,8 @@ Products::Products(QWidget *parent) : QWidget(parent) {
     search_->setFixedSize(300, 42);
     search_->addAction(icons::search(theme::textMuted()), QLineEdit::LeadingPosition);
     search_->setClearButtonEnabled(true);
-    search_->setStyleSheet(theme::fieldSheet({.padding = QStringLiteral("0 8px"), .focusBorder = 2, .fontSize = 14}));
+    theme::setLook(search_, theme::Look::field);
+    theme::setPixelSize(search_, theme::textBody);
     connect(search_, &QLineEdit::textChanged, this, [this] { rebuildGrid(); });
     header->addWidget(search_);
     import_ = new QToolButton(main);
@@ -164,7 +165,7 @@ Products::Products(QWidget *parent) : QWidget(parent) {
     grid_->setMouseTracking(true);
     grid_->viewport()->setAttribute(Qt::WA_Hover);
     grid_->setCursor(Qt::PointingHandCursor);
-    grid_->setStyleSheet(theme::clearListSheet());
+    theme::setLook(grid_, theme::Look::list);
     model_ = new ProductGridModel(grid_);
     delegate_ = new products::ProductCardDelegate(grid_);
     // Pictures arrive later and spinners turn: repaint the visible cells only.

@@ -44,11 +44,11 @@ constexpr int kSummaryWidth = 350;
 constexpr int kColumnStretch[] = {30, 15, 15, 15, 8};
 
 QLabel *tableHeader(const QString &content, QWidget *parent) {
-    return text(content, {.color = theme::textGrey(), .fontWeight = 700, .size = 13}, parent);
+    return text(content, {.color = theme::textGrey(), .fontWeight = 700, .size = theme::textCaption}, parent);
 }
 
 QLabel *tableCell(const QString &content, QWidget *parent) {
-    QLabel *label = text(content, {.color = theme::textDark(), .overflow = TextOverflow::ellipsis, .size = 14}, parent);
+    QLabel *label = text(content, {.color = theme::textDark(), .overflow = TextOverflow::ellipsis, .size = theme::textBody}, parent);
     label->setObjectName(QStringLiteral("tableCell"));
     return label;
 }
@@ -57,7 +57,7 @@ QWidget *summaryRow(const QString &label, Currency *&amount, QLabel **labelOut, 
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    QLabel *name = text(label, {.color = theme::textDark(), .fontWeight = bold ? 700 : 500, .size = bold ? 17.0 : 15.0}, row);
+    QLabel *name = text(label, {.color = theme::textDark(), .fontWeight = bold ? 700 : 500, .size = double(bold ? theme::textTitle : theme::textLabel)}, row);
     if (labelOut) *labelOut = name;
     layout->addWidget(name, 1);
     amount = new Currency(0.0, bold ? theme::brand() : theme::textDark(), bold ? 18 : 15, bold ? 16 : 13,
@@ -93,7 +93,7 @@ AddEditPurchase::AddEditPurchase(std::optional<Purchase> purchase, std::function
     connect(back, &QPushButton::clicked, this, [this] { closePage(false); });
     bar->addWidget(back);
     QLabel *heading = title(purchase_ ? QStringLiteral("Edit Purchase") : QStringLiteral("New Purchase"),
-                            {.color = theme::textDark(), .size = 24}, this);
+                            {.color = theme::textDark(), .size = theme::textFigure}, this);
     heading->setObjectName(QStringLiteral("pageTitle"));
     bar->addWidget(heading, 1);
     column->addLayout(bar);
@@ -103,7 +103,7 @@ AddEditPurchase::AddEditPurchase(std::optional<Purchase> purchase, std::function
     auto *scroll = scrollArea(this, {.transparent = true});
     auto *sections = new QWidget;
     sections->setObjectName(QStringLiteral("purchaseSections"));
-    sections->setStyleSheet(theme::clearSheet(QStringLiteral("purchaseSections")));
+    theme::setLook(sections, theme::Look::clear);
     auto *sectionColumn = new QVBoxLayout(sections);
     sectionColumn->setContentsMargins(0, 0, 6, 0);
     sectionColumn->setSpacing(16);
@@ -113,6 +113,8 @@ AddEditPurchase::AddEditPurchase(std::optional<Purchase> purchase, std::function
     vendorSelector_->setCursor(Qt::PointingHandCursor);
     vendorSelector_->setFixedHeight(60);
     vendorSelector_->setAutoDefault(false);
+    theme::setLook(vendorSelector_, theme::Look::selector);
+    theme::setPixelSize(vendorSelector_, theme::textLabel);
     connect(vendorSelector_, &QPushButton::clicked, this, &AddEditPurchase::openVendorPicker);
     sectionColumn->addWidget(section(QStringLiteral("Vendor Information"), vendorSelector_, nullptr, sections));
 
@@ -128,11 +130,11 @@ AddEditPurchase::AddEditPurchase(std::optional<Purchase> purchase, std::function
     auto *extraColumn = new QVBoxLayout(extra);
     extraColumn->setContentsMargins(0, 0, 0, 0);
     extraColumn->setSpacing(6);
-    extraColumn->addWidget(text(QStringLiteral("Tax Rate (%)"), {.color = theme::textDark(), .fontWeight = 600, .size = 13}, extra));
+    extraColumn->addWidget(text(QStringLiteral("Tax Rate (%)"), {.color = theme::textDark(), .fontWeight = 600, .size = theme::textCaption}, extra));
     taxField_ = purchase_ui::field(QStringLiteral("Tax Rate (%)"), extra);
     taxField_->setObjectName(QStringLiteral("taxRateField"));
     taxField_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    taxMessage_ = text(QString(), {.color = theme::failure(), .size = 12}, extra);
+    taxMessage_ = text(QString(), {.color = theme::failure(), .size = theme::textSmall}, extra);
     taxMessage_->setObjectName(QStringLiteral("taxRateMessage"));
     taxField_->setText(plainNumberText(taxRate_));
     readTaxRate(taxField_->text());
@@ -143,13 +145,13 @@ AddEditPurchase::AddEditPurchase(std::optional<Purchase> purchase, std::function
     extraColumn->addWidget(taxField_);
     extraColumn->addWidget(taxMessage_);
     extraColumn->addWidget(br(6, extra));
-    extraColumn->addWidget(text(QStringLiteral("Notes"), {.color = theme::textDark(), .fontWeight = 600, .size = 13}, extra));
+    extraColumn->addWidget(text(QStringLiteral("Notes"), {.color = theme::textDark(), .fontWeight = 600, .size = theme::textCaption}, extra));
     notes_ = new QPlainTextEdit(extra);
     notes_->setObjectName(QStringLiteral("notesField"));
     notes_->setFixedHeight(84);
     notes_->setPlainText(purchase_ ? purchase_->notes : QString());
-    notes_->setStyleSheet(
-        theme::fieldSheet({.widget = "QPlainTextEdit", .radius = 8, .padding = QStringLiteral("4px 6px"), .fontSize = 14}));
+    theme::setLook(notes_, theme::Look::field);
+    theme::setPixelSize(notes_, theme::textBody);
     extraColumn->addWidget(notes_);
     sectionColumn->addWidget(section(QStringLiteral("Additional Information"), extra, nullptr, sections));
     sectionColumn->addStretch(1);
@@ -161,13 +163,13 @@ AddEditPurchase::AddEditPurchase(std::optional<Purchase> purchase, std::function
     auto *summaryColumn = new QVBoxLayout(summary);
     summaryColumn->setContentsMargins(20, 18, 20, 18);
     summaryColumn->setSpacing(12);
-    summaryColumn->addWidget(title(QStringLiteral("Purchase Summary"), {.color = theme::brand(), .size = 19}, summary));
+    summaryColumn->addWidget(title(QStringLiteral("Purchase Summary"), {.color = theme::brand(), .size = theme::textTitle}, summary));
     summaryColumn->addWidget(summaryRow(QStringLiteral("Subtotal"), subtotal_, nullptr, false, summary));
     summaryColumn->addWidget(summaryRow(QStringLiteral("Tax (0.0%)"), tax_, &taxLabel_, false, summary));
     taxLabel_->setObjectName(QStringLiteral("taxLabel"));
     auto *rule = new QFrame(summary);
     rule->setFixedHeight(1);
-    rule->setStyleSheet(theme::fillSheet(theme::border()));
+    theme::setLook(rule, theme::Look::divider);
     summaryColumn->addWidget(rule);
     summaryColumn->addWidget(summaryRow(QStringLiteral("Total"), total_, nullptr, true, summary));
     summaryColumn->addWidget(br(8, summary));
@@ -215,7 +217,7 @@ QWidget *AddEditPurchase::section(const QString &heading, QWidget *body, QWidget
     column->setContentsMargins(20, 16, 20, 18);
     column->setSpacing(12);
     auto *top = new QHBoxLayout;
-    top->addWidget(title(heading, {.color = theme::textDark(), .size = 17}, frame), 1);
+    top->addWidget(title(heading, {.color = theme::textDark(), .size = theme::textTitle}, frame), 1);
     if (action) top->addWidget(action);
     column->addLayout(top);
     body->setParent(frame);
@@ -231,11 +233,7 @@ void AddEditPurchase::setVendor(const Vendor &vendor) {
 void AddEditPurchase::refreshVendor() {
     vendorSelector_->setText(vendor_ ? vendor_->name + QStringLiteral("\n") + vendor_->phone
                                      : QStringLiteral("Select Vendor"));
-    vendorSelector_->setStyleSheet(theme::sheet(QStringLiteral("#vendorSelector { text-align: left; padding: 0 14px; font-size: 15px;"
-                                                               " color: %1; background: @surface; border: 1px solid %2;"
-                                                               " border-radius: @radiusControl; }"))
-                                       .arg(theme::css(vendor_ ? theme::textDark() : theme::textGrey()),
-                                            theme::css(theme::border())));
+    theme::setLookFlag(vendorSelector_, "chosen", vendor_.has_value());
 }
 
 void AddEditPurchase::openVendorPicker() {
@@ -295,7 +293,7 @@ void AddEditPurchase::rebuildItems() {
     }
     if (items_.empty()) {
         QLabel *none = text(QStringLiteral("No items added"),
-                            {.color = theme::textGrey(), .size = 14, .textAlign = Qt::AlignCenter}, itemsBox_);
+                            {.color = theme::textGrey(), .size = theme::textBody, .textAlign = Qt::AlignCenter}, itemsBox_);
         none->setObjectName(QStringLiteral("noItems"));
         none->setContentsMargins(0, 24, 0, 24);
         layout->addWidget(none);

@@ -28,7 +28,7 @@ namespace {
 
 
 QLabel *caption(const QString &content, QWidget *parent) {
-    return text(content, {.color = theme::textDark(), .fontWeight = 600, .size = 13}, parent);
+    return text(content, {.color = theme::textDark(), .fontWeight = 600, .size = theme::textCaption}, parent);
 }
 
 } // namespace
@@ -46,10 +46,10 @@ AddItemDialog::AddItemDialog(QWidget *parent) : QWidget(parent) {
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(10);
     auto *top = new QHBoxLayout;
-    QLabel *heading = title(QStringLiteral("Add Item"), {.color = theme::brand(), .size = 20}, this);
+    QLabel *heading = title(QStringLiteral("Add Item"), {.color = theme::brand(), .size = theme::textHeading}, this);
     heading->setObjectName(QStringLiteral("dialogTitle"));
     top->addWidget(heading, 1);
-    top->addWidget(text(QStringLiteral("Custom Item"), {.color = theme::textDark(), .size = 14}, this));
+    top->addWidget(text(QStringLiteral("Custom Item"), {.color = theme::textDark(), .size = theme::textBody}, this));
     custom_ = new ToggleSwitch(false, this);
     custom_->setObjectName(QStringLiteral("customItemSwitch"));
     connect(custom_, &ToggleSwitch::changeRequested, this, &AddItemDialog::setCustom);
@@ -61,6 +61,8 @@ AddItemDialog::AddItemDialog(QWidget *parent) : QWidget(parent) {
     selector_->setCursor(Qt::PointingHandCursor);
     selector_->setFixedHeight(44);
     selector_->setAutoDefault(false);
+    theme::setLook(selector_, theme::Look::selector);
+    theme::setPixelSize(selector_, theme::textBody);
     connect(selector_, &QPushButton::clicked, this, &AddItemDialog::openProductPicker);
     column->addWidget(selector_);
     customBox_ = new QWidget(this);
@@ -136,11 +138,7 @@ void AddItemDialog::chooseProduct(const Product &product) {
 
 void AddItemDialog::refreshSelector() {
     selector_->setText(product_ ? product_->name : QStringLiteral("Select Product"));
-    selector_->setStyleSheet(theme::sheet(QStringLiteral("#productSelector { text-align: left; padding: 0 12px; font-size: 14px;"
-                                                         " color: %1; background: @surface; border: 1px solid %2;"
-                                                         " border-radius: @radiusControl; }"))
-                                 .arg(theme::css(product_ ? theme::textDark() : theme::textGrey()),
-                                      theme::css(theme::border())));
+    theme::setLookFlag(selector_, "chosen", product_.has_value());
 }
 
 void AddItemDialog::openProductPicker() {

@@ -40,10 +40,10 @@ PurchaseIndex::PurchaseIndex(QWidget *parent) : QWidget(parent) {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(14);
-    QLabel *heading = title(QStringLiteral("Purchase Management"), {.color = theme::textDark(), .size = 26}, this);
+    QLabel *heading = title(QStringLiteral("Purchase Management"), {.color = theme::textDark(), .size = theme::textPage}, this);
     heading->setObjectName(QStringLiteral("pageTitle"));
     column->addWidget(heading);
-    column->addWidget(text(QStringLiteral("Manage vendors and purchase orders"), {.color = theme::textGrey(), .size = 14}, this));
+    column->addWidget(text(QStringLiteral("Manage vendors and purchase orders"), {.color = theme::textGrey(), .size = theme::textBody}, this));
 
     const ReadResult<kevra::Map> stats = readOrError([] { return PurchaseDB::getStatistics(); });
     if (stats.ok()) {
@@ -68,7 +68,7 @@ PurchaseIndex::PurchaseIndex(QWidget *parent) : QWidget(parent) {
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("purchaseTabs"));
     tabs_->setDocumentMode(true);
-    tabs_->tabBar()->setFont(theme::displayFont(15, 600));
+    tabs_->tabBar()->setFont(theme::displayFont(theme::textLabel, 600));
     tabs_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 10px 24px; color: %1; border: none; }"
                                         "QTabBar::tab:selected { color: %2; border-bottom: 3px solid %2; }")
                              .arg(theme::css(theme::textGrey()), theme::css(theme::brand())));
@@ -91,19 +91,18 @@ QWidget *PurchaseIndex::summaryCard(const QString &label, const QString &value, 
     badge->setFixedSize(44, 44);
     badge->setAlignment(Qt::AlignCenter);
     badge->setPixmap(icon.pixmap(24, 24));
-    badge->setStyleSheet(theme::sheet(QStringLiteral("background: %1; border-radius: @radiusControl; border: none;"))
-                             .arg(theme::css(theme::withAlpha(colour, 30))));
+    badge->setStyleSheet(theme::iconTileSheet(theme::withAlpha(colour, 30)));
     row->addWidget(badge);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(text(label, {.color = theme::textGrey(), .size = 13}, card));
+    texts->addWidget(text(label, {.color = theme::textGrey(), .size = theme::textCaption}, card));
     QWidget *shown = nullptr;
     if (isCurrency) {
         auto *amount = new Currency(value, theme::textDark(), 20, 17, 700, card);
         amount->amountLabel()->setObjectName(QStringLiteral("cardValue"));
         shown = amount;
     } else {
-        QLabel *count = text(value, {.color = theme::textDark(), .fontWeight = 700, .size = 20}, card);
+        QLabel *count = text(value, {.color = theme::textDark(), .fontWeight = 700, .size = theme::textHeading}, card);
         count->setObjectName(QStringLiteral("cardValue"));
         shown = count;
     }

@@ -62,9 +62,9 @@ QPushButton *outlineButton(const QIcon &icon, const QString &label, const QColor
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedHeight(40);
     button->setIconSize(QSize(18, 18));
-    button->setFont(theme::displayFont(14, 600));
+    button->setFont(theme::displayFont(theme::textBody, 600));
     button->setAutoDefault(false);
-    button->setStyleSheet(theme::outlinedButtonSheet(colour, QStringLiteral("0 16px 0 12px")));
+    button->setStyleSheet(theme::outlinedButtonSheet(colour, QString::fromLatin1(theme::padIconButton)));
     return button;
 }
 
@@ -72,9 +72,9 @@ QPushButton *flatButton(const QIcon &icon, const QString &label, const QColor &c
     auto *button = new QPushButton(icon, label, parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setIconSize(QSize(16, 16));
-    button->setFont(theme::displayFont(13, 600));
+    button->setFont(theme::displayFont(theme::textCaption, 600));
     button->setAutoDefault(false);
-    button->setStyleSheet(theme::bareButtonSheet(6, theme::withAlpha(colour, 24)) +
+    button->setStyleSheet(theme::bareButtonSheet(theme::radiusTag, theme::withAlpha(colour, 24)) +
                           QStringLiteral("QPushButton { color: %1; padding: 4px 8px; }").arg(theme::css(colour)));
     return button;
 }
@@ -95,8 +95,8 @@ QLineEdit *field(const QString &hint, QWidget *parent) {
     auto *edit = new QLineEdit(parent);
     edit->setPlaceholderText(hint);
     edit->setFixedHeight(42);
-    edit->setStyleSheet(
-        theme::fieldSheet({.radius = 8, .padding = QStringLiteral("0 10px"), .focusBorder = 1.5, .fontSize = 14}));
+    theme::setLook(edit, theme::Look::field);
+    theme::setPixelSize(edit, theme::textBody);
     return edit;
 }
 

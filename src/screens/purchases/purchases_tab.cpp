@@ -47,7 +47,7 @@ FilterChip::FilterChip(const QString &label, const QColor &colour, QWidget *pare
 }
 
 void FilterChip::setSelected(bool selected) {
-    setFont(theme::displayFont(14, selected ? 700 : 500));
+    setFont(theme::displayFont(theme::textBody, selected ? 700 : 500));
     setStyleSheet(theme::chipSheet({.height = 36,
                                     .ground = selected ? colour_ : theme::quietFill(),
                                     .ink = selected ? theme::onFill() : theme::chipText()}));
@@ -70,23 +70,22 @@ PurchaseCard::PurchaseCard(const Purchase &purchase, std::function<void()> onOpe
     badgeIcon->setFixedSize(46, 46);
     badgeIcon->setAlignment(Qt::AlignCenter);
     badgeIcon->setPixmap(purchase_ui::receiptIcon(colour).pixmap(24, 24));
-    badgeIcon->setStyleSheet(theme::sheet(QStringLiteral("background: %1; border-radius: @radiusControl;"))
-                                 .arg(theme::css(theme::withAlpha(colour, 30))));
+    badgeIcon->setStyleSheet(theme::iconTileSheet(theme::withAlpha(colour, 30)));
     row->addWidget(badgeIcon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     auto *top = new QHBoxLayout;
     top->setSpacing(10);
-    QLabel *number = tillora::text(purchase.purchaseNo, {.color = theme::textDark(), .fontWeight = 700, .size = 16}, this);
+    QLabel *number = tillora::text(purchase.purchaseNo, {.color = theme::textDark(), .fontWeight = 700, .size = theme::textLead}, this);
     number->setObjectName(QStringLiteral("purchaseNo"));
     top->addWidget(number);
-    QLabel *status = tillora::text(statusText(), {.color = colour, .fontWeight = 700, .size = 11}, this);
+    QLabel *status = tillora::text(statusText(), {.color = colour, .fontWeight = 700, .size = theme::textTiny}, this);
     status->setObjectName(QStringLiteral("statusBadge"));
     status->setStyleSheet(theme::tagSheet(colour, theme::withAlpha(colour, 30)));
     top->addWidget(status);
     top->addStretch(1);
     texts->addLayout(top);
-    QLabel *detail = tillora::text(detailText(), {.color = theme::textGrey(), .size = 13}, this);
+    QLabel *detail = tillora::text(detailText(), {.color = theme::textGrey(), .size = theme::textCaption}, this);
     detail->setObjectName(QStringLiteral("purchaseDetail"));
     texts->addWidget(detail);
     row->addLayout(texts, 1);
@@ -171,7 +170,7 @@ void PurchasesTab::loadPurchases() {
     if (QWidget *old = scroll_->takeWidget()) old->deleteLater();
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("purchasesBody"));
-    body->setStyleSheet(theme::clearSheet(QStringLiteral("purchasesBody")));
+    theme::setLook(body, theme::Look::clear);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 6, 0);
     column->setSpacing(10);

@@ -22,13 +22,13 @@ OverlayDialog *openSelectionDialog(const QString &heading, const std::vector<Sel
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(20, 18, 20, 18);
     column->setSpacing(10);
-    QLabel *titleLabel = title(heading, {.color = theme::brand(), .size = 19}, content);
+    QLabel *titleLabel = title(heading, {.color = theme::brand(), .size = theme::textTitle}, content);
     titleLabel->setObjectName(QStringLiteral("dialogTitle"));
     column->addWidget(titleLabel);
     auto *scroll = scrollArea(content);
     auto *list = new QWidget;
     list->setObjectName(QStringLiteral("selectionList"));
-    list->setStyleSheet(theme::sheet(QStringLiteral("#selectionList { background: @surface; }")));
+    theme::setLook(list, theme::Look::surface);
     auto *listColumn = new QVBoxLayout(list);
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->setSpacing(4);
@@ -55,8 +55,8 @@ OverlayDialog *openSelectionDialog(const QString &heading, const std::vector<Sel
         }
         auto *texts = new QVBoxLayout;
         texts->setSpacing(1);
-        QLabel *name = text(rows[size_t(i)].title, {.color = theme::textDark(), .fontWeight = 600, .size = 15}, row);
-        QLabel *sub = text(rows[size_t(i)].subtitle, {.color = theme::textGrey(), .size = 13}, row);
+        QLabel *name = text(rows[size_t(i)].title, {.color = theme::textDark(), .fontWeight = 600, .size = theme::textLabel}, row);
+        QLabel *sub = text(rows[size_t(i)].subtitle, {.color = theme::textGrey(), .size = theme::textCaption}, row);
         texts->addWidget(name);
         texts->addWidget(sub);
         layout->addLayout(texts, 1);

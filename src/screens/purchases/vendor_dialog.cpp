@@ -28,13 +28,13 @@ QPlainTextEdit *area(const QString &hint, int lines, QWidget *parent) {
     auto *edit = new QPlainTextEdit(parent);
     edit->setPlaceholderText(hint);
     edit->setFixedHeight(16 + lines * 22);
-    edit->setStyleSheet(
-        theme::fieldSheet({.widget = "QPlainTextEdit", .radius = 8, .padding = QStringLiteral("4px 6px"), .fontSize = 14}));
+    theme::setLook(edit, theme::Look::field);
+    theme::setPixelSize(edit, theme::textBody);
     return edit;
 }
 
 QLabel *errorLabel(QWidget *parent) {
-    QLabel *label = text(QString(), {.color = theme::failure(), .size = 12}, parent);
+    QLabel *label = text(QString(), {.color = theme::failure(), .size = theme::textSmall}, parent);
     label->hide();
     return label;
 }
@@ -53,7 +53,7 @@ VendorDialog::VendorDialog(std::optional<Vendor> vendor, QWidget *parent) : QWid
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(8);
     QLabel *heading = title(vendor_ ? QStringLiteral("Edit Vendor") : QStringLiteral("Add Vendor"),
-                            {.color = theme::brand(), .size = 20}, this);
+                            {.color = theme::brand(), .size = theme::textHeading}, this);
     heading->setObjectName(QStringLiteral("dialogTitle"));
     column->addWidget(heading);
     column->addWidget(br(4, this));

@@ -40,7 +40,7 @@ QWidget *infoRow(const QIcon &icon, const QString &content, QWidget *parent) {
     auto *glyph = new QLabel(row);
     glyph->setPixmap(icon.pixmap(16, 16));
     layout->addWidget(glyph);
-    QLabel *label = text(content, {.color = theme::textDark(), .overflow = TextOverflow::ellipsis, .size = 13}, row);
+    QLabel *label = text(content, {.color = theme::textDark(), .overflow = TextOverflow::ellipsis, .size = theme::textCaption}, row);
     label->setObjectName(QStringLiteral("infoText"));
     layout->addWidget(label, 1);
     return row;
@@ -53,7 +53,7 @@ VendorCard::VendorCard(const Vendor &vendor, std::function<void()> onEdit, std::
     : QFrame(parent), vendor_(vendor) {
     setObjectName(QStringLiteral("vendorCard"));
     setFixedWidth(kCardWidth);
-    setStyleSheet(theme::cardSheet(QStringLiteral("vendorCard")));
+    theme::setLook(this, theme::Look::card);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 14, 14, 8);
     column->setSpacing(8);
@@ -61,7 +61,7 @@ VendorCard::VendorCard(const Vendor &vendor, std::function<void()> onEdit, std::
     header->setSpacing(10);
     header->addWidget(purchase_ui::avatar(vendor.name, 40, this));
     QLabel *name = text(vendor.name, {.color = theme::textDark(), .fontWeight = 700, .overflow = TextOverflow::ellipsis,
-                                      .size = 16},
+                                      .size = theme::textLead},
                         this);
     name->setObjectName(QStringLiteral("vendorName"));
     header->addWidget(name, 1);
@@ -75,7 +75,7 @@ VendorCard::VendorCard(const Vendor &vendor, std::function<void()> onEdit, std::
     column->addStretch(1);
     auto *rule = new QFrame(this);
     rule->setFixedHeight(1);
-    rule->setStyleSheet(theme::fillSheet(theme::border()));
+    theme::setLook(rule, theme::Look::divider);
     column->addWidget(rule);
     auto *footer = new QHBoxLayout;
     footer->addStretch(1);
@@ -138,7 +138,7 @@ void VendorsTab::loadVendors() {
     if (QWidget *old = scroll_->takeWidget()) old->deleteLater();
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("vendorsBody"));
-    body->setStyleSheet(theme::clearSheet(QStringLiteral("vendorsBody")));
+    theme::setLook(body, theme::Look::clear);
     if (!read.ok() || read.value->empty()) {
         auto *column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
@@ -179,9 +179,9 @@ void VendorsTab::confirmDelete(const Vendor &vendor) {
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(12);
-    column->addWidget(title(QStringLiteral("Delete Vendor"), {.color = theme::textDark(), .size = 20}, content));
+    column->addWidget(title(QStringLiteral("Delete Vendor"), {.color = theme::textDark(), .size = theme::textHeading}, content));
     QLabel *question = text(QStringLiteral("Are you sure you want to delete ") + vendor.name + QStringLiteral("?"),
-                            {.color = theme::textDark(), .size = 15}, content);
+                            {.color = theme::textDark(), .size = theme::textLabel}, content);
     question->setObjectName(QStringLiteral("deleteQuestion"));
     question->setWordWrap(true);
     column->addWidget(question);

@@ -32,10 +32,10 @@ QChart *bareChart() {
 }
 
 void styleAxis(QAbstractAxis *axis, const QString &title) {
-    QFont labels = theme::displayFont(12);
+    QFont labels = theme::displayFont(theme::textSmall);
     axis->setLabelsFont(labels);
     axis->setLabelsColor(theme::textDark());
-    QFont titleFont = theme::displayFont(12, 600);
+    QFont titleFont = theme::displayFont(theme::textSmall, 600);
     axis->setTitleFont(titleFont);
     axis->setTitleBrush(theme::textGrey());
     axis->setTitleText(title);
@@ -183,7 +183,7 @@ MonthlySalesBarChart::MonthlySalesBarChart(const std::vector<double> &thisMonth,
     series->attachAxis(weeks);
     series->attachAxis(valueAxis_);
     chart->legend()->setAlignment(Qt::AlignTop);
-    chart->legend()->setFont(theme::displayFont(12, 600));
+    chart->legend()->setFont(theme::displayFont(theme::textSmall, 600));
     chart->legend()->setLabelColor(theme::textDark());
 
     view_ = viewOf(chart, this);

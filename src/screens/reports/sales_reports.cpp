@@ -39,10 +39,8 @@ QPushButton *outlinedButton(const QIcon &icon, const QString &label, const QStri
     b->setCursor(Qt::PointingHandCursor);
     b->setFixedHeight(40);
     b->setIconSize(QSize(18, 18));
-    b->setFont(theme::displayFont(14, 600));
-    b->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: @surface; color: %1; border: 1.5px solid %1;"
-                                                 " border-radius: @radiusControl; padding: 0 16px 0 12px; }"))
-                         .arg(theme::css(theme::brand())));
+    b->setFont(theme::displayFont(theme::textBody, 600));
+    theme::setLook(b, theme::Look::outlinedButton);
     return b;
 }
 
@@ -57,8 +55,8 @@ QWidget *recentTile(const BillModel &bill, QWidget *parent) {
     row->addWidget(icon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(text(bill.billNo, {.color = theme::textDark(), .fontWeight = 600, .size = 14}, tile));
-    texts->addWidget(text(formatPattern(bill.createdAt, QStringLiteral("MMM d, h:mm a")), {.color = theme::textGrey(), .size = 12}, tile));
+    texts->addWidget(text(bill.billNo, {.color = theme::textDark(), .fontWeight = 600, .size = theme::textBody}, tile));
+    texts->addWidget(text(formatPattern(bill.createdAt, QStringLiteral("MMM d, h:mm a")), {.color = theme::textGrey(), .size = theme::textSmall}, tile));
     row->addLayout(texts, 1);
     auto *right = new QVBoxLayout;
     right->setSpacing(4);
@@ -71,7 +69,7 @@ QWidget *recentTile(const BillModel &bill, QWidget *parent) {
                                                              : theme::unpaid();
     QColor tint = colour;
     tint.setAlpha(30);
-    QLabel *badge = text(paymentStatusText(status), {.color = colour, .fontWeight = 700, .size = 11}, tile);
+    QLabel *badge = text(paymentStatusText(status), {.color = colour, .fontWeight = 700, .size = theme::textTiny}, tile);
     badge->setObjectName(QStringLiteral("statusBadge"));
     badge->setStyleSheet(theme::tagSheet(colour, tint));
     right->addWidget(badge, 0, Qt::AlignRight);
@@ -98,7 +96,7 @@ SalesReports::SalesReports(SalesReportsSources sources, QWidget *parent)
     outer->addWidget(scroll);
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("reportsBody"));
-    page->setStyleSheet(theme::clearSheet(QStringLiteral("reportsBody")));
+    theme::setLook(page, theme::Look::clear);
     scroll->setWidget(page);
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(24, 20, 24, 20);
@@ -107,10 +105,10 @@ SalesReports::SalesReports(SalesReportsSources sources, QWidget *parent)
     auto *header = new QHBoxLayout;
     auto *headings = new QVBoxLayout;
     headings->setSpacing(2);
-    QLabel *heading = title(QStringLiteral("Sales Overview"), {.color = theme::textDark(), .size = 28}, page);
+    QLabel *heading = title(QStringLiteral("Sales Overview"), {.color = theme::textDark(), .size = theme::textTotal}, page);
     heading->setObjectName(QStringLiteral("pageTitle"));
     headings->addWidget(heading);
-    dateLine_ = text(QString(), {.color = theme::textGrey(), .size = 14}, page);
+    dateLine_ = text(QString(), {.color = theme::textGrey(), .size = theme::textBody}, page);
     dateLine_->setObjectName(QStringLiteral("dateLine"));
     headings->addWidget(dateLine_);
     header->addLayout(headings, 1);
@@ -240,11 +238,11 @@ void SalesReports::rebuild() {
 
     auto *recent = new QFrame(body);
     recent->setObjectName(QStringLiteral("recentCard"));
-    recent->setStyleSheet(theme::cardSheet(QStringLiteral("recentCard")));
+    theme::setLook(recent, theme::Look::card);
     auto *recentColumn = new QVBoxLayout(recent);
     recentColumn->setContentsMargins(18, 16, 18, 12);
     recentColumn->setSpacing(4);
-    recentColumn->addWidget(title(QStringLiteral("Recent Transactions"), {.color = theme::brand(), .size = 18}, recent));
+    recentColumn->addWidget(title(QStringLiteral("Recent Transactions"), {.color = theme::brand(), .size = theme::textTitle}, recent));
     recentList_ = new QWidget(recent);
     recentList_->setObjectName(QStringLiteral("recentList"));
     auto *list = new QVBoxLayout(recentList_);
@@ -254,7 +252,7 @@ void SalesReports::rebuild() {
         if (k > 0) {
             auto *line = new QFrame(recentList_);
             line->setFixedHeight(1);
-            line->setStyleSheet(theme::sheet(QStringLiteral("QFrame { background: @rule; border: none; }")));
+            theme::setLook(line, theme::Look::rule);
             list->addWidget(line);
         }
         list->addWidget(recentTile(recentBills_[k], recentList_));

@@ -23,7 +23,7 @@ SummaryCard::SummaryCard(const QString &titleText, double amount, const QIcon &i
     row->setSpacing(12);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(6);
-    title_ = text(titleText, {.color = theme::textGrey(), .fontWeight = 600, .size = 14}, this);
+    title_ = text(titleText, {.color = theme::textGrey(), .fontWeight = 600, .size = theme::textBody}, this);
     title_->setObjectName(QStringLiteral("cardTitle"));
     texts->addWidget(title_);
     amount_ = new Currency(formatNumberToFixed(amount).toString(), theme::textDark(), 24, 20, 700, this);
@@ -37,7 +37,7 @@ SummaryCard::SummaryCard(const QString &titleText, double amount, const QIcon &i
     square->setPixmap(icon.pixmap(26, 26));
     QColor tint = accent;
     tint.setAlpha(30);
-    square->setStyleSheet(theme::sheet(QStringLiteral("QLabel { background: %1; border-radius: @radiusControl; border: none; }")).arg(theme::css(tint)));
+    square->setStyleSheet(theme::iconTileSheet(tint));
     row->addWidget(square, 0, Qt::AlignVCenter);
 }
 
@@ -47,12 +47,12 @@ QString SummaryCard::amountText() const { return amount_->amountLabel()->text();
 QFrame *chartContainer(const QString &titleText, const QString &subtitle, QWidget *chart, QWidget *parent) {
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("chartContainer"));
-    card->setStyleSheet(theme::cardSheet(QStringLiteral("chartContainer")));
+    theme::setLook(card, theme::Look::card);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(18, 16, 18, 12);
     column->setSpacing(2);
-    column->addWidget(title(titleText, {.color = theme::brand(), .size = 18}, card));
-    column->addWidget(text(subtitle, {.color = theme::textGrey(), .size = 13}, card));
+    column->addWidget(title(titleText, {.color = theme::brand(), .size = theme::textTitle}, card));
+    column->addWidget(text(subtitle, {.color = theme::textGrey(), .size = theme::textCaption}, card));
     column->addSpacing(8);
     chart->setParent(card);
     column->addWidget(chart);

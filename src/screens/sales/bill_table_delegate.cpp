@@ -58,7 +58,7 @@ void BillTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         painter->drawRoundedRect(button, theme::radiusTag, theme::radiusTag);
         QFont font = option.font;
         font.setWeight(QFont::DemiBold);
-        font.setPixelSize(13);
+        font.setPixelSize(theme::textCaption);
         painter->setFont(font);
         painter->setPen(theme::brand());
         painter->drawText(button, Qt::AlignCenter, QStringLiteral("Details"));

@@ -34,7 +34,7 @@ QFrame *divider(QWidget *parent) {
     auto *line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("QFrame { background: %1; border: none; }").arg(theme::css(theme::border())));
+    theme::setLook(line, theme::Look::divider);
     return line;
 }
 
@@ -48,8 +48,8 @@ QWidget *infoRow(const QIcon &icon, const QString &caption, const QString &value
     auto *glyph = new QLabel(row);
     glyph->setPixmap(icon.pixmap(18, 18));
     layout->addWidget(glyph);
-    layout->addWidget(text(caption, {.color = theme::textGrey(), .size = 14}, row));
-    QLabel *v = text(value, {.color = theme::textDark(), .fontWeight = 600, .size = 14}, row);
+    layout->addWidget(text(caption, {.color = theme::textGrey(), .size = theme::textBody}, row));
+    QLabel *v = text(value, {.color = theme::textDark(), .fontWeight = 600, .size = theme::textBody}, row);
     v->setObjectName(QStringLiteral("value"));
     layout->addWidget(v, 1);
     return row;
@@ -74,9 +74,9 @@ QWidget *lineRow(const BillItemModel &line, QWidget *parent) {
     layout->setContentsMargins(0, 4, 4, 4);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(text(line.name, {.color = theme::textDark(), .fontWeight = 600, .size = 14}, row));
+    texts->addWidget(text(line.name, {.color = theme::textDark(), .fontWeight = 600, .size = theme::textBody}, row));
     QLabel *qty = text(plainNumberText(line.quantity) + QStringLiteral(" x ") + amountText(line.price),
-                       {.color = theme::textGrey(), .size = 13}, row);
+                       {.color = theme::textGrey(), .size = theme::textCaption}, row);
     qty->setObjectName(QStringLiteral("lineQuantity"));
     texts->addWidget(qty);
     layout->addLayout(texts, 1);
@@ -122,7 +122,7 @@ OverlayDialog *showSaleDetail(const BillModel &bill) {
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(24, 22, 24, 18);
     column->setSpacing(4);
-    column->addWidget(title(QStringLiteral("Bill Details"), {.color = theme::brand(), .size = 22}, body));
+    column->addWidget(title(QStringLiteral("Bill Details"), {.color = theme::brand(), .size = theme::textDisplay}, body));
     column->addWidget(br(10, body));
 
     const QColor iconColour = theme::brand();
@@ -138,7 +138,7 @@ OverlayDialog *showSaleDetail(const BillModel &bill) {
                                   QStringLiteral("deliveryRow"), body));
     if (staff.failure) {
         QLabel *failure = text(readFailureText(QStringLiteral("the staff"), *staff.failure),
-                               {.color = theme::failure(), .size = 13}, body);
+                               {.color = theme::failure(), .size = theme::textCaption}, body);
         failure->setObjectName(QStringLiteral("staffFailure"));
         failure->setWordWrap(true);
         column->addWidget(failure);

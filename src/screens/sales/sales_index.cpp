@@ -61,7 +61,7 @@ SalesIndex::SalesIndex(QWidget *parent) : QWidget(parent), selectedMonth_(Clock:
     column->setSpacing(14);
 
     auto *header = new QHBoxLayout;
-    QLabel *heading = title(QStringLiteral("Sales History"), {.color = theme::textDark(), .size = 28}, this);
+    QLabel *heading = title(QStringLiteral("Sales History"), {.color = theme::textDark(), .size = theme::textTotal}, this);
     heading->setObjectName(QStringLiteral("pageTitle"));
     header->addWidget(heading, 1);
     monthChip_ = new QPushButton(sales_icons::calendar(theme::brand()), QString(), this);
@@ -69,9 +69,9 @@ SalesIndex::SalesIndex(QWidget *parent) : QWidget(parent), selectedMonth_(Clock:
     monthChip_->setCursor(Qt::PointingHandCursor);
     monthChip_->setIconSize(QSize(18, 18));
     monthChip_->setFixedHeight(38);
-    monthChip_->setFont(theme::displayFont(15, 600));
+    monthChip_->setFont(theme::displayFont(theme::textLabel, 600));
     monthChip_->setStyleSheet(theme::chipSheet({.height = 38, .ground = theme::brandTint(22), .ink = theme::brand(),
-                                                .edge = theme::brandTint(70), .padding = QStringLiteral("0 16px 0 12px")}));
+                                                .edge = theme::brandTint(70), .padding = QString::fromLatin1(theme::padIconButton)}));
     connect(monthChip_, &QPushButton::clicked, this, &SalesIndex::chooseMonth);
     header->addWidget(monthChip_);
     column->addLayout(header);
@@ -125,7 +125,7 @@ SalesIndex::SalesIndex(QWidget *parent) : QWidget(parent), selectedMonth_(Clock:
     auto *pager = new QHBoxLayout;
     pager->addStretch(1);
     previous_ = pageButton(icons::chevronLeft(theme::textDark()), QStringLiteral("previousPage"), tablePage_);
-    pageLabel_ = text(QString(), {.color = theme::textDark(), .size = 14}, tablePage_);
+    pageLabel_ = text(QString(), {.color = theme::textDark(), .size = theme::textBody}, tablePage_);
     pageLabel_->setObjectName(QStringLiteral("pageLabel"));
     next_ = pageButton(icons::chevronRight(theme::textDark()), QStringLiteral("nextPage"), tablePage_);
     pager->addWidget(previous_);

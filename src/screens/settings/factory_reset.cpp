@@ -54,13 +54,13 @@ ResetCard::ResetCard(const QString &titleText, const QString &subtitle, const QI
     iconLabel->setPixmap(pixmap);
     column->addWidget(iconLabel);
     column->addWidget(br(12, this));
-    QLabel *heading = passThrough(title(titleText, {.size = 18, .textAlign = Qt::AlignCenter}, this));
+    QLabel *heading = passThrough(title(titleText, {.size = theme::textTitle, .textAlign = Qt::AlignCenter}, this));
     heading->setObjectName(QStringLiteral("cardTitle"));
     heading->setWordWrap(true);
     column->addWidget(heading);
     column->addWidget(br(6, this));
     QLabel *caption = passThrough(
-        tillora::text(subtitle, {.color = theme::textGrey(), .size = 13, .textAlign = Qt::AlignCenter}, this));
+        tillora::text(subtitle, {.color = theme::textGrey(), .size = theme::textCaption, .textAlign = Qt::AlignCenter}, this));
     caption->setObjectName(QStringLiteral("cardSubtitle"));
     caption->setWordWrap(true);
     column->addWidget(caption);
@@ -100,7 +100,7 @@ FactoryReset::FactoryReset(QWidget *parent) : QWidget(parent) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    QLabel *heading = title(QStringLiteral("Factory Reset & Data Management"), {.size = 20}, this);
+    QLabel *heading = title(QStringLiteral("Factory Reset & Data Management"), {.size = theme::textHeading}, this);
     heading->setObjectName(QStringLiteral("resetHeading"));
     column->addWidget(heading);
     column->addWidget(br(16, this));
@@ -121,7 +121,7 @@ FactoryReset::FactoryReset(QWidget *parent) : QWidget(parent) {
     warningRow->addWidget(warningIcon, 0, Qt::AlignVCenter);
     QLabel *warningText =
         text(QStringLiteral("Warning: Actions performed here are irreversible. Please be certain before proceeding."),
-             {.color = theme::dangerDeep(), .fontWeight = 500, .size = 14}, warningBox);
+             {.color = theme::dangerDeep(), .fontWeight = 500, .size = theme::textBody}, warningBox);
     warningText->setObjectName(QStringLiteral("resetWarningText"));
     warningText->setWordWrap(true);
     warningText->setStyleSheet(warningText->styleSheet() + QStringLiteral(" background: transparent; border: none;"));

@@ -53,7 +53,7 @@ QLabel *plain(QLabel *label) {
 }
 
 QLabel *sectionHeading(const QString &content, QWidget *parent) {
-    QLabel *label = title(content, {.color = theme::textDark(), .size = 17}, parent);
+    QLabel *label = title(content, {.color = theme::textDark(), .size = theme::textTitle}, parent);
     label->setObjectName(QStringLiteral("printSectionHeading"));
     return label;
 }
@@ -158,11 +158,11 @@ FoundPrinterEntry::FoundPrinterEntry(const PrinterDevice &device, bool isDefault
     icon->setObjectName(QStringLiteral("printerEntryIcon"));
     row->addWidget(icon, 0, Qt::AlignVCenter);
     QLabel *nameLabel = plain(tillora::text(text(), {.color = theme::textDark(), .fontWeight = 600,
-                                                     .overflow = TextOverflow::ellipsis, .size = 15}, this));
+                                                     .overflow = TextOverflow::ellipsis, .size = theme::textLabel}, this));
     nameLabel->setObjectName(QStringLiteral("printerEntryName"));
     row->addWidget(nameLabel, 1, Qt::AlignVCenter);
     if (device.address && !device.address->isEmpty() && *device.address != text()) {
-        QLabel *address = plain(tillora::text(*device.address, {.color = theme::textGrey(), .size = 13}, this));
+        QLabel *address = plain(tillora::text(*device.address, {.color = theme::textGrey(), .size = theme::textCaption}, this));
         address->setObjectName(QStringLiteral("printerEntryAddress"));
         row->addWidget(address, 0, Qt::AlignVCenter);
     }

@@ -32,7 +32,7 @@ PrintSettings::PrintSettings(QWidget *parent) : QWidget(parent) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    QLabel *heading = title(QStringLiteral("Print Settings"), {.size = 26}, this);
+    QLabel *heading = title(QStringLiteral("Print Settings"), {.size = theme::textPage}, this);
     heading->setObjectName(QStringLiteral("printTitle"));
     column->addWidget(heading);
     column->addWidget(br(20, this));

@@ -64,21 +64,21 @@ PrintSettingsForm::PrintSettingsForm(QWidget *parent) : QWidget(parent) {
 
     auto *drawerBox = new QFrame(this);
     drawerBox->setObjectName(QStringLiteral("drawerSetting"));
-    drawerBox->setStyleSheet(theme::cardSheet(QStringLiteral("drawerSetting")));
+    theme::setLook(drawerBox, theme::Look::card);
     auto *drawerRow = new QHBoxLayout(drawerBox);
     drawerRow->setContentsMargins(18, 12, 18, 12);
     drawerRow->setSpacing(12);
     auto *drawerTexts = new QVBoxLayout;
     drawerTexts->setSpacing(3);
     QLabel *drawerTitle = plain(tillora::text(QStringLiteral("Open Cash Drawer After Print"),
-                                              {.color = theme::textDark(), .fontWeight = 600, .size = 16}, drawerBox));
+                                              {.color = theme::textDark(), .fontWeight = 600, .size = theme::textLead}, drawerBox));
     drawerTitle->setObjectName(QStringLiteral("drawerTitle"));
     drawerTexts->addWidget(drawerTitle);
     QLabel *drawerLine = plain(tillora::text(QStringLiteral("Automatically open drawer when printing receipt"),
-                                             {.color = theme::textGrey(), .size = 13}, drawerBox));
+                                             {.color = theme::textGrey(), .size = theme::textCaption}, drawerBox));
     drawerLine->setObjectName(QStringLiteral("drawerSubtitle"));
     drawerTexts->addWidget(drawerLine);
-    drawerFailure_ = plain(tillora::text(QString(), {.color = theme::failure(), .size = 13}, drawerBox));
+    drawerFailure_ = plain(tillora::text(QString(), {.color = theme::failure(), .size = theme::textCaption}, drawerBox));
     drawerFailure_->setObjectName(QStringLiteral("drawerReadFailure"));
     drawerFailure_->setWordWrap(true);
     drawerFailure_->hide();
@@ -140,34 +140,33 @@ void PrintSettingsForm::rebuildCard() {
     const std::optional<StoredPrinter> printer = read.value.value_or(std::nullopt);
     if (!printer) {
         card_->setProperty("stored", false);
-        card_->setStyleSheet(theme::cardSheet(QStringLiteral("currentPrinterCard")));
+        theme::setLook(card_, theme::Look::card);
         // An unreadable printer is not "none": the cashier is told why, and choosing one replaces it.
         const QString shown = read.ok() ? QStringLiteral("No printer selected")
                                         : readFailureText(QStringLiteral("the default printer"), read.error);
         QLabel *none = plain(tillora::text(
-            shown, {.color = read.ok() ? theme::textGrey() : theme::failure(), .fontWeight = 500, .size = 15}, card_));
+            shown, {.color = read.ok() ? theme::textGrey() : theme::failure(), .fontWeight = 500, .size = theme::textLabel}, card_));
         none->setObjectName(read.ok() ? QStringLiteral("noPrinterLabel") : QStringLiteral("printerReadFailure"));
         none->setWordWrap(true);
         cardLayout_->addWidget(none);
         return;
     }
     card_->setProperty("stored", true);
-    card_->setStyleSheet(theme::sheet(QStringLiteral("#currentPrinterCard { background: @brand/20; border: 1px solid @brand/90;"
-                                                     " border-radius: @radiusCard; }")));
+    theme::setLook(card_, theme::Look::chosenCard);
     auto *row = new QHBoxLayout;
     row->setSpacing(16);
     row->addWidget(iconLabel(settings_icons::printer(), 36, theme::brand(), card_), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(6);
-    QLabel *heading = plain(title(QStringLiteral("Current Printer"), {.color = theme::brand(), .size = 17}, card_));
+    QLabel *heading = plain(title(QStringLiteral("Current Printer"), {.color = theme::brand(), .size = theme::textTitle}, card_));
     heading->setObjectName(QStringLiteral("currentPrinterHeading"));
     texts->addWidget(heading);
     auto addLine = [this, texts](const QString &caption, const QString &value, const QString &name) {
         auto *line = new QHBoxLayout;
         line->setSpacing(0);
-        line->addWidget(plain(tillora::text(caption, {.color = theme::textGrey(), .size = 14}, card_)));
+        line->addWidget(plain(tillora::text(caption, {.color = theme::textGrey(), .size = theme::textBody}, card_)));
         QLabel *shown = plain(tillora::text(value.isEmpty() ? QStringLiteral("Unknown") : value,
-                                            {.color = theme::textDark(), .fontWeight = 700, .size = 14}, card_));
+                                            {.color = theme::textDark(), .fontWeight = 700, .size = theme::textBody}, card_));
         shown->setObjectName(name);
         shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
         line->addWidget(shown);

@@ -24,7 +24,7 @@ SettingsTile::SettingsTile(const QString &name, const QIcon &icon, QWidget *pare
     : QAbstractButton(parent), icon_(icon) {
     setText(name);
     setCursor(Qt::PointingHandCursor);
-    setFont(theme::displayFont(16, 500));
+    setFont(theme::displayFont(theme::textLead, 500));
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -81,7 +81,7 @@ SettingsPage::SettingsPage(QWidget *parent) : QWidget(parent) {
     scroll->setObjectName(QStringLiteral("settingsScroll"));
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("settingsContent"));
-    content->setStyleSheet(theme::clearSheet(QStringLiteral("settingsContent")));
+    theme::setLook(content, theme::Look::clear);
     auto *contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(24, 24, 24, 24);
     contentColumn->setSpacing(0);

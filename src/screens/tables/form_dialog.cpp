@@ -22,7 +22,7 @@ OverlayDialog *showFormDialog(const QString &titleText, const QColor &titleColor
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(24, 24, 24, 20);
     column->setSpacing(0);
-    QLabel *heading = title(titleText, {.color = titleColor, .size = 25, .textAlign = Qt::AlignCenter}, body);
+    QLabel *heading = title(titleText, {.color = titleColor, .size = theme::textPage, .textAlign = Qt::AlignCenter}, body);
     heading->setObjectName(QStringLiteral("dialogTitle"));
     heading->setWordWrap(true);
     column->addWidget(heading);
@@ -60,12 +60,12 @@ QLineEdit *formField(const QString &label, const QString &value, QWidget *form) 
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(6);
     }
-    column->addWidget(text(label, {.color = theme::textGrey(), .fontWeight = 600, .size = 13}, form));
+    column->addWidget(text(label, {.color = theme::textGrey(), .fontWeight = 600, .size = theme::textCaption}, form));
     auto *field = new QLineEdit(value, form);
     field->setAccessibleName(label);
     field->setFixedHeight(44);
-    field->setFont(theme::displayFont(15, 500));
-    field->setStyleSheet(theme::fieldSheet({.padding = QStringLiteral("0 12px"), .focusBorder = 2}));
+    field->setFont(theme::displayFont(theme::textLabel, 500));
+    theme::setLook(field, theme::Look::field);
     column->addWidget(field);
     column->addSpacing(8);
     return field;

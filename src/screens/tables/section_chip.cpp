@@ -22,7 +22,7 @@ SectionChip::SectionChip(const Section &section, bool selected, bool editMode, Q
     // The strip is rebuilt on a tap; a focused chip that goes would hand the focus to a card and
     // scroll the grid to it.
     setFocusPolicy(Qt::NoFocus);
-    setFont(theme::displayFont(16, selected ? 600 : 500));
+    setFont(theme::displayFont(theme::textLead, selected ? 600 : 500));
     setFixedSize(sizeHint());
     hold_.setSingleShot(true);
     hold_.setInterval(kLongPressMs);
@@ -36,7 +36,7 @@ SectionChip::SectionChip(const Section &section, bool selected, bool editMode, Q
 void SectionChip::setSelected(bool selected) {
     if (selected == selected_) return;
     selected_ = selected;
-    setFont(theme::displayFont(16, selected ? 600 : 500));
+    setFont(theme::displayFont(theme::textLead, selected ? 600 : 500));
     setFixedSize(sizeHint());
     update();
 }

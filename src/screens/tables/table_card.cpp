@@ -100,7 +100,7 @@ void TableCard::paintEvent(QPaintEvent *) {
     p.drawRoundedRect(box.adjusted(1, 1, -1, -1), theme::radiusCard, theme::radiusCard);
 
     QFont nameFont = font();
-    nameFont.setPixelSize(14);
+    nameFont.setPixelSize(theme::textBody);
     nameFont.setBold(true);
     const QFontMetricsF nameMetrics(nameFont);
     const QString chip = orderChipText();
@@ -116,7 +116,7 @@ void TableCard::paintEvent(QPaintEvent *) {
     y += nameMetrics.height() + 6;
     if (!chip.isEmpty()) {
         QFont chipFont = font();
-        chipFont.setPixelSize(10);
+        chipFont.setPixelSize(theme::textTiny);
         chipFont.setBold(true);
         const QFontMetricsF chipMetrics(chipFont);
         const double w = chipMetrics.horizontalAdvance(chip) + 16;
@@ -133,7 +133,7 @@ void TableCard::paintEvent(QPaintEvent *) {
 
     if (const QString seats = seatCountText(); !seats.isEmpty()) {
         QFont seatFont = font();
-        seatFont.setPixelSize(10);
+        seatFont.setPixelSize(theme::textTiny);
         seatFont.setBold(true);
         p.setFont(seatFont);
         p.setPen(withOpacity(ink, 0.9));

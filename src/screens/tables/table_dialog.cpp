@@ -39,7 +39,7 @@ QPushButton *iconButton(const QIcon &icon, const QColor &tint, const QString &na
     button->setAutoDefault(false);
     QColor hover = tint;
     hover.setAlpha(30);
-    button->setStyleSheet(theme::bareButtonSheet(18, hover));
+    button->setStyleSheet(theme::bareButtonSheet(theme::pill(36), hover));
     return button;
 }
 
@@ -55,7 +55,7 @@ OrderTile::OrderTile(const QString &orderId, const std::optional<TableOrder> &or
     : QWidget(parent), orderId_(orderId), order_(order) {
     setObjectName(QStringLiteral("orderTile"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(theme::groundSheet(QStringLiteral("orderTile"), theme::panelGround(), 10));
+    setStyleSheet(theme::groundSheet(QStringLiteral("orderTile"), theme::panelGround(), theme::radiusControl));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 8, 8);
     row->setSpacing(10);
@@ -67,10 +67,10 @@ OrderTile::OrderTile(const QString &orderId, const std::optional<TableOrder> &or
     texts->setSpacing(6);
     auto *head = new QHBoxLayout;
     head->setSpacing(10);
-    id_ = text(idText(), {.color = theme::textDark(), .fontWeight = 600, .size = 14}, this);
+    id_ = text(idText(), {.color = theme::textDark(), .fontWeight = 600, .size = theme::textBody}, this);
     id_->setObjectName(QStringLiteral("orderIdText"));
     head->addWidget(id_);
-    status_ = text(statusText(), {.color = theme::textGrey(), .fontWeight = 700, .size = 10}, this);
+    status_ = text(statusText(), {.color = theme::textGrey(), .fontWeight = 700, .size = theme::textTiny}, this);
     status_->setObjectName(QStringLiteral("orderStatusText"));
     head->addWidget(status_);
     head->addStretch(1);
@@ -81,7 +81,7 @@ OrderTile::OrderTile(const QString &orderId, const std::optional<TableOrder> &or
         for (const BillItemModel &line : order_->items) {
             const QString content = formatNumberToFixed(line.quantity).toString() + QStringLiteral("x ") + line.name;
             lines_ << content;
-            QLabel *chip = text(content, {.color = theme::textDark(), .size = 12}, chips);
+            QLabel *chip = text(content, {.color = theme::textDark(), .size = theme::textSmall}, chips);
             chip->setObjectName(QStringLiteral("lineChip"));
             chip->setStyleSheet(theme::tagSheet(theme::textDark(), theme::quietFill(), theme::radiusTag, QStringLiteral("3px 8px")));
             flow->addWidget(chip);
@@ -112,7 +112,7 @@ TableDialog::TableDialog(const RestaurantTable &table, TableDialogActions action
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 22);
     column->setSpacing(0);
-    QLabel *name = text(table.name, {.color = theme::onFill(), .fontFamily = theme::displayFamily(), .fontWeight = 700, .size = 20},
+    QLabel *name = text(table.name, {.color = theme::onFill(), .fontFamily = theme::displayFamily(), .fontWeight = 700, .size = theme::textHeading},
                         this);
     name->setObjectName(QStringLiteral("tableNameChip"));
     name->setStyleSheet(theme::sheet(QStringLiteral("QLabel { color: @onFill; background: %1; border-radius: @radiusCard; padding: 4px 22px; }"))
@@ -121,7 +121,7 @@ TableDialog::TableDialog(const RestaurantTable &table, TableDialogActions action
     column->addWidget(br(16, this));
 
     if (!table.activeOrderIds.isEmpty()) {
-        QLabel *heading = text(QStringLiteral("Active Orders:"), {.color = theme::textGrey(), .fontWeight = 600, .size = 14}, this);
+        QLabel *heading = text(QStringLiteral("Active Orders:"), {.color = theme::textGrey(), .fontWeight = 600, .size = theme::textBody}, this);
         heading->setObjectName(QStringLiteral("activeOrdersHeading"));
         column->addWidget(heading);
         column->addWidget(br(8, this));
@@ -154,7 +154,7 @@ TableDialog::TableDialog(const RestaurantTable &table, TableDialogActions action
         column->addWidget(scroll);
     } else {
         column->addWidget(br(14, this));
-        QLabel *none = text(QStringLiteral("No active orders"), {.color = theme::textGrey(), .size = 15, .textAlign = Qt::AlignCenter},
+        QLabel *none = text(QStringLiteral("No active orders"), {.color = theme::textGrey(), .size = theme::textLabel, .textAlign = Qt::AlignCenter},
                             this);
         none->setObjectName(QStringLiteral("noActiveOrders"));
         column->addWidget(none);
@@ -219,7 +219,7 @@ void TableDialog::confirmClose(const OrderTile *tile) {
     QLabel *warning = text(stored ? QStringLiteral("Are you sure you want to close this order? This action cannot be undone.")
                                   // A listed id without its record: closing only takes it off the table.
                                   : QStringLiteral("This order is no longer stored. Closing it takes it off this table."),
-                           {.color = theme::textDark(), .size = 15, .textAlign = Qt::AlignCenter}, body);
+                           {.color = theme::textDark(), .size = theme::textLabel, .textAlign = Qt::AlignCenter}, body);
     warning->setWordWrap(true);
     warning->setObjectName(QStringLiteral("dialogText"));
     column->addWidget(warning);

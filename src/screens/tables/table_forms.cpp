@@ -33,7 +33,7 @@ QWidget *formBody() {
 }
 
 QLabel *message(const QString &content, QWidget *parent) {
-    QLabel *label = text(content, {.color = theme::textDark(), .size = 15, .textAlign = Qt::AlignCenter}, parent);
+    QLabel *label = text(content, {.color = theme::textDark(), .size = theme::textLabel, .textAlign = Qt::AlignCenter}, parent);
     label->setWordWrap(true);
     label->setObjectName(QStringLiteral("dialogText"));
     return label;

@@ -45,7 +45,7 @@ TableManagement::TableManagement(OrderSelected onOrderSelected, QWidget *parent)
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(0, 0, 0, 0);
     barRow->setSpacing(10);
-    QLabel *heading = title(QStringLiteral("Table Management"), {.color = theme::textDark(), .size = 25}, bar);
+    QLabel *heading = title(QStringLiteral("Table Management"), {.color = theme::textDark(), .size = theme::textPage}, bar);
     heading->setObjectName(QStringLiteral("pageTitle"));
     barRow->addWidget(heading, 1);
     edit_ = barButton(table_icons::edit(theme::brand()), QStringLiteral("Edit Layout"), bar);
@@ -72,7 +72,7 @@ TableManagement::TableManagement(OrderSelected onOrderSelected, QWidget *parent)
     auto *emptyColumn = new QVBoxLayout(noSections_);
     emptyColumn->addStretch(1);
     noSectionsText_ = text(QStringLiteral("No sections defined."),
-                           {.color = theme::textGrey(), .fontWeight = 600, .size = 18, .textAlign = Qt::AlignCenter},
+                           {.color = theme::textGrey(), .fontWeight = 600, .size = theme::textTitle, .textAlign = Qt::AlignCenter},
                            noSections_);
     noSectionsText_->setObjectName(QStringLiteral("noSectionsText"));
     emptyColumn->addWidget(noSectionsText_);
@@ -95,7 +95,7 @@ TableManagement::TableManagement(OrderSelected onOrderSelected, QWidget *parent)
     stripScroll->setFixedHeight(60);
     auto *stripHolder = new QWidget;
     stripHolder->setObjectName(QStringLiteral("sectionStrip"));
-    stripHolder->setStyleSheet(theme::clearSheet(QStringLiteral("sectionStrip")));
+    theme::setLook(stripHolder, theme::Look::clear);
     strip_ = new QHBoxLayout(stripHolder);
     strip_->setContentsMargins(0, 10, 0, 10);
     strip_->setSpacing(10);
@@ -104,16 +104,16 @@ TableManagement::TableManagement(OrderSelected onOrderSelected, QWidget *parent)
     contentColumn->addWidget(stripScroll);
     auto *divider = new QFrame(content_);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(theme::fillSheet(theme::border()));
+    theme::setLook(divider, theme::Look::divider);
     contentColumn->addWidget(divider);
     contentColumn->addSpacing(18);
     noTables_ = text(QStringLiteral("No tables in this section."),
-                     {.color = theme::textGrey(), .fontWeight = 600, .size = 18, .textAlign = Qt::AlignCenter}, content_);
+                     {.color = theme::textGrey(), .fontWeight = 600, .size = theme::textTitle, .textAlign = Qt::AlignCenter}, content_);
     noTables_->setObjectName(QStringLiteral("noTablesText"));
     contentColumn->addWidget(noTables_, 1);
     gridScroll_ = scrollArea(content_, {.horizontalBar = false, .transparent = true});
     grid_ = new TableGrid;
-    grid_->setStyleSheet(theme::clearSheet(QStringLiteral("tableGrid")));
+    theme::setLook(grid_, theme::Look::clear);
     gridScroll_->setWidget(grid_);
     contentColumn->addWidget(gridScroll_, 1);
     column->addWidget(content_, 1);
@@ -130,9 +130,9 @@ QPushButton *TableManagement::barButton(const QIcon &icon, const QString &label,
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedHeight(42);
     button->setIconSize(QSize(20, 20));
-    button->setFont(theme::displayFont(15, 600));
+    button->setFont(theme::displayFont(theme::textLabel, 600));
     button->setAutoDefault(false);
-    button->setStyleSheet(theme::outlinedButtonSheet(theme::brand(), QStringLiteral("0 18px 0 14px")));
+    theme::setLook(button, theme::Look::outlinedButton);
     return button;
 }
 

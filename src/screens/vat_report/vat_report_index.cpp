@@ -64,7 +64,7 @@ VatReportIndex::VatReportIndex(QWidget *parent) : QWidget(parent), selectedMonth
     column->setSpacing(16);
 
     auto *bar = new QHBoxLayout;
-    QLabel *heading = title(QStringLiteral("VAT Report"), {.color = theme::textDark(), .size = 26}, this);
+    QLabel *heading = title(QStringLiteral("VAT Report"), {.color = theme::textDark(), .size = theme::textPage}, this);
     heading->setObjectName(QStringLiteral("pageTitle"));
     bar->addWidget(heading, 1);
     monthChip_ = new QPushButton(this);
@@ -81,7 +81,7 @@ VatReportIndex::VatReportIndex(QWidget *parent) : QWidget(parent), selectedMonth
     auto *calendar = new QLabel(monthChip_);
     calendar->setPixmap(calendarIcon(theme::brand()).pixmap(18, 18));
     chipRow->addWidget(calendar);
-    QLabel *chipText = text(monthText(selectedMonth_), {.color = theme::brand(), .fontWeight = 600, .size = 15}, monthChip_);
+    QLabel *chipText = text(monthText(selectedMonth_), {.color = theme::brand(), .fontWeight = 600, .size = theme::textLabel}, monthChip_);
     chipText->setObjectName(QStringLiteral("monthChipText"));
     chipRow->addWidget(chipText);
     auto *arrow = new QLabel(monthChip_);
@@ -163,7 +163,7 @@ void VatReportIndex::showReport(const VATReportData &report) {
     report_ = report;
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("vatReportBody"));
-    body->setStyleSheet(theme::clearSheet(QStringLiteral("vatReportBody")));
+    theme::setLook(body, theme::Look::clear);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 4, 0);
     column->setSpacing(16);
@@ -194,24 +194,24 @@ QWidget *VatReportIndex::buildHeaderCard(QWidget *parent) {
     auto *top = new QHBoxLayout;
     auto *store = new QVBoxLayout;
     store->setSpacing(4);
-    QLabel *name = title(StoreConfigs::storeName(), {.color = theme::textDark(), .size = 22}, frame);
+    QLabel *name = title(StoreConfigs::storeName(), {.color = theme::textDark(), .size = theme::textDisplay}, frame);
     name->setObjectName(QStringLiteral("storeName"));
     store->addWidget(name);
-    QLabel *address = text(StoreConfigs::storeAddress(), {.color = theme::textGrey(), .size = 14}, frame);
+    QLabel *address = text(StoreConfigs::storeAddress(), {.color = theme::textGrey(), .size = theme::textBody}, frame);
     address->setObjectName(QStringLiteral("storeAddress"));
     store->addWidget(address);
     top->addLayout(store, 1);
     if (TaxConfigs::hasTaxNumber()) {
         auto *trn = new QFrame(frame);
         trn->setObjectName(QStringLiteral("trnBox"));
-        trn->setStyleSheet(theme::groundSheet(QStringLiteral("trnBox"), theme::brandTint(22), 8));
+        trn->setStyleSheet(theme::groundSheet(QStringLiteral("trnBox"), theme::brandTint(22), theme::radiusControl));
         auto *trnColumn = new QVBoxLayout(trn);
         trnColumn->setContentsMargins(14, 8, 14, 8);
         trnColumn->setSpacing(2);
-        QLabel *label = text(QStringLiteral("TRN"), {.color = theme::textGrey(), .fontWeight = 600, .size = 12}, trn);
+        QLabel *label = text(QStringLiteral("TRN"), {.color = theme::textGrey(), .fontWeight = 600, .size = theme::textSmall}, trn);
         label->setObjectName(QStringLiteral("trnLabel"));
         trnColumn->addWidget(label);
-        QLabel *number = text(TaxConfigs::businessTaxNumber(), {.color = theme::textDark(), .fontWeight = 700, .size = 15}, trn);
+        QLabel *number = text(TaxConfigs::businessTaxNumber(), {.color = theme::textDark(), .fontWeight = 700, .size = theme::textLabel}, trn);
         number->setObjectName(QStringLiteral("trnNumber"));
         trnColumn->addWidget(number);
         top->addWidget(trn, 0, Qt::AlignTop);
@@ -219,10 +219,10 @@ QWidget *VatReportIndex::buildHeaderCard(QWidget *parent) {
     column->addLayout(top);
     auto *rule = new QFrame(frame);
     rule->setFixedHeight(1);
-    rule->setStyleSheet(theme::fillSheet(theme::border()));
+    theme::setLook(rule, theme::Look::divider);
     column->addWidget(rule);
     QLabel *caption = text(QStringLiteral("VAT PAYABLE REPORT FOR THE MONTH OF ") + monthText(selectedMonth_).toUpper(),
-                           {.color = theme::textDark(), .fontWeight = 700, .size = 15, .textAlign = Qt::AlignCenter},
+                           {.color = theme::textDark(), .fontWeight = 700, .size = theme::textLabel, .textAlign = Qt::AlignCenter},
                            frame);
     caption->setObjectName(QStringLiteral("reportCaption"));
     column->addWidget(caption);
@@ -234,7 +234,7 @@ QWidget *VatReportIndex::buildVATSummary(const VATReportData &r, QWidget *parent
     auto *column = new QVBoxLayout(frame);
     column->setContentsMargins(22, 18, 22, 18);
     column->setSpacing(12);
-    QLabel *heading = title(QStringLiteral("VAT Summary"), {.color = theme::brand(), .size = 19}, frame);
+    QLabel *heading = title(QStringLiteral("VAT Summary"), {.color = theme::brand(), .size = theme::textTitle}, frame);
     heading->setObjectName(QStringLiteral("summaryTitle"));
     column->addWidget(heading);
 
@@ -246,12 +246,12 @@ QWidget *VatReportIndex::buildVATSummary(const VATReportData &r, QWidget *parent
                       std::optional<QColor> vatColour = std::nullopt) {
         auto *band = new QFrame(frame);
         band->setObjectName(name);
-        band->setStyleSheet(theme::groundSheet(name, look.tint, 6));
+        band->setStyleSheet(theme::groundSheet(name, look.tint, theme::radiusTag));
         grid->addWidget(band, row, 0, 1, 4);
         for (int c = 0; c < 4; ++c) {
             QColor colour = theme::textDark();
             if (c == 2 && vatColour) colour = *vatColour;
-            QLabel *cell = text(cells[c], {.color = colour, .fontWeight = look.bold ? 700 : 500, .size = 15,
+            QLabel *cell = text(cells[c], {.color = colour, .fontWeight = look.bold ? 700 : 500, .size = theme::textLabel,
                                            .textAlign = c == 0 ? Qt::AlignLeft | Qt::AlignVCenter
                                                                : Qt::AlignRight | Qt::AlignVCenter},
                                 frame);

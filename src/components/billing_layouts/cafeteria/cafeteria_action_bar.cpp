@@ -21,9 +21,9 @@ CafeteriaActionButton::CafeteriaActionButton(const QString &label, const QIcon &
     : QPushButton(icons::tinted(icon, theme::onFill()), label, parent), background_(background) {
     setCursor(Qt::PointingHandCursor);
     setIconSize(QSize(22, 22));
-    setFont(theme::displayFont(15, 700));
+    setFont(theme::displayFont(theme::textLabel, 700));
     setMinimumHeight(56);
-    setStyleSheet(theme::filledButtonSheet(background, 10, QStringLiteral("0 25px")));
+    setStyleSheet(theme::filledButtonSheet(background, theme::radiusControl, QString::fromLatin1(theme::padWideButton)));
     if (action) connect(this, &QPushButton::clicked, this, [action] { action(); });
 }
 
@@ -56,7 +56,7 @@ CafeteriaActionBar::CafeteriaActionBar(std::function<void()> onKotNotes, std::fu
 void CafeteriaActionBar::setCustomer(const std::optional<CustomerModel> &customer) {
     const QColor fill = customer ? theme::success() : theme::accentDeepPurple();
     customer_->setText(customer ? customer->fullName : QStringLiteral("Customer"));
-    customer_->setStyleSheet(theme::filledButtonSheet(fill, 10, QStringLiteral("0 25px")));
+    customer_->setStyleSheet(theme::filledButtonSheet(fill, theme::radiusControl, QString::fromLatin1(theme::padWideButton)));
 }
 
 } // namespace tillora

@@ -64,14 +64,14 @@ OverlayDialog *showKeypadDialog(const QString &titleText, const QString &fieldLa
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(24, 22, 24, 20);
     column->setSpacing(0);
-    column->addWidget(title(titleText, {.color = theme::brand(), .size = 25, .textAlign = Qt::AlignCenter}));
+    column->addWidget(title(titleText, {.color = theme::brand(), .size = theme::textPage, .textAlign = Qt::AlignCenter}));
     column->addWidget(br(16));
-    column->addWidget(text(fieldLabel, {.color = theme::textGrey(), .size = 13}));
+    column->addWidget(text(fieldLabel, {.color = theme::textGrey(), .size = theme::textCaption}));
     column->addWidget(br(6));
 
     auto *fieldBox = new QFrame;
     fieldBox->setObjectName(QStringLiteral("keypadFieldBox"));
-    fieldBox->setStyleSheet(theme::cardSheet(QStringLiteral("keypadFieldBox"), 10, theme::brand(), 1.5));
+    fieldBox->setStyleSheet(theme::cardSheet(QStringLiteral("keypadFieldBox"), theme::radiusControl, theme::brand(), 1.5));
     auto *fieldRow = new QHBoxLayout(fieldBox);
     fieldRow->setContentsMargins(12, 4, 12, 4);
     fieldRow->addWidget(lead);
@@ -80,8 +80,8 @@ OverlayDialog *showKeypadDialog(const QString &titleText, const QString &fieldLa
     field->setReadOnly(true);
     field->setFrame(false);
     field->setMinimumHeight(44);
-    field->setFont(theme::displayFont(22, 700));
-    field->setStyleSheet(theme::bareFieldSheet());
+    field->setFont(theme::displayFont(theme::textDisplay, 700));
+    theme::setLook(field, theme::Look::bareField);
     fieldRow->addWidget(field, 1);
     column->addWidget(fieldBox);
     column->addWidget(br(14));
@@ -157,12 +157,12 @@ CafeteriaLineRow::CafeteriaLineRow(int position, const BillItemModel &line, bool
     : QWidget(parent), line_(line), inclusive_(inclusive) {
     setObjectName(QStringLiteral("cafeteriaLine"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(theme::cardSheet(QStringLiteral("cafeteriaLine")));
+    theme::setLook(this, theme::Look::card);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 10, 10, 10);
     row->setSpacing(10);
 
-    badge_ = text(QString::number(position), {.color = theme::textDark(), .fontWeight = 700, .size = 13,
+    badge_ = text(QString::number(position), {.color = theme::textDark(), .fontWeight = 700, .size = theme::textCaption,
                                                .textAlign = Qt::AlignCenter});
     badge_->setFixedSize(28, 28);
     badge_->setStyleSheet(badge_->styleSheet() + theme::sheet(QStringLiteral("QLabel { background: @rule; border-radius: @radiusTag; }")));
@@ -171,11 +171,11 @@ CafeteriaLineRow::CafeteriaLineRow(int position, const BillItemModel &line, bool
     auto *middle = new QVBoxLayout;
     middle->setSpacing(2);
     auto *name = new ElidedLabel(line.name);
-    name->setFont(theme::displayFont(15, 600));
+    name->setFont(theme::displayFont(theme::textLabel, 600));
     name_ = name;
     middle->addWidget(name_);
     for (const QString &option : kotOptionTexts(line)) {
-        QLabel *label = text(option, {.color = theme::textGrey(), .size = 11});
+        QLabel *label = text(option, {.color = theme::textGrey(), .size = theme::textTiny});
         options_.push_back(label);
         middle->addWidget(label);
     }
@@ -186,14 +186,14 @@ CafeteriaLineRow::CafeteriaLineRow(int position, const BillItemModel &line, bool
     priceLine_->setCursor(Qt::PointingHandCursor);
     priceLine_->setFlat(true);
     priceLine_->setMinimumHeight(24);
-    priceLine_->setStyleSheet(theme::bareButtonSheet(6, theme::brandTint(18)) +
+    priceLine_->setStyleSheet(theme::bareButtonSheet(theme::radiusTag, theme::brandTint(18)) +
                               QStringLiteral("QPushButton { text-align: left; padding: 0; }"));
     auto *priceRow = new QHBoxLayout(priceLine_);
     priceRow->setContentsMargins(0, 0, 0, 0);
     priceRow->setSpacing(0);
-    priceLabel_ = text(formatNumberToFixed(unit).toString(), {.color = theme::textDark(), .fontWeight = 700, .size = 13});
+    priceLabel_ = text(formatNumberToFixed(unit).toString(), {.color = theme::textDark(), .fontWeight = 700, .size = theme::textCaption});
     timesLabel_ = text(QStringLiteral(" x ") + formatNumberToFixed(line.quantity).toString() + QStringLiteral(" = "),
-                       {.color = theme::textGrey(), .size = 13});
+                       {.color = theme::textGrey(), .size = theme::textCaption});
     total_ = new Currency(unit * line.quantity, theme::successDeep(), 14, 12, 700);
     for (QWidget *w : {static_cast<QWidget *>(priceLabel_), static_cast<QWidget *>(timesLabel_), total_}) {
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -216,7 +216,7 @@ CafeteriaLineRow::CafeteriaLineRow(int position, const BillItemModel &line, bool
     // Stepper.
     auto *stepper = new QFrame;
     stepper->setObjectName(QStringLiteral("stepper"));
-    stepper->setStyleSheet(theme::groundSheet(QStringLiteral("stepper"), theme::stepperGround(), 18));
+    stepper->setStyleSheet(theme::groundSheet(QStringLiteral("stepper"), theme::stepperGround(), theme::pill(36)));
     auto *steps = new QHBoxLayout(stepper);
     steps->setContentsMargins(3, 3, 3, 3);
     steps->setSpacing(2);
@@ -226,7 +226,7 @@ CafeteriaLineRow::CafeteriaLineRow(int position, const BillItemModel &line, bool
     quantity_->setObjectName(QStringLiteral("quantityButton"));
     quantity_->setCursor(Qt::PointingHandCursor);
     quantity_->setFixedSize(40, 30);
-    quantity_->setFont(theme::displayFont(16, 700));
+    quantity_->setFont(theme::displayFont(theme::textLead, 700));
     quantity_->setStyleSheet(theme::bareButtonSheet() +
                              QStringLiteral("QPushButton { color: %1; }").arg(theme::css(theme::textDark())));
     plus_ = roundButton(icons::plus(theme::ink()), theme::brand(), theme::onFill(), 30);
@@ -284,7 +284,7 @@ CafeteriaBillingArea::CafeteriaBillingArea(BillingAreaActions actions, QWidget *
         strip->addWidget(icon);
         strip->addWidget(brw(8));
         tableLabel_ = text(QStringLiteral("Select Table"),
-                           {.color = theme::textDark(), .fontFamily = theme::displayFamily(), .fontWeight = 700, .size = 16});
+                           {.color = theme::textDark(), .fontFamily = theme::displayFamily(), .fontWeight = 700, .size = theme::textLead});
         tableLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
         strip->addWidget(tableLabel_, 1);
         removeTable_ = roundButton(icons::close(theme::ink()), theme::surface(), theme::textDark(), 30);
@@ -325,7 +325,7 @@ CafeteriaBillingArea::CafeteriaBillingArea(BillingAreaActions actions, QWidget *
     emptyColumn->addWidget(bag);
     emptyColumn->addWidget(br(8));
     emptyColumn->addWidget(text(QStringLiteral("No items selected"),
-                                {.color = theme::textGrey(), .size = 16, .textAlign = Qt::AlignCenter}));
+                                {.color = theme::textGrey(), .size = theme::textLead, .textAlign = Qt::AlignCenter}));
     emptyColumn->addWidget(br(12));
     lastChange_ = new LastChangeLabel(empty_);
     emptyColumn->addWidget(lastChange_);
@@ -338,7 +338,7 @@ CafeteriaBillingArea::CafeteriaBillingArea(BillingAreaActions actions, QWidget *
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *list = new QWidget;
     list->setObjectName(QStringLiteral("cafeteriaLines"));
-    list->setStyleSheet(theme::clearSheet(QStringLiteral("cafeteriaLines")));
+    theme::setLook(list, theme::Look::clear);
     scroll_->viewport()->setAutoFillBackground(false);
     lines_ = new QVBoxLayout(list);
     lines_->setContentsMargins(0, 0, 4, 0);

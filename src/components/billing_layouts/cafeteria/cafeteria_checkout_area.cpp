@@ -39,8 +39,8 @@ QPushButton *bigButton(const QIcon &icon, const QString &label, const QColor &fi
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedHeight(56);
     button->setIconSize(QSize(20, 20));
-    button->setFont(theme::displayFont(16, 700));
-    button->setStyleSheet(theme::filledButtonSheet(fill, theme::radiusCard, QStringLiteral("0 14px")));
+    button->setFont(theme::displayFont(theme::textLead, 700));
+    button->setStyleSheet(theme::filledButtonSheet(fill, theme::radiusCard, QString::fromLatin1(theme::padButton)));
     return button;
 }
 
@@ -96,7 +96,7 @@ CafeteriaCheckoutArea::CafeteriaCheckoutArea(CheckoutAreaActions actions, QWidge
     taxRow_ = labelRow(QStringLiteral("Tax"), theme::textGrey(), 15, 500);
     auto *divider = new QFrame;
     divider->setFixedHeight(1);
-    divider->setStyleSheet(theme::fillSheet(theme::border()));
+    theme::setLook(divider, theme::Look::divider);
     column->addWidget(br(2));
     column->addWidget(divider);
     column->addWidget(br(2));

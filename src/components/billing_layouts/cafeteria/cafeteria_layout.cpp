@@ -60,7 +60,7 @@ CafeteriaLayout::CafeteriaLayout(CartActions cartActions, QWidget *parent) : Bil
     rightColumn->addWidget(billing_, 1);
     auto *divider = new QFrame;
     divider->setFixedHeight(1);
-    divider->setStyleSheet(theme::fillSheet(theme::border()));
+    theme::setLook(divider, theme::Look::divider);
     rightColumn->addWidget(divider);
     checkout_ = new CafeteriaCheckoutArea({[this] { startCheckout(); }, a.onClear, [this](OrderType t) { setOrderType(t); }});
     rightColumn->addWidget(checkout_);

@@ -52,7 +52,7 @@ const NetworkImageLook &categoryLook() {
 QString ProductCard::nameText(const Product &product) { return subString(product.name); }
 
 QRect ProductCard::badgeRect(const QRect &tile, const Product &product) {
-    QFont font = theme::displayFont(15, 700);
+    QFont font = theme::displayFont(theme::textLabel, 700);
     const int textWidth = QFontMetrics(font).horizontalAdvance(formatCurrencyAmount(product.price));
     const int width = textWidth + 12 + 3 + 16;
     return QRect(tile.right() - width - 5, tile.top() + 6, width, 24);
@@ -78,7 +78,7 @@ void ProductCard::paint(QPainter &painter, const QRect &rect, const Product &pro
 
     // Name under the picture, up to three lines.
     painter.setPen(theme::textDark());
-    painter.setFont(theme::displayFont(15, 700));
+    painter.setFont(theme::displayFont(theme::textLabel, 700));
     const QRect nameRect = rect.adjusted(10, kPictureHeight + 8, -10, -8);
     painter.drawText(nameRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, nameText(product));
 
@@ -94,13 +94,13 @@ void ProductCard::paint(QPainter &painter, const QRect &rect, const Product &pro
         painter.drawPixmap(QPoint(x, badge.center().y() - 5), glyph);
         x += 12 + 3;
     } else {
-        painter.setFont(theme::displayFont(12, 600));
+        painter.setFont(theme::displayFont(theme::textSmall, 600));
         painter.setPen(theme::onFill());
         const int w = painter.fontMetrics().horizontalAdvance(code);
         painter.drawText(QRect(x, badge.top(), w, badge.height()), Qt::AlignVCenter, code);
         x += w + 3;
     }
-    painter.setFont(theme::displayFont(15, 700));
+    painter.setFont(theme::displayFont(theme::textLabel, 700));
     painter.setPen(theme::onFill());
     painter.drawText(QRect(x, badge.top(), badge.right() - x, badge.height()), Qt::AlignVCenter | Qt::AlignLeft,
                      formatCurrencyAmount(product.price));
@@ -214,13 +214,13 @@ CategorySection::CategorySection(const CategoryEntry &entry, std::shared_ptr<con
 
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("categorySectionBody"));
-    body->setStyleSheet(theme::clearSheet(QStringLiteral("categorySectionBody")));
+    theme::setLook(body, theme::Look::clear);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(16, 14, 16, 16);
     column->setSpacing(14);
 
     auto *header = new QHBoxLayout;
-    heading_ = title(entry.name, {.color = theme::brand(), .size = 25});
+    heading_ = title(entry.name, {.color = theme::brand(), .size = theme::textPage});
     header->addWidget(heading_);
     header->addStretch();
     search_ = new QLineEdit;
@@ -231,7 +231,7 @@ CategorySection::CategorySection(const CategoryEntry &entry, std::shared_ptr<con
     search_->setClearButtonEnabled(true);
     search_->addAction(icons::search(theme::textGrey()), QLineEdit::LeadingPosition);
     search_->setStyleSheet(
-        theme::fieldSheet({.radius = 20, .padding = QStringLiteral("0 10px"), .focusBorder = 1.5, .fontSize = 14}));
+        theme::fieldSheet({.radius = theme::pill(40), .padding = QString::fromLatin1(theme::padField), .focusBorder = 2, .fontSize = theme::textBody}));
     header->addWidget(search_);
     column->addLayout(header);
 
@@ -246,7 +246,7 @@ CategorySection::CategorySection(const CategoryEntry &entry, std::shared_ptr<con
     icon->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(icon);
     emptyColumn->addWidget(text(QStringLiteral("No items match your search"),
-                                {.color = theme::textGrey(), .size = 16, .textAlign = Qt::AlignCenter}));
+                                {.color = theme::textGrey(), .size = theme::textLead, .textAlign = Qt::AlignCenter}));
     column->addWidget(empty_);
     column->addStretch();
     scroll_->setWidget(body);
@@ -300,8 +300,8 @@ void CategoryChip::setSelected(bool selected) {
 QString CategoryChip::countText() const { return QString::number(entry_.count) + QStringLiteral(" Items"); }
 
 QSize CategoryChip::sizeHint() const {
-    const int nameWidth = QFontMetrics(theme::displayFont(13, 700)).horizontalAdvance(entry_.name);
-    const int countWidth = QFontMetrics(theme::displayFont(11)).horizontalAdvance(countText());
+    const int nameWidth = QFontMetrics(theme::displayFont(theme::textCaption, 700)).horizontalAdvance(entry_.name);
+    const int countWidth = QFontMetrics(theme::displayFont(theme::textTiny)).horizontalAdvance(countText());
     return QSize(12 + 40 + 10 + std::max(nameWidth, countWidth) + 16, 64);
 }
 
@@ -328,10 +328,10 @@ void CategoryChip::paintEvent(QPaintEvent *) {
     painter.restore();
 
     const int x = picture.right() + 11;
-    painter.setFont(theme::displayFont(13, 700));
+    painter.setFont(theme::displayFont(theme::textCaption, 700));
     painter.setPen(selected_ ? theme::brand() : theme::textDark());
     painter.drawText(QRect(x, 12, width() - x - 8, 20), Qt::AlignLeft | Qt::AlignVCenter, entry_.name);
-    painter.setFont(theme::displayFont(11));
+    painter.setFont(theme::displayFont(theme::textTiny));
     painter.setPen(theme::textGrey());
     painter.drawText(QRect(x, 32, width() - x - 8, 18), Qt::AlignLeft | Qt::AlignVCenter, countText());
 }
@@ -353,9 +353,10 @@ CafeteriaProductArea::CafeteriaProductArea(ProductTap onProductSelected, QWidget
     strip->setStyleSheet(theme::sheet(QStringLiteral("#categoryStrip, #categoryStrip > QWidget > QWidget { background: transparent; }"
                                                      "#categoryStrip QScrollBar:horizontal { height: 5px; background: transparent; margin: 0 16px; }"
                                                      "#categoryStrip QScrollBar::handle:horizontal { background: @brand/70;"
-                                                     " border-radius: 2px; min-width: 40px; }" // a pill 5 high
+                                                     " border-radius: %1px; min-width: 40px; }"
                                                      "#categoryStrip QScrollBar::add-line, #categoryStrip QScrollBar::sub-line { width: 0; }"
-                                                     "#categoryStrip QScrollBar::add-page, #categoryStrip QScrollBar::sub-page { background: none; }")));
+                                                     "#categoryStrip QScrollBar::add-page, #categoryStrip QScrollBar::sub-page { background: none; }"))
+                             .arg(theme::pill(5)));
     strip_ = strip;
     auto *chips = new QWidget;
     chipRow_ = new QHBoxLayout(chips);
@@ -408,7 +409,7 @@ void CafeteriaProductArea::buildStrip() {
     // The two fixed lists still work; the strip says why the categories are missing.
     if (!categories.ok()) {
         QLabel *failure = text(readFailureText(QStringLiteral("categories"), categories.error),
-                               {.color = theme::failure(), .size = 13});
+                               {.color = theme::failure(), .size = theme::textCaption});
         failure->setObjectName(QStringLiteral("categoriesFailure"));
         // Wrapped beside the two chips rather than running off the strip.
         failure->setWordWrap(true);

@@ -55,7 +55,7 @@ KotNotesSelectionDialog::KotNotesSelectionDialog(const QString &initialNotes, Re
     column->setContentsMargins(kPadding, kPadding, kPadding, 20);
     column->setSpacing(0);
 
-    column->addWidget(title(QStringLiteral("Add Notes"), {.color = theme::brand(), .size = 22}));
+    column->addWidget(title(QStringLiteral("Add Notes"), {.color = theme::brand(), .size = theme::textDisplay}));
     column->addWidget(br(14));
 
     notes_ = new QPlainTextEdit(initialNotes);
@@ -64,8 +64,8 @@ KotNotesSelectionDialog::KotNotesSelectionDialog(const QString &initialNotes, Re
     notes_->setTabChangesFocus(true);
     const int lineHeight = notes_->fontMetrics().lineSpacing();
     notes_->setFixedHeight(lineHeight * 3 + 22);
-    notes_->setStyleSheet(theme::fieldSheet(
-        {.widget = "QPlainTextEdit", .padding = QStringLiteral("4px 6px"), .focusBorder = 1.5, .fontSize = 14}));
+    theme::setLook(notes_, theme::Look::field);
+    theme::setPixelSize(notes_, theme::textBody);
     column->addWidget(notes_);
     column->addWidget(br(12));
 
@@ -77,7 +77,7 @@ KotNotesSelectionDialog::KotNotesSelectionDialog(const QString &initialNotes, Re
     auto *plusIcon = new QLabel;
     plusIcon->setPixmap(icons::plus(theme::successDark()).pixmap(18, 18));
     priceRow->addWidget(plusIcon);
-    priceText_ = text(QString(), {.color = theme::successDark(), .fontWeight = 600, .size = 14});
+    priceText_ = text(QString(), {.color = theme::successDark(), .fontWeight = 600, .size = theme::textBody});
     priceRow->addWidget(priceText_, 1);
     column->addWidget(priceBox_);
     column->addWidget(br(12));
@@ -92,13 +92,13 @@ KotNotesSelectionDialog::KotNotesSelectionDialog(const QString &initialNotes, Re
     back_->setCursor(Qt::PointingHandCursor);
     connect(back_, &QToolButton::clicked, this, &KotNotesSelectionDialog::showCategories);
     header->addWidget(back_);
-    heading_ = text(QStringLiteral("Categories"), {.color = theme::textDark(), .fontWeight = 700, .size = 17});
+    heading_ = text(QStringLiteral("Categories"), {.color = theme::textDark(), .fontWeight = 700, .size = theme::textTitle});
     header->addWidget(heading_, 1);
     column->addLayout(header);
     column->addWidget(br(6));
     auto *divider = new QFrame;
     divider->setFixedHeight(1);
-    divider->setStyleSheet(theme::fillSheet(theme::border()));
+    theme::setLook(divider, theme::Look::divider);
     column->addWidget(divider);
     column->addWidget(br(10));
 
@@ -108,7 +108,7 @@ KotNotesSelectionDialog::KotNotesSelectionDialog(const QString &initialNotes, Re
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *gridHost = new QWidget;
     gridHost->setObjectName(QStringLiteral("kotGrid"));
-    gridHost->setStyleSheet(theme::sheet(QStringLiteral("#kotGrid { background: @surface; }")));
+    theme::setLook(gridHost, theme::Look::surface);
     auto *gridColumn = new QVBoxLayout(gridHost);
     gridColumn->setContentsMargins(0, 0, 0, 0);
     grid_ = new QGridLayout;
@@ -116,9 +116,9 @@ KotNotesSelectionDialog::KotNotesSelectionDialog(const QString &initialNotes, Re
     grid_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     gridColumn->addLayout(grid_);
     // Free notes can still be typed when the options cannot be read; the grid says why it is empty.
-    empty_ = read.ok() ? text(QStringLiteral("No options found"), {.color = theme::textGrey(), .size = 15, .textAlign = Qt::AlignCenter})
+    empty_ = read.ok() ? text(QStringLiteral("No options found"), {.color = theme::textGrey(), .size = theme::textLabel, .textAlign = Qt::AlignCenter})
                        : text(readFailureText(QStringLiteral("the KOT options"), read.error),
-                              {.color = theme::failure(), .size = 15, .textAlign = Qt::AlignCenter});
+                              {.color = theme::failure(), .size = theme::textLabel, .textAlign = Qt::AlignCenter});
     empty_->setWordWrap(!read.ok());
     empty_->setMinimumHeight(120);
     gridColumn->addWidget(empty_);
@@ -233,14 +233,14 @@ void KotNotesSelectionDialog::rebuild() {
         inside->setContentsMargins(6, 6, 6, 6);
         inside->setSpacing(2);
         inside->addStretch();
-        QLabel *label = text(option.label, {.color = theme::accentIndigo(), .fontWeight = 600, .size = 14, .textAlign = Qt::AlignCenter});
+        QLabel *label = text(option.label, {.color = theme::accentIndigo(), .fontWeight = 600, .size = theme::textBody, .textAlign = Qt::AlignCenter});
         label->setWordWrap(true);
         label->setObjectName(QStringLiteral("tileLabel"));
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         inside->addWidget(label);
         if (option.price > 0) {
             QLabel *price = text(QStringLiteral("+") + aedAmount(option.price),
-                                 {.color = theme::successDark(), .fontWeight = 600, .size = 11, .textAlign = Qt::AlignCenter});
+                                 {.color = theme::successDark(), .fontWeight = 600, .size = theme::textTiny, .textAlign = Qt::AlignCenter});
             price->setObjectName(QStringLiteral("tilePrice"));
             price->setAttribute(Qt::WA_TransparentForMouseEvents);
             inside->addWidget(price);

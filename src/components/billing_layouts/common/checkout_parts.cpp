@@ -77,11 +77,11 @@ QPushButton *fillButton(const QString &label, const QColor &color, const QIcon &
     }
     scannerSafe(button);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFont(theme::displayFont(15, 600));
+    button->setFont(theme::displayFont(theme::textLabel, 600));
     button->setMinimumHeight(46);
     const QColor off = QColor::fromRgbF(color.redF() + (1 - color.redF()) * 0.6, color.greenF() + (1 - color.greenF()) * 0.6,
                                         color.blueF() + (1 - color.blueF()) * 0.6);
-    button->setStyleSheet(theme::filledButtonSheet(color, 10, QStringLiteral("0 22px")) +
+    button->setStyleSheet(theme::filledButtonSheet(color, theme::radiusControl, QString::fromLatin1(theme::padWideButton)) +
                           theme::sheet(QStringLiteral("QPushButton:disabled { background: %1; color: @onFill/200; }"))
                               .arg(theme::css(off)));
     return button;
@@ -91,7 +91,7 @@ QPushButton *chipButton(const QString &label, QWidget *parent) {
     auto *chip = new QPushButton(label, parent);
     scannerSafe(chip);
     chip->setCursor(Qt::PointingHandCursor);
-    chip->setFont(theme::displayFont(14, 600));
+    chip->setFont(theme::displayFont(theme::textBody, 600));
     chip->setMinimumHeight(36);
     setChipSelected(chip, false, theme::brand());
     // Chips keep their whole label when a row gets tight.

@@ -78,7 +78,7 @@ CheckoutWidget::CheckoutWidget(std::function<void()> onClear, CounterSale sale, 
     setObjectName(QStringLiteral("checkoutWidget"));
     setFixedWidth(kWidth);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(theme::groundSheet(QStringLiteral("checkoutWidget"), theme::surface(), 16));
+    theme::setLook(this, theme::Look::panel);
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(28, 22, 28, 22);
@@ -87,9 +87,9 @@ CheckoutWidget::CheckoutWidget(std::function<void()> onClear, CounterSale sale, 
     auto *head = new QHBoxLayout;
     head->addWidget(iconLabel(counter_icons::cash(theme::brand()), 28, this));
     head->addWidget(brw(10, this));
-    head->addWidget(title(QStringLiteral("Checkout"), {.color = theme::brand(), .size = 24}, this));
+    head->addWidget(title(QStringLiteral("Checkout"), {.color = theme::brand(), .size = theme::textFigure}, this));
     head->addStretch();
-    auto *count = text(QStringLiteral("%1 line(s)").arg(sale_.items.size()), {.color = theme::textGrey(), .size = 14}, this);
+    auto *count = text(QStringLiteral("%1 line(s)").arg(sale_.items.size()), {.color = theme::textGrey(), .size = theme::textBody}, this);
     head->addWidget(count);
     root->addLayout(head);
     root->addWidget(br(14, this));
@@ -108,12 +108,12 @@ CheckoutWidget::CheckoutWidget(std::function<void()> onClear, CounterSale sale, 
     changeLayout->setContentsMargins(14, 8, 14, 8);
     changeRow_->setObjectName(QStringLiteral("changeRow"));
     changeRow_->setAttribute(Qt::WA_StyledBackground);
-    changeRow_->setStyleSheet(theme::groundSheet(QStringLiteral("changeRow"), theme::successWash(), 10));
-    changeLayout->addWidget(text(QStringLiteral("Change: "), {.color = theme::successDark(), .fontWeight = 700, .size = 22}, changeRow_));
+    changeRow_->setStyleSheet(theme::groundSheet(QStringLiteral("changeRow"), theme::successWash(), theme::radiusControl));
+    changeLayout->addWidget(text(QStringLiteral("Change: "), {.color = theme::successDark(), .fontWeight = 700, .size = theme::textDisplay}, changeRow_));
     changeLayout->addStretch();
     changeLayout->addWidget(currencySign(theme::successDark(), 24, changeRow_));
     // Measured with a figure in it, so the room kept while hidden is the room it takes when shown.
-    changeAmount_ = text(QStringLiteral("0.00"), {.color = theme::successDark(), .fontWeight = 800, .size = 32}, changeRow_);
+    changeAmount_ = text(QStringLiteral("0.00"), {.color = theme::successDark(), .fontWeight = 800, .size = theme::textHero}, changeRow_);
     changeAmount_->setObjectName(QStringLiteral("changeAmount"));
     changeLayout->addWidget(changeAmount_);
     // The row keeps its room while there is no change, so the buttons stay where the cashier aims.
@@ -124,7 +124,7 @@ CheckoutWidget::CheckoutWidget(std::function<void()> onClear, CounterSale sale, 
     left->addWidget(changeRow_);
     left->addWidget(br(10, this));
 
-    left->addWidget(text(QStringLiteral("Payment Method"), {.color = theme::textDark(), .fontWeight = 600, .size = 15}, this));
+    left->addWidget(text(QStringLiteral("Payment Method"), {.color = theme::textDark(), .fontWeight = 600, .size = theme::textLabel}, this));
     left->addWidget(br(8, this));
     auto *methods = new QHBoxLayout;
     methods->setSpacing(8);
@@ -138,7 +138,7 @@ CheckoutWidget::CheckoutWidget(std::function<void()> onClear, CounterSale sale, 
     left->addLayout(methods);
     left->addWidget(br(14, this));
 
-    left->addWidget(text(QStringLiteral("Payment Status"), {.color = theme::textDark(), .fontWeight = 600, .size = 15}, this));
+    left->addWidget(text(QStringLiteral("Payment Status"), {.color = theme::textDark(), .fontWeight = 600, .size = theme::textLabel}, this));
     left->addWidget(br(8, this));
     auto *statuses = new QHBoxLayout;
     statuses->setSpacing(8);
@@ -155,19 +155,19 @@ CheckoutWidget::CheckoutWidget(std::function<void()> onClear, CounterSale sale, 
     auto *paidColumn = new QVBoxLayout(paidAmountRow_);
     paidColumn->setContentsMargins(0, 12, 0, 0);
     paidColumn->setSpacing(6);
-    paidColumn->addWidget(text(QStringLiteral("Paid Amount"), {.color = theme::textGrey(), .size = 13}, paidAmountRow_));
+    paidColumn->addWidget(text(QStringLiteral("Paid Amount"), {.color = theme::textGrey(), .size = theme::textCaption}, paidAmountRow_));
     auto *paidFrame = new QFrame(paidAmountRow_);
     paidFrame->setObjectName(QStringLiteral("paidFrame"));
     paidFrame->setFixedWidth(240);
     auto *paidLayout = new QHBoxLayout(paidFrame);
     paidLayout->setContentsMargins(12, 4, 8, 4);
-    paidLayout->addWidget(text(QStringLiteral("AED "), {.color = theme::textGrey(), .fontWeight = 600, .size = 16}, paidFrame));
+    paidLayout->addWidget(text(QStringLiteral("AED "), {.color = theme::textGrey(), .fontWeight = 600, .size = theme::textLead}, paidFrame));
     paidAmount_ = new QLineEdit(paidFrame);
     paidAmount_->setObjectName(QStringLiteral("paidAmountField"));
     paidAmount_->setFrame(false);
-    paidAmount_->setFont(theme::displayFont(18, 600));
+    paidAmount_->setFont(theme::displayFont(theme::textTitle, 600));
     paidAmount_->setMinimumHeight(36);
-    paidAmount_->setStyleSheet(theme::bareFieldSheet());
+    theme::setLook(paidAmount_, theme::Look::bareField);
     paidAmount_->setProperty("ownFocusMark", true);
     paidAmount_->installEventFilter(this);
     paidFrame_ = paidFrame;
@@ -197,7 +197,7 @@ CheckoutWidget::CheckoutWidget(std::function<void()> onClear, CounterSale sale, 
     root->addLayout(lower);
 
     root->addWidget(br(14, this));
-    error_ = text(QString(), {.color = theme::danger(), .fontWeight = 600, .size = 14}, this);
+    error_ = text(QString(), {.color = theme::danger(), .fontWeight = 600, .size = theme::textBody}, this);
     error_->setObjectName(QStringLiteral("checkoutError"));
     error_->setWordWrap(true);
     error_->setAttribute(Qt::WA_StyledBackground);
@@ -238,7 +238,7 @@ CheckoutWidget::CheckoutWidget(std::function<void()> onClear, CounterSale sale, 
 QWidget *CheckoutWidget::buildTotals() {
     auto *box = new QFrame(this);
     box->setObjectName(QStringLiteral("totalsBox"));
-    box->setStyleSheet(theme::sheet(QStringLiteral("#totalsBox { background: @brandWash; border: 1px solid @brandWashBorder; border-radius: @radiusCard; }")));
+    theme::setLook(box, theme::Look::washCard);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(18, 12, 18, 12);
     column->setSpacing(6);
@@ -271,7 +271,7 @@ QWidget *CheckoutWidget::buildReceived() {
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    layout->addWidget(text(QStringLiteral("Received: "), {.color = theme::textDark(), .fontWeight = 600, .size = 16}, row));
+    layout->addWidget(text(QStringLiteral("Received: "), {.color = theme::textDark(), .fontWeight = 600, .size = theme::textLead}, row));
 
     auto *field = new QFrame(row);
     field->setObjectName(QStringLiteral("receivedFrame"));
@@ -284,9 +284,9 @@ QWidget *CheckoutWidget::buildReceived() {
     received_ = new QLineEdit(field);
     received_->setObjectName(QStringLiteral("receivedField"));
     received_->setFrame(false);
-    received_->setFont(theme::displayFont(18, 700));
+    received_->setFont(theme::displayFont(theme::textTitle, 700));
     received_->setMinimumHeight(38);
-    received_->setStyleSheet(theme::bareFieldSheet());
+    theme::setLook(received_, theme::Look::bareField);
     // The frame around the field shows its focus, only while it has it.
     received_->setProperty("ownFocusMark", true);
     received_->installEventFilter(this);
@@ -299,7 +299,7 @@ QWidget *CheckoutWidget::buildReceived() {
     toggle->setIconSize(QSize(22, 22));
     toggle->setFixedSize(32, 32);
     toggle->setCursor(Qt::PointingHandCursor);
-    toggle->setStyleSheet(theme::bareButtonSheet(6, theme::brandWashHover()));
+    toggle->setStyleSheet(theme::bareButtonSheet(theme::radiusTag, theme::brandWashHover()));
     scannerSafe(toggle);
     connect(toggle, &QPushButton::clicked, this, [this] { setKeypadShown(!keypadShown_); });
     fieldLayout->addWidget(toggle);
@@ -472,7 +472,7 @@ void CheckoutWidget::setBusy(bool busy) {
 
 void CheckoutWidget::showFieldFocus(QFrame *frame, bool focused) {
     // The same width either way, so the field does not shift when it gains the focus.
-    frame->setStyleSheet(theme::cardSheet(frame->objectName(), 10, focused ? theme::brand() : theme::border(), 2));
+    frame->setStyleSheet(theme::cardSheet(frame->objectName(), theme::radiusControl, focused ? theme::brand() : theme::border(), 2));
 }
 
 bool CheckoutWidget::eventFilter(QObject *watched, QEvent *event) {

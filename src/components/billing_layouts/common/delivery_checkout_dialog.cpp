@@ -34,13 +34,13 @@ DeliveryCheckoutDialog::DeliveryCheckoutDialog(DriverAction onSave, DriverAction
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(24, 22, 24, 22);
     root->setSpacing(0);
-    root->addWidget(title(QStringLiteral("Select Delivery Person"), {.color = theme::brand(), .size = 25}, this));
+    root->addWidget(title(QStringLiteral("Select Delivery Person"), {.color = theme::brand(), .size = theme::textPage}, this));
     root->addWidget(br(16, this));
 
     auto *box = new QFrame(this);
     box->setObjectName(QStringLiteral("driversBox"));
     box->setFixedHeight(300);
-    box->setStyleSheet(theme::cardSheet(QStringLiteral("driversBox")));
+    theme::setLook(box, theme::Look::card);
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(1, 1, 1, 1);
     if (!read.ok()) {
@@ -50,14 +50,14 @@ DeliveryCheckoutDialog::DeliveryCheckoutDialog(DriverAction onSave, DriverAction
         boxLayout->addWidget(failure);
     } else if (drivers_.empty()) {
         QLabel *none = text(QStringLiteral("No active drivers found"),
-                            {.color = theme::textGrey(), .size = 16, .textAlign = Qt::AlignCenter}, box);
+                            {.color = theme::textGrey(), .size = theme::textLead, .textAlign = Qt::AlignCenter}, box);
         none->setObjectName(QStringLiteral("noDrivers"));
         boxLayout->addWidget(none);
     } else {
         auto *scroll = scrollArea(box, {.horizontalBar = false});
         auto *holder = new QWidget;
         holder->setObjectName(QStringLiteral("driversHolder"));
-        holder->setStyleSheet(theme::sheet(QStringLiteral("#driversHolder { background: @surface; }")));
+        theme::setLook(holder, theme::Look::surface);
         scroll->setStyleSheet(theme::sheet(QStringLiteral("QScrollArea { background: @surface; border: none; border-radius: @radiusCard; }")));
         list_ = new QVBoxLayout(holder);
         list_->setContentsMargins(0, 0, 0, 0);
@@ -76,7 +76,7 @@ DeliveryCheckoutDialog::DeliveryCheckoutDialog(DriverAction onSave, DriverAction
             row->setSpacing(12);
             QLabel *avatar = avatarLabel(kAvatar, theme::keyFill(), theme::textGrey(), entry);
             row->addWidget(avatar);
-            QLabel *name = text(drivers_[i].username, {.color = theme::textDark(), .fontWeight = 700, .size = 16}, entry);
+            QLabel *name = text(drivers_[i].username, {.color = theme::textDark(), .fontWeight = 700, .size = theme::textLead}, entry);
             name->setAttribute(Qt::WA_TransparentForMouseEvents);
             row->addWidget(name, 1);
             QLabel *check = iconLabel(icons::checkCircle(theme::brand()), 24, entry);

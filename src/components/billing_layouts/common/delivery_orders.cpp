@@ -27,7 +27,7 @@ DeliveryOrdersDialog::DeliveryOrdersDialog(QWidget *parent) : QWidget(parent) {
     const QSize area = window ? window->size() : QSize(1280, 800);
     setFixedSize(int(area.width() * 0.9), int(area.height() * 0.8));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(theme::groundSheet(QStringLiteral("deliveryOrders"), theme::listGround(), 16));
+    setStyleSheet(theme::groundSheet(QStringLiteral("deliveryOrders"), theme::listGround(), theme::radiusPanel));
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -42,8 +42,8 @@ DeliveryOrdersDialog::DeliveryOrdersDialog(QWidget *parent) : QWidget(parent) {
     row->setContentsMargins(20, 0, 16, 0);
     row->setSpacing(12);
     row->addWidget(iconLabel(icons::delivery(theme::onFill()), 28, header));
-    row->addWidget(title(QStringLiteral("Active Orders"), {.color = theme::onFill(), .size = 20}, header));
-    QLabel *summary = text(activeOrdersSummary(), {.color = theme::onFill(), .size = 13}, header);
+    row->addWidget(title(QStringLiteral("Active Orders"), {.color = theme::onFill(), .size = theme::textHeading}, header));
+    QLabel *summary = text(activeOrdersSummary(), {.color = theme::onFill(), .size = theme::textCaption}, header);
     summary->setObjectName(QStringLiteral("activeOrdersSummary"));
     row->addWidget(summary);
     row->addStretch();

@@ -38,7 +38,7 @@ DiscountDialog::DiscountDialog(std::function<void(double)> apply, double baseAmo
     root->setSpacing(0);
 
     auto *head = new QHBoxLayout;
-    head->addWidget(title(QStringLiteral("Add Discount"), {.color = theme::brand(), .size = 22}, this));
+    head->addWidget(title(QStringLiteral("Add Discount"), {.color = theme::brand(), .size = theme::textDisplay}, this));
     head->addStretch();
     auto *close = new QPushButton(this);
     close->setObjectName(QStringLiteral("closeButton"));
@@ -46,7 +46,7 @@ DiscountDialog::DiscountDialog(std::function<void(double)> apply, double baseAmo
     close->setIcon(icons::close(theme::textDark()));
     close->setIconSize(QSize(20, 20));
     close->setFixedSize(36, 36);
-    close->setStyleSheet(theme::bareButtonSheet(18, theme::iconHover()));
+    theme::setLook(close, theme::Look::closeButton);
     scannerSafe(close);
     connect(close, &QPushButton::clicked, this, [this] {
         if (OverlayDialog *d = enclosingDialog(this)) d->reject();
@@ -68,15 +68,15 @@ DiscountDialog::DiscountDialog(std::function<void(double)> apply, double baseAmo
 
     auto *display = new QFrame(this);
     display->setObjectName(QStringLiteral("discountDisplay"));
-    display->setStyleSheet(theme::sheet(QStringLiteral("#discountDisplay { background: @brandWash; border: 1px solid @brandWashBorder; border-radius: @radiusCard; }")));
+    theme::setLook(display, theme::Look::washCard);
     auto *displayRow = new QHBoxLayout(display);
     displayRow->setContentsMargins(18, 10, 18, 10);
     displayRow->addStretch();
-    value_ = text(QString(), {.color = theme::textDark(), .fontWeight = 700, .size = 34}, display);
+    value_ = text(QString(), {.color = theme::textDark(), .fontWeight = 700, .size = theme::textHero}, display);
     value_->setObjectName(QStringLiteral("discountValue"));
     displayRow->addWidget(value_);
     displayRow->addWidget(brw(8, display));
-    unit_ = text(QString(), {.color = theme::textGrey(), .fontWeight = 600, .size = 20}, display);
+    unit_ = text(QString(), {.color = theme::textGrey(), .fontWeight = 600, .size = theme::textHeading}, display);
     unit_->setObjectName(QStringLiteral("discountUnit"));
     displayRow->addWidget(unit_, 0, Qt::AlignBottom);
     displayRow->addStretch();

@@ -8,7 +8,7 @@ namespace tillora {
 LastChangeLabel::LastChangeLabel(QWidget *parent) : QLabel(parent) {
     setObjectName(QStringLiteral("lastChange"));
     setAlignment(Qt::AlignCenter);
-    setFont(theme::displayFont(30, 800));
+    setFont(theme::displayFont(theme::textTotal, 800));
     setStyleSheet(theme::inkSheet(theme::successDark()));
     hide();
 }

@@ -45,7 +45,7 @@ UpdateQuantityDialogWidget::UpdateQuantityDialogWidget(double currentQuantity, s
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(24, 20, 24, 20);
     root->setSpacing(0);
-    root->addWidget(title(QStringLiteral("Update Quantity"), {.color = theme::brand(), .size = 22, .textAlign = Qt::AlignCenter}, this));
+    root->addWidget(title(QStringLiteral("Update Quantity"), {.color = theme::brand(), .size = theme::textDisplay, .textAlign = Qt::AlignCenter}, this));
     root->addWidget(br(18, this));
 
     auto *row = new QHBoxLayout;
@@ -57,7 +57,7 @@ UpdateQuantityDialogWidget::UpdateQuantityDialogWidget(double currentQuantity, s
     auto *box = new QFrame(this);
     box->setObjectName(QStringLiteral("quantityBox"));
     box->setFixedSize(150, 56);
-    box->setStyleSheet(theme::cardSheet(QStringLiteral("quantityBox"), 12, theme::brand(), 2));
+    box->setStyleSheet(theme::cardSheet(QStringLiteral("quantityBox"), theme::radiusCard, theme::brand(), 2));
     auto *boxRow = new QHBoxLayout(box);
     boxRow->setContentsMargins(8, 0, 8, 0);
     boxRow->setSpacing(4);
@@ -68,11 +68,11 @@ UpdateQuantityDialogWidget::UpdateQuantityDialogWidget(double currentQuantity, s
     field_->setFocusPolicy(Qt::NoFocus);
     field_->setFrame(false);
     field_->setAlignment(Qt::AlignCenter);
-    field_->setFont(theme::displayFont(24, 700));
-    field_->setStyleSheet(theme::bareFieldSheet());
+    field_->setFont(theme::displayFont(theme::textFigure, 700));
+    theme::setLook(field_, theme::Look::bareField);
     field_->setText(plainNumberText(currentQuantity));
     boxRow->addWidget(field_, 1);
-    QLabel *unitLabel = text(unit, {.color = theme::textGrey(), .fontWeight = 600, .size = 14}, box);
+    QLabel *unitLabel = text(unit, {.color = theme::textGrey(), .fontWeight = 600, .size = theme::textBody}, box);
     unitLabel->setObjectName(QStringLiteral("quantityUnit"));
     boxRow->addWidget(unitLabel);
     row->addWidget(box);

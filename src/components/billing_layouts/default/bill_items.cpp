@@ -42,8 +42,8 @@ QPushButton *stepButton(const QString &label, const QColor &color, QWidget *pare
     b->setFocusPolicy(Qt::NoFocus);
     b->setCursor(Qt::PointingHandCursor);
     b->setFixedSize(40, 40);
-    b->setStyleSheet(theme::filledButtonSheet(color, 8) +
-                     QStringLiteral("QPushButton { font-size: 22px; font-weight: 700; }"));
+    b->setStyleSheet(theme::filledButtonSheet(color, theme::radiusControl) +
+                     theme::sheet(QStringLiteral("QPushButton { font-size: @textDisplay; font-weight: 700; }")));
     return b;
 }
 
@@ -62,13 +62,13 @@ BillItemRow::BillItemRow(QWidget *parent) : QWidget(parent) {
     setFixedHeight(kRowHeight);
     setAttribute(Qt::WA_StyledBackground);
     auto *row = columnsRow(this);
-    sl_ = text(QString(), {.color = theme::textGrey(), .size = 15}, this);
+    sl_ = text(QString(), {.color = theme::textGrey(), .size = theme::textLabel}, this);
     sl_->setFixedWidth(kSlWidth);
     barcode_ = new ElidedLabel(QString(), this);
     barcode_->setFixedWidth(kBarcodeWidth);
-    barcode_->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(theme::css(theme::textGrey())));
+    barcode_->setStyleSheet(theme::sheet(QStringLiteral("color: @textGrey; font-size: @textBody;")));
     name_ = new ElidedLabel(QString(), this);
-    name_->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; font-weight: 600;").arg(theme::css(theme::textDark())));
+    name_->setStyleSheet(theme::sheet(QStringLiteral("color: @textDark; font-size: @textLead; font-weight: 600;")));
     name_->setMinimumWidth(80);
 
     auto *qty = new QWidget(this);
@@ -89,7 +89,7 @@ BillItemRow::BillItemRow(QWidget *parent) : QWidget(parent) {
                                  .arg(theme::css(theme::textDark()), theme::css(theme::border())));
     plus_ = stepButton(QStringLiteral("+"), theme::success(), qty);
     plus_->setObjectName(QStringLiteral("plus"));
-    unit_ = text(QString(), {.color = theme::textGrey(), .size = 14}, qty);
+    unit_ = text(QString(), {.color = theme::textGrey(), .size = theme::textBody}, qty);
     qtyRow->addWidget(minus_);
     qtyRow->addWidget(quantity_);
     qtyRow->addWidget(plus_);
@@ -141,7 +141,7 @@ BillItems::BillItems(std::function<void(const QString &, double)> onUpdateQuanti
     auto *emptyColumn = new QVBoxLayout(emptyPage);
     emptyColumn->addStretch();
     empty_ = text(QStringLiteral("No items added yet"),
-                  {.color = theme::textGrey(), .size = 18, .textAlign = Qt::AlignCenter}, emptyPage);
+                  {.color = theme::textGrey(), .size = theme::textTitle, .textAlign = Qt::AlignCenter}, emptyPage);
     emptyColumn->addWidget(empty_);
     emptyColumn->addSpacing(12);
     lastChange_ = new LastChangeLabel(emptyPage);
@@ -159,7 +159,7 @@ BillItems::BillItems(std::function<void(const QString &, double)> onUpdateQuanti
     header->setFixedHeight(44);
     header->setStyleSheet(theme::sheet(QStringLiteral("#billItemsHeader { background: %1; border-top-left-radius: @radiusControl;"
                                                       " border-top-right-radius: @radiusControl; }"
-                                                      "QLabel { color: @onFill; font-weight: 700; font-size: 15px; }"))
+                                                      "QLabel { color: @onFill; font-weight: 700; font-size: @textLabel; }"))
                               .arg(theme::css(theme::brand())));
     auto *headerRow = columnsRow(header);
     const std::pair<const char *, int> columns[] = {{"Sl.", kSlWidth}, {"Barcode", kBarcodeWidth}, {"Name", 0},
@@ -175,7 +175,7 @@ BillItems::BillItems(std::function<void(const QString &, double)> onUpdateQuanti
     scroll_ = scrollArea(table);
     auto *rowsHost = new QWidget(scroll_);
     rowsHost->setObjectName(QStringLiteral("billItemsRows"));
-    rowsHost->setStyleSheet(theme::sheet(QStringLiteral("#billItemsRows { background: @surface; }")));
+    theme::setLook(rowsHost, theme::Look::surface);
     rowsLayout_ = new QVBoxLayout(rowsHost);
     rowsLayout_->setContentsMargins(0, 0, 0, 0);
     rowsLayout_->setSpacing(0);

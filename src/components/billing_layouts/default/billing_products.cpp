@@ -83,7 +83,7 @@ public:
 
         const int x = tile.right() + 12;
         const int w = r.right() - 8 - x;
-        QFont nameFont = theme::displayFont(15, 600);
+        QFont nameFont = theme::displayFont(theme::textLabel, 600);
         p->setFont(nameFont);
         p->setPen(theme::textDark());
         const QRect nameRect(x, r.top() + 8, w, 22);
@@ -98,17 +98,17 @@ public:
             p->drawPixmap(px, py + 4, pm);
             px += 18;
         } else {
-            p->setFont(theme::displayFont(12, 600));
+            p->setFont(theme::displayFont(theme::textSmall, 600));
             p->setPen(green);
             const int cw = QFontMetrics(p->font()).horizontalAdvance(code_) + 4;
             p->drawText(QRect(px, py, cw, 22), Qt::AlignLeft | Qt::AlignVCenter, code_);
             px += cw;
         }
-        p->setFont(theme::displayFont(16, 700));
+        p->setFont(theme::displayFont(theme::textLead, 700));
         p->setPen(green);
         p->drawText(QRect(px, py, w, 22), Qt::AlignLeft | Qt::AlignVCenter,
                     formatCurrencyAmount(toFixed(product.price, 2)));
-        p->setFont(theme::displayFont(12, 500));
+        p->setFont(theme::displayFont(theme::textSmall, 500));
         p->setPen(theme::failure());
         p->drawText(QRect(x, r.bottom() - 20, w, 16), Qt::AlignLeft | Qt::AlignVCenter,
                     QStringLiteral("Stock: ") + wholeNumberText(product.stock));
@@ -189,7 +189,7 @@ BillingProducts::BillingProducts(std::function<void(const Product &)> onProductS
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(10);
 
-    heading_ = title(QStringLiteral("Most Ordered"), {.color = theme::brand(), .size = 20}, this);
+    heading_ = title(QStringLiteral("Most Ordered"), {.color = theme::brand(), .size = theme::textHeading}, this);
     root->addWidget(heading_);
 
     auto *searchRow = new QHBoxLayout;
@@ -200,7 +200,8 @@ BillingProducts::BillingProducts(std::function<void(const Product &)> onProductS
     search_->setClearButtonEnabled(true);
     search_->addAction(searchIcon(theme::textGrey()), QLineEdit::LeadingPosition);
     search_->setMinimumHeight(46);
-    search_->setStyleSheet(theme::fieldSheet({.padding = QStringLiteral("0 8px"), .focusBorder = 2, .fontSize = 15}));
+    theme::setLook(search_, theme::Look::field);
+    theme::setPixelSize(search_, theme::textLabel);
     browse_ = new QPushButton(this);
     browse_->setObjectName(QStringLiteral("browseProducts"));
     browse_->setToolTip(QStringLiteral("All products"));
@@ -218,7 +219,7 @@ BillingProducts::BillingProducts(std::function<void(const Product &)> onProductS
 
     pages_ = new QStackedWidget(this);
     empty_ = text(QStringLiteral("No frequent products yet"),
-                  {.color = theme::textGrey(), .size = 15, .textAlign = Qt::AlignCenter}, pages_);
+                  {.color = theme::textGrey(), .size = theme::textLabel, .textAlign = Qt::AlignCenter}, pages_);
     pages_->addWidget(empty_);
     list_ = new QListView(pages_);
     list_->setObjectName(QStringLiteral("productList"));
@@ -227,7 +228,7 @@ BillingProducts::BillingProducts(std::function<void(const Product &)> onProductS
     list_->setMouseTracking(true);
     list_->setFocusPolicy(Qt::NoFocus);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setStyleSheet(theme::clearListSheet());
+    theme::setLook(list_, theme::Look::list);
     list_->setItemDelegate(new ProductRowDelegate(list_));
     pages_->addWidget(list_);
     root->addWidget(pages_, 1);

@@ -92,7 +92,7 @@ BillingSummarySection::BillingSummarySection(Actions actions, QWidget *parent)
     : QWidget(parent), actions_(std::move(actions)) {
     setObjectName(QStringLiteral("billingSummary"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(theme::cardSheet(QStringLiteral("billingSummary")));
+    theme::setLook(this, theme::Look::card);
     auto *root = new QHBoxLayout(this);
     root->setContentsMargins(16, 14, 16, 14);
     root->setSpacing(20);
@@ -100,7 +100,7 @@ BillingSummarySection::BillingSummarySection(Actions actions, QWidget *parent)
     // Left: order type, customer and the action bar.
     auto *left = new QVBoxLayout;
     left->setSpacing(10);
-    left->addWidget(text(QStringLiteral("Order Type"), {.color = theme::textGrey(), .fontWeight = 600, .size = 13}, this));
+    left->addWidget(text(QStringLiteral("Order Type"), {.color = theme::textGrey(), .fontWeight = 600, .size = theme::textCaption}, this));
     auto *chipRow = new QHBoxLayout;
     chipRow->setSpacing(8);
     const std::pair<OrderType, const char *> chips[] = {
@@ -119,7 +119,7 @@ BillingSummarySection::BillingSummarySection(Actions actions, QWidget *parent)
     }
     chipRow->addStretch(1);
     left->addLayout(chipRow);
-    left->addWidget(text(QStringLiteral("Customer"), {.color = theme::textGrey(), .fontWeight = 600, .size = 13}, this));
+    left->addWidget(text(QStringLiteral("Customer"), {.color = theme::textGrey(), .fontWeight = 600, .size = theme::textCaption}, this));
     customer_ = flatButton(this);
     customer_->setObjectName(QStringLiteral("customerButton"));
     customer_->setMinimumHeight(44);
@@ -144,7 +144,7 @@ BillingSummarySection::BillingSummarySection(Actions actions, QWidget *parent)
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(6);
-    const TextStyle labelStyle{.color = theme::textDark(), .size = 16};
+    const TextStyle labelStyle{.color = theme::textDark(), .size = theme::textLead};
     grid->addWidget(text(QStringLiteral("Subtotal"), labelStyle, this), 0, 0);
     subtotal_ = amount(this, theme::textDark(), 17, 600);
     grid->addWidget(subtotal_, 0, 1, Qt::AlignRight);
@@ -163,19 +163,19 @@ BillingSummarySection::BillingSummarySection(Actions actions, QWidget *parent)
     discountButton_->setText(QStringLiteral("Discount"));
     discountButton_->setIcon(editIcon(theme::brand()));
     discountButton_->setStyleSheet(
-        theme::bareButtonSheet() + QStringLiteral("QPushButton { color: %1; font-size: 16px; text-align: left; padding: 0; }")
-                                       .arg(theme::css(theme::textDark())));
+        theme::bareButtonSheet() +
+        theme::sheet(QStringLiteral("QPushButton { color: @textDark; font-size: @textLead; text-align: left; padding: 0; }")));
     connect(discountButton_, &QPushButton::clicked, this, [this] {
         if (actions_.editDiscount) actions_.editDiscount();
     });
     grid->addWidget(discountButton_, 2, 0, Qt::AlignLeft);
-    discount_ = text(QStringLiteral("-0.00"), {.color = theme::failure(), .fontWeight = 600, .size = 17}, this);
+    discount_ = text(QStringLiteral("-0.00"), {.color = theme::failure(), .fontWeight = 600, .size = theme::textTitle}, this);
     grid->addWidget(discount_, 2, 1, Qt::AlignRight);
     auto *rule = new QFrame(this);
     rule->setFrameShape(QFrame::HLine);
     rule->setStyleSheet(theme::inkSheet(theme::border()));
     grid->addWidget(rule, 3, 0, 1, 2);
-    grid->addWidget(title(QStringLiteral("Total Amount"), {.color = theme::brand(), .size = 22}, this), 4, 0);
+    grid->addWidget(title(QStringLiteral("Total Amount"), {.color = theme::brand(), .size = theme::textDisplay}, this), 4, 0);
     total_ = amount(this, theme::brand(), 28, 800);
     grid->addWidget(total_, 4, 1, Qt::AlignRight);
     right->addLayout(grid);

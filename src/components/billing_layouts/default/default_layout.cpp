@@ -50,7 +50,7 @@ DefaultLayout::DefaultLayout(CartActions actions, QWidget *parent) : BillingLayo
     auto *cartCard = new QWidget(this);
     cartCard->setObjectName(QStringLiteral("cartCard"));
     cartCard->setAttribute(Qt::WA_StyledBackground);
-    cartCard->setStyleSheet(theme::cardSheet(QStringLiteral("cartCard")));
+    theme::setLook(cartCard, theme::Look::card);
     // The counter's main area: the focus rests here after a dialog or a sale, and a click on the
     // cart takes it off the search (where a scan would be typed).
     setFocusHome(cartCard);

@@ -154,7 +154,7 @@ AddonCard::AddonCard(const AddonEntry &entry, bool active, std::function<void()>
     setObjectName(QStringLiteral("addonCard"));
     setCursor(Qt::PointingHandCursor);
     if (active)
-        setStyleSheet(theme::cardSheet(QStringLiteral("addonCard"), 14, theme::brand(), 2));
+        setStyleSheet(theme::cardSheet(QStringLiteral("addonCard"), theme::radiusCard, theme::brand(), 2));
     else
         setStyleSheet(theme::sheet(QStringLiteral("#addonCard { background: %1; border: 1px solid %2; border-radius: @radiusCard; }"))
                           .arg(theme::css(theme::disabledFill()), theme::css(theme::border())));
@@ -177,7 +177,7 @@ AddonCard::AddonCard(const AddonEntry &entry, bool active, std::function<void()>
     square->setFixedSize(52, 52);
     QColor tint = theme::brand();
     tint.setAlpha(active ? 34 : 24);
-    square->setStyleSheet(theme::groundSheet(QStringLiteral("iconSquare"), tint, 12));
+    square->setStyleSheet(theme::groundSheet(QStringLiteral("iconSquare"), tint, theme::radiusCard));
     auto *squareLayout = new QHBoxLayout(square);
     squareLayout->setContentsMargins(0, 0, 0, 0);
     squareLayout->addWidget(iconLabel(addonIcon(entry.icon, theme::brand()), 28, square), 0, Qt::AlignCenter);
@@ -192,7 +192,7 @@ AddonCard::AddonCard(const AddonEntry &entry, bool active, std::function<void()>
     column->addStretch(1);
     QLabel *name = text(entry.name,
                         {.color = theme::textDark(), .fontFamily = theme::displayFamily(), .fontWeight = 700,
-                         .overflow = TextOverflow::ellipsis, .size = 18},
+                         .overflow = TextOverflow::ellipsis, .size = theme::textTitle},
                         this);
     name->setObjectName(QStringLiteral("addonName"));
     column->addWidget(name);
@@ -200,7 +200,7 @@ AddonCard::AddonCard(const AddonEntry &entry, bool active, std::function<void()>
     auto *description = new ClampedLabel(entry.description, 2, this);
     description->setObjectName(QStringLiteral("addonDescription"));
     QFont small = description->font();
-    small.setPixelSize(13);
+    small.setPixelSize(theme::textCaption);
     description->setFont(small);
     QPalette grey = description->palette();
     grey.setColor(QPalette::WindowText, theme::textGrey());
@@ -230,13 +230,13 @@ AddonDetails::AddonDetails(const AddonEntry &entry, bool active, QPointer<Addons
     column->addWidget(br(14, this));
     QLabel *name = text(entry.name,
                         {.color = theme::textDark(), .fontFamily = theme::displayFamily(), .fontWeight = 700,
-                         .size = 24, .textAlign = Qt::AlignCenter},
+                         .size = theme::textFigure, .textAlign = Qt::AlignCenter},
                         this);
     name->setObjectName(QStringLiteral("detailsName"));
     column->addWidget(name);
     column->addWidget(br(8, this));
     QLabel *description =
-        text(entry.description, {.color = theme::textGrey(), .size = 16, .textAlign = Qt::AlignCenter}, this);
+        text(entry.description, {.color = theme::textGrey(), .size = theme::textLead, .textAlign = Qt::AlignCenter}, this);
     description->setObjectName(QStringLiteral("detailsDescription"));
     description->setWordWrap(true);
     column->addWidget(description);
@@ -245,7 +245,7 @@ AddonDetails::AddonDetails(const AddonEntry &entry, bool active, QPointer<Addons
     if (active && entry.menu) {
         auto *row = new QHBoxLayout;
         row->setContentsMargins(4, 0, 4, 0);
-        QLabel *label = text(QStringLiteral("Show in Menu"), {.color = theme::textDark(), .size = 16}, this);
+        QLabel *label = text(QStringLiteral("Show in Menu"), {.color = theme::textDark(), .size = theme::textLead}, this);
         label->setObjectName(QStringLiteral("showInMenuLabel"));
         row->addWidget(label);
         row->addStretch(1);
@@ -328,7 +328,7 @@ AddonsSection::AddonsSection(QWidget *parent) : QWidget(parent), offered_(offere
     auto *scroll = scrollArea(this, {.horizontalBar = false, .transparent = true});
     auto *holder = new QWidget;
     holder->setObjectName(QStringLiteral("addonsHolder"));
-    holder->setStyleSheet(theme::clearSheet(QStringLiteral("addonsHolder")));
+    theme::setLook(holder, theme::Look::clear);
     auto *holderLayout = new QVBoxLayout(holder);
     holderLayout->setContentsMargins(24, 24, 24, 24);
     grid_ = new QWidget(holder);
