@@ -236,7 +236,7 @@ void KotNotesSelectionDialog::rebuild() {
         const bool refused = kotOptionRefusal(option).has_value();
         if (refused || option.price > 0) {
             QLabel *price = text(refused ? outOfRangeMark() : QStringLiteral("+") + aedAmount(option.price),
-                                 {.color = theme::successDark(), .fontWeight = 600, .size = 11, .textAlign = Qt::AlignCenter});
+                                 {.color = refused ? theme::failure() : theme::successDark(), .fontWeight = 600, .size = 11, .textAlign = Qt::AlignCenter});
             price->setObjectName(QStringLiteral("tilePrice"));
             price->setAttribute(Qt::WA_TransparentForMouseEvents);
             inside->addWidget(price);
