@@ -83,4 +83,21 @@ std::vector<BillItemModel> calculateBill(const std::vector<BillItemModel> &items
     return calculateBill(items, product, CartChange{.quantity = quantity});
 }
 
+std::optional<QString> kotOptionRefusal(const KotOption &option) {
+    const NumberReading reading = readStored(option.price, moneyField(QStringLiteral("The price of ") + option.label));
+    if (reading.isNumber()) return std::nullopt;
+    return reading.message;
+}
+
+KotOptions lineOptions(const std::vector<KotOption> &chosen) {
+    KotOptions options;
+    for (const KotOption &option : chosen) {
+        if (const auto refusal = kotOptionRefusal(option)) throw std::out_of_range(refusal->toStdString());
+        const auto same = std::find_if(options.begin(), options.end(), [&](const auto &entry) { return entry.first == option.label; });
+        if (same != options.end()) same->second = option.price;
+        else options.emplace_back(option.label, option.price);
+    }
+    return options;
+}
+
 } // namespace tillora

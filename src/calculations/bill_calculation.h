@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "models/bill_item_model.h"
+#include "models/kot_option.h"
 #include "models/product.h"
 
 namespace tillora {
@@ -38,5 +40,14 @@ struct PriceSplit {
 // adds rate percent on top; any other method takes the tax out of the price; a rate of 0 or less
 // gives no tax. Throws std::out_of_range for a price or rate that is no finite number in the money range.
 PriceSplit splitCatalogPrice(double price, double ratePercent, const QString &method);
+
+// Why a kitchen option cannot go on a line: its stored price is no finite number within the money
+// range ("The price of Extra cheese is out of range"); none for one that can.
+std::optional<QString> kotOptionRefusal(const KotOption &option);
+
+// The chosen kitchen options as a line's option map: label -> price in the order first chosen, a
+// later option of the same label replacing the price. Throws std::out_of_range with the refusal of
+// the first option that cannot go on a line: such an option never enters the cart.
+KotOptions lineOptions(const std::vector<KotOption> &chosen);
 
 } // namespace tillora

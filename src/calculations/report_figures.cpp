@@ -35,12 +35,6 @@ T orZero(std::optional<QString> &failure, const char *what, T fallback, const st
     }
 }
 
-// Reads over the archive box, or without it when it cannot be opened: the figures of this month
-// do not need it.
-template <typename T> QFuture<T> withArchive(std::function<T(kevra::Box *)> work) {
-    return SalesArchiver::withArchive<T>(std::move(work), SalesArchiver::ArchiveNeed::Optional);
-}
-
 bool beforeThisMonth(const QDateTime &date) {
     const QDate today = Clock::now().date();
     return date.toLocalTime().date() < QDate(today.year(), today.month(), 1);
@@ -74,6 +68,7 @@ RefreshedReports saveAll(ReportsDB &reports) {
     reports.saveLast7DaysSales();
     reports.saveMonthlyWeeklySales();
     RefreshedReports out;
+    if (reports.failure()) out.failure = readFailureText(QStringLiteral("the sales figures"), *reports.failure());
     try {
         out.recent = reports.getRecentBills().valueOrThrow();
     } catch (...) {
@@ -116,16 +111,24 @@ QFuture<RefreshedReports> refreshReportFigures() {
         });
         return done.future();
     }
-    return withArchive<RefreshedReports>([](kevra::Box *archive) {
+    // Without the archive the figures of this month still form; the earlier ones lack its bills,
+    // and the user is told so.
+    return SalesArchiver::withArchiveOrWhy<RefreshedReports>([](kevra::Box *archive, const std::optional<ReadError> &unopened) {
         ReportsDB reports = ReportsDB::current(archive);
-        return saveAll(reports);
+        RefreshedReports out = saveAll(reports);
+        if (unopened && !out.failure) out.failure = readFailureText(QStringLiteral("the archived sales"), *unopened);
+        return out;
     });
 }
 
 QFuture<std::vector<BillModel>> billsForBusinessDay(const QDateTime &date) {
     if (!beforeThisMonth(date)) return kevra::readyFuture(ReportsDB::current().getBillsForDate(date).valueOrThrow());
-    return withArchive<std::vector<BillModel>>(
-        [date](kevra::Box *archive) { return ReportsDB::current(archive).getBillsForDate(date).valueOrThrow(); });
+    // The bills of an earlier month are in the archive: without it there is no answer.
+    return SalesArchiver::withArchiveOrWhy<std::vector<BillModel>>(
+        [date](kevra::Box *archive, const std::optional<ReadError> &unopened) {
+            if (unopened) throw ReadFailure(*unopened);
+            return ReportsDB::current(archive).getBillsForDate(date).valueOrThrow();
+        });
 }
 
 QFuture<double> salesForDate(const QDateTime &date) {

@@ -27,10 +27,13 @@ ReportFigures cachedReportFigures();
 
 // Recomputes every cached figure of the overview, archived bills included, and completes when the
 // reports box holds them, with the ten newest bills read on the way (or why they could not be read).
-// A figure that cannot be formed stays zero.
+// A figure that cannot be formed keeps what the box held, and an archive that cannot be opened
+// leaves its bills out of the earlier months' figures: either is told in failure ("Could not read
+// <what>: <reason>").
 struct RefreshedReports {
     std::vector<BillModel> recent;
     std::optional<QString> recentError;
+    std::optional<QString> failure;
 };
 QFuture<RefreshedReports> refreshReportFigures();
 

@@ -17,8 +17,10 @@ QFuture<void> store(const Map &active) { return DB::main().put(kKey, active); }
 } // namespace
 
 Map AddonsDB::getActiveAddons() {
-    const Value v = DB::main().get(kKey);
-    return v.isNull() ? Map() : record::asMap(v, kKey);
+    return readOrThrow({}, [] {
+        const Value v = DB::main().get(kKey);
+        return v.isNull() ? Map() : record::asMap(v, kKey);
+    });
 }
 
 bool AddonsDB::isAddonActive(const QString &id) { return getActiveAddons().contains(Value(id)); }
@@ -28,7 +30,7 @@ bool AddonsDB::showInMenu(const QString &id) {
     const Value *entry = active.find(Value(id));
     if (!entry) return false;
     if (entry->isNull()) return true;
-    return record::boolOr(record::asMap(*entry, kKey), "menu", true);
+    return readOrThrow({}, [entry] { return record::boolOr(record::asMap(*entry, kKey), "menu", true); });
 }
 
 QFuture<void> AddonsDB::setAddonActive(const QString &id, bool active) {

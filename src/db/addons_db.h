@@ -8,7 +8,7 @@
 namespace tillora {
 
 // Active add-ons, kept in the main box under "activeAddons" as id -> {"menu": bool}. An id is a key
-// exactly while its add-on is active.
+// exactly while its add-on is active. A read that fails throws a ReadFailure with its kind.
 class AddonsDB {
 public:
     AddonsDB() = delete;

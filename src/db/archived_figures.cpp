@@ -20,6 +20,7 @@
 #include "kevra/parallel.h"
 #include "models/bill_vat.h"
 #include "utils/date_text.h"
+#include "utils/read_error.h"
 
 namespace tillora {
 
@@ -95,15 +96,18 @@ std::vector<ArchivedSale> ArchivedFigures::salesOfMonths(const QDate &from, cons
     // A month's wandering bills may be kept in the file of the month before or after.
     for (QDate m = first.addMonths(-1); m <= last.addMonths(1); m = m.addMonths(1)) {
         const bool inRange = m >= first && m <= last;
-        QFile file(monthPath(m));
-        if (!file.open(QIODevice::ReadOnly)) continue; // a month without archived bills
-        const auto failed = [&m](const char *how) {
-            return std::runtime_error("archived figures of " + m.toString(Qt::ISODate).toStdString() + " " + how);
+        const QString what = QStringLiteral("the archived figures of ") + m.toString(QStringLiteral("yyyy-MM"));
+        const auto failed = [&what](const char *how) {
+            return ReadFailure({ReadErrorKind::damaged, what, QString::fromLatin1(how)});
         };
+        QFile file(monthPath(m));
+        if (!file.exists()) continue; // a month without archived bills
+        // A file that is there but cannot be read is no month without bills.
+        if (!file.open(QIODevice::ReadOnly)) throw ReadFailure({ReadErrorKind::unreadable, what, file.errorString()});
         QDataStream in(&file);
         quint32 magic = 0, count = 0, wandering = 0;
         in >> magic >> count >> wandering;
-        if (magic != kMagic) throw failed("unreadable");
+        if (magic != kMagic) throw failed("they are not archived figures");
         if (!inRange && wandering == 0) continue;
         const size_t before = out.size();
         if (inRange) out.reserve(out.size() + count);
@@ -112,13 +116,14 @@ std::vector<ArchivedSale> ArchivedFigures::salesOfMonths(const QDate &from, cons
             QByteArray text;
             quint8 wanders = 0;
             in >> s.id >> text >> wanders >> s.total >> s.vat >> s.gross >> s.frameOffset >> s.frameLength;
+            if (in.status() != QDataStream::Ok) throw failed("the file is cut short");
             s.wanders = wanders != 0;
             if (!inRange && !s.wanders) continue;
             s.createdText = QString::fromUtf8(text);
             try {
                 s.createdAt = parseDateTimeText(s.createdText).time;
             } catch (const std::exception &) {
-                throw failed("hold an unreadable time");
+                throw failed("a sale's time does not read");
             }
             if (s.wanders) {
                 const QDate local = firstOf(s.createdAt.toLocalTime().date());
@@ -126,7 +131,7 @@ std::vector<ArchivedSale> ArchivedFigures::salesOfMonths(const QDate &from, cons
             }
             out.push_back(std::move(s));
         }
-        if (in.status() != QDataStream::Ok) throw failed("cut short");
+        if (in.status() != QDataStream::Ok) throw failed("the file is cut short");
         if (out.size() > before) ++filesUsed;
     }
     // The archive's key order across months (its keys are the bills' ids), as a read of it lists them.

@@ -88,7 +88,7 @@ public:
 
     // The archived bills created in the months of [from, to] (every day of those months, local
     // time in the current zone), from the month files, in the archive's key order. Call only while
-    // isCurrent(); throws when a month file cannot be read.
+    // isCurrent(); throws a ReadFailure (damaged or unreadable) when a month file cannot be read.
     std::vector<ArchivedSale> salesOfMonths(const QDate &from, const QDate &to) const;
     // The stored bills of the sales, in the given order, read from their frames in the archive
     // file without opening the archive box; none when a sale's place is not known, the frame

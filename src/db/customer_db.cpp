@@ -19,13 +19,17 @@ constexpr const char *kCollectedKey = CustomerDB::kCreditsCollectedKey;
 constexpr const char *kDayKey = "lastCreditStatDate";
 
 double storedCounter(const char *key) {
-    const Value v = DB::main().get(key);
-    return v.isNull() ? 0.0 : record::asNum(v, key);
+    return readOrThrow({}, [key] {
+        const Value v = DB::main().get(key);
+        return v.isNull() ? 0.0 : record::asNum(v, key);
+    });
 }
 
 bool countersAreToday() {
-    const Value day = DB::main().get(kDayKey);
-    return day.isString() && day.toString() == CustomerDB::creditStatDay(Clock::now().date());
+    return readOrThrow({}, [] {
+        const Value day = DB::main().get(kDayKey);
+        return day.isString() && day.toString() == CustomerDB::creditStatDay(Clock::now().date());
+    });
 }
 } // namespace
 
@@ -51,9 +55,11 @@ std::vector<CustomerModel> allCustomers() {
 ReadResult<std::vector<CustomerModel>> CustomerDB::getAllCustomers() { return readOrError(allCustomers); }
 
 std::optional<CustomerModel> CustomerDB::getCustomer(const QString &id) {
-    const Value stored = DB::customers().get(id);
-    if (stored.isNull()) return std::nullopt;
-    return CustomerModel::fromMap(record::asMap(stored, "customer"), id);
+    return readOrThrow({}, [&id]() -> std::optional<CustomerModel> {
+        const Value stored = DB::customers().get(id);
+        if (stored.isNull()) return std::nullopt;
+        return CustomerModel::fromMap(record::asMap(stored, "customer"), id);
+    });
 }
 
 QFuture<void> CustomerDB::saveCustomer(const CustomerModel &customer) {

@@ -13,7 +13,7 @@
 namespace tillora {
 
 // Customers in DB::customers(), keyed by id, and the day's credit counters kept in the main box.
-// One unreadable customer fails a list; single reads throw.
+// One unreadable customer fails a list; single reads throw a ReadFailure with its kind.
 class CustomerDB {
 public:
     CustomerDB() = delete;

@@ -18,10 +18,12 @@ QString textOrNull(const kevra::Map &m, const char *key) {
 } // namespace
 
 std::optional<StoredPrinter> PrintDB::getDefaultPrinter() {
-    const Value stored = DB::main().get(kDefaultPrinter);
-    if (stored.isNull()) return std::nullopt;
-    const kevra::Map m = record::asTextKeyedMap(stored, kDefaultPrinter);
-    return StoredPrinter{textOrNull(m, "name"), textOrNull(m, "connectionType"), textOrNull(m, "address")};
+    return readOrThrow({}, []() -> std::optional<StoredPrinter> {
+        const Value stored = DB::main().get(kDefaultPrinter);
+        if (stored.isNull()) return std::nullopt;
+        const kevra::Map m = record::asTextKeyedMap(stored, kDefaultPrinter);
+        return StoredPrinter{textOrNull(m, "name"), textOrNull(m, "connectionType"), textOrNull(m, "address")};
+    });
 }
 
 QFuture<void> PrintDB::saveDefaultPrinter(const QString &name, const QString &connectionType, const QString &address) {
@@ -37,15 +39,5 @@ QFuture<void> PrintDB::savePaperSize(const QString &size) { return DB::main().pu
 bool PrintDB::getOpenDrawerAfterPrint() { return settings::boolOr(kOpenDrawer, false); }
 
 QFuture<void> PrintDB::saveOpenDrawerAfterPrint(bool open) { return DB::main().put(kOpenDrawer, Value(open)); }
-
-QString PrintConfigs::paperSize() {
-    // The screen shows what the receipts print at, so both read the one accessor; a stored value
-    // of the wrong kind shows as the default here rather than hiding the page.
-    try {
-        return PrintDB::getPaperSize();
-    } catch (const std::exception &) {
-        return QString::fromUtf8(setting_keys::paperSize.fallback);
-    }
-}
 
 } // namespace tillora

@@ -14,7 +14,8 @@ struct StoredPrinter {
     QString address;
 };
 
-// Print settings of the main box used by the print path.
+// Print settings of the main box used by the print path. A read that fails throws a ReadFailure
+// with its kind.
 class PrintDB {
 public:
     PrintDB() = delete;
@@ -24,13 +25,6 @@ public:
     static QFuture<void> savePaperSize(const QString &size);
     static bool getOpenDrawerAfterPrint(); // false when absent
     static QFuture<void> saveOpenDrawerAfterPrint(bool open);
-};
-
-// Print settings as the print settings screen reads them.
-class PrintConfigs {
-public:
-    PrintConfigs() = delete;
-    static QString paperSize(); // "72mm" when absent or not text, as the print path prints
 };
 
 } // namespace tillora

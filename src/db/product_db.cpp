@@ -28,9 +28,11 @@ std::vector<Product> allProducts() {
 ReadResult<std::vector<Product>> ProductDB::getAllProducts() { return readOrError(allProducts); }
 
 std::optional<Product> ProductDB::getProduct(const QString &id) {
-    const Value stored = DB::products().get(id);
-    if (stored.isNull()) return std::nullopt;
-    return decode(kevra::Key(id), stored);
+    return readOrThrow({}, [&id]() -> std::optional<Product> {
+        const Value stored = DB::products().get(id);
+        if (stored.isNull()) return std::nullopt;
+        return decode(kevra::Key(id), stored);
+    });
 }
 
 QFuture<void> ProductDB::saveProduct(const Product &product) { return DB::products().put(product.id, product.toMap()); }
@@ -80,7 +82,8 @@ ReadResult<std::vector<Product>> ProductDB::getMostUsedProducts(int limit) {
     });
 }
 
-std::optional<Product> ProductDB::findByBarcode(const QString &barcode) {
+namespace {
+std::optional<Product> productWithBarcode(const QString &barcode) {
     kevra::Box &box = DB::products();
     const std::vector<kevra::Key> keys = box.keys();
     const std::vector<Value> values = box.values();
@@ -91,6 +94,11 @@ std::optional<Product> ProductDB::findByBarcode(const QString &barcode) {
         if (code && code->isString() && code->toString() == barcode) return decode(keys[i], stored);
     }
     return std::nullopt;
+}
+} // namespace
+
+std::optional<Product> ProductDB::findByBarcode(const QString &barcode) {
+    return readOrThrow({}, [&barcode] { return productWithBarcode(barcode); });
 }
 
 QFuture<void> ProductDB::incrementUsage(const QString &id) {

@@ -17,7 +17,8 @@ namespace tillora {
 std::vector<size_t> mostUsedRanking(const std::vector<const Product *> &products, int limit);
 
 // Products in DB::products(), keyed by id. Every read decodes the stored maps anew. One unreadable
-// product fails every list, returned as the list's read failure; the single reads throw.
+// product fails every list, returned as the list's read failure; the single reads throw a ReadFailure
+// with its kind.
 class ProductDB {
 public:
     ProductDB() = delete;

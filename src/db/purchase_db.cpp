@@ -21,9 +21,11 @@ std::vector<Purchase> allPurchases() {
 ReadResult<std::vector<Purchase>> PurchaseDB::getAllPurchases() { return readOrError(allPurchases); }
 
 std::optional<Purchase> PurchaseDB::getPurchase(const QString &id) {
-    const Value v = DB::purchases().get(id);
-    if (v.isNull()) return std::nullopt;
-    return Purchase::fromMap(record::asMap(v, "purchase"));
+    return readOrThrow({}, [&id]() -> std::optional<Purchase> {
+        const Value v = DB::purchases().get(id);
+        if (v.isNull()) return std::nullopt;
+        return Purchase::fromMap(record::asMap(v, "purchase"));
+    });
 }
 
 QFuture<void> PurchaseDB::addPurchase(const Purchase &purchase) { return DB::purchases().put(purchase.id, purchase.toMap()); }
@@ -60,7 +62,8 @@ ReadResult<std::vector<Purchase>> PurchaseDB::getPurchasesByStatus(PurchaseStatu
     });
 }
 
-Map PurchaseDB::getStatistics() {
+namespace {
+Map statistics() {
     int64_t pending = 0, received = 0, cancelled = 0;
     double total = 0.0, pendingAmount = 0.0, receivedAmount = 0.0;
     const std::vector<Purchase> all = allPurchases();
@@ -84,6 +87,9 @@ Map PurchaseDB::getStatistics() {
         "receivedCount", received)("cancelledCount", cancelled)("totalAmount", total)("pendingAmount", pendingAmount)(
         "receivedAmount", receivedAmount);
 }
+} // namespace
+
+Map PurchaseDB::getStatistics() { return readOrThrow({}, statistics); }
 
 QString PurchaseDB::generatePurchaseNo() {
     const QString prefix = QStringLiteral("PO-") + Clock::now().date().toString(QStringLiteral("yyyyMMdd")) + '-';

@@ -12,7 +12,7 @@
 namespace tillora {
 
 // Purchases in DB::purchases(), keyed by id. One unreadable purchase fails every list; the other
-// reads throw.
+// reads throw a ReadFailure with its kind.
 class PurchaseDB {
 public:
     PurchaseDB() = delete;

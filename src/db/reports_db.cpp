@@ -52,6 +52,10 @@ void debugFailure(const char *what, const std::exception &e) { qDebug().noquote(
 
 } // namespace
 
+void ReportsDB::keepFailure() {
+    if (!failure_) failure_ = readErrorOf(std::current_exception());
+}
+
 ReportsDB::ReportsDB(kevra::Box *archive, const ArchivedFigures *figures)
     : archive_(archive), figures_(archive ? nullptr : figures) {}
 
@@ -210,15 +214,16 @@ ReadResult<std::vector<BillModel>> ReportsDB::getBillsForDate(const QDateTime &d
 }
 
 QFuture<double> ReportsDB::calculateSalesForDate(const QDateTime &date) {
-    auto zeroOnFailure = [](QFuture<double> f) {
-        return f.onFailed([](const std::exception &e) {
+    // A day's total that cannot be read is a failure for the screen to tell, never a total of 0.
+    auto logged = [](QFuture<double> f) {
+        return f.onFailed([](const std::exception &e) -> double {
             debugFailure("Error in calculateSalesForDate: ", e);
-            return 0.0;
+            throw ReadFailure(readErrorOf(std::current_exception()));
         });
     };
     try {
         const QDate monthStart = firstOfMonth(businessDay(Clock::now()));
-        if (date.toLocalTime().date() < monthStart) return zeroOnFailure(SalesArchiver::getOlderSalesForDate(date));
+        if (date.toLocalTime().date() < monthStart) return logged(SalesArchiver::getOlderSalesForDate(date));
         const QDate day = date.toLocalTime().date();
         const QDate start = day;
         const QDate end = day.addDays(1);
@@ -228,7 +233,7 @@ QFuture<double> ReportsDB::calculateSalesForDate(const QDateTime &date) {
         return kevra::readyFuture(sum.toDouble());
     } catch (const std::exception &e) {
         debugFailure("Error in calculateSalesForDate: ", e);
-        return kevra::readyFuture(0.0);
+        return kevra::failedFuture<double>(ReadFailure(readErrorOf(std::current_exception())));
     }
 }
 
@@ -261,6 +266,7 @@ kevra::Map ReportsDB::saveCurrentMonthReport() {
         return m;
     } catch (const std::exception &e) {
         debugFailure("Error in currentMonthReport: ", e);
+        keepFailure();
         return zeroReport();
     }
 }
@@ -279,6 +285,7 @@ double ReportsDB::saveLastMonthSales() {
         return total;
     } catch (const std::exception &e) {
         debugFailure("Error in lastMonthSales: ", e);
+        keepFailure();
         return 0.0;
     }
 }
@@ -307,6 +314,7 @@ kevra::Map ReportsDB::saveLast7DaysSales() {
         return m;
     } catch (const std::exception &e) {
         debugFailure("Error in getLast7DaysSales: ", e);
+        keepFailure();
         return kevra::Map();
     }
 }
@@ -342,6 +350,7 @@ kevra::Map ReportsDB::saveMonthlyWeeklySales() {
         return m;
     } catch (const std::exception &e) {
         debugFailure("Error in getMonthlyWeeklySales: ", e);
+        keepFailure();
         return zero();
     }
 }
@@ -362,16 +371,20 @@ ReadResult<std::vector<BillModel>> ReportsDB::getRecentBills() {
 }
 
 double ReportsDB::cached(const char *key) const {
-    const Value v = DB::reports().get(key);
-    return v.isNull() ? 0.0 : record::asDouble(v, key);
+    return readOrThrow({}, [key] {
+        const Value v = DB::reports().get(key);
+        return v.isNull() ? 0.0 : record::asDouble(v, key);
+    });
 }
 
 std::vector<double> ReportsDB::cachedBuckets(const char *key) const {
-    const Value v = DB::reports().get(key);
-    if (v.isNull()) return {0.0, 0.0, 0.0, 0.0};
-    std::vector<double> out;
-    for (const Value &e : record::asList(v, key)) out.push_back(record::asDouble(e, key));
-    return out;
+    return readOrThrow({}, [key] {
+        const Value v = DB::reports().get(key);
+        if (v.isNull()) return std::vector<double>{0.0, 0.0, 0.0, 0.0};
+        std::vector<double> out;
+        for (const Value &e : record::asList(v, key)) out.push_back(record::asDouble(e, key));
+        return out;
+    });
 }
 
 double ReportsDB::getTodaysSales() const { return cached("todaySales"); }
@@ -382,11 +395,13 @@ std::vector<double> ReportsDB::getThisMonthWeeklySales() const { return cachedBu
 std::vector<double> ReportsDB::getLastMonthWeeklySales() const { return cachedBuckets("lastMonthWeeklySales"); }
 
 kevra::Map ReportsDB::getWeeklySalesData() const {
-    const Value v = DB::reports().get("weeklySalesData");
-    if (v.isNull()) return kevra::Map();
-    kevra::Map copy;
-    for (const auto &e : record::asMap(v, "weeklySalesData")) copy.append(e.first, e.second);
-    return copy;
+    return readOrThrow({}, [] {
+        const Value v = DB::reports().get("weeklySalesData");
+        if (v.isNull()) return kevra::Map();
+        kevra::Map copy;
+        for (const auto &e : record::asMap(v, "weeklySalesData")) copy.append(e.first, e.second);
+        return copy;
+    });
 }
 
 } // namespace tillora

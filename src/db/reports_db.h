@@ -38,11 +38,15 @@ public:
 
     // The bills of the business day of date, newest first.
     ReadResult<std::vector<BillModel>> getBillsForDate(const QDateTime &date);
+    // A day whose sales cannot be read fails the future (a ReadFailure), and leaves a debug line.
     QFuture<double> calculateSalesForDate(const QDateTime &date);
+    // Each figure that cannot be formed leaves a debug line, gives its zero result and stores
+    // nothing; the first such failure is kept in failure() for the screen to tell.
     kevra::Map saveCurrentMonthReport();   // "today", "this_week", "this_month"
     double saveLastMonthSales();
     kevra::Map saveLast7DaysSales();       // "yyyy-MM-dd" -> total, oldest day first
     kevra::Map saveMonthlyWeeklySales();   // "thisMonth", "lastMonth" -> four week buckets
+    const std::optional<ReadError> &failure() const { return failure_; }
     // The ten newest bills of the bills box.
     ReadResult<std::vector<BillModel>> getRecentBills();
 
@@ -59,6 +63,8 @@ public:
 
 private:
     ReportsDB(kevra::Box *archive, const ArchivedFigures *figures);
+    // Keeps the failure being handled, unless an earlier one is kept.
+    void keepFailure();
 
     struct Entry {
         QString id;
@@ -94,6 +100,7 @@ private:
     std::optional<QDate> archivedFrom_, archivedTo_;
     std::vector<BillModel> archivedBills_;
     std::vector<Entry> archivedEntries_;
+    std::optional<ReadError> failure_; // the first figure that could not be formed
 };
 
 } // namespace tillora

@@ -301,6 +301,11 @@ QFuture<void> SalesArchiver::releaseArchive() {
 }
 
 QFuture<void> SalesArchiver::useArchive(std::function<void(kevra::Box *)> read, ArchiveNeed need) {
+    return useArchive([read = std::move(read)](kevra::Box *box, const std::optional<ReadError> &) { read(box); }, need);
+}
+
+QFuture<void> SalesArchiver::useArchive(std::function<void(kevra::Box *, const std::optional<ReadError> &)> read,
+                                        ArchiveNeed need) {
     kevra::Completion<void> done;
     QFuture<kevra::BoxPtr> opening;
     try {
@@ -310,18 +315,20 @@ QFuture<void> SalesArchiver::useArchive(std::function<void(kevra::Box *)> read, 
     }
     whenFinished(opening, context(), [done, read = std::move(read), need](QFuture<kevra::BoxPtr> opened) {
         kevra::BoxPtr box;
+        std::optional<ReadError> unopened;
         if (const std::exception_ptr error = exceptionOf(opened)) {
             if (need == ArchiveNeed::Required) {
                 done.fail(error); // nothing acquired, nothing to release
                 return;
             }
             qDebug().noquote() << "Archive not opened:" << errorText(error);
+            unopened = readErrorOf(error);
         } else {
             box = opened.result();
         }
         std::exception_ptr readError;
         try {
-            read(box.get());
+            read(box.get(), unopened);
         } catch (...) {
             readError = std::current_exception();
         }

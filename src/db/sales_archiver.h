@@ -11,6 +11,7 @@
 #include "db/archived_figures.h"
 #include "kevra/box/box.h"
 #include "models/bill_model.h"
+#include "utils/read_error.h"
 
 namespace tillora {
 
@@ -71,6 +72,19 @@ public:
             .then(QtFuture::Launch::Sync, [value] { return std::move(**value); });
     }
     static QFuture<void> useArchive(std::function<void(kevra::Box *)> read, ArchiveNeed need = ArchiveNeed::Required);
+    // As withArchive with ArchiveNeed::Optional, for a read that tells the user what it did without:
+    // a failed opening runs read with no box and why the archive could not be opened.
+    template <typename T>
+    static QFuture<T> withArchiveOrWhy(std::function<T(kevra::Box *, const std::optional<ReadError> &)> read) {
+        auto value = std::make_shared<std::optional<T>>();
+        return useArchive(
+                   [value, read = std::move(read)](kevra::Box *box, const std::optional<ReadError> &unopened) {
+                       *value = read(box, unopened);
+                   },
+                   ArchiveNeed::Optional)
+            .then(QtFuture::Launch::Sync, [value] { return std::move(**value); });
+    }
+    static QFuture<void> useArchive(std::function<void(kevra::Box *, const std::optional<ReadError> &)> read, ArchiveNeed need);
 };
 
 } // namespace tillora

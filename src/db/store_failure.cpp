@@ -35,6 +35,15 @@ Cause causeOf(std::exception_ptr error, QString *refusal = nullptr) {
         return Cause::storeClosed;
     } catch (const RecordError &) {
         return Cause::unreadable;
+    } catch (const ReadFailure &e) {
+        // A read the write depends on failed, told by its kind.
+        switch (e.error().kind) {
+        case ReadErrorKind::missing: return Cause::storeClosed;
+        case ReadErrorKind::locked: return Cause::inUse;
+        case ReadErrorKind::damaged:
+        case ReadErrorKind::unreadable: return Cause::unreadable;
+        }
+        return Cause::other;
     } catch (const std::out_of_range &e) {
         // The operations' own refusals (an amount out of range) are written for people.
         if (refusal) *refusal = QString::fromUtf8(e.what());

@@ -51,9 +51,14 @@ std::vector<Section> allSections() {
 ReadResult<std::vector<RestaurantTable>> TableDB::getAllTables() { return readOrError(allTables); }
 
 std::optional<RestaurantTable> TableDB::getTable(const QString &id) {
-    const Value stored = DB::tables().get(id);
-    if (!stored.isMap()) return std::nullopt;
-    return readTable(stored);
+    // The sections list shares the box; under its key no table is stored. Any other value that is
+    // no table is a damaged one, never "no such table".
+    if (id == QLatin1String(kSectionsKey)) return std::nullopt;
+    return readOrThrow({}, [&id]() -> std::optional<RestaurantTable> {
+        const Value stored = DB::tables().get(id);
+        if (stored.isNull()) return std::nullopt;
+        return readTable(stored);
+    });
 }
 
 ReadResult<std::vector<RestaurantTable>> TableDB::getTablesBySection(const QString &sectionId) {

@@ -16,7 +16,7 @@ namespace tillora {
 // all sections as one list under the key "sections".
 //
 // Reads are synchronous. A list returns its read failure: one unreadable table fails the whole list;
-// getTable throws (RecordError). Writes complete when the box write has completed; their failures, a
+// getTable throws a ReadFailure with its kind. Writes complete when the box write has completed; their failures, a
 // failed read among them, arrive through the returned future.
 class TableDB {
 public:

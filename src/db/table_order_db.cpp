@@ -21,9 +21,11 @@ QFuture<void> TableOrderDB::saveOrder(const TableOrder &order) {
 }
 
 std::optional<TableOrder> TableOrderDB::getOrder(const QString &id) {
-    const Value stored = DB::tableOrders().get(id);
-    if (stored.isNull()) return std::nullopt;
-    return readOrder(stored);
+    return readOrThrow({}, [&id]() -> std::optional<TableOrder> {
+        const Value stored = DB::tableOrders().get(id);
+        if (stored.isNull()) return std::nullopt;
+        return readOrder(stored);
+    });
 }
 
 QFuture<void> TableOrderDB::closeOrder(const QString &id) {

@@ -15,7 +15,7 @@ namespace tillora {
 // Orders are never deleted: a finished order stays stored with status completed.
 //
 // Reads are synchronous. The list returns its read failure: one unreadable order fails the whole
-// list; getOrder throws. Writes complete when the box write has completed; their failures arrive
+// list; getOrder throws a ReadFailure with its kind. Writes complete when the box write has completed; their failures arrive
 // through the future.
 class TableOrderDB {
 public:

@@ -31,9 +31,11 @@ ReadResult<std::vector<Vendor>> VendorDB::getVendorsSorted() {
 }
 
 std::optional<Vendor> VendorDB::getVendor(const QString &id) {
-    const Value v = DB::vendors().get(id);
-    if (v.isNull()) return std::nullopt;
-    return Vendor::fromMap(record::asMap(v, "vendor"));
+    return readOrThrow({}, [&id]() -> std::optional<Vendor> {
+        const Value v = DB::vendors().get(id);
+        if (v.isNull()) return std::nullopt;
+        return Vendor::fromMap(record::asMap(v, "vendor"));
+    });
 }
 
 QFuture<void> VendorDB::addVendor(const Vendor &vendor) { return DB::vendors().put(vendor.id, vendor.toMap()); }
@@ -57,10 +59,12 @@ ReadResult<std::vector<Vendor>> VendorDB::searchVendors(const QString &query) {
 }
 
 bool VendorDB::vendorNameExists(const QString &name, const std::optional<QString> &excludeId) {
-    const QString wanted = name.toLower();
-    for (const Vendor &v : activeVendors())
-        if (v.name.toLower() == wanted && (!excludeId || v.id != *excludeId)) return true;
-    return false;
+    return readOrThrow({}, [&] {
+        const QString wanted = name.toLower();
+        for (const Vendor &v : activeVendors())
+            if (v.name.toLower() == wanted && (!excludeId || v.id != *excludeId)) return true;
+        return false;
+    });
 }
 
 } // namespace tillora

@@ -13,7 +13,7 @@ namespace tillora {
 
 // Vendors in DB::vendors(), keyed by id. Deleting only deactivates: lists, searches and the name
 // check see active vendors alone, getVendor sees all. One unreadable vendor fails a list; the other
-// reads throw.
+// reads throw a ReadFailure with its kind.
 class VendorDB {
 public:
     VendorDB() = delete;

@@ -49,10 +49,16 @@ private:
 ReadError readErrorOf(std::exception_ptr failure);
 
 // Runs a read and throws any failure of it as a ReadFailure, with `what` filled in when it was empty.
+// A ReadFailure that needs nothing filled in goes on as it is (a RecordError stays one).
 template <typename F>
 auto readOrThrow(const QString &what, F &&read) -> decltype(std::forward<F>(read)()) {
     try {
         return std::forward<F>(read)();
+    } catch (const ReadFailure &e) {
+        if (what.isEmpty() || !e.error().what.isEmpty()) throw;
+        ReadError error = e.error();
+        error.what = what;
+        throw ReadFailure(std::move(error));
     } catch (...) {
         ReadError error = readErrorOf(std::current_exception());
         if (error.what.isEmpty()) error.what = what;

@@ -261,7 +261,7 @@ TEST_F(ArchiveTest, FailedQueryReleasesTheBox) {
     EXPECT_ANY_THROW(wait(SalesArchiver::getOlderSalesForMonth(at(2025, 2, 5))));
     settle();
     DebugLines debug;
-    EXPECT_EQ(wait(ReportsDB::current().calculateSalesForDate(at(2025, 2, 5))), 0.0);
+    EXPECT_THROW(wait(ReportsDB::current().calculateSalesForDate(at(2025, 2, 5))), ReadFailure);
     ASSERT_EQ(debug.captured().size(), 1);
     EXPECT_TRUE(debug.captured()[0].startsWith("Error in calculateSalesForDate: "));
     settle();

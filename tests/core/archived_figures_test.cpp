@@ -114,6 +114,43 @@ TEST_F(ArchivedFiguresTest, TheRunKeepsEachMonthsFiguresAndTheyAnswerAsTheArchiv
     (void)mar;
 }
 
+// A month file that cannot be read fails the read with its kind and month, never as a month without
+// archived bills.
+TEST_F(ArchivedFiguresTest, AMonthFileThatCannotBeReadIsAFailureOfItsKind) {
+    store(DB::bills(), billAt(at(2025, 2, 10), 3.0));
+    wait(DB::main().put("lastArchivedMonth", Value("2025-2")));
+    archiveRun(at(2025, 3, 2, 9));
+    const ArchivedFigures figures = ArchivedFigures::current();
+    const QString month = QDir(figures.folder()).filePath("2025-02.dat");
+    ASSERT_TRUE(QFile::exists(month));
+    const struct {
+        const char *what;
+        std::function<void()> damage;
+        ReadErrorKind kind;
+        const char *reason; // the start of it
+    } cases[] = {
+        {"not figures", [&] { QFile f(month); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); f.write("not figures"); }, ReadErrorKind::damaged,
+         "they are not archived figures"},
+        {"cut short", [&] { ASSERT_TRUE(QFile::resize(month, 20)); }, ReadErrorKind::damaged, "the file is cut short"},
+        {"no file to read", [&] { ASSERT_TRUE(QFile::remove(month)); ASSERT_TRUE(QDir().mkpath(month)); }, ReadErrorKind::unreadable, ""},
+    };
+    const QByteArray good = [&] { QFile f(month); return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(); }();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(month).removeRecursively();
+        { QFile f(month); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); f.write(good); }
+        c.damage();
+        try {
+            figures.salesOfMonths(QDate(2025, 2, 1), QDate(2025, 2, 28));
+            ADD_FAILURE() << "read as a month";
+        } catch (const ReadFailure &e) {
+            EXPECT_EQ(e.error().kind, c.kind);
+            EXPECT_EQ(e.error().what, "the archived figures of 2025-02");
+            EXPECT_TRUE(e.error().reason.startsWith(c.reason)) << e.what();
+        }
+    }
+}
+
 TEST_F(ArchivedFiguresTest, AnArchiveChangedElsewhereIsNoLongerAnsweredFromTheFigures) {
     store(DB::bills(), billAt(at(2025, 2, 10), 3.0));
     wait(DB::main().put("lastArchivedMonth", Value("2025-2")));

@@ -399,16 +399,12 @@ TEST(BillRecordsFailures, ReadsThatFail) {
         bool isLine; // read as a line, else as a bill
         Fails fails = Fails::Record;
     };
-    std::vector<Value> badItems{minimalLine().value("id")}; // a list holding a text
-    std::vector<Value> lineWithoutPrice{Value(without(minimalLine(), "price"))};
     Map intKeyedOptions;
     intKeyedOptions.insert(Value(1), Value(0.5));
     Map intPricedOptions;
     intPricedOptions.insert(Value("Large"), Value(1));
     Map textPricedOptions;
     textPricedOptions.insert(Value("Large"), Value("1.0"));
-    Map intKeyedLine = minimalLine();
-    intKeyedLine.insert(Value(3), Value("x"));
 
     const std::vector<Case> cases = {
         // lines
@@ -433,38 +429,12 @@ TEST(BillRecordsFailures, ReadsThatFail) {
         {"line: kotOptions key an integer", with(minimalLine(), "kotOptions", Value(intKeyedOptions)), true},
         {"line: kotOptions value an integer", with(minimalLine(), "kotOptions", Value(intPricedOptions)), true},
         {"line: kotOptions value a text", with(minimalLine(), "kotOptions", Value(textPricedOptions)), true},
-        // bills
-        {"bill: id missing", without(minimalBill(), "id"), false},
-        {"bill: id an integer", with(minimalBill(), "id", Value(1)), false},
-        {"bill: billNo missing", without(minimalBill(), "billNo"), false},
-        {"bill: billNo an integer", with(minimalBill(), "billNo", Value(1000421000)), false},
-        {"bill: createdAt missing", without(minimalBill(), "createdAt"), false},
-        {"bill: createdAt null", with(minimalBill(), "createdAt", Value()), false},
-        {"bill: createdAt an integer", with(minimalBill(), "createdAt", Value(1741338302041LL)), false},
-        {"bill: createdAt a date-time value",
-         with(minimalBill(), "createdAt", Value::dateTimeWithoutTZ(1741338302041000LL)), false},
+        // bills: the wrong kinds of a bill's fields are in the record contract's table; here the texts
+        // that are no time
         {"bill: createdAt no date", with(minimalBill(), "createdAt", Value("yesterday")), false, Fails::Format},
         {"bill: createdAt month 13", with(minimalBill(), "createdAt", Value("2025-13-01T00:00:00.000")), false,
          Fails::Format},
         {"bill: createdAt empty", with(minimalBill(), "createdAt", Value("")), false, Fails::Format},
-        {"bill: items a map", with(minimalBill(), "items", Value(minimalLine())), false},
-        {"bill: items a text", with(minimalBill(), "items", Value("[]")), false},
-        {"bill: items holding a text", with(minimalBill(), "items", Value::list(badItems)), false},
-        {"bill: items holding a line without price", with(minimalBill(), "items", Value::list(lineWithoutPrice)),
-         false},
-        {"bill: items holding a line with an integer key",
-         with(minimalBill(), "items", Value::list({Value(intKeyedLine)})), false},
-        {"bill: isFinalized a text", with(minimalBill(), "isFinalized", Value("false")), false},
-        {"bill: isFinalized an integer", with(minimalBill(), "isFinalized", Value(0)), false},
-        {"bill: paidAmount a text", with(minimalBill(), "paidAmount", Value("12.5")), false},
-        {"bill: tenderAmount a bool", with(minimalBill(), "tenderAmount", Value(true)), false},
-        {"bill: discountOverall a text", with(minimalBill(), "discountOverall", Value("1")), false},
-        {"bill: notes an integer", with(minimalBill(), "notes", Value(5)), false},
-        {"bill: customerId an integer", with(minimalBill(), "customerId", Value(5)), false},
-        {"bill: customerName a bool", with(minimalBill(), "customerName", Value(true)), false},
-        {"bill: cashierId an integer", with(minimalBill(), "cashierId", Value(5)), false},
-        {"bill: storeId an integer", with(minimalBill(), "storeId", Value(5)), false},
-        {"bill: deliveryPersonId an integer", with(minimalBill(), "deliveryPersonId", Value(5)), false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

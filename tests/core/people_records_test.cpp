@@ -86,33 +86,12 @@ TEST(PeopleRecords, CustomerWithOnlyRequiredKeysReadsDefaults) {
     EXPECT_EQ(lenient.creditBalance, 7.0);
 }
 
-TEST(PeopleRecords, UnreadableCustomersFail) {
-    enum Kind { record, format };
-    struct Case {
-        const char *key;
-        Value stored; // null removes the key
-        Kind fails;
-    };
-    const Case cases[] = {
-        {"fullName", Value(), record},          {"phone", Value(), record},
-        {"email", Value(), record},             {"billingAddress", Value(), record},
-        {"dateCreated", Value(), record},       {"fullName", Value(int64_t(5)), record},
-        {"dateCreated", Value(int64_t(1)), record}, {"dateCreated", Value("yesterday"), format},
-        {"taxNumber", Value(false), record},    {"usageCount", Value(1.5), record},
-        {"creditBalance", Value("5"), record},  {"id", Value(int64_t(9)), record},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.key) + " = " + c.stored.debugString().toStdString());
-        Map m = customerMap("c", "2025-03-07T09:05:02.041", 1.0);
-        if (c.stored.isNull())
-            m.remove(c.key);
-        else
-            m.insert(c.key, c.stored);
-        if (c.fails == record)
-            EXPECT_THROW(CustomerModel::fromMap(m), RecordError);
-        else
-            EXPECT_THROW(CustomerModel::fromMap(m), FormatError);
-    }
+// The wrong kinds of a customer's fields, and the required ones left out, are in the record contract's
+// table; a creation time that is no time is a format error of its own.
+TEST(PeopleRecords, ACreationTimeThatIsNoTimeIsAFormatError) {
+    Map m = customerMap("c", "2025-03-07T09:05:02.041", 1.0);
+    m.insert("dateCreated", Value("yesterday"));
+    EXPECT_THROW(CustomerModel::fromMap(m), FormatError);
 }
 
 TEST(PeopleRecords, StaffMapReadsDefaults) {

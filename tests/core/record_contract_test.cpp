@@ -1,6 +1,8 @@
 // What every stored record kind promises: it reads back from its box file as it was stored, a field of
-// the wrong kind (or a value that is no record at all) is a damaged record that fails the whole list with
-// that kind, and a closed box fails the list as missing. One table of kinds, one set of tests.
+// the wrong kind (or a value that is no record at all, or a required field left out) is a damaged record
+// that fails the whole list with that kind, and a closed box fails the list as missing. A kind read one
+// record at a time fails that read the same way, as a ReadFailure of that kind, never as "no such
+// record". One table of kinds, one set of tests.
 #include <functional>
 #include <vector>
 
@@ -22,16 +24,25 @@ using namespace tillora::test;
 
 namespace {
 
-// A field stored with a value its record cannot hold; a null key names the whole stored value.
+// A field stored with a value its record cannot hold, or left out; a null key names the whole stored
+// value.
 struct WrongKind {
     const char *key;
     Value stored;
+    bool removed = false;
 };
 
-Map replaced(Map m, const char *key, const Value &v) {
-    m.insert(Value(key), v);
+WrongKind missing(const char *key) { return {key, Value(), true}; }
+
+Map replaced(Map m, const WrongKind &c) {
+    if (c.removed) m.remove(Value(c.key));
+    else m.insert(Value(c.key), c.stored);
     return m;
 }
+
+// A kind whose records are also read one at a time, by id.
+template <typename Kind>
+concept ReadOneByOne = requires { Kind::single(); };
 
 
 // Each kind: a record with every field off its default, how it is stored and listed, how a raw value
@@ -44,6 +55,7 @@ struct ProductKind {
     static Product read(const Map &m) { return Product::fromMap(m); }
     static QFuture<void> save(const Product &p) { return ProductDB::saveProduct(p); }
     static ReadResult<std::vector<Product>> list() { return ProductDB::getAllProducts(); }
+    static std::optional<Product> single() { return ProductDB::getProduct(sample().id); }
     static QFuture<void> putRaw(const Value &v) { return box().put(sample().id, v); }
     static std::vector<WrongKind> wrongKinds() {
         return {{"name", Value(int64_t(3))},
@@ -98,11 +110,14 @@ struct CustomerKind {
     static CustomerModel read(const Map &m) { return CustomerModel::fromMap(m); }
     static QFuture<void> save(const CustomerModel &c) { return CustomerDB::saveCustomer(c); }
     static ReadResult<std::vector<CustomerModel>> list() { return CustomerDB::getAllCustomers(); }
+    static std::optional<CustomerModel> single() { return CustomerDB::getCustomer(sample().id); }
     static QFuture<void> putRaw(const Value &v) { return box().put(sample().id, v); }
     static std::vector<WrongKind> wrongKinds() {
         return {{"fullName", Value()},           {"fullName", Value(int64_t(5))}, {"dateCreated", Value(int64_t(1))},
                 {"dateCreated", Value("yesterday")}, {"taxNumber", Value(false)},     {"usageCount", Value(1.5)},
-                {"creditBalance", Value("5")},   {"id", Value(int64_t(9))}};
+                {"creditBalance", Value("5")},   {"id", Value(int64_t(9))},       missing("fullName"),
+                missing("phone"),                missing("email"),                missing("billingAddress"),
+                missing("dateCreated")};
     }
 };
 
@@ -124,6 +139,7 @@ struct StaffKind {
     static AppUser read(const Map &m) { return AppUser::fromMap(m); }
     static QFuture<void> save(const AppUser &u) { return AppUserDB::addBulkMap({map(u)}); }
     static ReadResult<std::vector<AppUser>> list() { return AppUserDB::getAll(); }
+    static std::optional<AppUser> single() { return AppUserDB::get(sample().id); }
     static QFuture<void> putRaw(const Value &v) { return box().put(sample().id, v); }
     static std::vector<WrongKind> wrongKinds() {
         return {{"id", Value(int64_t(1))},   {"username", Value(int64_t(1))}, {"pin", Value(int64_t(1234))},
@@ -145,12 +161,35 @@ struct BillKind {
     }
     static QFuture<void> putRaw(const Value &v) { return box().put(sample().id, v); }
     static std::vector<WrongKind> wrongKinds() {
-        return {{"billNo", Value(int64_t(1000421000))},
+        Map intKeyedLine = fullBill().items.front().toMap();
+        intKeyedLine.insert(Value(3), Value("x"));
+        Map lineWithoutPrice = fullBill().items.front().toMap();
+        lineWithoutPrice.remove(Value("price"));
+        return {missing("id"),
+                {"id", Value(int64_t(1))},
+                missing("billNo"),
+                {"billNo", Value(int64_t(1000421000))},
+                missing("createdAt"),
+                {"createdAt", Value()},
+                {"createdAt", Value(int64_t(1741338302041LL))},
+                {"createdAt", Value::dateTimeWithoutTZ(1741338302041000LL)},
                 {"createdAt", Value("soon")},
                 {"items", Value("lines")},
+                {"items", Value(fullBill().items.front().toMap())},
                 {"items", Value::list({Value("a line")})},
+                {"items", Value::list({Value(lineWithoutPrice)})},
+                {"items", Value::list({Value(intKeyedLine)})},
                 {"paidAmount", Value("50")},
-                {"isFinalized", Value(int64_t(1))}};
+                {"tenderAmount", Value(true)},
+                {"discountOverall", Value("1")},
+                {"isFinalized", Value(int64_t(1))},
+                {"isFinalized", Value("false")},
+                {"notes", Value(int64_t(5))},
+                {"customerId", Value(int64_t(5))},
+                {"customerName", Value(true)},
+                {"cashierId", Value(int64_t(5))},
+                {"storeId", Value(int64_t(5))},
+                {"deliveryPersonId", Value(int64_t(5))}};
     }
 };
 
@@ -162,11 +201,15 @@ struct TableKind {
     static RestaurantTable read(const Map &m) { return RestaurantTable::fromMap(m); }
     static QFuture<void> save(const RestaurantTable &t) { return TableDB::saveTable(t); }
     static ReadResult<std::vector<RestaurantTable>> list() { return TableDB::getAllTables(); }
+    static std::optional<RestaurantTable> single() { return TableDB::getTable(sample().id); }
     static QFuture<void> putRaw(const Value &v) { return box().put(sample().id, v); }
     static std::vector<WrongKind> wrongKinds() {
-        return {{"status", Value(7)},          {"status", Value("available")}, {"capacity", Value(4.0)},
-                {"x", Value("12")},            {"name", Value(4)},             {"activeOrderIds", Value("a")},
-                {"activeOrderIds", Value::list({Value("a"), Value(2)})}};
+        return {{"status", Value(7)},          {"status", Value("available")}, {"status", Value(1.0)},
+                {"capacity", Value(4.0)},      {"capacity", Value("4")},       {"x", Value("12")},
+                {"y", Value(true)},            {"id", Value(int64_t(1741338302041LL))},
+                {"name", Value(4)},            {"sectionId", Value(4)},        {"shape", Value(0)},
+                {"activeOrderIds", Value("a")}, {"activeOrderIds", Value::list({Value("a"), Value(2)})},
+                {"activeOrderIds", Value::list({Value()})}};
     }
 };
 
@@ -192,11 +235,19 @@ struct TableOrderKind {
     static TableOrder read(const Map &m) { return TableOrder::fromMap(m); }
     static QFuture<void> save(const TableOrder &o) { return TableOrderDB::saveOrder(o); }
     static ReadResult<std::vector<TableOrder>> list() { return TableOrderDB::getAllOrders(); }
+    static std::optional<TableOrder> single() { return TableOrderDB::getOrder(sample().id); }
     static QFuture<void> putRaw(const Value &v) { return box().put(sample().id, v); }
     static std::vector<WrongKind> wrongKinds() {
-        return {{"status", Value(4)},         {"orderType", Value("dineIn")}, {"startTime", Value("1741338400000")},
-                {"items", Value("line")},     {"totalAmount", Value("30")},   {"isSettled", Value(1)},
-                {"customerPhone", Value(501234567)}};
+        Map lineWithoutId = fullOrder().items.front().toMap();
+        lineWithoutId.remove(Value("id"));
+        return {{"status", Value(4)},          {"status", Value("active")},     {"orderType", Value("dineIn")},
+                {"startTime", Value("1741338400000")}, {"startTime", Value(1741338400000.0)},
+                {"id", Value(int64_t(1741338400000LL))}, {"tableId", Value(4)},  {"tableNumber", Value(4)},
+                {"deliveryPersonId", Value(true)}, {"items", Value("line")},
+                {"items", Value(fullOrder().items.front().toMap())}, {"items", Value::list({Value("line")})},
+                {"items", Value::list({Value(lineWithoutId)})}, {"totalAmount", Value("30")},
+                {"discountAmount", Value(false)}, {"notes", Value(1)},         {"isSettled", Value(1)},
+                {"isSettled", Value("true")},  {"customerPhone", Value(501234567)}};
     }
 };
 
@@ -208,6 +259,7 @@ struct PurchaseKind {
     static Purchase read(const Map &m) { return Purchase::fromMap(m); }
     static QFuture<void> save(const Purchase &p) { return PurchaseDB::addPurchase(p); }
     static ReadResult<std::vector<Purchase>> list() { return PurchaseDB::getAllPurchases(); }
+    static std::optional<Purchase> single() { return PurchaseDB::getPurchase(sample().id); }
     static QFuture<void> putRaw(const Value &v) { return box().put(sample().id, v); }
     static std::vector<WrongKind> wrongKinds() {
         return {{"id", Value()},          {"subtotal", Value("10")},          {"items", Value("x")},
@@ -227,6 +279,7 @@ struct VendorKind {
     static Vendor read(const Map &m) { return Vendor::fromMap(m); }
     static QFuture<void> save(const Vendor &v) { return VendorDB::addVendor(v); }
     static ReadResult<std::vector<Vendor>> list() { return VendorDB::getAllVendors(); }
+    static std::optional<Vendor> single() { return VendorDB::getVendor(sample().id); }
     static QFuture<void> putRaw(const Value &v) { return box().put(sample().id, v); }
     static std::vector<WrongKind> wrongKinds() {
         return {{"phone", Value()},
@@ -257,6 +310,17 @@ struct KotOptionKind {
     }
 };
 
+// The read of the sample's record fails as a ReadFailure of that kind, never as a record or as none.
+template <typename Kind>
+void expectSingleReadFails(ReadErrorKind kind) {
+    try {
+        Kind::single();
+        ADD_FAILURE() << "read as a record or as none";
+    } catch (const ReadFailure &e) {
+        EXPECT_EQ(e.error().kind, kind) << e.what();
+    }
+}
+
 template <typename Kind>
 class RecordContract : public CoreTest {};
 
@@ -274,6 +338,9 @@ TYPED_TEST(RecordContract, AStoredRecordReadsBackTheSameFromItsFile) {
     ASSERT_TRUE(listed.ok()) << listed.error.text().toStdString();
     ASSERT_EQ(listed.value->size(), 1u);
     EXPECT_EQ(listed.value->front(), sample);
+    if constexpr (ReadOneByOne<Kind>) {
+        EXPECT_EQ(Kind::single(), std::optional(sample));
+    }
 }
 
 TYPED_TEST(RecordContract, EveryWrongKindIsADamagedRecordThatFailsItsWholeList) {
@@ -282,8 +349,9 @@ TYPED_TEST(RecordContract, EveryWrongKindIsADamagedRecordThatFailsItsWholeList) 
     std::vector<WrongKind> cases = Kind::wrongKinds();
     cases.push_back({nullptr, Value("not a record")});
     for (const WrongKind &c : cases) {
-        SCOPED_TRACE(std::string(c.key ? c.key : "the whole record") + " = " + c.stored.debugString().toStdString());
-        const Value damaged = c.key ? Value(replaced(stored, c.key, c.stored)) : c.stored;
+        SCOPED_TRACE(std::string(c.key ? c.key : "the whole record") +
+                     (c.removed ? std::string(" left out") : " = " + c.stored.debugString().toStdString()));
+        const Value damaged = c.key ? Value(replaced(stored, c)) : c.stored;
         if (damaged.isMap()) {
             try {
                 Kind::read(damaged.toMap());
@@ -305,10 +373,11 @@ TYPED_TEST(RecordContract, EveryWrongKindIsADamagedRecordThatFailsItsWholeList) 
         } catch (const ReadFailure &e) {
             EXPECT_EQ(e.error(), listed.error);
         }
+        if constexpr (ReadOneByOne<Kind>) expectSingleReadFails<Kind>(ReadErrorKind::damaged);
     }
 }
 
-TYPED_TEST(RecordContract, AClosedBoxFailsTheListAsMissingNotEmpty) {
+TYPED_TEST(RecordContract, AClosedBoxFailsEveryReadAsMissingNotEmpty) {
     using Kind = TypeParam;
     ASSERT_TRUE(Kind::list().ok());
     EXPECT_TRUE(Kind::list().value->empty()) << "nothing stored is an empty list";
@@ -316,6 +385,7 @@ TYPED_TEST(RecordContract, AClosedBoxFailsTheListAsMissingNotEmpty) {
     const auto listed = Kind::list();
     ASSERT_FALSE(listed.ok());
     EXPECT_EQ(listed.error.kind, ReadErrorKind::missing) << listed.error.text().toStdString();
+    if constexpr (ReadOneByOne<Kind>) expectSingleReadFails<Kind>(ReadErrorKind::missing);
 }
 
 } // namespace

@@ -1,3 +1,6 @@
+#include <QDir>
+#include <QFile>
+
 #include "calculations/report_figures.h"
 #include "core_test_support.h"
 #include "db/sales_archiver.h"
@@ -66,6 +69,22 @@ TEST_F(ReportFiguresTest, ACachedFigureOfAnotherKindCountsAsZeroAndIsNamed) {
     EXPECT_EQ(f.lastMonthWeeks, (std::vector<double>{0, 0, 0, 0}));
     // The zero is not passed off as a figure: the first one that could not be read is named.
     EXPECT_EQ(f.failure, QString("Could not read this week's sales: Field \"thisWeekSales\": expected double, found String"));
+}
+
+// An archive that cannot be opened leaves its bills out of the earlier months' figures and the refresh
+// says so; a day it holds fails, never shows as a day without sales.
+TEST_F(ReportFiguresTest, AnArchiveThatCannotBeOpenedIsToldNotCountedAsNoSales) {
+    const QString path = ArchivedFigures::current().archivePath();
+    ASSERT_TRUE(QFile::rename(path, path + ".away"));
+    ASSERT_TRUE(QDir().mkpath(path));
+    const RefreshedReports refreshed = wait(refreshReportFigures());
+    ASSERT_TRUE(refreshed.failure.has_value());
+    EXPECT_TRUE(refreshed.failure->startsWith("Could not read the archived sales: ")) << refreshed.failure->toStdString();
+    EXPECT_EQ(cachedReportFigures().thisMonth, 8.0) << "this month needs no archive";
+    EXPECT_THROW(wait(billsForBusinessDay(at(2025, 2, 28))), ReadFailure);
+    EXPECT_THROW(wait(salesForDate(at(2025, 2, 24))), ReadFailure);
+    EXPECT_EQ(ids(wait(billsForBusinessDay(at(2025, 3, 1)))), std::vector<QString>{march.id});
+    settle();
 }
 
 } // namespace

@@ -213,8 +213,10 @@ TEST_F(ReportsTest, ExactDecimalSumsAndDoubleWeekBuckets) {
     EXPECT_EQ(doubles(weeks.value("thisMonth")), (std::vector<double>{0.0, 20.000000000000014, 0.0, 0.0}));
 }
 
-// Every figure but the recent bills swallows a failure: one debug line, the zero result, nothing stored.
-TEST_F(ReportsTest, FailuresGiveZeroResultsAndOneDebugLine) {
+// A figure that cannot be formed leaves one debug line, gives its zero result, stores nothing and is
+// kept for the screen to tell; the bills of a day are a failed read and a day's total a failed future,
+// never a total of 0.
+TEST_F(ReportsTest, FailuresGiveZeroResultsAndOneDebugLineAndAreKeptToBeTold) {
     struct Setup {
         const char *name;
         std::function<void()> apply;
@@ -228,12 +230,21 @@ TEST_F(ReportsTest, FailuresGiveZeroResultsAndOneDebugLine) {
     };
     struct Operation {
         const char *debugText;
-        std::function<bool(ReportsDB &)> givesZero;
+        std::function<bool(ReportsDB &)> givesZero; // or fails
+        bool kept = true;                           // in failure()
     };
     const Operation operations[] = {
-        {"Error in getBillsForDate: ", [](ReportsDB &r) { return !r.getBillsForDate(at(2025, 3, 11)).ok(); }},
+        {"Error in getBillsForDate: ", [](ReportsDB &r) { return !r.getBillsForDate(at(2025, 3, 11)).ok(); }, false},
         {"Error in calculateSalesForDate: ",
-         [](ReportsDB &r) { return wait(r.calculateSalesForDate(at(2025, 3, 11))) == 0.0; }},
+         [](ReportsDB &r) {
+             try {
+                 wait(r.calculateSalesForDate(at(2025, 3, 11)));
+                 return false;
+             } catch (const ReadFailure &) {
+                 return true;
+             }
+         },
+         false},
         {"Error in currentMonthReport: ",
          [](ReportsDB &r) {
              return r.saveCurrentMonthReport() ==
@@ -265,6 +276,7 @@ TEST_F(ReportsTest, FailuresGiveZeroResultsAndOneDebugLine) {
             EXPECT_TRUE(lines[0].startsWith(op.debugText)) << lines[0].toStdString();
             EXPECT_GT(lines[0].size(), qsizetype(strlen(op.debugText))); // the failure's description follows
             EXPECT_TRUE(DB::reports().keys().empty());
+            EXPECT_EQ(reports.failure().has_value(), op.kept);
         }
         if (s.recentBillsFail)
             EXPECT_FALSE(ReportsDB::current().getRecentBills().ok());

@@ -195,63 +195,26 @@ TEST(TableOrderTest, CopyWithChangesOnlyItsFields) {
 }
 
 TEST(TableRecordsFailures, ReadsThatFail) {
-    enum class Kind { Table, Section, Order };
+    enum class Kind { Table, Order };
     struct Case {
         const char *what;
         Kind kind;
         Map map;
     };
-    Map lineWithoutId = tableLine("[#1]", 1.0).toMap();
-    lineWithoutId.remove(Value("id"));
     const std::vector<Case> cases = {
+        // Enumeration positions a table and an order cannot hold; the wrong kinds of their fields are in
+        // the record contract's table.
         {"table: status 7", Kind::Table, with(Map(), "status", Value(7))},
         {"table: status 4", Kind::Table, with(Map(), "status", Value(4))},
         {"table: status -1", Kind::Table, with(Map(), "status", Value(-1))},
-        {"table: status a name", Kind::Table, with(Map(), "status", Value("available"))},
-        {"table: status a double", Kind::Table, with(Map(), "status", Value(1.0))},
-        {"table: capacity a double", Kind::Table, with(Map(), "capacity", Value(4.0))},
-        {"table: capacity a text", Kind::Table, with(Map(), "capacity", Value("4"))},
-        {"table: x a text", Kind::Table, with(Map(), "x", Value("12"))},
-        {"table: y a bool", Kind::Table, with(Map(), "y", Value(true))},
-        {"table: id an integer", Kind::Table, with(Map(), "id", Value(1741338302041LL))},
-        {"table: name an integer", Kind::Table, with(Map(), "name", Value(4))},
-        {"table: sectionId an integer", Kind::Table, with(Map(), "sectionId", Value(4))},
-        {"table: shape an integer", Kind::Table, with(Map(), "shape", Value(0))},
-        {"table: activeOrderIds a text", Kind::Table, with(Map(), "activeOrderIds", Value("a"))},
-        {"table: activeOrderIds holding an integer", Kind::Table,
-         with(Map(), "activeOrderIds", Value::list({Value("a"), Value(2)}))},
-        {"table: activeOrderIds holding none", Kind::Table, with(Map(), "activeOrderIds", Value::list({Value()}))},
-        {"section: color a text", Kind::Section, with(Map(), "color", Value("0xFFFFFFFF"))},
-        {"section: color a double", Kind::Section, with(Map(), "color", Value(4294967295.0))},
-        {"section: id an integer", Kind::Section, with(Map(), "id", Value(1))},
-        {"section: name a bool", Kind::Section, with(Map(), "name", Value(false))},
         {"order: status 4", Kind::Order, with(Map(), "status", Value(4))},
         {"order: status -1", Kind::Order, with(Map(), "status", Value(-1))},
-        {"order: status a text", Kind::Order, with(Map(), "status", Value("active"))},
         {"order: orderType 3", Kind::Order, with(Map(), "orderType", Value(3))},
-        {"order: orderType a name", Kind::Order, with(Map(), "orderType", Value("dineIn"))},
-        {"order: startTime a double", Kind::Order, with(Map(), "startTime", Value(1741338400000.0))},
-        {"order: startTime a text", Kind::Order, with(Map(), "startTime", Value("1741338400000"))},
-        {"order: id an integer", Kind::Order, with(Map(), "id", Value(1741338400000LL))},
-        {"order: tableId an integer", Kind::Order, with(Map(), "tableId", Value(4))},
-        {"order: tableNumber an integer", Kind::Order, with(Map(), "tableNumber", Value(4))},
-        {"order: customerPhone an integer", Kind::Order, with(Map(), "customerPhone", Value(501234567))},
-        {"order: deliveryPersonId a bool", Kind::Order, with(Map(), "deliveryPersonId", Value(true))},
-        {"order: items a map", Kind::Order, with(Map(), "items", Value(tableLine("[#1]", 1.0).toMap()))},
-        {"order: items holding a text", Kind::Order, with(Map(), "items", Value::list({Value("line")}))},
-        {"order: items holding a line without id", Kind::Order,
-         with(Map(), "items", Value::list({Value(lineWithoutId)}))},
-        {"order: totalAmount a text", Kind::Order, with(Map(), "totalAmount", Value("30"))},
-        {"order: discountAmount a bool", Kind::Order, with(Map(), "discountAmount", Value(false))},
-        {"order: notes an integer", Kind::Order, with(Map(), "notes", Value(1))},
-        {"order: isSettled an integer", Kind::Order, with(Map(), "isSettled", Value(1))},
-        {"order: isSettled a text", Kind::Order, with(Map(), "isSettled", Value("true"))},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         switch (c.kind) {
         case Kind::Table: EXPECT_THROW(RestaurantTable::fromMap(c.map), RecordError); break;
-        case Kind::Section: EXPECT_THROW(Section::fromMap(c.map), RecordError); break;
         case Kind::Order: EXPECT_THROW(TableOrder::fromMap(c.map), RecordError); break;
         }
     }
@@ -311,12 +274,12 @@ TEST_F(TableStoreTest, TablesInKeyOrderWithoutSections) {
     EXPECT_EQ(TableDB::getAllTables().valueOrThrow().size(), 2u);
 }
 
-TEST_F(TableStoreTest, GetTableGivesNoneForAbsentOrNonMapValues) {
+// No table is stored under the sections' key, which shares the box; a value that is no table is a
+// damaged one (the record contract's table), never "no such table".
+TEST_F(TableStoreTest, GetTableGivesNoneOnlyWhereNoTableIsStored) {
     EXPECT_FALSE(TableDB::getTable("nope"));
-    wait(DB::tables().put("odd", Value("not a table")));
-    EXPECT_FALSE(TableDB::getTable("odd"));
-    // getAllTables reads every value: one unreadable table is the list's failure.
-    EXPECT_FALSE(TableDB::getAllTables().ok());
+    wait(TableDB::saveSection(fullSection()));
+    EXPECT_FALSE(TableDB::getTable(TableDB::kSectionsKey));
     wait(DB::tables().put("odd", with(Map(), "status", Value(7))));
     EXPECT_THROW(TableDB::getTable("odd"), RecordError);
     EXPECT_FALSE(TableDB::getAllTables().ok());

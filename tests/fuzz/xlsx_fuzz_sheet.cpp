@@ -2,7 +2,9 @@
 // parser's sheet, refuses what the parser refuses, or leaves the input to the parser. The column
 // preview's walk takes the same input in small pieces and whole, and must only read or refuse. An
 // input that starts as a zip ("PK") is read as a whole workbook and previewed instead, which must
-// only read or refuse.
+// only read or refuse. The same input read as a shared-string table gives, for the entries a
+// header row might name, what a whole read of the table gives, in pieces of any size.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +48,36 @@ const SheetContext &context() {
     return ctx;
 }
 
+// Where both read, each named entry the walk finds is the whole table's entry, and it finds every
+// named entry the table holds.
+void sharedStringsAgree(const QByteArray &bytes, const uint8_t *data, size_t size) {
+    const QString part = QStringLiteral("xl/sharedStrings.xml");
+    std::vector<int64_t> named{0};
+    if (size > 1) named.push_back(data[1] % 8);
+    if (size > 2) named.push_back(data[2] % 64);
+    std::sort(named.begin(), named.end());
+    named.erase(std::unique(named.begin(), named.end()), named.end());
+    SharedStrings whole;
+    try {
+        whole = readSharedStringTable(bytes, part);
+    } catch (const XlsxError &) {
+        return;
+    }
+    for (const qsizetype piece : {qsizetype(1) + (size > 0 ? data[0] % 61 : 0), qsizetype(size) + 1}) {
+        std::vector<std::pair<int64_t, QString>> found;
+        try {
+            found = previewSharedStrings(bytes, named, piece);
+        } catch (const XlsxError &) {
+            continue;
+        }
+        if (found.empty()) continue; // left to a whole read
+        for (const auto &[index, text] : found)
+            if (size_t(index) >= whole.size() || whole[size_t(index)] != text) fail("a named shared string differs from a whole read");
+        const size_t held = size_t(std::count_if(named.begin(), named.end(), [&](int64_t i) { return size_t(i) < whole.size(); }));
+        if (found.size() != held) fail("the walk missed a named shared string");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -77,5 +109,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         } catch (const XlsxError &) {
         }
     }
+    sharedStringsAgree(bytes, data, size);
     return 0;
 }

@@ -13,8 +13,6 @@ TEST_F(PrintSettingsTest, NothingStoredGivesTheDefaults) {
     EXPECT_FALSE(PrintDB::getDefaultPrinter().has_value());
     EXPECT_FALSE(ReceiptConfigs::getDefaultPrinterDevice().has_value());
     EXPECT_EQ(PrintDB::getPaperSize(), "72mm");
-    // The settings screen shows the width the receipts print at.
-    EXPECT_EQ(PrintConfigs::paperSize(), "72mm");
     EXPECT_FALSE(PrintDB::getOpenDrawerAfterPrint());
 }
 
@@ -35,15 +33,14 @@ TEST_F(PrintSettingsTest, SavesAreReadBackAndStoredUnderThePrintKeys) {
 
     EXPECT_TRUE(DB::main().get("paperSize").isString());
     EXPECT_EQ(PrintDB::getPaperSize(), "58mm");
-    EXPECT_EQ(PrintConfigs::paperSize(), "58mm");
     EXPECT_TRUE(DB::main().get("openDrawerAfterPrint").isBool());
     EXPECT_TRUE(PrintDB::getOpenDrawerAfterPrint());
 }
 
 TEST_F(PrintSettingsTest, PaperSizeOfAnotherKind) {
     wait(DB::main().put("paperSize", Value(int64_t(80))));
-    EXPECT_EQ(PrintConfigs::paperSize(), "72mm");
     EXPECT_THROW(PrintDB::getPaperSize(), RecordError);
+    EXPECT_THROW(ReceiptConfigs::getPaperSize(), RecordError) << "the receipts never print at a guessed width";
 }
 
 TEST_F(PrintSettingsTest, DefaultPrinterDeviceByStoredConnectionType) {

@@ -121,3 +121,110 @@ TEST(XlsxHeaderRowTest, ThePreviewWalkFindsTheFirstRowWithCellsWhereverThePieces
         }
     }
 }
+
+namespace {
+
+// A workbook of one sheet whose row 1 is `row`, with the shared-string part `sst` as written.
+void writeSharedStringBook(const QString &path, const QByteArray &row, const QByteArray &sst) {
+    const QByteArray ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    test::writeZip(path, {
+        {"_rels/.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                        "<Relationship Id=\"rId1\" Type=\"" + rel + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+        {"xl/workbook.xml", "<workbook xmlns=\"" + ns + "\" xmlns:r=\"" + rel + "\"><sheets>"
+                            "<sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                                       "<Relationship Id=\"rId1\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+                                       "<Relationship Id=\"rId2\" Type=\"" + rel + "/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+                                       "</Relationships>"},
+        {"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + ns + "\"><sheetData>" + row + "</sheetData></worksheet>"},
+        {"xl/sharedStrings.xml", sst},
+    });
+}
+
+// What a read gives: the row's texts, or the reason it refuses.
+template <typename Read>
+QStringList outcomeOf(Read read) {
+    try {
+        QStringList texts;
+        for (const xlsx::Cell &c : read()) texts << QString::number(c.column) + "=" + c.text;
+        return texts;
+    } catch (const xlsx::XlsxError &e) {
+        return {QString("error: ") + e.what()};
+    }
+}
+
+} // namespace
+
+// The preview reads of the shared strings only those its row names, up to the highest of them, in
+// whatever markup the table is written, and gives what a whole read gives, refusals included.
+TEST(XlsxHeaderRowTest, ThePreviewTakesOnlyTheNamedSharedStringsAndReadsThemAsAWholeReadDoes) {
+    const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    QByteArray many;
+    for (int i = 0; i < 2000; ++i) many += "<si><t>entry " + QByteArray::number(i) + "</t></si>";
+    const auto cells = [](std::initializer_list<const char *> indexes) {
+        QByteArray row = "<row r=\"1\">";
+        for (const char *i : indexes) row += QByteArray("<c t=\"s\"><v>") + i + "</v></c>";
+        return row + "<c t=\"inlineStr\"><is><t>price</t></is></c></row>";
+    };
+    const struct {
+        const char *what;
+        QByteArray row;
+        QByteArray sst;
+        int64_t held; // entries the preview keeps
+    } cases[] = {
+        {"two of many, out of order", cells({"1500", " 3 "}), "<sst " + ns + ">" + many + "</sst>", 2},
+        {"one named twice", cells({"7", "7"}), "<sst " + ns + ">" + many + "</sst>", 1},
+        {"a prefix, comments, CDATA and runs",
+         cells({"0", "2"}),
+         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><x:sst xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+         "<!-- <x:si><x:t>no</x:t></x:si> --><x:si><x:t><![CDATA[a</x:si><b>]]></x:t></x:si><x:si/>"
+         "<x:si><x:r><x:t>bold </x:t></x:r><x:r><x:t xml:space=\"preserve\">and &amp; plain</x:t></x:r>"
+         "<x:rPh><x:t>phonetic</x:t></x:rPh></x:si></x:sst>",
+         2},
+        {"an empty entry named", cells({"1"}), "<sst " + ns + "><si><t>a</t></si><si/><si><t>c</t></si></sst>", 1},
+        {"escapes", cells({"0"}), "<sst " + ns + "><si><t>_x0041__xD83D__xDE00__xD800_</t></si></sst>", 1},
+        {"an index past the table", cells({"1", "5"}), "<sst " + ns + "><si><t>a</t></si><si><t>b</t></si></sst>", -1},
+        {"an index that is no number", cells({"x"}), "<sst " + ns + "><si><t>a</t></si></sst>", -1},
+        {"another encoding", cells({"1"}),
+         [] {
+             const QString xml = "<?xml version=\"1.0\" encoding=\"UTF-16\"?><sst xmlns=\"http://schemas.openxmlformats.org/"
+                                 "spreadsheetml/2006/main\"><si><t>a</t></si><si><t>b</t></si></sst>";
+             return QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(xml.utf16()), xml.size() * 2);
+         }(),
+         -1},
+        {"an entry below another element", cells({"0"}), "<sst " + ns + "><extLst><si><t>deep</t></si></extLst></sst>", -1},
+        {"damage in a named entry", cells({"0"}), "<sst " + ns + "><si><t>a</b></si></sst>", -1},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath("book.xlsx");
+        writeSharedStringBook(path, c.row, c.sst);
+        const QStringList whole = outcomeOf([&] { return wholeReadHeader(xlsx::readWorkbookFile(path)); });
+        const QStringList preview = outcomeOf([&] { return xlsx::readHeaderRowFile(path).cells; });
+        EXPECT_EQ(preview, whole);
+        if (c.held >= 0) {
+            EXPECT_EQ(xlsx::readHeaderRowFile(path).sharedStringsRead, c.held);
+        }
+    }
+}
+
+// The walk over the table, in pieces cut anywhere, finds each named entry a whole read of the table
+// holds, with its text.
+TEST(XlsxHeaderRowTest, TheSharedStringWalkFindsTheNamedEntriesWhereverThePiecesAreCut) {
+    const QByteArray sst = "<x:sst xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"4\">"
+                           "<x:si><x:t>first</x:t></x:si><!-- <x:si/> --><x:si a='>'><x:t>se&lt;cond</x:t></x:si>"
+                           "<x:si/><x:si><x:r><x:t><![CDATA[</x:si>]]></x:t></x:r></x:si></x:sst>";
+    const xlsx::SharedStrings whole = xlsx::readSharedStringTable(sst, "s");
+    ASSERT_EQ(whole.size(), 4u);
+    for (const std::vector<int64_t> &named : std::vector<std::vector<int64_t>>{{0}, {1, 3}, {0, 1, 2, 3}, {2, 9}}) {
+        for (const qsizetype piece : {qsizetype(1), qsizetype(5), qsizetype(64), sst.size()}) {
+            SCOPED_TRACE(std::to_string(named.back()) + " in pieces of " + std::to_string(piece));
+            std::vector<std::pair<int64_t, QString>> expected;
+            for (int64_t i : named)
+                if (size_t(i) < whole.size()) expected.emplace_back(i, whole[size_t(i)]);
+            EXPECT_EQ(xlsx::previewSharedStrings(sst, named, piece), expected);
+        }
+    }
+}

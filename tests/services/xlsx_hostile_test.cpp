@@ -27,6 +27,8 @@ TEST(XlsxHostileWorkbooks, EachReadStaysWithinItsMemoryAndSaysWhatItRefused) {
         QString header; // what the column preview gives
     } cases[] = {
         {"hugeSharedString", "read: 1 sheets, 2 cells", "header: AAAAAAAAAAAAAAAAAAAA|price"},
+        {"escapedSharedString", "read: 1 sheets, 2 cells", "header: BBBBBBBBBBBBBBBBBBBB|price"},
+        {"namedAfterLargeStrings", "read: 1 sheets, 2 cells", "header: name|price"},
         {"manyCells", "read: 2 sheets, 4900000 cells", "header: " + QStringList(1000, "7").join(u'|')},
         {"manyEmptyStrings", "read: 1 sheets, 2 cells", "header: |price"},
         {"tooManyStrings", "error: " + tooLarge, "error: " + tooLarge},

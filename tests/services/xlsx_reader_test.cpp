@@ -417,13 +417,17 @@ TEST_F(XlsxReaderTest, EntriesAreFoundByTheirExactNameFirstThenWithoutRegardToCa
 TEST_F(XlsxReaderTest, TextEscapesReadAsTheFormatDefines) {
     const struct {
         const char *written;
-        const char *text;
+        QString text;
     } cases[] = {
         {"a_x000D_b", "a\rb"},          {"a_x000d_b", "a\rb"},     {"_x0041__x0042_", "AB"},
         {"_x005F_x0041_", "_x0041_"},  {"_x005f_x005F_", "_x005F_"}, {"tab_x0009_", "tab\t"},
-        {"_x00E9_t_x00e9_", "été"},    {"_x0001_", "\x01"},       {"_xD83D__xDE00_", "😀"},
+        {"_x00E9_t_x00e9_", s("été")},    {"_x0001_", "\x01"},       {"_xD83D__xDE00_", s("😀")},
         {"_x12_", "_x12_"},            {"_x00G1_", "_x00G1_"},    {"_x0041", "_x0041"},
-        {"x_x_x0041_", "x_xA"},        {"__x0041__", "_A_"},
+        {"x_x_x0041_", "x_xA"},        {"__x0041__", "_A_"},      {"é_x4E2D_é", s("é中é")},
+        // Half of a pair alone, which UTF-8 cannot hold, and the characters at the edges of the planes.
+        {"_xD800_", QString(QChar(0xD800))}, {"a_xDC00_b", u'a' + QString(QChar(0xDC00)) + u'b'},
+        {"_xD83D_x", QString(QChar(0xD83D)) + u'x'}, {"_xDE00__xD83D_", QString(QChar(0xDE00)) + QChar(0xD83D)},
+        {"_xFFFD__x0080_", QString(QChar(0xFFFD)) + QChar(0x80)}, {"_x07FF__x0800_", QString(QChar(0x7FF)) + QChar(0x800)},
     };
     QByteArray shared, inlined = "<row>", sharedRow = "<row>";
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -435,7 +439,35 @@ TEST_F(XlsxReaderTest, TextEscapesReadAsTheFormatDefines) {
     const Sheet sheet = readWorkbookFile(file("escapes.xlsx")).sheets[1];
     for (int row : {0, 1})
         for (size_t i = 0; i < std::size(cases); ++i)
-            EXPECT_EQ(sheet.row(row)[int(i)], QString::fromUtf8(cases[i].text)) << row << " " << cases[i].written;
+            EXPECT_EQ(sheet.row(row)[int(i)], cases[i].text) << row << " " << cases[i].written;
+}
+
+// Escapes decoded over UTF-8 in place give what the UTF-16 decoding gives, or decline, leaving the
+// text as it was, exactly when that has half of a surrogate pair alone.
+TEST(XlsxEscapesTest, TheUtf8DecodingAgreesWithTheUtf16One) {
+    const std::vector<QString> pieces{"_x", "_", "x", "0041_", "D83D_", "DE00_", "d800_", "00e9_", "FFFF_", "0000_",
+                                      "G", s("é"), s("中"), "a"};
+    uint32_t seed = 7;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int n = 0; n < 20000; ++n) {
+        QString text;
+        for (uint32_t k = next() % 12; k > 0; --k) text += pieces[(next() >> 8) % pieces.size()];
+        const QString expected = xlsx::decodeEscapes(text);
+        bool lone = false;
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            if (expected[i].isHighSurrogate() && i + 1 < expected.size() && expected[i + 1].isLowSurrogate()) ++i;
+            else if (expected[i].isSurrogate()) lone = true;
+        }
+        const QByteArray utf8 = text.toUtf8();
+        std::string decoded(utf8.constData(), size_t(utf8.size()));
+        const bool ok = xlsx::decodeEscapesUtf8(decoded);
+        ASSERT_EQ(ok, !lone) << text.toStdString();
+        if (ok) {
+            ASSERT_EQ(QString::fromUtf8(decoded.data(), qsizetype(decoded.size())), expected) << text.toStdString();
+        } else {
+            ASSERT_EQ(decoded, std::string(utf8.constData(), size_t(utf8.size()))) << text.toStdString();
+        }
+    }
 }
 
 TEST_F(XlsxReaderTest, ReadsSheetMarkupAsAnXmlParserDoes) {

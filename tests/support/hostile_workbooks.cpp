@@ -96,6 +96,21 @@ bool write(const QString &name, QuaZip &zip) {
                entry(zip, "xl/sharedStrings.xml",
                      repeated("<sst xmlns=\"" + kNs + "\"><si><t>", QByteArray(1024, 'A'), 60 * 1024, "</t></si></sst>"));
     }
+    if (name == "escapedSharedString") {
+        // 8.4 million escapes: 59 MB written, 8 MB of text.
+        return plainWorkbook(zip) && whole(zip, "xl/worksheets/sheet1.xml", sheetOf(kHeaderRow)) &&
+               entry(zip, "xl/sharedStrings.xml",
+                     repeated("<sst xmlns=\"" + kNs + "\"><si><t>", QByteArray("_x0042_").repeated(146), 8 * 1024 * 1024 / 146,
+                              "</t></si></sst>"));
+    }
+    if (name == "namedAfterLargeStrings") {
+        // 61,440 entries of 1 KB before the one the header names.
+        const QByteArray cell = "<row r=\"1\"><c t=\"s\"><v>61440</v></c><c t=\"inlineStr\"><is><t>price</t></is></c></row>";
+        return plainWorkbook(zip) && whole(zip, "xl/worksheets/sheet1.xml", sheetOf(cell)) &&
+               entry(zip, "xl/sharedStrings.xml",
+                     repeated("<sst xmlns=\"" + kNs + "\">", "<si><t>" + QByteArray(1024, 'C') + "</t></si>", 60 * 1024,
+                              "<si><t>name</t></si></sst>"));
+    }
     if (name == "manyCells") {
         Parts parts;
         parts.sheets += "<sheet name=\"More\" sheetId=\"2\" r:id=\"rId2\"/>";
@@ -144,8 +159,8 @@ bool write(const QString &name, QuaZip &zip) {
 } // namespace
 
 QStringList hostileWorkbookNames() {
-    return {"hugeSharedString", "manyCells", "manyEmptyStrings", "tooManyStrings",
-            "manySheets",       "paddedSheet", "hugeIndex",      "bomb"};
+    return {"hugeSharedString", "escapedSharedString", "namedAfterLargeStrings", "manyCells", "manyEmptyStrings",
+            "tooManyStrings",   "manySheets",          "paddedSheet",            "hugeIndex", "bomb"};
 }
 
 ProbedRead probeRead(const QString &path, bool headerOnly) {

@@ -8,6 +8,8 @@ namespace tillora::test {
 // Workbooks made to cost a reader memory, each small on disk (its parts deflate to almost nothing)
 // and written piece by piece, so making one holds none of it:
 //   hugeSharedString   one shared string of 60 MB, the header cell that uses it
+//   escapedSharedString one shared string of 8.4 million "_x0042_" escapes (59 MB), the header cell that uses it
+//   namedAfterLargeStrings 60 MB of shared strings before the one the header cell names
 //   manyCells          4,900,000 number cells over two sheets
 //   manyEmptyStrings   5,000,000 empty shared strings
 //   tooManyStrings     5,050,000 shared strings, a cell naming the last

@@ -1,5 +1,7 @@
 // Grabs the cafeteria counter and its kitchen-notes dialog to PNG for looking at them; not a check.
 //   TILLORA_SHOTS=/some/dir tillora_ui_tests --gtest_also_run_disabled_tests --gtest_filter='CafeteriaGallery*'
+#include <cmath>
+
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -11,6 +13,7 @@
 #include "cafeteria_test_support.h"
 #include "components/billing_layouts/cafeteria/cafeteria_product_area.h"
 #include "components/billing_layouts/cafeteria/kot_notes_dialog.h"
+#include "components/common/overlay_dialog.h"
 #include "constants/addons.h"
 #include "db/category_db.h"
 #include "db/dbs.h"
@@ -128,6 +131,17 @@ TEST_F(CafeteriaGallery, DISABLED_UnreadableData) {
     settle();
     QTest::qWait(50);
     window->grab().save(QDir(out).filePath("cafeteria_unreadable_kot_options.png"));
+    // An option stored with a price out of range, beside a good one, after a tap refused it.
+    for (OverlayDialog *open : window->findChildren<OverlayDialog *>()) open->reject();
+    settle();
+    wait(KotOptionDB::saveAll({KotOption{{}, "gold", "Gold leaf", std::nan(""), std::nullopt},
+                               KotOption{{}, "shot", "Extra shot", 3.0, std::nullopt}}));
+    KotNotesSelectionDialog *dialog = showKotNotesDialog(QString(), {});
+    settle();
+    dialog->onItemSelected(dialog->shownOptions().front());
+    settle();
+    QTest::qWait(50);
+    window->grab().save(QDir(out).filePath("cafeteria_kot_option_out_of_range.png"));
 }
 
 } // namespace

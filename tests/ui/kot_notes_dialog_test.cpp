@@ -1,6 +1,9 @@
+#include <cmath>
+
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -9,6 +12,7 @@
 #include "components/billing_layouts/cafeteria/cafeteria_billing_area.h"
 #include "components/billing_layouts/cafeteria/cafeteria_checkout_area.h"
 #include "components/billing_layouts/cafeteria/kot_notes_dialog.h"
+#include "components/common/snack_messenger.h"
 #include "constants/addons.h"
 #include "db/kot_option_db.h"
 
@@ -181,6 +185,47 @@ TEST_F(KotNotesDialogTest, ResultsThatChangeNoLine) {
         } else {
             EXPECT_TRUE(cart.items.empty());
         }
+    }
+}
+
+// An option stored before prices were checked shows as out of range and never reaches a line: the
+// dialog refuses it when tapped, and a result that still names one (chosen before the price went bad)
+// changes no line.
+TEST_F(KotNotesDialogTest, AnOptionStoredWithAPriceOutOfRangeIsRefusedAndShownAsSuch) {
+    for (const double price : {std::nan(""), double(INFINITY), -double(INFINITY), 1e12}) {
+        SCOPED_TRACE(price);
+        navigator->replaceAll(new QWidget);
+        layout = nullptr;
+        // Messages as they are queued: one shown before may still hold the screen.
+        QSignalSpy queued(SnackMessenger::of(window.get()), &SnackMessenger::queued);
+        const auto told = [&queued] {
+            QStringList texts;
+            for (const QList<QVariant> &args : queued) texts << args.at(0).toString();
+            queued.clear();
+            return texts;
+        };
+        wait(KotOptionDB::saveAll({option("bad", "Gold leaf", price), option("shot", "Extra shot", 1.5)}));
+        makeLayout();
+        test::CafeteriaTest::setCart({line("Latte", 10.0, 0.0, 1.0)});
+        const std::vector<BillItemModel> before = cart.items;
+        KotNotesSelectionDialog *d = open();
+        ASSERT_NE(d, nullptr);
+        ASSERT_EQ(tileLabels(d), (QStringList{"Gold leaf", "Extra shot"}));
+        EXPECT_EQ(d->tiles()[0]->findChild<QLabel *>("tilePrice")->text(), "out of range");
+        tap(d, "Gold leaf");
+        EXPECT_TRUE(d->selected().empty());
+        EXPECT_EQ(told(), QStringList{"The price of Gold leaf is out of range"});
+        tap(d, "Extra shot");
+        EXPECT_EQ(d->priceText()->text(), "Price adjustment: +1.50 AED");
+        QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
+        settle();
+
+        told();
+        layout->applyKotNotes({QString("Ring twice"), 0.0, {option("shot", "Extra shot", 1.5), option("bad", "Gold leaf", price)}});
+        settle();
+        EXPECT_EQ(cart.items, before);
+        EXPECT_EQ(told(), QStringList{"The price of Gold leaf is out of range"});
+        EXPECT_EQ(layout->notes(), "Ring twice") << "the notes are kept";
     }
 }
 

@@ -145,10 +145,11 @@ TEST_F(PrintSettingsScreenTest, OpensOnTheStoredPageSize) {
         {"58mm", Value("58mm"), "Thermal", thermal, "58mm"},
         {"80mm", Value("80mm"), "Thermal", thermal, "80mm"},
         {"a sheet size", Value("A5"), "Inkjet", {"A4", "A5"}, "A5"},
-        {"not a text", Value(int64_t(80)), "Thermal", thermal, "72mm"},
+        {"not a text: told, with the default to choose from", Value(int64_t(80)), "Thermal", thermal, "72mm"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        clearSnacks();
         if (c.stored)
             wait(DB::main().put("paperSize", *c.stored));
         else
@@ -158,6 +159,13 @@ TEST_F(PrintSettingsScreenTest, OpensOnTheStoredPageSize) {
         EXPECT_EQ(selected(print->printerTypeButtons()), QStringList{c.type});
         EXPECT_EQ(texts(print->pageSizeButtons()), c.sizes);
         EXPECT_EQ(selected(print->pageSizeButtons()), QStringList{c.size});
+        if (c.stored && !c.stored->isString()) {
+            ASSERT_TRUE(waitForSnacks(1));
+            EXPECT_TRUE(shown.front().message.startsWith("Could not read the paper size: ")) << shown.front().message.toStdString();
+            EXPECT_TRUE(isColour(shown.front().style, theme::failure()));
+        } else {
+            EXPECT_TRUE(shown.empty());
+        }
     }
 }
 

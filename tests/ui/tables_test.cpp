@@ -7,6 +7,7 @@
 #include "components/billing_layouts/cafeteria/cafeteria_checkout_area.h"
 #include "components/billing_layouts/cafeteria/cafeteria_layout.h"
 #include "components/billing_layouts/common/checkout_widget.h"
+#include "components/billing_layouts/common/delivery_dialogs.h"
 #include "components/common/labelled_icon_button.h"
 #include "components/common/load_state.h"
 #include "components/common/overlay_dialog.h"
@@ -425,6 +426,38 @@ TEST_F(TablesTest, ASectionWhoseOrdersCannotBeReadSaysSoAndIsNotDeleted) {
     press(dialogButton("Delete"));
     EXPECT_EQ(TableDB::getAllSections().valueOrThrow().size(), 1u);
     EXPECT_TRUE(TableDB::getTable("100").has_value());
+}
+
+// Where the delete warnings send the held orders follows the shop kind and the delivery add-on; a
+// setting that cannot be read is said, not replaced by the default counter's button.
+TEST_F(TablesTest, TheHeldOrdersPlaceNamesTheCountersButtonOrSaysWhyItCannot) {
+    const QString deliveryId = QString::fromLatin1(addon_ids::delivery);
+    const struct {
+        const char *what;
+        kevra::Value shopType;     // null: not stored
+        kevra::Value activeAddons; // null: not stored
+        const char *place;         // the start of the text
+        bool toldFailure;
+    } cases[] = {
+        {"a grocery without the add-on", {}, {}, "\"Saved Orders\" at the counter (shown once the Delivery add-on is on)", false},
+        {"a cafe with the add-on", kevra::Value("cafe"),
+         kevra::Value(kevra::Map{{kevra::Value(deliveryId), kevra::Value()}}), "\"Delivery Orders\" at the counter", false},
+        {"an unreadable shop kind", kevra::Value(int64_t(7)), {}, "\"Saved Orders\" or \"Delivery Orders\" at the counter (Could not read the shop kind: ", true},
+        {"unreadable add-on switches", kevra::Value("restaurant"), kevra::Value("on"),
+         "\"Delivery Orders\" at the counter (Could not read the add-on switches: ", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto &[key, value] : {std::pair{"licenseShopType", c.shopType}, std::pair{"activeAddons", c.activeAddons}})
+            wait(value.isNull() ? DB::main().deleteKey(key) : DB::main().put(key, value));
+        const QString place = heldOrdersPlace();
+        EXPECT_TRUE(place.startsWith(QString::fromUtf8(c.place))) << place.toStdString();
+        if (!c.toldFailure) {
+            EXPECT_EQ(place.size(), QString::fromUtf8(c.place).size()) << place.toStdString();
+        } else {
+            EXPECT_GT(place.size(), QString::fromUtf8(c.place).size() + 1) << "the reason follows";
+        }
+    }
 }
 
 TEST_F(TablesTest, RightClickOnASectionIsItsLongPress) {

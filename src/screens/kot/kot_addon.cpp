@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "calculations/bill_calculation.h"
 #include "components/billing_layouts/cafeteria/cafeteria_icons.h"
 #include "components/billing_layouts/common/checkout_parts.h"
 #include "components/common/action_dialog.h"
@@ -24,6 +25,7 @@
 #include "db/kot_option_db.h"
 #include "screens/kot/add_edit_kot.h"
 #include "utils/future_failure.h"
+#include "utils/number_text.h"
 #include "utils/read_result.h"
 #include "utils/ulid.h"
 
@@ -128,7 +130,9 @@ QWidget *KotAddon::buildItemCard(const KotOption &option, QWidget *parent) {
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     names->addWidget(label);
     if (!option.isGroup()) {
-        auto *price = new Currency(option.price, theme::textGrey(), 14, 12, 500, card);
+        // A price stored before prices were checked shows as out of range; its form mends it.
+        const Currency::Amount amount = kotOptionRefusal(option) ? Currency::Amount(outOfRangeMark()) : Currency::Amount(option.price);
+        auto *price = new Currency(amount, theme::textGrey(), 14, 12, 500, card);
         price->setObjectName(QStringLiteral("kotPrice"));
         price->setAttribute(Qt::WA_TransparentForMouseEvents);
         names->addWidget(price);

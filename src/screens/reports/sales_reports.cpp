@@ -139,6 +139,7 @@ SalesReports::SalesReports(SalesReportsSources sources, QWidget *parent)
             RefreshedReports refreshed = done.result();
             recentBills_ = std::move(refreshed.recent);
             recentError_ = refreshed.recentError;
+            if (refreshed.failure && !figures_.failure) showFailure(*refreshed.failure);
         }
         ready_ = true;
         loadData();
@@ -183,7 +184,9 @@ void SalesReports::loadData() {
     whenDone(this, attempt([&] { return sources_.salesForDate(selectedDate_); }), [this, request](QFuture<double> done) {
         // A later pick has its own answer coming; this one is for a date no longer shown.
         if (request != dayRequest_) return;
-        selectedDayTotal_ = failureOf(done) ? 0.0 : done.result();
+        const std::optional<QString> failure = failureOf(done);
+        if (failure) showFailure(readFailureText(QStringLiteral("the sales of the day"), *failure));
+        selectedDayTotal_ = failure ? 0.0 : done.result();
         rebuild();
     });
 }

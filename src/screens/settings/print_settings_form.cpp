@@ -119,7 +119,11 @@ PrintSettingsForm::PrintSettingsForm(QWidget *parent) : QWidget(parent) {
 }
 
 void PrintSettingsForm::reset() {
-    pageSize_ = PrintConfigs::paperSize();
+    // The screen shows what the receipts print at, so both read the one accessor. One that cannot
+    // be read is told, and the default is shown for a choice that stores a good one.
+    const ReadResult<QString> paper = readOrError(&PrintDB::getPaperSize);
+    if (!paper.ok()) showFailure(readFailureText(QStringLiteral("the paper size"), paper.error));
+    pageSize_ = paper.value.value_or(QString::fromUtf8(setting_keys::paperSize.fallback));
     // A stored sheet size belongs to the inkjet row; show it there rather than with nothing selected.
     printerType_ = inkjetSizes().contains(pageSize_) ? kInkjet : kThermal;
     connectionType_ = PrinterConnectionType::USB;

@@ -73,6 +73,84 @@ QString decodeEscapes(const QString &text) {
     return out;
 }
 
+namespace {
+
+// The code unit of the escape at i of a UTF-8 text, or -1 when none starts there.
+int escapeUnitAt(const std::string &text, size_t i) {
+    if (i + 7 > text.size() || text[i] != '_' || text[i + 1] != 'x' || text[i + 6] != '_') return -1;
+    int unit = 0;
+    for (size_t d = i + 2; d < i + 6; ++d) {
+        const int digit = hexDigit(QChar(char16_t(static_cast<unsigned char>(text[d]))));
+        if (digit < 0) return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+bool isHigh(int unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLow(int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// Appends the code point as UTF-8 at out, returning the byte after it.
+size_t putUtf8(std::string &text, size_t out, uint32_t cp) {
+    if (cp < 0x80) {
+        text[out++] = char(cp);
+    } else if (cp < 0x800) {
+        text[out++] = char(0xC0 | (cp >> 6));
+        text[out++] = char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        text[out++] = char(0xE0 | (cp >> 12));
+        text[out++] = char(0x80 | ((cp >> 6) & 0x3F));
+        text[out++] = char(0x80 | (cp & 0x3F));
+    } else {
+        text[out++] = char(0xF0 | (cp >> 18));
+        text[out++] = char(0x80 | ((cp >> 12) & 0x3F));
+        text[out++] = char(0x80 | ((cp >> 6) & 0x3F));
+        text[out++] = char(0x80 | (cp & 0x3F));
+    }
+    return out;
+}
+
+} // namespace
+
+bool decodeEscapesUtf8(std::string &text) {
+    size_t first = text.find("_x");
+    if (first == std::string::npos) return true;
+    // First whether every surrogate an escape writes has its other half next to it, so that nothing
+    // is changed for a text the caller must take the other way.
+    for (size_t i = first; i != std::string::npos; i = text.find("_x", i)) {
+        const int unit = escapeUnitAt(text, i);
+        if (unit < 0) {
+            ++i;
+            continue;
+        }
+        if (isLow(unit)) return false;
+        if (isHigh(unit)) {
+            if (!isLow(escapeUnitAt(text, i + 7))) return false;
+            i += 7;
+        }
+        i += 7;
+    }
+    // An escape takes 7 bytes and writes at most 3, a pair 14 for 4: the written end never passes
+    // the read position.
+    size_t in = first, out = first;
+    while (in < text.size()) {
+        const int unit = text[in] == '_' ? escapeUnitAt(text, in) : -1;
+        if (unit < 0) {
+            text[out++] = text[in++];
+            continue;
+        }
+        uint32_t cp = uint32_t(unit);
+        in += 7;
+        if (isHigh(unit)) {
+            cp = 0x10000 + ((uint32_t(unit) - 0xD800) << 10) + (uint32_t(escapeUnitAt(text, in)) - 0xDC00);
+            in += 7;
+        }
+        out = putUtf8(text, out, cp);
+    }
+    text.resize(out);
+    return true;
+}
+
 QString serialDateText(double serial, bool date1904) {
     // The 1904 system reaches back before its epoch (-1 is 1903-12-31) as far as year 1; the 1900
     // system starts at 0.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <QString>
 
 namespace tillora::xlsx {
@@ -14,6 +16,9 @@ QString numberCellText(const QString &raw);
 // isEscapeAt: whether text holds one at i. decodeEscapes: the text they stand for.
 bool isEscapeAt(QStringView text, qsizetype i);
 QString decodeEscapes(const QString &text);
+// The same over UTF-8, in place (a text never grows by it): false, with text unchanged, when an
+// escape writes half of a surrogate pair alone, which UTF-8 cannot hold.
+bool decodeEscapesUtf8(std::string &text);
 
 // A date serial as ISO text: "2024-03-01", "2024-03-01T08:30:00", or "08:30:00" for a time alone.
 QString serialDateText(double serial, bool date1904);

@@ -5,6 +5,9 @@
 // must give the same sheet for every part the scanner takes: a differential test and a fuzz target
 // hold them to it.
 
+#include <utility>
+#include <vector>
+
 #include <QByteArray>
 #include <QString>
 #include <QXmlStreamReader>
@@ -38,6 +41,15 @@ struct FirstRowCells {
     std::vector<Cell> cells;
 };
 FirstRowCells previewFirstRow(const QByteArray &part, const QString &name, const SheetContext &ctx, qsizetype pieceSize);
+
+// A shared-string table part whole, as readWorkbook reads it. Throws XlsxError.
+SharedStrings readSharedStringTable(const QByteArray &bytes, const QString &part);
+
+// The walk readHeaderRow makes over the shared-string table for the entries a header row names
+// (ascending indexes), fed in pieces of pieceSize bytes: each named entry found, by index, with its
+// text; empty when the walk leaves the table to a whole read (another encoding). Throws XlsxError.
+std::vector<std::pair<int64_t, QString>> previewSharedStrings(const QByteArray &part, const std::vector<int64_t> &named,
+                                                              qsizetype pieceSize);
 
 // The text of an si or is element just started: t elements joined, phonetic runs (rPh) left out.
 QString richText(QXmlStreamReader &xml);

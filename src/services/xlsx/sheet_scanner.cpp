@@ -540,11 +540,11 @@ void scanSharedStrings(const QByteArray &bytes, int64_t wanted, int64_t maxBytes
         } else if (xml.name() == "si") {
             if (int64_t(out.size()) >= kMaxCells) failTooLarge();
             scannedRichBytes(xml, buffer, text);
-            if (text.find("_x") == std::string::npos) {
+            if (decodeEscapesUtf8(text)) {
                 out.pushUtf8(text);
             } else {
-                const QString escaped = textOf(text.data(), text.size());
-                out.push_back(decodeEscapes(escaped));
+                // A surrogate left alone: the store keeps it as UTF-16.
+                out.push_back(decodeEscapes(textOf(text.data(), text.size())));
             }
             if (out.bytes() > maxBytes) failTooLarge();
             // A large text's room is given back rather than kept for the next entry.

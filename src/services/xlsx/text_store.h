@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -49,6 +50,9 @@ public:
     void pushUtf8(std::string_view utf8) { refs_.push_back(store_->addUtf8(utf8)); }
     size_t size() const { return refs_.size(); }
     void reserve(size_t n) { refs_.reserve(n); }
+    // Drops the entries from n on (their bytes stay in the store): a read that gave up takes back
+    // what it added.
+    void truncate(size_t n) { refs_.resize(std::min(n, refs_.size())); }
     TextStore::Ref ref(size_t index) const { return refs_[index]; }
     QString operator[](size_t index) const { return store_->text(refs_[index]); }
     const std::shared_ptr<TextStore> &store() const { return store_; }

@@ -31,35 +31,40 @@ void eachStart(QXmlStreamReader &xml, F &&f) {
     }
 }
 
-// The shared strings, or only the first `wanted` of them, held as UTF-8 within maxBytes.
-SharedStrings readSharedStrings(Package &package, const QString &part, int64_t wanted = kMaxCells,
-                                int64_t maxBytes = kMaxHeldBytes) {
-    const QByteArray bytes = package.read(part);
-    SharedStrings strings;
-    bool parsable = bytes.size() <= kMaxParsedPartBytes;
+// The entries of a shared-string table, or only the first `wanted` of them, appended to out as
+// UTF-8 within maxBytes (out's own bytes included).
+void readSharedStringsOf(const QByteArray &bytes, const QString &part, int64_t wanted, int64_t maxBytes,
+                         SharedStrings &out) {
+    const size_t before = out.size();
+    const bool parsable = bytes.size() <= kMaxParsedPartBytes;
     try {
-        scanSharedStrings(bytes, wanted, maxBytes, strings);
-        return strings;
+        scanSharedStrings(bytes, wanted, maxBytes, out);
+        return;
     } catch (const NotForScanner &) {
         if (!parsable) failTooLarge();
     } catch (const XlsxError &e) {
         // Past the caps, or damage: the parser words damage as always, in a part it can hold.
         if (!parsable || QByteArrayView(e.what()) == QByteArrayView(kTooLarge)) throw;
     }
-    strings = SharedStrings();
+    out.truncate(before);
     refuseDocumentType(bytes, part);
     QXmlStreamReader xml(bytes);
+    int64_t read = 0;
     eachStart(xml, [&] {
         if (xml.name() == u"si") {
-            if (int64_t(strings.size()) >= kMaxCells) failTooLarge();
-            strings.push_back(decodeEscapes(richText(xml)));
-            if (strings.bytes() > maxBytes) failTooLarge();
-            if (wanted < kMaxCells && int64_t(strings.size()) >= wanted) return false;
+            if (int64_t(out.size()) >= kMaxCells) failTooLarge();
+            out.push_back(decodeEscapes(richText(xml)));
+            if (out.bytes() > maxBytes) failTooLarge();
+            if (wanted < kMaxCells && ++read >= wanted) return false;
         }
         return true;
     });
     throwIfBad(xml, part);
-    return strings;
+}
+
+// The whole shared-string table, held as UTF-8 within the reader's budget.
+SharedStrings readSharedStrings(Package &package, const QString &part) {
+    return readSharedStringTable(package.read(part), part);
 }
 
 // Per cell style index: whether its number format is a date.
@@ -204,15 +209,15 @@ std::pair<int, std::vector<RawCell>> firstRowWithCells(const QByteArray &bytes, 
     return {cells.empty() ? -1 : row, std::move(cells)};
 }
 
-// Walks a worksheet part piece by piece up to its first row that holds a cell, holding only the
-// root and sheetData start tags and the row being looked at: white space, empty rows and whatever
-// else comes first are passed over, so a part padded with 95 MB costs no more than its first row.
-// That row is then read as a document of its own ("<worksheet ...><sheetData ...><row ...>...").
-class FirstRowWalk {
+// Walks an XML part piece by piece, tag by tag, holding only what the walk still needs: text,
+// white space, comments and instructions are passed over, so a part padded with 95 MB costs no
+// more than what the walk keeps. The root's start tag is kept, so that a piece of the document can
+// be read again as a document of its own (with the root's namespace declarations). What the walk
+// looks for is told by step(); markup it does not take (another encoding, a document type after
+// the root) ends it as notPlain, and the caller reads the whole part instead.
+class PartWalk {
 public:
-    enum class Outcome { more, found, noCells, notPlain };
-
-    explicit FirstRowWalk(QString part) : part_(std::move(part)) {}
+    enum class Outcome { more, found, ended, notPlain };
 
     // Takes the next piece of the part; more while it needs another.
     Outcome take(QByteArrayView piece) {
@@ -221,18 +226,201 @@ public:
         if (o == Outcome::more) compact();
         return o;
     }
+
+protected:
+    struct Tag {
+        QByteArrayView bytes; // the whole tag, "<" to ">"
+        QByteArrayView qname;
+        bool closing;
+        bool empty;
+        qsizetype start; // where it begins in buffer_
+        int depth;       // elements open around it (1 for a child of the root)
+    };
+
+    PartWalk(QString part, qsizetype maxHeld) : part_(std::move(part)), maxHeld_(maxHeld) {}
+    virtual ~PartWalk() = default;
+
+    // One tag inside the root; an outcome when the walk ends at it.
+    virtual std::optional<Outcome> step(const Tag &tag) = 0;
+    // Whether a CDATA section is taken here (passed over as text).
+    virtual bool takesCdata() const = 0;
+    // The first byte a later step still needs; the buffer before it may be dropped.
+    virtual qsizetype keptFrom() const { return pos_; }
+    // The buffer lost its first `by` bytes: offsets kept by the walk move down.
+    virtual void shifted(qsizetype by) { (void)by; }
+
+    static QByteArrayView localName(QByteArrayView qname) {
+        const qsizetype colon = qname.lastIndexOf(':');
+        return colon < 0 ? qname : qname.sliced(colon + 1);
+    }
+
+    // The piece of the buffer [from, pos_) as a document: the root's start tag, the piece and the
+    // root's end tag.
+    QByteArray asDocument(qsizetype from, const QByteArray &inner = {}, const QByteArray &innerName = {}) const {
+        QByteArray document = root_ + inner;
+        document.append(QByteArrayView(buffer_).sliced(from, pos_ - from));
+        if (!innerName.isEmpty()) document.append("</" + innerName + ">");
+        return document.append("</" + rootName_ + ">");
+    }
+
+    // Holds from `from` on as a document of its own: the buffer becomes the root's start tag and
+    // what follows, so that a held piece of tens of megabytes is never copied to be read.
+    void holdAsDocument(qsizetype from) {
+        QByteArray held = root_;
+        held.append(QByteArrayView(buffer_).sliced(from));
+        buffer_ = std::move(held);
+        const qsizetype by = from - root_.size();
+        pos_ -= by;
+        if (scanned_ >= 0) scanned_ -= by;
+    }
+    // The document held since holdAsDocument, up to pos_ and closed by the root's end tag; the
+    // walk goes on with what came after it.
+    QByteArray takeDocument() {
+        QByteArray rest = buffer_.mid(pos_);
+        buffer_.truncate(pos_);
+        buffer_.append("</" + rootName_ + ">");
+        QByteArray document = std::move(buffer_);
+        buffer_ = std::move(rest);
+        pos_ = 0;
+        scanned_ = -1;
+        return document;
+    }
+
+    QString part_;
+    QByteArray buffer_;
+    qsizetype pos_ = 0;
+
+private:
+    void compact() {
+        const qsizetype keep = keptFrom();
+        if (keep > (1 << 20)) {
+            buffer_.remove(0, keep);
+            pos_ -= keep;
+            if (scanned_ >= 0) scanned_ -= keep;
+            shifted(keep);
+        }
+        if (buffer_.size() - keptFrom() > maxHeld_) failTooLarge();
+    }
+
+    // The end of the construct starting at pos_ (just past `close`), or -1 when it is not all here
+    // yet. The search goes on where the last piece left it, so a long one is scanned once.
+    qsizetype endOf(QByteArrayView close) {
+        const qsizetype from = scanned_ < 0 ? pos_ : std::max(pos_, scanned_ - close.size() + 1);
+        const qsizetype at = buffer_.indexOf(close, from);
+        if (at < 0) {
+            scanned_ = buffer_.size();
+            return -1;
+        }
+        scanned_ = -1;
+        return at + close.size();
+    }
+
+    qsizetype tagEnd() {
+        qsizetype i = scanned_ < 0 ? pos_ + 1 : scanned_;
+        if (scanned_ < 0) quote_ = 0;
+        for (; i < buffer_.size(); ++i) {
+            const char c = buffer_[i];
+            if (quote_) {
+                if (c == quote_) quote_ = 0;
+            } else if (c == '"' || c == '\'') {
+                quote_ = c;
+            } else if (c == '>') {
+                scanned_ = -1;
+                return i + 1;
+            }
+        }
+        scanned_ = buffer_.size();
+        return -1;
+    }
+
+    Outcome walk() {
+        for (;;) {
+            const bool prolog = root_.isEmpty();
+            if (pos_ == 0 && prolog && buffer_.startsWith("\xEF\xBB\xBF")) pos_ = 3;
+            if (prolog && (buffer_.startsWith("\xFF\xFE") || buffer_.startsWith("\xFE\xFF"))) return Outcome::notPlain;
+            const qsizetype lt = buffer_.indexOf('<', pos_);
+            if (lt < 0) {
+                pos_ = buffer_.size();
+                return Outcome::more;
+            }
+            pos_ = lt;
+            const QByteArrayView at = QByteArrayView(buffer_).sliced(pos_);
+            // "<!--" and "<![CDATA[" are told apart only once their first bytes are all here.
+            if (at.size() < 2 || (at.startsWith("<!") && at.size() < 9)) return Outcome::more;
+            if (at.startsWith("<?")) {
+                const qsizetype end = endOf("?>");
+                if (end < 0) return Outcome::more;
+                const QByteArray pi = buffer_.mid(pos_, end - pos_).toLower();
+                if (prolog && pi.startsWith("<?xml") && pi.contains("encoding") && !pi.contains("utf-8") &&
+                    !pi.contains("utf8"))
+                    return Outcome::notPlain;
+                pos_ = end;
+                continue;
+            }
+            if (at.startsWith("<!--")) {
+                const qsizetype end = endOf("-->");
+                if (end < 0) return Outcome::more;
+                pos_ = end;
+                continue;
+            }
+            if (at.startsWith("<![CDATA[")) {
+                if (prolog || !takesCdata()) return Outcome::notPlain;
+                const qsizetype end = endOf("]]>");
+                if (end < 0) return Outcome::more;
+                pos_ = end;
+                continue;
+            }
+            if (at.startsWith("<!")) {
+                if (prolog) failDamaged(QStringLiteral("%1 has a document type, which no workbook has").arg(part_));
+                return Outcome::notPlain;
+            }
+            const qsizetype end = tagEnd();
+            if (end < 0) return Outcome::more;
+            const qsizetype start = pos_;
+            pos_ = end;
+            const QByteArrayView bytes = QByteArrayView(buffer_).sliced(start, end - start);
+            const bool closing = bytes.startsWith("</");
+            const bool empty = !closing && bytes.size() >= 2 && bytes[bytes.size() - 2] == '/';
+            qsizetype nameEnd = closing ? 2 : 1;
+            while (nameEnd < bytes.size() && !QByteArrayView(" \t\r\n/>").contains(bytes[nameEnd])) ++nameEnd;
+            const QByteArrayView qname = bytes.sliced(closing ? 2 : 1, nameEnd - (closing ? 2 : 1));
+            if (qname.isEmpty()) return Outcome::notPlain;
+            if (prolog) {
+                // The root: an empty one, or one that closes first, holds nothing.
+                if (empty || closing) return Outcome::ended;
+                root_ = bytes.toByteArray();
+                rootName_ = qname.toByteArray();
+                depth_ = 1;
+                continue;
+            }
+            if (closing) --depth_;
+            if (depth_ <= 0) return Outcome::ended;
+            if (const auto o = step({bytes, qname, closing, empty, start, depth_})) return *o;
+            if (!closing && !empty) ++depth_;
+        }
+    }
+
+    qsizetype maxHeld_;
+    int depth_ = 0;
+    QByteArray root_, rootName_;
+    qsizetype scanned_ = -1; // how far an unfinished construct at pos_ was searched
+    char quote_ = 0;         // the quote open at scanned_ in an unfinished tag
+};
+
+// The first row that holds a cell of a worksheet part: only the sheetData start tag and the row
+// being looked at are held. That row is then read as a document of its own
+// ("<worksheet ...><sheetData ...><row ...>...").
+class FirstRowWalk : public PartWalk {
+public:
+    explicit FirstRowWalk(QString part) : PartWalk(std::move(part), kMaxHeld) {}
+
     std::vector<RawCell> &cells() { return cells_; }
     int row() const { return row_; }
 
 private:
     // A row or a tag may take this much; more is refused as too large.
     static constexpr qsizetype kMaxHeld = 8 * 1024 * 1024;
-    enum class Phase { prolog, root, sheetData, row };
-
-    static QByteArrayView localName(QByteArrayView qname) {
-        const qsizetype colon = qname.lastIndexOf(':');
-        return colon < 0 ? qname : qname.sliced(colon + 1);
-    }
+    enum class Phase { root, sheetData, row };
 
     // The r attribute of a row start tag, as the parser reads it: a number, or none.
     static std::optional<int> rowNumber(QByteArrayView tag) {
@@ -256,136 +444,34 @@ private:
         return std::nullopt;
     }
 
-    void compact() {
-        const qsizetype keep = phase_ == Phase::row ? rowStart_ : pos_;
-        if (keep > (1 << 20)) {
-            buffer_.remove(0, keep);
-            pos_ -= keep;
-            if (phase_ == Phase::row) {
-                rowStart_ = 0;
-                rowTagEnd_ -= keep;
-            }
-        }
-        if (buffer_.size() - (phase_ == Phase::row ? rowStart_ : pos_) > kMaxHeld) failTooLarge();
+    bool takesCdata() const override { return phase_ == Phase::row; }
+    qsizetype keptFrom() const override { return phase_ == Phase::row ? rowStart_ : pos_; }
+    void shifted(qsizetype by) override {
+        if (phase_ != Phase::row) return;
+        rowStart_ -= by;
+        rowTagEnd_ -= by;
     }
 
-    // The end of the construct starting at pos_ (just past it), or -1 when it is not all here.
-    qsizetype endOf(QByteArrayView close) const {
-        const qsizetype at = buffer_.indexOf(close, pos_);
-        return at < 0 ? -1 : at + close.size();
-    }
-
-    qsizetype tagEnd() const {
-        char quote = 0;
-        for (qsizetype i = pos_ + 1; i < buffer_.size(); ++i) {
-            const char c = buffer_[i];
-            if (quote) {
-                if (c == quote) quote = 0;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '>') {
-                return i + 1;
-            }
-        }
-        return -1;
-    }
-
-    Outcome walk() {
-        for (;;) {
-            if (pos_ == 0 && phase_ == Phase::prolog && buffer_.startsWith("\xEF\xBB\xBF")) pos_ = 3;
-            if (phase_ == Phase::prolog && (buffer_.startsWith("\xFF\xFE") || buffer_.startsWith("\xFE\xFF")))
-                return Outcome::notPlain;
-            const qsizetype lt = buffer_.indexOf('<', pos_);
-            if (lt < 0) {
-                pos_ = buffer_.size();
-                return Outcome::more;
-            }
-            pos_ = lt;
-            const QByteArrayView at = QByteArrayView(buffer_).sliced(pos_);
-            // "<!--" and "<![CDATA[" are told apart only once their first bytes are all here.
-            if (at.size() < 2 || (at.startsWith("<!") && at.size() < 9)) return Outcome::more;
-            if (at.startsWith("<?")) {
-                const qsizetype end = endOf("?>");
-                if (end < 0) return Outcome::more;
-                const QByteArray pi = buffer_.mid(pos_, end - pos_).toLower();
-                if (phase_ == Phase::prolog && pi.startsWith("<?xml") && pi.contains("encoding") &&
-                    !pi.contains("utf-8") && !pi.contains("utf8"))
-                    return Outcome::notPlain;
-                pos_ = end;
-                continue;
-            }
-            if (at.startsWith("<!--")) {
-                const qsizetype end = endOf("-->");
-                if (end < 0) return Outcome::more;
-                pos_ = end;
-                continue;
-            }
-            if (at.startsWith("<![CDATA[")) {
-                if (phase_ != Phase::row) return Outcome::notPlain;
-                const qsizetype end = endOf("]]>");
-                if (end < 0) return Outcome::more;
-                pos_ = end;
-                continue;
-            }
-            if (at.startsWith("<!")) {
-                if (phase_ == Phase::prolog)
-                    failDamaged(QStringLiteral("%1 has a document type, which no workbook has").arg(part_));
-                return Outcome::notPlain;
-            }
-            const qsizetype end = tagEnd();
-            if (end < 0) return Outcome::more;
-            const qsizetype start = pos_;
-            pos_ = end;
-            const QByteArrayView tag = QByteArrayView(buffer_).sliced(start, end - start);
-            const bool closing = tag.startsWith("</");
-            const bool empty = !closing && tag.size() >= 2 && tag[tag.size() - 2] == '/';
-            qsizetype nameEnd = closing ? 2 : 1;
-            while (nameEnd < tag.size() && !QByteArrayView(" \t\r\n/>").contains(tag[nameEnd])) ++nameEnd;
-            const QByteArrayView qname = tag.sliced(closing ? 2 : 1, nameEnd - (closing ? 2 : 1));
-            if (qname.isEmpty()) return Outcome::notPlain;
-            if (const auto o = step(tag, qname, closing, empty, start)) return *o;
-        }
-    }
-
-    // One tag; an outcome when the walk ends at it.
-    std::optional<Outcome> step(QByteArrayView tag, QByteArrayView qname, bool closing, bool empty, qsizetype start) {
-        if (closing) {
-            --depth_;
-            if (phase_ == Phase::row && depth_ == 2 && localName(qname) == "row") return rowEnded(start);
-            // sheetData or the root ended without a row that holds a cell.
-            if ((phase_ == Phase::sheetData && depth_ <= 1) || depth_ <= 0) return Outcome::noCells;
+    std::optional<Outcome> step(const Tag &tag) override {
+        if (tag.closing) {
+            if (phase_ == Phase::row && tag.depth == 2 && localName(tag.qname) == "row") return rowEnded(tag.start);
+            // sheetData ended without a row that holds a cell.
+            if (phase_ == Phase::sheetData && tag.depth <= 1) return Outcome::ended;
             return std::nullopt;
         }
-        switch (phase_) {
-        case Phase::prolog:
-            if (empty) return Outcome::noCells;
-            root_ = tag.toByteArray();
-            rootName_ = qname.toByteArray();
-            phase_ = Phase::root;
-            depth_ = 1;
-            return std::nullopt;
-        case Phase::root:
-            if (depth_ == 1 && localName(qname) == "sheetData") {
-                if (empty) return Outcome::noCells;
-                sheetData_ = tag.toByteArray();
-                sheetDataName_ = qname.toByteArray();
-                phase_ = Phase::sheetData;
-            }
-            break;
-        case Phase::sheetData:
-            if (depth_ == 2 && localName(qname) == "row") {
-                const std::optional<int> n = rowNumber(tag);
-                row_ = n && *n >= 1 && *n <= kMaxRows ? *n - 1 : row_ + 1;
-                if (empty) return std::nullopt;
-                phase_ = Phase::row;
-                rowStart_ = start;
-                rowTagEnd_ = start + tag.size();
-            }
-            break;
-        case Phase::row:
-            break;
+        if (phase_ == Phase::root && tag.depth == 1 && localName(tag.qname) == "sheetData") {
+            if (tag.empty) return Outcome::ended;
+            sheetData_ = tag.bytes.toByteArray();
+            sheetDataName_ = tag.qname.toByteArray();
+            phase_ = Phase::sheetData;
+        } else if (phase_ == Phase::sheetData && tag.depth == 2 && localName(tag.qname) == "row") {
+            const std::optional<int> n = rowNumber(tag.bytes);
+            row_ = n && *n >= 1 && *n <= kMaxRows ? *n - 1 : row_ + 1;
+            if (tag.empty) return std::nullopt;
+            phase_ = Phase::row;
+            rowStart_ = tag.start;
+            rowTagEnd_ = tag.start + tag.bytes.size();
         }
-        if (!empty) ++depth_;
         return std::nullopt;
     }
 
@@ -393,24 +479,84 @@ private:
         phase_ = Phase::sheetData;
         // Nothing between the row's tags but text: no cell.
         if (buffer_.indexOf('<', rowTagEnd_) >= endTag) return std::nullopt;
-        const QByteArray document = root_ + sheetData_ + buffer_.mid(rowStart_, pos_ - rowStart_) + "</" +
-                                    sheetDataName_ + "></" + rootName_ + ">";
         // A row whose elements hold no value (<c r="A1"/>) has no cell: the walk goes on after it.
-        cells_ = firstRowWithCells(document, part_).second;
+        cells_ = firstRowWithCells(asDocument(rowStart_, sheetData_, sheetDataName_), part_).second;
         if (cells_.empty()) return std::nullopt;
         return Outcome::found;
     }
 
-    QString part_;
-    QByteArray buffer_;
-    qsizetype pos_ = 0;
-    Phase phase_ = Phase::prolog;
-    int depth_ = 0;
-    QByteArray root_, rootName_, sheetData_, sheetDataName_;
+    Phase phase_ = Phase::root;
+    QByteArray sheetData_, sheetDataName_;
     qsizetype rowStart_ = 0;
     qsizetype rowTagEnd_ = 0;
     int row_ = -1;
     std::vector<RawCell> cells_;
+};
+
+// The entries of a shared-string table that a row names, read up to the highest of them: only the
+// entry being looked at is held, and only when it is named. Each one is read as a document of its
+// own ("<sst ...><si>...</si></sst>"), as a whole read reads it, into a table of the named entries
+// alone.
+class SharedStringWalk : public PartWalk {
+public:
+    // named: the entries wanted, ascending, each below kMaxCells + 1.
+    SharedStringWalk(QString part, std::vector<int64_t> named)
+        : PartWalk(std::move(part), kMaxHeldBytes), named_(std::move(named)) {}
+
+    SharedStrings &strings() { return strings_; }
+    // Where each named entry found stands in strings(), by its index in the part.
+    const std::vector<std::pair<int64_t, size_t>> &found() const { return found_; }
+
+private:
+    bool takesCdata() const override { return true; }
+    // A named entry is held from the buffer's start, as a document of its own.
+    qsizetype keptFrom() const override { return keeping_ ? 0 : pos_; }
+
+    std::optional<Outcome> step(const Tag &tag) override {
+        if (localName(tag.qname) != "si") return std::nullopt;
+        if (tag.closing) {
+            if (!inEntry_ || tag.depth != 1) return std::nullopt;
+            inEntry_ = false;
+            if (!keeping_) return std::nullopt;
+            keeping_ = false;
+            const QByteArray document = takeDocument();
+            return kept(&document);
+        }
+        if (inEntry_) return std::nullopt; // inside an entry, as a whole read takes it: part of its text
+        // An entry below another element may depend on what that element declares: read whole.
+        if (tag.depth != 1) return Outcome::notPlain;
+        ++index_;
+        // The whole table's cap, as a whole read counts it.
+        if (index_ >= kMaxCells) failTooLarge();
+        if (next_ >= named_.size() || named_[next_] != index_) {
+            inEntry_ = !tag.empty;
+            return std::nullopt;
+        }
+        if (tag.empty) return kept(nullptr);
+        inEntry_ = keeping_ = true;
+        holdAsDocument(tag.start);
+        return std::nullopt;
+    }
+
+    // Decodes a named entry held as a document of its own (none for "<si/>"); found once the last
+    // named one is in.
+    std::optional<Outcome> kept(const QByteArray *document) {
+        const size_t before = strings_.size();
+        if (document) readSharedStringsOf(*document, part_, 1, kMaxHeldBytes, strings_);
+        if (strings_.size() == before) strings_.push_back(QString());
+        found_.emplace_back(index_, before);
+        ++next_;
+        if (next_ >= named_.size()) return Outcome::found;
+        return std::nullopt;
+    }
+
+    std::vector<int64_t> named_;
+    size_t next_ = 0;
+    int64_t index_ = -1;
+    bool inEntry_ = false;
+    bool keeping_ = false;
+    SharedStrings strings_;
+    std::vector<std::pair<int64_t, size_t>> found_;
 };
 
 // The first row that holds a cell of a worksheet part and its index, fed to the walk by `feed`
@@ -437,17 +583,50 @@ std::pair<int, std::vector<RawCell>> firstRowOfPart(Package &package, const QStr
         part, [&](const auto &take) { package.readPieces(part, take); }, [&] { return package.read(part); });
 }
 
-// The shared strings a row's cells name: one past the highest index (at most the table's cap).
-int64_t sharedStringsWanted(const std::vector<RawCell> &raw) {
-    int64_t wanted = 0;
-    for (const RawCell &c : raw) {
-        if (c.type != u"s") continue;
-        // Any index is only compared: one past the table fails when the cell is read.
-        bool ok = false;
-        const qint64 index = QStringView(c.value).trimmed().toLongLong(&ok);
-        if (ok && index >= 0) wanted = std::max<int64_t>(wanted, std::min<int64_t>(index, kMaxCells) + 1);
+// A shared-string cell's index as a cell read takes it; none for one that is no index.
+std::optional<int64_t> sharedIndexOf(const RawCell &c) {
+    if (c.type != u"s") return std::nullopt;
+    bool ok = false;
+    const qint64 index = QStringView(c.value).trimmed().toLongLong(&ok);
+    if (!ok || index < 0) return std::nullopt;
+    return index;
+}
+
+// The shared strings a row's cells name, read from the table piece by piece up to the highest of
+// them and held alone: the cells are given their places in that small table. An index past the
+// table's cap is read as far as the cap, to fail there as a whole read does; one past the table's
+// end is left as it is, to fail as a whole read does. A table the walk does not take (another
+// encoding) is read whole, as far as the parser may hold it.
+SharedStrings namedSharedStrings(Package &package, const QString &part, std::vector<RawCell> &raw) {
+    std::vector<int64_t> named;
+    for (const RawCell &c : raw)
+        if (const auto index = sharedIndexOf(c)) named.push_back(std::min<int64_t>(*index, kMaxCells));
+    std::sort(named.begin(), named.end());
+    named.erase(std::unique(named.begin(), named.end()), named.end());
+    if (named.empty()) return {};
+
+    SharedStringWalk walk(part, named);
+    PartWalk::Outcome outcome = PartWalk::Outcome::more;
+    package.readPieces(part, [&](QByteArrayView piece) {
+        outcome = walk.take(piece);
+        return outcome == PartWalk::Outcome::more;
+    });
+    if (outcome == PartWalk::Outcome::notPlain) {
+        const QByteArray bytes = package.read(part);
+        if (bytes.size() > kMaxParsedPartBytes) failTooLarge();
+        SharedStrings all;
+        readSharedStringsOf(bytes, part, named.back() + 1, kMaxHeldBytes, all);
+        return all;
     }
-    return wanted;
+    for (RawCell &c : raw) {
+        const auto index = sharedIndexOf(c);
+        if (!index) continue;
+        const auto &found = walk.found();
+        const auto at = std::lower_bound(found.begin(), found.end(), *index,
+                                         [](const auto &entry, int64_t i) { return entry.first < i; });
+        if (at != found.end() && at->first == *index) c.value = QString::number(at->second);
+    }
+    return std::move(walk.strings());
 }
 
 // The texts of a row's cells by column, a later cell at a taken position replacing the earlier one
@@ -498,9 +677,8 @@ HeaderRow readHeaderRow(const QByteArray &bytes) {
         header.sheet = e.name;
         // Cells below row 1: the sheet's header row is there, and empty.
         if (row > 0) return header;
-        const int64_t wanted = sharedStringsWanted(raw);
-        if (wanted > 0 && !layout.sharedStringsPart.isEmpty())
-            layout.ctx.sharedStrings = readSharedStrings(package, layout.sharedStringsPart, wanted);
+        if (!layout.sharedStringsPart.isEmpty())
+            layout.ctx.sharedStrings = namedSharedStrings(package, layout.sharedStringsPart, raw);
         header.sharedStringsRead = int64_t(layout.ctx.sharedStrings.size());
         header.cells = decodedCells(std::move(raw), layout.ctx, e.part);
         return header;
@@ -532,6 +710,26 @@ FirstRowCells previewFirstRow(const QByteArray &part, const QString &name, const
         [&] { return part; });
     if (row < 0) return {-1, {}};
     return {row, decodedCells(std::move(raw), ctx, name)};
+}
+
+SharedStrings readSharedStringTable(const QByteArray &bytes, const QString &part) {
+    SharedStrings strings;
+    readSharedStringsOf(bytes, part, kMaxCells, kMaxHeldBytes, strings);
+    return strings;
+}
+
+std::vector<std::pair<int64_t, QString>> previewSharedStrings(const QByteArray &part, const std::vector<int64_t> &named,
+                                                              qsizetype pieceSize) {
+    pieceSize = std::max<qsizetype>(pieceSize, 1);
+    std::vector<std::pair<int64_t, QString>> out;
+    if (named.empty()) return out;
+    SharedStringWalk walk(QStringLiteral("xl/sharedStrings.xml"), named);
+    PartWalk::Outcome outcome = PartWalk::Outcome::more;
+    for (qsizetype at = 0; at < part.size() && outcome == PartWalk::Outcome::more; at += pieceSize)
+        outcome = walk.take(QByteArrayView(part).sliced(at, std::min(pieceSize, part.size() - at)));
+    if (outcome == PartWalk::Outcome::notPlain) return out;
+    for (const auto &[index, at] : walk.found()) out.emplace_back(index, walk.strings()[at]);
+    return out;
 }
 
 Workbook readWorkbookFile(const QString &path) { return readWorkbook(readFile(path)); }

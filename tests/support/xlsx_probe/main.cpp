@@ -6,13 +6,21 @@
 #include <cstdio>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include "services/xlsx/workbook_reader.h"
 
 namespace {
+// The process's peak resident memory, from its own address space: ru_maxrss outlives exec, so in a
+// process started by a larger one it gives the starter's peak.
 long peakKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;

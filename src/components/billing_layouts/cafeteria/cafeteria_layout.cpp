@@ -1,12 +1,15 @@
 #include "components/common/messages.h"
 #include "components/billing_layouts/cafeteria/cafeteria_layout.h"
 
+#include <stdexcept>
+
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "calculations/bill_calculation.h"
 #include "components/billing_layouts/cafeteria/cafeteria_action_bar.h"
 #include "components/billing_layouts/cafeteria/cafeteria_billing_area.h"
 #include "components/billing_layouts/cafeteria/cafeteria_checkout_area.h"
@@ -119,20 +122,28 @@ void CafeteriaLayout::openKotNotes() {
 }
 
 void CafeteriaLayout::applyKotNotes(const KotNotesResult &result) {
-    if (!result.selectedOptions.empty() && !sale_.items.empty()) {
-        const KotOptions options = kotOptionsFromSelection(result.selectedOptions);
-        const BillItemModel last = sale_.items.back(); // a copy: the replacement redraws the cart
-        const BillItemModel replaced = last.copyWith({.kotOptions = options});
-        // Same-label options collapse to one entry, so the message counts what the line now carries.
-        double added = 0.0;
-        for (const auto &[label, price] : options) added += price;
-        if (actions().onReplaceItem) actions().onReplaceItem(last.id, replaced);
-        if (added > 0) showSuccess(QStringLiteral("KOT options added: +") + aedAmount(added));
-    }
+    if (!result.selectedOptions.empty() && !sale_.items.empty()) addKotOptions(result.selectedOptions);
     if (!result.notes.isEmpty()) {
         sale_.notes = result.notes;
         pushState();
     }
+}
+
+void CafeteriaLayout::addKotOptions(const std::vector<KotOption> &chosen) {
+    KotOptions options;
+    try {
+        options = lineOptions(chosen);
+    } catch (const std::out_of_range &e) {
+        showFailure(QString::fromUtf8(e.what()));
+        return;
+    }
+    const BillItemModel last = sale_.items.back(); // a copy: the replacement redraws the cart
+    const BillItemModel replaced = last.copyWith({.kotOptions = options});
+    // Same-label options collapse to one entry, so the message counts what the line now carries.
+    double added = 0.0;
+    for (const auto &[label, price] : options) added += price;
+    if (actions().onReplaceItem) actions().onReplaceItem(last.id, replaced);
+    if (added > 0) showSuccess(QStringLiteral("KOT options added: +") + aedAmount(added));
 }
 
 void CafeteriaLayout::chooseCustomer() {

@@ -7,6 +7,7 @@
 
 #include "components/billing_layouts/common/billing_layout.h"
 #include "controllers/counter_sale.h"
+#include "models/kot_option.h"
 #include "models/customer_model.h"
 #include "models/table_order.h"
 
@@ -60,6 +61,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The chosen options on the last line, or the refusal of one that cannot go on a line.
+    void addKotOptions(const std::vector<KotOption> &chosen);
     void pushState();
     void updateSplit();
 

@@ -12,8 +12,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "calculations/bill_calculation.h"
 #include "components/billing_layouts/cafeteria/cafeteria_icons.h"
 #include "components/common/icons.h"
+#include "components/common/messages.h"
 #include "components/common/overlay_dialog.h"
 #include "components/common/primary_button.h"
 #include "components/common/text.h"
@@ -32,18 +34,6 @@ constexpr int kGap = 10;
 } // namespace
 
 QString aedAmount(double amount) { return toFixed(amount, 2) + QStringLiteral(" AED"); }
-
-KotOptions kotOptionsFromSelection(const std::vector<KotOption> &selected) {
-    KotOptions map;
-    for (const KotOption &option : selected) {
-        auto it = std::find_if(map.begin(), map.end(), [&](const auto &entry) { return entry.first == option.label; });
-        if (it != map.end())
-            it->second = option.price;
-        else
-            map.emplace_back(option.label, option.price);
-    }
-    return map;
-}
 
 KotNotesSelectionDialog::KotNotesSelectionDialog(const QString &initialNotes, ResultAction onResult, QWidget *parent)
     : QWidget(parent), onResult_(std::move(onResult)) {
@@ -180,6 +170,10 @@ void KotNotesSelectionDialog::onItemSelected(const KotOption &option) {
             return;
         }
     }
+    if (const auto refusal = kotOptionRefusal(option)) {
+        showFailure(*refusal);
+        return;
+    }
     addSelectedOption(option);
 }
 
@@ -238,9 +232,11 @@ void KotNotesSelectionDialog::rebuild() {
         label->setObjectName(QStringLiteral("tileLabel"));
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         inside->addWidget(label);
-        if (option.price > 0) {
-            QLabel *price = text(QStringLiteral("+") + aedAmount(option.price),
-                                 {.color = theme::successDark(), .fontWeight = 600, .size = theme::textTiny, .textAlign = Qt::AlignCenter});
+        // A price stored out of range shows as such, never as nothing or as 0.
+        const bool refused = kotOptionRefusal(option).has_value();
+        if (refused || option.price > 0) {
+            QLabel *price = text(refused ? outOfRangeMark() : QStringLiteral("+") + aedAmount(option.price),
+                                 {.color = refused ? theme::failure() : theme::successDark(), .fontWeight = 600, .size = theme::textTiny, .textAlign = Qt::AlignCenter});
             price->setObjectName(QStringLiteral("tilePrice"));
             price->setAttribute(Qt::WA_TransparentForMouseEvents);
             inside->addWidget(price);

@@ -38,7 +38,8 @@ public:
 
     KotNotesSelectionDialog(const QString &initialNotes, ResultAction onResult, QWidget *parent = nullptr);
 
-    // In the groups view a group with members opens; anything else is chosen.
+    // In the groups view a group with members opens; anything else is chosen, except an option whose
+    // stored price cannot go on a line, which is refused with a message.
     void onItemSelected(const KotOption &option);
     void showCategories();
 
@@ -86,10 +87,6 @@ private:
 
 // Opens the dialog over the main window with the current notes; onResult runs only for "Save Notes".
 KotNotesSelectionDialog *showKotNotesDialog(const QString &initialNotes, KotNotesSelectionDialog::ResultAction onResult);
-
-// The chosen options as a line's option map: label -> price in the order first chosen, a later
-// option of the same label replacing the price.
-KotOptions kotOptionsFromSelection(const std::vector<KotOption> &selected);
 
 // "+1.50 AED": the options' texts always name AED, whatever the store's currency.
 QString aedAmount(double amount);

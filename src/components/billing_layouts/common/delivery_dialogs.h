@@ -25,7 +25,8 @@ void showDeliveryOrders();
 QString activeOrdersSummary();
 // Where the counter of this shop shows its held orders (those of a deleted table among them):
 // "Delivery Orders" on a cafe's counter, "Saved Orders" on any other, named in quotes; the
-// button shows only with the delivery add-on, which the text then says.
+// button shows only with the delivery add-on, which the text then says. A shop kind or an add-on
+// switch that cannot be read is said in the text ("Could not read the shop kind: <reason>").
 QString heldOrdersPlace();
 
 } // namespace tillora

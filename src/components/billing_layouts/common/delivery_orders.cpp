@@ -1,7 +1,5 @@
 #include "components/billing_layouts/common/delivery_orders.h"
 
-#include <exception>
-
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -18,6 +16,7 @@
 #include "configs/shop_kind.h"
 #include "constants/addons.h"
 #include "db/addons_db.h"
+#include "utils/read_result.h"
 
 namespace tillora {
 
@@ -70,18 +69,16 @@ QString activeOrdersSummary() {
 }
 
 QString heldOrdersPlace() {
-    bool eatery = false;
-    bool delivery = false;
-    try {
-        eatery = isEatery();
-        delivery = AddonsDB::isAddonActive(QString::fromLatin1(addon_ids::delivery));
-    } catch (const std::exception &) {
-        // Unreadable settings: the button of the default counter is named, without the add-on hint.
-        delivery = true;
-    }
+    // A setting that cannot be read is said, never guessed: the place then names both buttons.
+    const ReadResult<bool> eatery = readOrError(isEatery);
+    if (!eatery.ok())
+        return QStringLiteral("\"Saved Orders\" or \"Delivery Orders\" at the counter (%1)")
+            .arg(readFailureText(QStringLiteral("the shop kind"), eatery.error));
     const QString place = QStringLiteral("\"%1\" at the counter")
-                              .arg(eatery ? QStringLiteral("Delivery Orders") : QStringLiteral("Saved Orders"));
-    return delivery ? place : place + QStringLiteral(" (shown once the Delivery add-on is on)");
+                              .arg(*eatery.value ? QStringLiteral("Delivery Orders") : QStringLiteral("Saved Orders"));
+    const ReadResult<bool> delivery = readOrError([] { return AddonsDB::isAddonActive(QString::fromLatin1(addon_ids::delivery)); });
+    if (!delivery.ok()) return place + QStringLiteral(" (%1)").arg(readFailureText(QStringLiteral("the add-on switches"), delivery.error));
+    return *delivery.value ? place : place + QStringLiteral(" (shown once the Delivery add-on is on)");
 }
 
 void showDeliveryOrders() {
