@@ -254,6 +254,26 @@ int main(int argc, char **argv) {
     report("search: keystroke to repainted list", keys);
     std::printf("%-44s (target: worst < 16 ms; the worst was %s)\n", "", qPrintable(worstAt));
     reportBlock("  UI thread longest block over the keystrokes", keyBlock);
+    {
+        // Of a keystroke, the catalogue's part: the query as the counter asks it, one letter that
+        // every product holds and a text none does.
+        const std::shared_ptr<const CatalogueSnapshot> catalogue = ProductCatalogue::shared().snapshot();
+        for (const char *text : {"r", "zzz"}) {
+            std::vector<double> queries;
+            size_t matched = 0;
+            for (int run = 0; run < 9; ++run) {
+                const auto t0 = Clock_::now();
+                matched = catalogue
+                              ->rows({.text = QString::fromLatin1(text),
+                                      .barcodes = CatalogueSnapshot::Barcodes::caseInsensitive,
+                                      .storeOrder = true})
+                              .size();
+                queries.push_back(ms(Clock_::now() - t0));
+            }
+            const QByteArray what = QStringLiteral("  of which the catalogue query \"%1\" (%2 rows)").arg(QLatin1String(text)).arg(matched).toUtf8();
+            report(what.constData(), queries);
+        }
+    }
 
     // A product stored elsewhere (a form, an import, a usage count): the write to the catalogue
     // holding it.

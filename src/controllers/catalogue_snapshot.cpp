@@ -35,9 +35,6 @@ void appendLower(std::string &out, const QString &text) {
     out.append(lower.constData(), size_t(lower.size()));
 }
 
-// Where a view into a block's text begins in it.
-size_t offsetIn(const std::string &text, std::string_view part) { return size_t(part.data() - text.data()); }
-
 } // namespace
 
 std::shared_ptr<const CatalogueSnapshot::Block> CatalogueSnapshot::makeBlock(std::vector<Product> products,
@@ -61,8 +58,11 @@ std::shared_ptr<const CatalogueSnapshot::Block> CatalogueSnapshot::makeBlock(std
         return std::string_view(block->text.data() + begin, ends[i] - begin);
     };
     block->items.reserve(n);
-    for (size_t i = 0; i < n; ++i)
+    block->starts.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
         block->items.push_back(Item{std::move(products[i]), created[i], text(2 * i), text(2 * i + 1)});
+        block->starts.emplace_back(i ? ends[2 * i - 1] + 1 : 0, ends[2 * i] + 1);
+    }
     return block;
 }
 
@@ -345,29 +345,27 @@ std::vector<uint8_t> CatalogueSnapshot::found(std::string_view lowered, const Qu
     std::vector<uint8_t> found(rows_.size(), 0);
     for (size_t b = 0; b < blocks_.size(); ++b) {
         const Block &block = *blocks_[b];
-        const std::vector<Item> &items = block.items;
-        const size_t n = items.size();
+        const std::vector<std::pair<size_t, size_t>> &starts = block.starts;
+        const size_t n = starts.size();
         kevra::runShares(kevra::sharesFor(n, 32768), n, [&](unsigned, size_t begin, size_t end) {
             if (begin == end) return;
             // The share's items only: a match never spans a NUL, so none crosses into the next share.
-            const std::string_view text = std::string_view(block.text).substr(
-                0, end < n ? offsetIn(block.text, items[end].lowerName) : block.text.size());
-            size_t at = offsetIn(block.text, items[begin].lowerName);
+            const std::string_view text = std::string_view(block.text).substr(0, end < n ? starts[end].first : block.text.size());
+            size_t at = starts[begin].first;
             size_t i = begin;
             for (;;) {
                 const size_t hit = text.find(lowered, at);
                 if (hit == std::string_view::npos) break;
-                while (i + 1 < end && offsetIn(block.text, items[i + 1].lowerName) <= hit) ++i;
-                const Item &item = items[i];
+                while (i + 1 < end && starts[i + 1].first <= hit) ++i;
                 // The search began at or before this item's name, so a first hit in its barcode
                 // means its name holds none.
-                const bool inName = hit < offsetIn(block.text, item.lowerBarcode);
+                const bool inName = hit < starts[i].second;
                 const int row = rowOfItem_[blockBase_[b] + i];
                 if (row >= 0 && (inName || query.barcodes == Barcodes::caseInsensitive) &&
-                    (!query.category || item.product.category == query.category))
+                    (!query.category || block.items[i].product.category == query.category))
                     found[size_t(row)] = 1;
                 if (++i >= end) break;
-                at = offsetIn(block.text, items[i].lowerName);
+                at = starts[i].first;
             }
         });
     }

@@ -74,6 +74,9 @@ private:
     struct Block {
         std::string text;
         std::vector<Item> items;
+        // Where each item's name and barcode begin in text, side by side: a search reads these and
+        // the text, not the items, whose products lie far apart in memory.
+        std::vector<std::pair<size_t, size_t>> starts;
     };
     static std::shared_ptr<const Block> makeBlock(std::vector<Product> products, const std::vector<int64_t> &created);
     void index(bool count);
