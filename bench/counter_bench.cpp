@@ -5,10 +5,14 @@
 //  - scan: from the Enter that ends a scanned code to the repainted cart row;
 //  - search: one keystroke in the product panel's search to the repainted list (target: worst < 16 ms).
 // Plain steady_clock timing; prints median and worst of each.
+//
+//   counter_bench [--products N]   (default 50,000)
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #ifdef __GLIBC__
@@ -28,6 +32,7 @@
 #include <QTest>
 
 #include "bench_window.h"
+#include "ui_block_probe.h"
 #include "components/billing_layouts/default/bill_items.h"
 #include "components/billing_layouts/default/billing_products.h"
 #include "components/billing_layouts/default/default_layout.h"
@@ -47,7 +52,7 @@ using Clock_ = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kProducts = 50000;
+int kProducts = 50000;
 
 double ms(Clock_::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -109,6 +114,9 @@ void report(const char *what, std::vector<double> v) {
 }
 
 
+void reportBlock(const char *what, double worst) {
+    std::printf("%-44s %7.2f ms   (target under 50 ms: %s)\n", what, worst, worst < 50 ? "met" : "missed");
+}
 
 // Writes the catalogue into the boxes of a folder. Run as a process of its own, so the memory the
 // writes took is not counted as the counter's.
@@ -141,9 +149,13 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     // As the application does at its start: local-time conversions then skip re-reading the zone.
     cacheLocalTimeZone();
-    if (argc == 3 && QByteArray(argv[1]) == "--write") return writeCatalogue(QString::fromLocal8Bit(argv[2]));
+    for (int i = 1; i + 1 < argc; i += 2)
+        if (!std::strcmp(argv[i], "--products")) kProducts = std::atoi(argv[i + 1]);
+    if (argc >= 3 && QByteArray(argv[argc - 2]) == "--write") return writeCatalogue(QString::fromLocal8Bit(argv[argc - 1]));
+    std::printf("%d products\n", kProducts);
     QTemporaryDir dir;
-    if (QProcess::execute(QCoreApplication::applicationFilePath(), {QStringLiteral("--write"), dir.path()}) != 0) {
+    if (QProcess::execute(QCoreApplication::applicationFilePath(),
+                          {QStringLiteral("--products"), QString::number(kProducts), QStringLiteral("--write"), dir.path()}) != 0) {
         std::fprintf(stderr, "writing the catalogue failed\n");
         return 1;
     }
@@ -217,6 +229,10 @@ int main(int argc, char **argv) {
     QLineEdit *search = layout->products()->searchField();
     std::vector<double> keys;
     const char *queries[] = {"milk", "product 4999", "rice 12", "400000049", "zzz"};
+    double worstKey = 0;
+    QString worstAt;
+    bench::UiBlockProbe probe;
+    probe.start();
     for (int round = 0; round < 3; ++round)
         for (const char *q : queries) {
             search->clear();
@@ -228,16 +244,43 @@ int main(int argc, char **argv) {
                 QTest::keyClick(search, *c);
                 waitForPaint(watch);
                 keys.push_back(ms(Clock_::now() - t0));
+                if (keys.back() > worstKey) {
+                    worstKey = keys.back();
+                    worstAt = QStringLiteral("\"%1\" of \"%2\"").arg(QLatin1Char(*c)).arg(QLatin1String(q));
+                }
             }
         }
+    const double keyBlock = probe.stop();
     report("search: keystroke to repainted list", keys);
-    std::printf("%-44s (target: worst < 16 ms)\n", "");
+    std::printf("%-44s (target: worst < 16 ms; the worst was %s)\n", "", qPrintable(worstAt));
+    reportBlock("  UI thread longest block over the keystrokes", keyBlock);
+    {
+        // Of a keystroke, the catalogue's part: the query as the counter asks it, one letter that
+        // every product holds and a text none does.
+        const std::shared_ptr<const CatalogueSnapshot> catalogue = ProductCatalogue::shared().snapshot();
+        for (const char *text : {"r", "zzz"}) {
+            std::vector<double> queries;
+            size_t matched = 0;
+            for (int run = 0; run < 9; ++run) {
+                const auto t0 = Clock_::now();
+                matched = catalogue
+                              ->rows({.text = QString::fromLatin1(text),
+                                      .barcodes = CatalogueSnapshot::Barcodes::caseInsensitive,
+                                      .storeOrder = true})
+                              .size();
+                queries.push_back(ms(Clock_::now() - t0));
+            }
+            const QByteArray what = QStringLiteral("  of which the catalogue query \"%1\" (%2 rows)").arg(QLatin1String(text)).arg(matched).toUtf8();
+            report(what.constData(), queries);
+        }
+    }
 
     // A product stored elsewhere (a form, an import, a usage count): the write to the catalogue
     // holding it.
     std::vector<double> updates;
+    probe.start();
     for (int run = 0; run < 10; ++run) {
-        std::optional<Product> p = ProductDB::getProduct(QStringLiteral("p%1").arg(run * 4000, 6, 10, QLatin1Char('0')));
+        std::optional<Product> p = ProductDB::getProduct(QStringLiteral("p%1").arg(run * (kProducts / 10), 6, 10, QLatin1Char('0')));
         p->usageCount += 1000;
         bool changed = false;
         auto c = QObject::connect(&ProductCatalogue::shared(), &ProductCatalogue::changed, [&] { changed = true; });
@@ -247,7 +290,10 @@ int main(int argc, char **argv) {
         updates.push_back(ms(Clock_::now() - t0));
         QObject::disconnect(c);
     }
+    const double writeBlock = probe.stop();
     report("a product stored to the catalogue updated", updates);
+    std::printf("%-44s (target: worst < 16 ms)\n", "");
+    reportBlock("  UI thread longest block over the writes", writeBlock);
 
     navigator->pop();
     QCoreApplication::processEvents();

@@ -6,7 +6,9 @@
 //    every row) in the same run (target: ours at least 2x faster);
 //  - write: one product stored to the catalogue's change signal (target under 16 ms);
 //  - the UI thread's longest block (UiBlockProbe) during the catalogue read, entering the tab, the
-//    keystrokes and the writes (target under 50 ms).
+//    keystrokes and the writes (target under 50 ms);
+//  - the program itself started over the catalogue: from its launch to its first painted window
+//    (target under 500 ms) and to the sign-in screen, as the program announces them.
 // Plain steady_clock timing; prints median and worst.
 //
 //   products_bench [--products N]   (default 50,000)
@@ -19,6 +21,8 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QListView>
 #include <QMainWindow>
@@ -87,6 +91,46 @@ double runPython(const QString &script, const QStringList &args) {
     return out.isEmpty() ? took : out.toDouble();
 }
 
+// The program started over the box files of `home`/Documents, to its sign-in screen.
+void firstStartOfTheProgram(const QString &home) {
+    QDir(home).mkpath("runtime");
+    QFile::setPermissions(QDir(home).filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", QDir(home).filePath(".config"));
+    env.insert("XDG_DATA_HOME", QDir(home).filePath(".local/share"));
+    env.insert("XDG_RUNTIME_DIR", QDir(home).filePath("runtime"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("TILLORA_EXIT_AFTER_START", "1");
+    std::vector<double> paints, signIns;
+    QByteArray painted;
+    for (int run = 0; run < 3; ++run) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        const auto launched = Clock_::now();
+        p.start(QStringLiteral(TILLORA_BINARY), QStringList());
+        double firstPaint = -1, signIn = -1;
+        while (p.state() != QProcess::NotRunning || p.canReadLine()) {
+            if (!p.canReadLine() && !p.waitForReadyRead(60000)) break;
+            while (p.canReadLine()) {
+                const QByteArray line = p.readLine().trimmed();
+                if (line.startsWith("tillora: first paint") && firstPaint < 0) {
+                    firstPaint = ms(Clock_::now() - launched);
+                    painted = line.mid(21);
+                } else if (line.startsWith("tillora: showing")) {
+                    signIn = ms(Clock_::now() - launched);
+                }
+            }
+        }
+        p.waitForFinished(60000);
+        paints.push_back(firstPaint);
+        signIns.push_back(signIn);
+    }
+    report("program: launch to first painted window", paints);
+    std::printf("%-48s %s (target under 500 ms)\n", "  first painted", painted.constData());
+    report("program: launch to the sign-in screen", signIns);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -97,9 +141,12 @@ int main(int argc, char **argv) {
     std::printf("%d products\n", kProducts);
     // As the application does at its start.
     cacheLocalTimeZone();
-    QTemporaryDir dir;
+    // The box files where the program finds them under this home.
+    QTemporaryDir home;
+    const QString folder = QDir(home.path()).filePath(QStringLiteral("Documents"));
+    QDir(home.path()).mkpath(QStringLiteral("Documents"));
     kevra::KevraImpl engine;
-    engine.init(dir.path());
+    engine.init(folder);
     DB::setEngine(&engine);
     kevra::await(openAllBoxes(engine));
 
@@ -118,6 +165,7 @@ int main(int argc, char **argv) {
     // As at a start of the application: the catalogue comes from the file, not from the writes.
     for (const BoxSlot &slot : boxSlots()) kevra::await(slot.variable->get().close());
     DB::resetForTesting();
+    firstStartOfTheProgram(home.path());
     kevra::await(openAllBoxes(engine));
 
     bench::BenchWindow shown;
@@ -212,7 +260,7 @@ int main(int argc, char **argv) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     // ---- import ----
-    const QString workbook = dir.filePath(QStringLiteral("import.xlsx"));
+    const QString workbook = QDir(home.path()).filePath(QStringLiteral("import.xlsx"));
     runPython(QStringLiteral("import sys\nfrom openpyxl import Workbook\nwb = Workbook()\nws = wb.active\n"
                              "ws.append(['Name','Price','Barcode','Cost','Category','Brand','Stock','Min Stock','Weight','Unit','Image'])\n"
                              "for i in range(%1):\n"

@@ -98,11 +98,14 @@ int main(int argc, char **argv) {
         // 2-3. The documents folder wins: every box file lives there.
         kevra::engine().init(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
         kevra::await(kevra::engine().initInDocuments());
-        // A bills box this large takes a while to open and, at a month's first start, to archive:
-        // the start window comes before it opens.
-        constexpr qint64 kLargeBillsFile = qint64(32) << 20;
-        const QString billsFile = QDir(kevra::engine().homePath().value_or(QString())).filePath(QStringLiteral("bbills.kevra"));
-        if (QFileInfo(billsFile).size() >= kLargeBillsFile) startWindow.showNow();
+        // Boxes this large take a while to open (a busy bills box, a catalogue of hundreds of
+        // thousands of products) and the bills, at a month's first start, to archive: the start
+        // window comes before they open.
+        constexpr qint64 kLargeBoxFiles = qint64(32) << 20;
+        qint64 boxFiles = 0;
+        const QDir home(kevra::engine().homePath().value_or(QString()));
+        for (const QFileInfo &file : home.entryInfoList({QStringLiteral("*.kevra")}, QDir::Files)) boxFiles += file.size();
+        if (boxFiles >= kLargeBoxFiles) startWindow.showNow();
         // 4. The thirteen boxes, one after another.
         kevra::await(tillora::openAllBoxes(kevra::engine()));
         // 5-6. The window's smallest size is fixed by MyApp; the controller reads its settings now.

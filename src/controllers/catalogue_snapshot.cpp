@@ -1,10 +1,12 @@
 #include "controllers/catalogue_snapshot.h"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <numeric>
 
 #include "db/product_db.h"
+#include "kevra/parallel.h"
 
 namespace tillora {
 
@@ -20,18 +22,17 @@ bool before(int64_t createdA, const QString &idA, int64_t createdB, const QStrin
 // beside it, so a run of single edits (each sale counts the products it sold) keeps few blocks.
 constexpr size_t kSmallBlock = 4096;
 
-// Adds text in lower case at the end of out; plain ASCII without a copy in between.
-void appendLower(std::vector<char16_t> &out, const QString &text) {
+// Adds text in lower case, as UTF-8, at the end of out; plain ASCII without a copy in between.
+void appendLower(std::string &out, const QString &text) {
     const auto *chars = reinterpret_cast<const char16_t *>(text.utf16());
     const auto n = size_t(text.size());
     if (std::all_of(chars, chars + n, [](char16_t c) { return c < 0x80; })) {
         std::transform(chars, chars + n, std::back_inserter(out),
-                       [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; });
+                       [](char16_t c) { return char(c >= u'A' && c <= u'Z' ? c + 32 : c); });
         return;
     }
-    const QString lower = text.toLower();
-    const auto *lowered = reinterpret_cast<const char16_t *>(lower.utf16());
-    out.insert(out.end(), lowered, lowered + lower.size());
+    const QByteArray lower = text.toLower().toUtf8();
+    out.append(lower.constData(), size_t(lower.size()));
 }
 
 } // namespace
@@ -44,19 +45,24 @@ std::shared_ptr<const CatalogueSnapshot::Block> CatalogueSnapshot::makeBlock(std
     std::vector<size_t> ends;
     ends.reserve(2 * n);
     for (const Product &p : products) {
-        appendLower(block->chars, p.name);
-        ends.push_back(block->chars.size());
-        appendLower(block->chars, p.barcode);
-        ends.push_back(block->chars.size());
+        appendLower(block->text, p.name);
+        ends.push_back(block->text.size());
+        block->text.push_back('\0');
+        appendLower(block->text, p.barcode);
+        ends.push_back(block->text.size());
+        block->text.push_back('\0');
     }
-    block->chars.shrink_to_fit();
+    block->text.shrink_to_fit();
     const auto text = [&](size_t i) {
-        const size_t begin = i ? ends[i - 1] : 0;
-        return QStringView(block->chars.data() + begin, qsizetype(ends[i] - begin));
+        const size_t begin = i ? ends[i - 1] + 1 : 0;
+        return std::string_view(block->text.data() + begin, ends[i] - begin);
     };
     block->items.reserve(n);
-    for (size_t i = 0; i < n; ++i)
+    block->starts.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
         block->items.push_back(Item{std::move(products[i]), created[i], text(2 * i), text(2 * i + 1)});
+        block->starts.emplace_back(i ? ends[2 * i - 1] + 1 : 0, ends[2 * i] + 1);
+    }
     return block;
 }
 
@@ -89,6 +95,7 @@ CatalogueSnapshot::CatalogueSnapshot(std::vector<Product> products) {
     std::sort(storeOrder_.begin(), storeOrder_.end(),
               [&](int a, int b) { return rows_[size_t(a)]->product.id < rows_[size_t(b)]->product.id; });
     index(true);
+    mapItems();
 }
 
 CatalogueSnapshot::CatalogueSnapshot(const CatalogueSnapshot &base, const QSet<QString> &removed,
@@ -157,16 +164,30 @@ CatalogueSnapshot::CatalogueSnapshot(const CatalogueSnapshot &base, const QSet<Q
         base.storeOrder_.empty() ? nullptr : &base.rows_[size_t(base.storeOrder_.back())]->product.id;
     const bool allAfter =
         std::all_of(removed.begin(), removed.end(), [&](const QString &id) { return !lastId || *lastId < id; });
+    // The rows of base whose ids changed, found by id rather than by testing every row.
+    std::vector<uint8_t> goneRow;
+    if (!allAfter) {
+        goneRow.assign(base.rows_.size(), 0);
+        for (const QString &id : removed)
+            if (const int row = base.rowOf(id); row >= 0) goneRow[size_t(row)] = 1;
+    }
+    // Where each added item goes among base's rows, by binary search: base's rows are then copied,
+    // not compared, as a comparison would read every product from memory.
+    std::vector<size_t> addedAt(addedCount);
+    for (size_t j = 0; j < addedCount; ++j) {
+        const Item &a = block->items[j];
+        addedAt[j] = size_t(std::partition_point(base.rows_.begin(), base.rows_.end(), [&](const Item *row) {
+                                return !before(a.created, a.product.id, row->created, row->product.id);
+                            }) - base.rows_.begin());
+    }
     std::vector<const Item *> gone; // the items of base whose ids changed
     for (size_t row = 0; row < base.rows_.size(); ++row) {
+        while (next < addedCount && addedAt[next] <= row) takeAdded();
         const Item *item = base.rows_[row];
-        if (!allAfter && removed.contains(item->product.id)) {
+        if (!allAfter && goneRow[row]) {
             gone.push_back(item);
             continue;
         }
-        while (next < addedCount &&
-               before(block->items[next].created, block->items[next].product.id, item->created, item->product.id))
-            takeAdded();
         newRowOf[row] = int(rows_.size());
         rows_.push_back(kept(item));
     }
@@ -181,14 +202,19 @@ CatalogueSnapshot::CatalogueSnapshot(const CatalogueSnapshot &base, const QSet<Q
         for (int oldRow : base.storeOrder_) storeOrder_.push_back(newRowOf[size_t(oldRow)]);
         storeOrder_.insert(storeOrder_.end(), newInStoreOrder.begin(), newInStoreOrder.end());
     } else {
+        // A new row goes before the first of base's with a greater id.
+        std::vector<size_t> placeOf(newInStoreOrder.size());
+        for (size_t k = 0; k < newInStoreOrder.size(); ++k) {
+            const QString &id = rows_[size_t(newInStoreOrder[k])]->product.id;
+            placeOf[k] = size_t(std::partition_point(base.storeOrder_.begin(), base.storeOrder_.end(), [&](int oldRow) {
+                                    return !(id < base.rows_[size_t(oldRow)]->product.id);
+                                }) - base.storeOrder_.begin());
+        }
         size_t k = 0;
-        for (int oldRow : base.storeOrder_) {
-            const int row = newRowOf[size_t(oldRow)];
-            if (row < 0) continue;
-            while (k < newInStoreOrder.size() &&
-                   rows_[size_t(newInStoreOrder[k])]->product.id < rows_[size_t(row)]->product.id)
-                storeOrder_.push_back(newInStoreOrder[k++]);
-            storeOrder_.push_back(row);
+        for (size_t i = 0; i < base.storeOrder_.size(); ++i) {
+            while (k < newInStoreOrder.size() && placeOf[k] <= i) storeOrder_.push_back(newInStoreOrder[k++]);
+            const int row = newRowOf[size_t(base.storeOrder_[i])];
+            if (row >= 0) storeOrder_.push_back(row);
         }
         while (k < newInStoreOrder.size()) storeOrder_.push_back(newInStoreOrder[k++]);
     }
@@ -197,7 +223,9 @@ CatalogueSnapshot::CatalogueSnapshot(const CatalogueSnapshot &base, const QSet<Q
     // product of base is gone or has a new barcode: then the first of its barcode may change.
     counts_ = base.counts_;
     bool barcodesKept = base.byBarcode_ != nullptr;
-    QHash<const Item *, const Item *> successors; // a changed product's item in base -> its new one
+    // A changed product's item in base -> its new one, sorted by the first: few, and looked up for
+    // every barcode entry.
+    std::vector<std::pair<const Item *, const Item *>> successors;
     QSet<QString> goneIds;
     for (const Item *old : gone) {
         goneIds.insert(old->product.id);
@@ -206,7 +234,7 @@ CatalogueSnapshot::CatalogueSnapshot(const CatalogueSnapshot &base, const QSet<Q
         if (nowRow < 0 || rows_[size_t(nowRow)]->product.barcode != old->product.barcode)
             barcodesKept = false;
         else
-            successors.insert(old, rows_[size_t(nowRow)]);
+            successors.emplace_back(old, rows_[size_t(nowRow)]);
     }
     std::vector<const Item *> fresh; // products new to the catalogue
     for (int row : addedRows) {
@@ -216,7 +244,7 @@ CatalogueSnapshot::CatalogueSnapshot(const CatalogueSnapshot &base, const QSet<Q
     }
     if (!barcodesKept) {
         index(false);
-    } else if (fresh.empty() && successors.isEmpty() && !small) {
+    } else if (fresh.empty() && successors.empty() && !small) {
         byBarcode_ = base.byBarcode_;
     } else {
         const auto byCodeThenId = [](const Item *a, const Item *b) {
@@ -224,20 +252,40 @@ CatalogueSnapshot::CatalogueSnapshot(const CatalogueSnapshot &base, const QSet<Q
                                                             : a->product.id < b->product.id;
         };
         std::sort(fresh.begin(), fresh.end(), byCodeThenId);
+        std::sort(successors.begin(), successors.end(),
+                  [](const auto &a, const auto &b) { return std::less<const Item *>()(a.first, b.first); });
+        const auto successorOf = [&](const Item *entry) -> const Item * {
+            const auto it = std::lower_bound(successors.begin(), successors.end(), entry, [](const auto &s, const Item *e) {
+                return std::less<const Item *>()(s.first, e);
+            });
+            return it != successors.end() && it->first == entry ? it->second : nullptr;
+        };
+        // Where each fresh item goes among base's entries, by binary search as for the rows.
+        std::vector<size_t> freshAt(fresh.size());
+        for (size_t f = 0; f < fresh.size(); ++f)
+            freshAt[f] = size_t(std::partition_point(base.byBarcode_->begin(), base.byBarcode_->end(),
+                                                     [&](const Item *entry) { return !byCodeThenId(fresh[f], entry); }) -
+                                base.byBarcode_->begin());
         auto merged = std::make_shared<std::vector<const Item *>>();
         merged->reserve(base.byBarcode_->size() + fresh.size());
+        // Of equal barcodes the smallest id, first in store order, is the one kept. Base's entries
+        // all differ (a successor keeps its barcode), so only a fresh item and its neighbours need
+        // comparing.
+        bool lastFresh = false;
+        const auto push = [&](const Item *item, bool isFresh) {
+            if ((isFresh || lastFresh) && !merged->empty() && merged->back()->product.barcode == item->product.barcode)
+                return;
+            merged->push_back(item);
+            lastFresh = isFresh;
+        };
         size_t f = 0;
-        for (const Item *entry : *base.byBarcode_) {
-            const auto successor = successors.constFind(entry);
-            const Item *now = successor != successors.constEnd() ? *successor : kept(entry);
-            while (f < fresh.size() && byCodeThenId(fresh[f], now)) merged->push_back(fresh[f++]);
-            merged->push_back(now);
+        const std::vector<const Item *> &entries = *base.byBarcode_;
+        for (size_t e = 0; e < entries.size(); ++e) {
+            while (f < fresh.size() && freshAt[f] <= e) push(fresh[f++], true);
+            const Item *successor = successors.empty() ? nullptr : successorOf(entries[e]);
+            push(successor ? successor : kept(entries[e]), false);
         }
-        while (f < fresh.size()) merged->push_back(fresh[f++]);
-        // Of equal barcodes the smallest id, first in store order, is the one kept.
-        merged->erase(std::unique(merged->begin(), merged->end(),
-                                  [](const Item *a, const Item *b) { return a->product.barcode == b->product.barcode; }),
-                      merged->end());
+        while (f < fresh.size()) push(fresh[f++], true);
         byBarcode_ = std::move(merged);
     }
 
@@ -248,6 +296,29 @@ CatalogueSnapshot::CatalogueSnapshot(const CatalogueSnapshot &base, const QSet<Q
         live.reserve(rows_.size());
         for (const Item *item : rows_) live.push_back(item->product);
         *this = CatalogueSnapshot(std::move(live));
+        return;
+    }
+    mapItems();
+}
+
+void CatalogueSnapshot::mapItems() {
+    blockBase_.clear();
+    size_t items = 0;
+    for (const auto &block : blocks_) {
+        blockBase_.push_back(items);
+        items += block->items.size();
+    }
+    rowOfItem_.assign(items, -1);
+    const std::less<const Item *> below;
+    for (size_t row = 0; row < rows_.size(); ++row) {
+        const Item *item = rows_[row];
+        for (size_t b = 0; b < blocks_.size(); ++b) {
+            const std::vector<Item> &held = blocks_[b]->items;
+            if (!below(item, held.data()) && below(item, held.data() + held.size())) {
+                rowOfItem_[blockBase_[b] + size_t(item - held.data())] = int(row);
+                break;
+            }
+        }
     }
 }
 
@@ -270,22 +341,71 @@ void CatalogueSnapshot::index(bool count) {
     byBarcode_ = std::move(firsts);
 }
 
+std::vector<uint8_t> CatalogueSnapshot::found(std::string_view lowered, const Query &query) const {
+    std::vector<uint8_t> found(rows_.size(), 0);
+    for (size_t b = 0; b < blocks_.size(); ++b) {
+        const Block &block = *blocks_[b];
+        const std::vector<std::pair<size_t, size_t>> &starts = block.starts;
+        const size_t n = starts.size();
+        kevra::runShares(kevra::sharesFor(n, 32768), n, [&](unsigned, size_t begin, size_t end) {
+            if (begin == end) return;
+            // The share's items only: a match never spans a NUL, so none crosses into the next share.
+            const std::string_view text = std::string_view(block.text).substr(0, end < n ? starts[end].first : block.text.size());
+            size_t at = starts[begin].first;
+            size_t i = begin;
+            for (;;) {
+                const size_t hit = text.find(lowered, at);
+                if (hit == std::string_view::npos) break;
+                while (i + 1 < end && starts[i + 1].first <= hit) ++i;
+                // The search began at or before this item's name, so a first hit in its barcode
+                // means its name holds none.
+                const bool inName = hit < starts[i].second;
+                const int row = rowOfItem_[blockBase_[b] + i];
+                if (row >= 0 && (inName || query.barcodes == Barcodes::caseInsensitive) &&
+                    (!query.category || block.items[i].product.category == query.category))
+                    found[size_t(row)] = 1;
+                if (++i >= end) break;
+                at = starts[i].first;
+            }
+        });
+    }
+    return found;
+}
+
 std::vector<int> CatalogueSnapshot::rows(const Query &query, const std::vector<int> *within) const {
-    const QString text = query.text.toLower();
+    const QByteArray loweredText = query.text.toLower().toUtf8();
+    const std::string_view lowered(loweredText.constData(), size_t(loweredText.size()));
+    std::vector<int> out;
+    // A text looked for in many rows is looked for in each block's text at once, on several
+    // threads; the result is the same as testing row by row.
+    if (!lowered.empty() && query.barcodes != Barcodes::caseSensitive && lowered.find('\0') == std::string_view::npos &&
+        (!within || within->size() * 8 > rows_.size())) {
+        const std::vector<uint8_t> hits = found(lowered, query);
+        if (within) {
+            for (int row : *within)
+                if (hits[size_t(row)]) out.push_back(row);
+        } else if (query.storeOrder) {
+            for (int row : storeOrder_)
+                if (hits[size_t(row)]) out.push_back(row);
+        } else {
+            for (int row = 0; row < size(); ++row)
+                if (hits[size_t(row)]) out.push_back(row);
+        }
+        return out;
+    }
     auto keep = [&](int row) {
         const Item &item = *rows_[size_t(row)];
         const Product &p = item.product;
         if (query.category && p.category != query.category) return false;
-        if (text.isEmpty()) return true;
-        if (item.lowerName.contains(text)) return true;
+        if (lowered.empty()) return true;
+        if (item.lowerName.find(lowered) != std::string_view::npos) return true;
         switch (query.barcodes) {
         case Barcodes::ignored: return false;
         case Barcodes::caseSensitive: return p.barcode.contains(query.text);
-        case Barcodes::caseInsensitive: return item.lowerBarcode.contains(text);
+        case Barcodes::caseInsensitive: return item.lowerBarcode.find(lowered) != std::string_view::npos;
         }
         return false;
     };
-    std::vector<int> out;
     if (within) {
         for (int row : *within)
             if (keep(row)) out.push_back(row);

@@ -8,7 +8,8 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
-#include <QStringView>
+#include <string>
+#include <string_view>
 
 #include "models/product.h"
 
@@ -63,18 +64,30 @@ private:
     struct Item {
         Product product;
         int64_t created = 0; // createdAt in ms
-        QStringView lowerName;
-        QStringView lowerBarcode;
+        std::string_view lowerName; // UTF-8, in the block's text
+        std::string_view lowerBarcode;
     };
     // Items are kept in blocks that the snapshots made one from another share: a change copies a
-    // pointer per row, not the products. The lowered texts of a block's items are in one buffer, so
-    // 50,000 rows cost a few allocations instead of one each.
+    // pointer per row, not the products. The lowered texts of a block's items are in one buffer,
+    // each item's name and barcode ended by a NUL, so a search runs over the whole buffer at once
+    // and 50,000 rows cost a few allocations instead of one each.
     struct Block {
-        std::vector<char16_t> chars;
+        std::string text;
         std::vector<Item> items;
+        // Where each item's name and barcode begin in text, side by side: a search reads these and
+        // the text, not the items, whose products lie far apart in memory.
+        std::vector<std::pair<size_t, size_t>> starts;
     };
     static std::shared_ptr<const Block> makeBlock(std::vector<Product> products, const std::vector<int64_t> &created);
     void index(bool count);
+    void mapItems();
+    // Per row, whether the lowered text (no NUL in it) is in its name, or with `barcodes` in its
+    // barcode too, and the row is in the category.
+    std::vector<uint8_t> found(std::string_view lowered, const Query &query) const;
+
+    // An item's number across the blocks: blockBase_[block] + its place in the block.
+    std::vector<size_t> blockBase_;
+    std::vector<int> rowOfItem_; // by item number; -1 for an item no row shows
 
     std::vector<std::shared_ptr<const Block>> blocks_;
     size_t heldItems_ = 0;                // items of blocks_, in rows or not

@@ -172,6 +172,19 @@ TEST_F(StartupTest, AMonthOfManyBillsToArchiveShowsTheStartWindowUntilTheRunHasE
     withBoxes([&] { EXPECT_EQ(DB::bills().length(), 0u); });
 }
 
+// Not only a busy bills box: boxes as large in any kind (here a big catalogue's worth of bytes in
+// the main box) take a while to open, and the start window is painted before they do.
+TEST_F(StartupTest, LargeBoxesOfAnyKindShowTheStartWindowBeforeTheyOpen) {
+    withBoxes([&] { kevra::await(DB::main().put("padding", Value::bytes(QByteArray(40 << 20, 'x')))); });
+
+    const Run r = runToFirstScreen();
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const qsizetype painted = r.out.indexOf("tillora: first paint tillora::StartWindow");
+    const qsizetype signIn = r.out.indexOf("tillora: showing tillora::Splash");
+    ASSERT_GE(painted, 0) << r.out.toStdString();
+    EXPECT_LT(painted, signIn);
+}
+
 TEST_F(StartupTest, HeldBoxesStopStartUpWithAMessage) {
     struct Case {
         const char *name;

@@ -288,6 +288,62 @@ TEST(CatalogueSnapshotTest, ChangesAnswerAsAReadFromScratch) {
     }
 }
 
+// A catalogue large enough to be searched on several threads answers every query as a test of
+// each product in turn: matches at the edges of the shares, in names and barcodes, across the
+// blocks a change leaves behind and past the products it replaced.
+TEST(CatalogueSnapshotTest, ALargeSearchAnswersAsATestOfEveryProduct) {
+    std::vector<Product> all;
+    for (int n = 0; n < 140000; ++n) {
+        Product p = item(n, QStringLiteral("B%1").arg(n), 1000 + n);
+        if (n % 9 == 0) p.name = QStringLiteral("Crème %1").arg(n);
+        all.push_back(std::move(p));
+    }
+    CatalogueSnapshot first(all);
+    // An edit and a new product: the search then spans two blocks and skips the replaced item.
+    Product edited = all[70000];
+    edited.name = QStringLiteral("Renamed crème");
+    Product added = item(200000, QStringLiteral("b99"), 1);
+    const CatalogueSnapshot changed(first, {edited.id, added.id}, {edited, added});
+    all[70000] = edited;
+    all.push_back(added);
+
+    using B = CatalogueSnapshot::Barcodes;
+    const auto plain = [&](const CatalogueSnapshot &c, const CatalogueSnapshot::Query &q) {
+        const QString text = q.text.toLower();
+        QStringList out;
+        const std::vector<int> every = c.rows({.storeOrder = q.storeOrder});
+        for (int row : every) {
+            const Product &p = c.at(row);
+            if (q.category && p.category != q.category) continue;
+            const bool inName = p.name.toLower().contains(text);
+            const bool inBarcode = q.barcodes == B::caseInsensitive ? p.barcode.toLower().contains(text)
+                                   : q.barcodes == B::caseSensitive ? p.barcode.contains(q.text)
+                                                                    : false;
+            if (inName || inBarcode) out << p.id;
+        }
+        return out;
+    };
+    const CatalogueSnapshot::Query queries[] = {
+        {.text = "1"},
+        {.text = "99"}, // the new product holds it in its barcode only
+        {.text = "CRÈME", .storeOrder = true},
+        {.text = "b99", .barcodes = B::caseInsensitive, .storeOrder = true},
+        {.text = "B99", .barcodes = B::caseSensitive},
+        {.category = QString("c3"), .text = "99", .barcodes = B::caseInsensitive},
+        {.text = "renamed"},
+        {.text = "nothing like it", .barcodes = B::caseInsensitive},
+    };
+    for (const auto &q : queries) {
+        SCOPED_TRACE(q.text.toStdString());
+        EXPECT_EQ(ids(changed, changed.rows(q)), plain(changed, q));
+        // Narrowed from a wider result, the same rows.
+        CatalogueSnapshot::Query wider = q;
+        wider.text.chop(1);
+        const std::vector<int> before = changed.rows(wider);
+        EXPECT_EQ(ids(changed, changed.rows(q, &before)), plain(changed, q));
+    }
+}
+
 TEST_F(ProductCatalogueTest, AWriteItsCallerExpectsIsTakenAsGivenUnlessALaterOneFollows) {
     store(product("a", "Milk", 1000));
     ASSERT_EQ(catalogue().snapshot()->size(), 1);

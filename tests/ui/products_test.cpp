@@ -17,6 +17,8 @@
 #include "screens/products/import_products_dialog.h"
 #include "screens/products/product_card.h"
 #include "screens/products/product_form.h"
+#include <QSignalSpy>
+
 #include "screens/products/product_grid_model.h"
 #include "screens/products/products.h"
 #include "ui_test_support.h"
@@ -142,6 +144,26 @@ TEST_F(ProductsTest, SearchKeepsUpWhenAKeystrokeOrAStoredProductLeavesTheSameRow
     QTest::keyClicks(page->searchField(), "red");
     EXPECT_EQ(shownNames(page), QStringList{"Red rice"});
     EXPECT_EQ(page->gridModel()->productAt(1)->name, "Red rice");
+}
+
+// An edit stored elsewhere keeps the number of cards: the grid is told which cards changed
+// instead of being reset, which would lay out every card again.
+TEST_F(ProductsTest, AProductEditedElsewhereRedrawsItsCardWithoutLayingOutTheGridAgain) {
+    Product tea = product("Tea", std::nullopt, 1);
+    product("Coffee", std::nullopt, 2);
+    product("Cocoa", std::nullopt, 3);
+    Products *page = showPage();
+    QSignalSpy resets(page->gridModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy changes(page->gridModel(), &QAbstractItemModel::dataChanged);
+    tea.name = "Green tea";
+    wait(ProductDB::saveProduct(tea));
+    settle();
+    EXPECT_EQ(shownNames(page), (QStringList{"Cocoa", "Coffee", "Green tea"}));
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(changes.count(), 1);
+    // Tea's card is the last; row 0, the add card, is left alone.
+    EXPECT_GE(changes[0][0].value<QModelIndex>().row(), 1);
+    EXPECT_EQ(changes[0][1].value<QModelIndex>().row(), 3);
 }
 
 TEST_F(ProductsTest, NewestFirstAndTiesKeepOneOrderById) {

@@ -1,5 +1,7 @@
 #include "screens/products/product_grid_model.h"
 
+#include <algorithm>
+
 namespace tillora {
 
 ProductGridModel::ProductGridModel(QObject *parent) : QAbstractListModel(parent) {}
@@ -9,6 +11,19 @@ void ProductGridModel::setProducts(std::vector<const Product *> shown) {
     beginResetModel();
     shown_ = std::move(shown);
     endResetModel();
+}
+
+void ProductGridModel::replaceProducts(std::vector<const Product *> shown) {
+    // As many rows as before (a product edited): the cells stay where they are and only the
+    // changed ones are drawn again, as laying out hundreds of thousands of cells anew takes longer
+    // than a frame.
+    if (shown.size() != shown_.size()) return setProducts(std::move(shown));
+    const auto first = std::mismatch(shown.begin(), shown.end(), shown_.begin()).first;
+    if (first == shown.end()) return;
+    const auto last = std::mismatch(shown.rbegin(), shown.rend(), shown_.rbegin()).first;
+    const int from = int(first - shown.begin()) + 1, to = int(shown.rend() - last); // rows after the add card
+    shown_ = std::move(shown);
+    emit dataChanged(index(from), index(to));
 }
 
 const Product *ProductGridModel::productAt(int row) const {

@@ -18,6 +18,9 @@ public:
     explicit ProductGridModel(QObject *parent = nullptr);
 
     void setProducts(std::vector<const Product *> shown);
+    // The same query's products after a change of the catalogue: with as many as before, the
+    // changed rows are announced instead of a reset.
+    void replaceProducts(std::vector<const Product *> shown);
     // The product of a row; null for the add card or a row outside the list.
     const Product *productAt(int row) const;
     int productCount() const { return int(shown_.size()); }

@@ -221,7 +221,7 @@ void Products::loadProducts() {
     lastText_.clear();
     loading_ = false;
     rebuildSidebar();
-    rebuildGrid();
+    rebuildGrid(true);
 }
 
 void Products::loadCategories() {
@@ -313,7 +313,7 @@ void Products::rebuildHeader() {
     import_->setToolTip(QStringLiteral("Import ") + plural());
 }
 
-void Products::rebuildGrid() {
+void Products::rebuildGrid(bool catalogueChanged) {
     const QString text = search_->text();
     std::vector<const Product *> shown;
     bool sameRows = false;
@@ -342,7 +342,10 @@ void Products::rebuildGrid() {
         grid_->viewport()->update();
     } else {
         shown_ = shown;
-        model_->setProducts(std::move(shown));
+        if (catalogueChanged)
+            model_->replaceProducts(std::move(shown));
+        else
+            model_->setProducts(std::move(shown));
     }
     rebuildHeader();
     if (loading_) gridStack_->setCurrentIndex(0);

@@ -76,7 +76,8 @@ protected:
 
 private:
     void rebuildSidebar();
-    void rebuildGrid();
+    // catalogueChanged: the same query over a new catalogue, not a new query.
+    void rebuildGrid(bool catalogueChanged = false);
     void rebuildHeader();
     void layoutGrid();
     void openCell(int row);

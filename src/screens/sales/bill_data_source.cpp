@@ -50,9 +50,9 @@ std::optional<QString> customerOf(const BillModel &bill) {
 }
 
 BillDataSource::BillDataSource(std::vector<BillModel> bills)
-    : bills_(std::make_shared<std::vector<std::optional<BillModel>>>()) {
+    : bills_(std::make_shared<std::vector<std::unique_ptr<BillModel>>>()) {
     bills_->reserve(bills.size());
-    for (BillModel &b : bills) bills_->emplace_back(std::move(b));
+    for (BillModel &b : bills) bills_->push_back(std::make_unique<BillModel>(std::move(b)));
 }
 
 BillDataSource BillDataSource::ofStored(std::vector<kevra::Value> stored) { return ofStored(StoredBills(std::move(stored))); }
@@ -65,8 +65,8 @@ BillDataSource BillDataSource::ofStored(StoredBills stored) {
 }
 
 const BillModel &BillDataSource::bill(int index) const {
-    std::optional<BillModel> &slot = bills_->at(size_t(index));
-    if (!slot) slot = BillDB::readBill(stored_.value(size_t(index)));
+    std::unique_ptr<BillModel> &slot = bills_->at(size_t(index));
+    if (!slot) slot = std::make_unique<BillModel>(BillDB::readBill(stored_.value(size_t(index))));
     return *slot;
 }
 

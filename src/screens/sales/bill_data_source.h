@@ -61,7 +61,9 @@ public:
 
 private:
     StoredBills stored_;
-    std::shared_ptr<std::vector<std::optional<BillModel>>> bills_; // shared by copies of the source
+    // Shared by copies of the source. A slot per row, filled when the row is first read: a month of
+    // a hundred thousand bills then costs a pointer each until shown, not a bill's size.
+    std::shared_ptr<std::vector<std::unique_ptr<BillModel>>> bills_;
 };
 
 // One page of a BillDataSource for a QTableView: rows [page * rowsPerPage, ...) of the source.

@@ -25,6 +25,7 @@
 #include "kevra/parallel.h"
 #include "screens/sales/bill_data_source.h"
 #include "screens/sales/bill_table_delegate.h"
+#include "screens/sales/created_at_reader.h"
 #include "screens/sales/sale_detail.h"
 #include "screens/sales/sales_icons.h"
 #include "utils/clock.h"
@@ -201,9 +202,10 @@ void SalesIndex::loadBills() {
             std::vector<Value> values(taken->size());
             std::vector<qint64> at(values.size());
             kevra::runShares(kevra::sharesFor(values.size(), 1024), values.size(), [&](unsigned, size_t begin, size_t end) {
+                CreatedAtReader createdAt;
                 for (size_t i = begin; i < end; ++i) {
                     values[i] = taken->value(i);
-                    at[i] = BillDB::createdAtMsOf(values[i]);
+                    at[i] = createdAt(values[i]);
                 }
             });
             std::vector<size_t> order(values.size());
