@@ -87,12 +87,19 @@ std::optional<Product> productWithBarcode(const QString &barcode) {
     kevra::Box &box = DB::products();
     const std::vector<kevra::Key> keys = box.keys();
     const std::vector<Value> values = box.values();
+    // A damaged product may be the one scanned: "not found" would then be a wrong answer, so it is
+    // told when nothing else matches.
+    std::optional<size_t> damaged;
     for (size_t i = 0; i < keys.size(); ++i) {
         const Value &stored = values[i];
-        if (!stored.isMap()) continue;
+        if (!stored.isMap()) {
+            if (!damaged) damaged = i;
+            continue;
+        }
         const Value *code = stored.toMap().find("barcode");
         if (code && code->isString() && code->toString() == barcode) return decode(keys[i], stored);
     }
+    if (damaged) decode(keys[*damaged], values[*damaged]); // throws the record's own error
     return std::nullopt;
 }
 } // namespace

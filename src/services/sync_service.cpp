@@ -22,8 +22,10 @@ namespace {
 std::optional<int64_t> terminalNumber() {
     try {
         return settings::optInt("licenseId");
-    } catch (const std::exception &) {
-        return std::nullopt; // a terminal number of the wrong kind is no terminal number
+    } catch (const std::exception &e) {
+        // A terminal number of the wrong kind is no terminal number: the daily upload sends nothing.
+        qWarning().noquote() << "Could not read the terminal number:" << e.what();
+        return std::nullopt;
     }
 }
 

@@ -203,6 +203,14 @@ TEST_F(ProductDBTest, UnreadableProductFailsTheList) {
     EXPECT_FALSE(ProductDB::getAllProducts().ok());
     EXPECT_FALSE(ProductDB::getMostUsedProducts().ok());
     EXPECT_FALSE(ProductDB::getProductsByCategory("1").ok());
+    // A scan still finds a readable product; one it does not find may be the damaged one, so that is told.
+    EXPECT_EQ(ProductDB::findByBarcode("1")->id, "a");
+    try {
+        ProductDB::findByBarcode("2");
+        ADD_FAILURE() << "a scan past a damaged product said \"not found\"";
+    } catch (const ReadFailure &e) {
+        EXPECT_EQ(e.error().kind, ReadErrorKind::damaged);
+    }
 }
 
 using CategoryDBTest = CoreTest;
