@@ -16,6 +16,7 @@
 #include "components/common/snack_messenger.h"
 #include "components/common/theme.h"
 #include "components/widgets/barcode_listener.h"
+#include "controllers/catalogue_snapshot.h"
 #include "constants/addons.h"
 #include "db/addons_db.h"
 #include "db/app_user_db.h"
@@ -74,6 +75,78 @@ protected:
 };
 
 } // namespace
+
+namespace {
+
+// 200 products in key order p000..p199: 64 "alpha", 65 "beta", 71 "gamma" (the page is 64 rows).
+std::shared_ptr<const CatalogueSnapshot> pagedCatalogue() {
+    std::vector<Product> products;
+    for (int i = 0; i < 200; ++i) {
+        Product p;
+        p.id = QStringLiteral("p%1").arg(i, 3, 10, QLatin1Char('0'));
+        p.name = QStringLiteral("Item %1 %2").arg(i).arg(i < 64 ? "alpha" : i < 129 ? "beta" : "gamma");
+        p.barcode = QStringLiteral("B%1").arg(i, 5, 10, QLatin1Char('0'));
+        products.push_back(p);
+    }
+    return std::make_shared<const CatalogueSnapshot>(std::move(products));
+}
+
+QStringList exposedIds(const CounterProductModel &model) {
+    QStringList ids;
+    for (int row = 0; row < model.rowCount(); ++row) ids << model.data(model.index(row), CounterProductModel::ProductRole).toString();
+    return ids;
+}
+
+QStringList idRange(int from, int to) {
+    QStringList ids;
+    for (int i = from; i < to; ++i) ids << QStringLiteral("p%1").arg(i, 3, 10, QLatin1Char('0'));
+    return ids;
+}
+
+} // namespace
+
+TEST(CounterProductModelTest, ExposesTheMatchesAPageAtATimeInStoreOrder) {
+    struct Case {
+        const char *query;
+        QStringList ids;
+    };
+    const Case cases[] = {{"zzz", {}},           {"b00007", idRange(7, 8)},   {"alpha", idRange(0, 64)},
+                          {"beta", idRange(64, 129)}, {"gamma", idRange(129, 200)}, {"item", idRange(0, 200)}};
+    CounterProductModel model;
+    model.setCatalogue(pagedCatalogue());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.query);
+        model.setQuery(QString::fromLatin1(c.query));
+        EXPECT_EQ(model.matchCount(), c.ids.size());
+        EXPECT_EQ(exposedIds(model), c.ids.mid(0, CounterProductModel::kPage)) << "a new query shows its first page";
+        int fetches = 0;
+        while (model.canFetchMore({}) && fetches++ < 10) model.fetchMore({});
+        EXPECT_EQ(exposedIds(model), c.ids) << "the pages together are every match, once, in order";
+        EXPECT_FALSE(model.canFetchMore({}));
+    }
+}
+
+TEST(CounterProductModelTest, TheListFetchesMoreAsItScrollsToTheEnd) {
+    CounterProductModel model;
+    model.setCatalogue(pagedCatalogue());
+    QListView view;
+    view.setUniformItemSizes(true);
+    view.setModel(&model);
+    view.resize(240, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.rowCount(), CounterProductModel::kPage) << "a screenful needs no more";
+    for (int step = 0; step < 10 && model.canFetchMore({}); ++step) {
+        view.scrollToBottom();
+        QTest::qWait(5);
+    }
+    EXPECT_EQ(exposedIds(model), idRange(0, 200));
+
+    // A change of the catalogue starts again from the first page.
+    model.setCatalogue(pagedCatalogue());
+    EXPECT_EQ(model.rowCount(), CounterProductModel::kPage);
+}
 
 TEST_F(DefaultLayoutTest, CartTableShowsEveryLine) {
     const Product a = stored("1", 10.0, 5.0);

@@ -166,6 +166,68 @@ TEST_F(ProductsTest, AProductEditedElsewhereRedrawsItsCardWithoutLayingOutTheGri
     EXPECT_EQ(changes[0][1].value<QModelIndex>().row(), 3);
 }
 
+namespace {
+
+std::vector<const Product *> pointers(const std::vector<Product> &products, size_t count) {
+    std::vector<const Product *> shown;
+    for (size_t i = 0; i < count; ++i) shown.push_back(&products[i]);
+    return shown;
+}
+
+QStringList exposedNames(const ProductGridModel &model) {
+    QStringList names;
+    for (int row = 1; row < model.rowCount(); ++row) names << model.productAt(row)->name;
+    return names;
+}
+
+} // namespace
+
+TEST(ProductGridModelTest, ExposesTheProductsAPageAtATimeAfterTheAddCard) {
+    const int page = ProductGridModel::kPage;
+    std::vector<Product> products(size_t(2 * page + 50));
+    QStringList all;
+    for (size_t i = 0; i < products.size(); ++i) all << (products[i].name = QString("P%1").arg(i));
+
+    ProductGridModel model;
+    model.setProducts(pointers(products, products.size()));
+    EXPECT_EQ(model.productCount(), int(products.size()));
+    EXPECT_EQ(model.rowCount(), page + 1);
+    EXPECT_EQ(model.productAt(page + 1), nullptr) << "a row not exposed yet";
+    EXPECT_TRUE(model.data(model.index(0), ProductGridModel::IsAddCardRole).toBool());
+    model.fetchMore({});
+    EXPECT_EQ(model.rowCount(), 2 * page + 1);
+    model.fetchMore({});
+    EXPECT_FALSE(model.canFetchMore({}));
+    EXPECT_EQ(exposedNames(model), all) << "every product once, in the order handed in";
+
+    // An edit of an exposed product is announced on its row; one further down waits for its page.
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    Product edited = products[10];
+    std::vector<const Product *> shown = pointers(products, products.size());
+    shown[10] = &edited;
+    model.replaceProducts(shown);
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes[0][0].value<QModelIndex>().row(), 11);
+    EXPECT_EQ(changes[0][1].value<QModelIndex>().row(), 11);
+
+    model.setProducts(pointers(products, products.size()));
+    EXPECT_EQ(model.rowCount(), page + 1) << "a new list starts again from its first page";
+    changes.clear();
+    shown = pointers(products, products.size());
+    shown[page + 20] = &edited;
+    model.replaceProducts(shown);
+    EXPECT_EQ(changes.count(), 0);
+    model.fetchMore({});
+    EXPECT_EQ(model.productAt(page + 21), &edited);
+
+    // A product added or gone keeps the cards scrolled to exposed.
+    resets.clear();
+    model.replaceProducts(pointers(products, products.size() - 1));
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(model.rowCount(), 2 * page + 1);
+}
+
 TEST_F(ProductsTest, NewestFirstAndTiesKeepOneOrderById) {
     const QDateTime same(QDate(2024, 6, 1), QTime(9, 0));
     for (const char *id : {"01B", "01C", "01A"})

@@ -131,8 +131,7 @@ void CounterProductModel::setProducts(std::vector<Product> products) {
     rows_.clear();
     query_.clear();
     fixed_ = std::make_shared<const std::vector<Product>>(std::move(products));
-    shown_.clear();
-    for (const Product &p : *fixed_) shown_.push_back(&p);
+    exposed_ = std::min(matchCount(), kPage);
     endResetModel();
 }
 
@@ -167,15 +166,29 @@ std::vector<int> CounterProductModel::matching(bool narrowing) const {
 
 void CounterProductModel::show(std::vector<int> rows) {
     rows_ = std::move(rows);
-    shown_.clear();
-    shown_.reserve(rows_.size());
-    for (int row : rows_) shown_.push_back(&catalogue_->at(row));
+    exposed_ = std::min(matchCount(), kPage);
 }
 
-int CounterProductModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(shown_.size()); }
+const Product &CounterProductModel::productAt(int row) const {
+    return fixed_ ? fixed_->at(size_t(row)) : catalogue_->at(rows_.at(size_t(row)));
+}
+
+int CounterProductModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : exposed_; }
+
+bool CounterProductModel::canFetchMore(const QModelIndex &parent) const {
+    return !parent.isValid() && exposed_ < matchCount();
+}
+
+void CounterProductModel::fetchMore(const QModelIndex &parent) {
+    if (!canFetchMore(parent)) return;
+    const int last = std::min(matchCount(), exposed_ + kPage) - 1;
+    beginInsertRows({}, exposed_, last);
+    exposed_ = last + 1;
+    endInsertRows();
+}
 
 QVariant CounterProductModel::data(const QModelIndex &index, int role) const {
-    if (!index.isValid() || index.row() >= int(shown_.size())) return {};
+    if (!index.isValid() || index.row() >= exposed_) return {};
     const Product &p = productAt(index.row());
     if (role == Qt::DisplayRole) return p.name;
     if (role == ProductRole) return p.id;
@@ -245,7 +258,7 @@ BillingProducts::BillingProducts(std::function<void(const Product &)> onProductS
     connect(search_, &QLineEdit::textChanged, this, &BillingProducts::onQueryChanged);
     // A search narrowed to one product is as good as a tap on it (a scan's Enter never gets here).
     connect(search_, &QLineEdit::returnPressed, this, [this] {
-        if (!search_->text().trimmed().isEmpty() && shownModel()->rowCount() == 1) select(0);
+        if (!search_->text().trimmed().isEmpty() && shownModel()->matchCount() == 1) select(0);
     });
     connect(list_, &QListView::clicked, this, [this](const QModelIndex &index) { select(index.row()); });
     connect(browse_, &QPushButton::clicked, this, &BillingProducts::openPicker);
@@ -278,12 +291,12 @@ void BillingProducts::updateShown() {
     if (list_->model() != model) list_->setModel(model);
     heading_->setText(searching ? QStringLiteral("Search Results") : QStringLiteral("Most Ordered"));
     empty_->setText(searching ? QStringLiteral("No products found") : QStringLiteral("No frequent products yet"));
-    pages_->setCurrentIndex(model->rowCount() == 0 ? 0 : 1);
+    pages_->setCurrentIndex(model->matchCount() == 0 ? 0 : 1);
 }
 
 void BillingProducts::select(int row) {
     CounterProductModel *model = shownModel();
-    if (row < 0 || row >= model->rowCount()) return;
+    if (row < 0 || row >= model->matchCount()) return;
     const Product product = model->productAt(row);
     if (onProductSelected_) onProductSelected_(product);
 }

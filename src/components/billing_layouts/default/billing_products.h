@@ -22,11 +22,15 @@ class CatalogueSnapshot;
 
 // Products shown by the counter's product panel: a fixed list (the most ordered), or the shared
 // catalogue filtered by a substring of name or barcode, in store order. A query that extends the
-// last one filters only the rows it left, so typing into a large catalogue stays quick.
+// last one filters only the rows it left, so typing into a large catalogue stays quick. The view
+// gets the matches a page at a time (it fetches more as it scrolls to the end), so a keystroke
+// costs the rows shown rather than every match.
 class CounterProductModel : public QAbstractListModel {
     Q_OBJECT
 public:
     enum Role { ProductRole = Qt::UserRole + 1 };
+    // Rows exposed at once: more than a tall screen of rows holds.
+    static constexpr int kPage = 64;
 
     explicit CounterProductModel(QObject *parent = nullptr);
     ~CounterProductModel() override;
@@ -39,9 +43,14 @@ public:
     void setQuery(const QString &query);
     const QString &query() const { return query_; }
 
-    const Product &productAt(int row) const { return *shown_.at(size_t(row)); }
+    // Any match, exposed yet or not.
+    const Product &productAt(int row) const;
+    int matchCount() const { return int(fixed_ ? fixed_->size() : rows_.size()); }
+    // The rows exposed so far.
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
 
 private:
     std::vector<int> matching(bool narrowing) const;
@@ -49,8 +58,8 @@ private:
 
     std::shared_ptr<const std::vector<Product>> fixed_;
     std::shared_ptr<const CatalogueSnapshot> catalogue_;
-    std::vector<int> rows_; // of the catalogue, for narrowing
-    std::vector<const Product *> shown_;
+    std::vector<int> rows_; // of the catalogue: the matches, and the rows a narrowing query tests
+    int exposed_ = 0;
     QString query_;
 };
 
