@@ -95,7 +95,7 @@ constexpr int kRowHeight = 64;
 class ProductRowDelegate : public QStyledItemDelegate {
 public:
     explicit ProductRowDelegate(QObject *parent) : QStyledItemDelegate(parent), code_(MainDB::currency()) {
-        if (const auto sign = CurrencyGlyphs::forCurrencyCode(code_)) sign_ = CurrencyGlyphs::image(*sign, 14, theme::onFill(), 2.0);
+        if (const auto sign = CurrencyGlyphs::forCurrencyCode(code_)) sign_ = CurrencyGlyphs::image(*sign, theme::textBody, theme::onFill(), 2.0);
     }
 
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {360, kRowHeight}; }

@@ -77,7 +77,7 @@ StatCard::StatCard(const QString &titleText, double amount, const QColor &color,
     heading->setObjectName(QStringLiteral("statTitle"));
     head->addWidget(heading, 1);
     column->addLayout(head);
-    currency_ = new Currency(amount, theme::textDark(), 26, 22, 700, this);
+    currency_ = new Currency(amount, theme::textDark(), theme::textPage, theme::textDisplay, 700, this);
     currency_->setObjectName(QStringLiteral("statAmount"));
     column->addWidget(currency_);
     subtitle_ = text(subtitleText, {.color = color, .fontWeight = 500, .size = theme::textCaption}, this);
@@ -114,7 +114,7 @@ CreditCard::CreditCard(const CustomerModel &customer, QWidget *parent) : QAbstra
     column->addStretch(1);
     QLabel *due = tillora::text(QStringLiteral("Balance Due"), {.color = theme::textGrey(), .fontWeight = 500, .size = theme::textSmall}, this);
     column->addWidget(due);
-    balance_ = new Currency(customer.creditBalance, theme::dangerDark(), 22, 18, 700, this);
+    balance_ = new Currency(customer.creditBalance, theme::dangerDark(), theme::textDisplay, theme::textTitle, 700, this);
     balance_->setObjectName(QStringLiteral("creditBalance"));
     column->addWidget(balance_);
     for (QWidget *child : findChildren<QWidget *>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -256,7 +256,7 @@ QWidget *ActiveOrdersTab::buildOrderCard(const TableOrder &order) {
     total->setSpacing(8);
     total->addWidget(iconLabel(counter_icons::payments(theme::textGrey()), 18, card));
     total->addWidget(text(QStringLiteral("Total: "), {.color = theme::textDark(), .size = theme::textLabel}, card));
-    auto *amount = new Currency(order.totalAmount, theme::brand(), 17, 15, 700, card);
+    auto *amount = new Currency(order.totalAmount, theme::brand(), theme::textTitle, theme::textLabel, 700, card);
     amount->setObjectName(QStringLiteral("orderTotal"));
     total->addWidget(amount, 1);
     column->addLayout(total);
@@ -380,7 +380,7 @@ OverlayDialog *ActiveOrdersTab::showOrderDetails(const TableOrder &order) {
         if (line.totalAfterDiscount() < line.subtotal())
             names->addWidget(text(QStringLiteral("Discount: ") + plainNumberText(line.discount), {.color = theme::danger(), .size = theme::textSmall}, lines));
         row->addLayout(names, 1);
-        row->addWidget(new Currency(line.totalAfterDiscount() + line.unitTax * line.quantity, theme::textDark(), 14, 13, 600, lines),
+        row->addWidget(new Currency(line.totalAfterDiscount() + line.unitTax * line.quantity, theme::textDark(), theme::textBody, theme::textCaption, 600, lines),
                        0, Qt::AlignTop);
         linesColumn->addLayout(row);
     }
@@ -398,7 +398,7 @@ OverlayDialog *ActiveOrdersTab::showOrderDetails(const TableOrder &order) {
         row->addWidget(text(QStringLiteral("Discount"), {.color = theme::danger(), .size = theme::textLabel}, body));
         row->addStretch();
         row->addWidget(text(QStringLiteral("-"), {.color = theme::danger(), .fontWeight = 600, .size = theme::textLabel}, body));
-        row->addWidget(new Currency(order.discountAmount, theme::danger(), 15, 14, 600, body), 0, Qt::AlignRight);
+        row->addWidget(new Currency(order.discountAmount, theme::danger(), theme::textLabel, theme::textBody, 600, body), 0, Qt::AlignRight);
         column->addLayout(row);
         column->addWidget(br(6, body));
     }
@@ -406,7 +406,7 @@ OverlayDialog *ActiveOrdersTab::showOrderDetails(const TableOrder &order) {
     totalRow->addWidget(text(QStringLiteral("Total Amount"), {.color = theme::textDark(), .fontWeight = 700, .size = theme::textTitle}, body));
     totalRow->addStretch();
     // Aligned, or the amount widens into the stretch and stands in the middle.
-    totalRow->addWidget(new Currency(order.totalAmount, theme::brand(), 20, 17, 700, body), 0, Qt::AlignRight);
+    totalRow->addWidget(new Currency(order.totalAmount, theme::brand(), theme::textHeading, theme::textTitle, 700, body), 0, Qt::AlignRight);
     column->addLayout(totalRow);
 
     dialog->open();

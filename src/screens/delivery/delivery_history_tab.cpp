@@ -201,7 +201,7 @@ QWidget *DeliveryHistoryTab::buildHistoryCard(const TableOrder &order, QWidget *
     amount->setContentsMargins(16, 0, 16, 0);
     amount->setSpacing(8);
     amount->addWidget(text(QStringLiteral("Amount:"), {.color = theme::textGrey(), .size = theme::textBody}, card));
-    amount->addWidget(new Currency(order.totalAmount, theme::textDark(), 16, 14, 700, card), 1);
+    amount->addWidget(new Currency(order.totalAmount, theme::textDark(), theme::textLead, theme::textBody, 700, card), 1);
     column->addLayout(amount);
 
     auto *strip = new TapFrame(card);

@@ -132,7 +132,7 @@ QWidget *KotAddon::buildItemCard(const KotOption &option, QWidget *parent) {
     if (!option.isGroup()) {
         // A price stored before prices were checked shows as out of range; its form mends it.
         const Currency::Amount amount = kotOptionRefusal(option) ? Currency::Amount(outOfRangeMark()) : Currency::Amount(option.price);
-        auto *price = new Currency(amount, theme::textGrey(), 14, 12, 500, card);
+        auto *price = new Currency(amount, theme::textGrey(), theme::textBody, theme::textSmall, 500, card);
         price->setObjectName(QStringLiteral("kotPrice"));
         price->setAttribute(Qt::WA_TransparentForMouseEvents);
         names->addWidget(price);

@@ -52,7 +52,7 @@ void paintPrice(QPainter &painter, const QRect &line, double price, const QStrin
     if (const auto sign = CurrencyGlyphs::forCurrencyCode(code)) {
         const qreal dpr = painter.device()->devicePixelRatioF();
         const QPixmap &glyph = cached(QStringLiteral("sign/") + code + u'/' + dprKey(painter),
-                                      [&] { return CurrencyGlyphs::pixmap(*sign, 10, theme::successDark(), dpr); });
+                                      [&] { return CurrencyGlyphs::pixmap(*sign, theme::textTiny, theme::successDark(), dpr); });
         painter.drawPixmap(QPoint(x, line.center().y() - 5), glyph);
         x += 10 + (*sign == CurrencyGlyphs::Sign::rial ? 15 : 3);
     } else {

@@ -98,7 +98,7 @@ QWidget *PurchaseIndex::summaryCard(const QString &label, const QString &value, 
     texts->addWidget(text(label, {.color = theme::textGrey(), .size = theme::textCaption}, card));
     QWidget *shown = nullptr;
     if (isCurrency) {
-        auto *amount = new Currency(value, theme::textDark(), 20, 17, 700, card);
+        auto *amount = new Currency(value, theme::textDark(), theme::textHeading, theme::textTitle, 700, card);
         amount->amountLabel()->setObjectName(QStringLiteral("cardValue"));
         shown = amount;
     } else {

@@ -89,7 +89,7 @@ PurchaseCard::PurchaseCard(const Purchase &purchase, std::function<void()> onOpe
     detail->setObjectName(QStringLiteral("purchaseDetail"));
     texts->addWidget(detail);
     row->addLayout(texts, 1);
-    auto *total = new Currency(roundToFixed(purchase.totalAmount, 2), theme::textDark(), 18, 15, 700, this);
+    auto *total = new Currency(roundToFixed(purchase.totalAmount, 2), theme::textDark(), theme::textTitle, theme::textLabel, 700, this);
     total->setObjectName(QStringLiteral("purchaseTotal"));
     row->addWidget(total);
     if (purchase.status == PurchaseStatus::pending) {

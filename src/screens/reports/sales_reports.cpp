@@ -60,7 +60,7 @@ QWidget *recentTile(const BillModel &bill, QWidget *parent) {
     row->addLayout(texts, 1);
     auto *right = new QVBoxLayout;
     right->setSpacing(4);
-    auto *amount = new Currency(toFixed(ReportsDB::billTotal(bill), 2), theme::textDark(), 14, 13, 700, tile);
+    auto *amount = new Currency(toFixed(ReportsDB::billTotal(bill), 2), theme::textDark(), theme::textBody, theme::textCaption, 700, tile);
     amount->setObjectName(QStringLiteral("recentAmount"));
     right->addWidget(amount, 0, Qt::AlignRight);
     const PaymentStatus status = paymentStatusOf(bill);

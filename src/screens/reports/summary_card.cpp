@@ -26,7 +26,7 @@ SummaryCard::SummaryCard(const QString &titleText, double amount, const QIcon &i
     title_ = text(titleText, {.color = theme::textGrey(), .fontWeight = 600, .size = theme::textBody}, this);
     title_->setObjectName(QStringLiteral("cardTitle"));
     texts->addWidget(title_);
-    amount_ = new Currency(formatNumberToFixed(amount).toString(), theme::textDark(), 24, 20, 700, this);
+    amount_ = new Currency(formatNumberToFixed(amount).toString(), theme::textDark(), theme::textFigure, theme::textHeading, 700, this);
     amount_->setObjectName(QStringLiteral("cardAmount"));
     texts->addWidget(amount_, 0, Qt::AlignLeft);
     row->addLayout(texts, 1);

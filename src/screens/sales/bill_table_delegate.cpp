@@ -14,7 +14,7 @@ namespace tillora {
 
 BillTableDelegate::BillTableDelegate(QObject *parent) : QStyledItemDelegate(parent), code_(MainDB::currency()) {
     if (const auto sign = CurrencyGlyphs::forCurrencyCode(code_)) {
-        sign_ = CurrencyGlyphs::pixmap(*sign, 13, theme::textDark(), qApp->devicePixelRatio());
+        sign_ = CurrencyGlyphs::pixmap(*sign, theme::textCaption, theme::textDark(), qApp->devicePixelRatio());
         gap_ = *sign == CurrencyGlyphs::Sign::rial ? 15 : *sign == CurrencyGlyphs::Sign::dirham ? 3 : 0;
     }
 }

@@ -81,7 +81,7 @@ QWidget *lineRow(const BillItemModel &line, QWidget *parent) {
     texts->addWidget(qty);
     layout->addLayout(texts, 1);
     layout->addWidget(new Currency(amountText(line.totalAfterDiscount() + line.unitTax * line.quantity),
-                                   theme::textDark(), 14, 13, 600, row));
+                                   theme::textDark(), theme::textBody, theme::textCaption, 600, row));
     return row;
 }
 

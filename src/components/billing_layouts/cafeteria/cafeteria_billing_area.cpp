@@ -140,7 +140,7 @@ OverlayDialog *showCafeteriaQuantityDialog(double quantity, std::function<void(d
 }
 
 OverlayDialog *showCafeteriaPriceDialog(double shownPrice, std::function<void(double)> onUpdate) {
-    QLabel *symbol = getAptCurrency(MainDB::currency(), theme::brand(), 20);
+    QLabel *symbol = getAptCurrency(MainDB::currency(), theme::brand(), theme::textHeading);
     return showKeypadDialog(QStringLiteral("Update Price"), QStringLiteral("New Price"), symbol,
                             formatNumberToFixed(shownPrice).toString(), typedMoneyField(QStringLiteral("New Price")),
                             [onUpdate](double value) {
@@ -194,7 +194,7 @@ CafeteriaLineRow::CafeteriaLineRow(int position, const BillItemModel &line, bool
     priceLabel_ = text(formatNumberToFixed(unit).toString(), {.color = theme::textDark(), .fontWeight = 700, .size = theme::textCaption});
     timesLabel_ = text(QStringLiteral(" x ") + formatNumberToFixed(line.quantity).toString() + QStringLiteral(" = "),
                        {.color = theme::textGrey(), .size = theme::textCaption});
-    total_ = new Currency(unit * line.quantity, theme::successDeep(), 14, 12, 700);
+    total_ = new Currency(unit * line.quantity, theme::successDeep(), theme::textBody, theme::textSmall, 700);
     for (QWidget *w : {static_cast<QWidget *>(priceLabel_), static_cast<QWidget *>(timesLabel_), total_}) {
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
         priceRow->addWidget(w);

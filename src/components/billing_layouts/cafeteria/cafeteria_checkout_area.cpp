@@ -92,15 +92,15 @@ CafeteriaCheckoutArea::CafeteriaCheckoutArea(CheckoutAreaActions actions, QWidge
         column->addLayout(row);
         return row;
     };
-    subtotalRow_ = labelRow(QStringLiteral("Subtotal"), theme::textDark(), 15, 500);
-    taxRow_ = labelRow(QStringLiteral("Tax"), theme::textGrey(), 15, 500);
+    subtotalRow_ = labelRow(QStringLiteral("Subtotal"), theme::textDark(), theme::textLabel, 500);
+    taxRow_ = labelRow(QStringLiteral("Tax"), theme::textGrey(), theme::textLabel, 500);
     auto *divider = new QFrame;
     divider->setFixedHeight(1);
     theme::setLook(divider, theme::Look::divider);
     column->addWidget(br(2));
     column->addWidget(divider);
     column->addWidget(br(2));
-    payableRow_ = labelRow(QStringLiteral("Net Payable"), theme::textDark(), 18, 700);
+    payableRow_ = labelRow(QStringLiteral("Net Payable"), theme::textDark(), theme::textTitle, 700);
     column->addWidget(br(6));
 
     auto *chipRow = new QHBoxLayout;
@@ -173,13 +173,13 @@ void CafeteriaCheckoutArea::setState(const CounterSale &state) {
 
 void CafeteriaCheckoutArea::refresh() {
     const SummaryFigures totals = state_.summary();
-    auto *subtotal = new Currency(totals.subtotal, theme::textDark(), 15, 14, 600);
+    auto *subtotal = new Currency(totals.subtotal, theme::textDark(), theme::textLabel, theme::textBody, 600);
     replaceAmount(subtotalRow_, subtotalAmount_, subtotal);
     subtotalText_ = subtotal->amountLabel();
-    auto *tax = new Currency(totals.tax, theme::textGrey(), 15, 14, 500);
+    auto *tax = new Currency(totals.tax, theme::textGrey(), theme::textLabel, theme::textBody, 500);
     replaceAmount(taxRow_, taxAmount_, tax);
     taxText_ = tax->amountLabel();
-    auto *payable = new Currency(totals.total, theme::brand(), 24, 20, 800);
+    auto *payable = new Currency(totals.total, theme::brand(), theme::textFigure, theme::textHeading, 800);
     replaceAmount(payableRow_, payableAmount_, payable);
     payableText_ = payable->amountLabel();
 

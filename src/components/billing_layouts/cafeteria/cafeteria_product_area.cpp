@@ -90,7 +90,7 @@ void ProductCard::paint(QPainter &painter, const QRect &rect, const Product &pro
     int x = badge.left() + 8;
     const QString code = MainDB::currency();
     if (const auto sign = CurrencyGlyphs::forCurrencyCode(code)) {
-        const QPixmap glyph = CurrencyGlyphs::pixmap(*sign, 12, theme::onFill(), painter.device()->devicePixelRatioF());
+        const QPixmap glyph = CurrencyGlyphs::pixmap(*sign, theme::textSmall, theme::onFill(), painter.device()->devicePixelRatioF());
         painter.drawPixmap(QPoint(x, badge.center().y() - 5), glyph);
         x += 12 + 3;
     } else {

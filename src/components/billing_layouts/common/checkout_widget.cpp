@@ -111,7 +111,7 @@ CheckoutWidget::CheckoutWidget(std::function<void()> onClear, CounterSale sale, 
     changeRow_->setStyleSheet(theme::groundSheet(QStringLiteral("changeRow"), theme::successWash(), theme::radiusControl));
     changeLayout->addWidget(text(QStringLiteral("Change: "), {.color = theme::successDark(), .fontWeight = 700, .size = theme::textDisplay}, changeRow_));
     changeLayout->addStretch();
-    changeLayout->addWidget(currencySign(theme::successDark(), 24, changeRow_));
+    changeLayout->addWidget(currencySign(theme::successDark(), theme::textFigure, changeRow_));
     // Measured with a figure in it, so the room kept while hidden is the room it takes when shown.
     changeAmount_ = text(QStringLiteral("0.00"), {.color = theme::successDark(), .fontWeight = 800, .size = theme::textHero}, changeRow_);
     changeAmount_->setObjectName(QStringLiteral("changeAmount"));
@@ -253,16 +253,16 @@ QWidget *CheckoutWidget::buildTotals() {
         row->addWidget(value);
         column->addLayout(row);
     };
-    addRow(QStringLiteral("Subtotal"), toFixed(figures_.subtotal, 2), theme::textDark(), 16, 500, "subtotalAmount");
-    addRow(QStringLiteral("VAT"), toFixed(figures_.tax, 2), theme::textDark(), 16, 500, "vatAmount");
+    addRow(QStringLiteral("Subtotal"), toFixed(figures_.subtotal, 2), theme::textDark(), theme::textLead, 500, "subtotalAmount");
+    addRow(QStringLiteral("VAT"), toFixed(figures_.tax, 2), theme::textDark(), theme::textLead, 500, "vatAmount");
     if (figures_.discount > 0)
-        addRow(QStringLiteral("Discount"), QStringLiteral("-") + toFixed(figures_.discount, 2), theme::danger(), 16, 500,
+        addRow(QStringLiteral("Discount"), QStringLiteral("-") + toFixed(figures_.discount, 2), theme::danger(), theme::textLead, 500,
                "discountAmount");
     auto *rule = new QFrame(box);
     rule->setFixedHeight(1);
     rule->setStyleSheet(theme::fillSheet(theme::brandWashBorder()));
     column->addWidget(rule);
-    addRow(QStringLiteral("Total"), toFixed(figures_.total, 2), theme::brand(), 24, 700, "totalAmount");
+    addRow(QStringLiteral("Total"), toFixed(figures_.total, 2), theme::brand(), theme::textFigure, 700, "totalAmount");
     return box;
 }
 
@@ -280,7 +280,7 @@ QWidget *CheckoutWidget::buildReceived() {
     auto *fieldLayout = new QHBoxLayout(field);
     fieldLayout->setContentsMargins(10, 2, 4, 2);
     fieldLayout->setSpacing(4);
-    fieldLayout->addWidget(currencySign(theme::textDark(), 16, field));
+    fieldLayout->addWidget(currencySign(theme::textDark(), theme::textLead, field));
     received_ = new QLineEdit(field);
     received_->setObjectName(QStringLiteral("receivedField"));
     received_->setFrame(false);

@@ -48,7 +48,7 @@ QPushButton *stepButton(const QString &label, const QColor &color, QWidget *pare
 }
 
 Currency *money(QWidget *parent, int weight = 500) {
-    auto *c = new Currency(0.0, theme::textDark(), 16, 14, weight, parent);
+    auto *c = new Currency(0.0, theme::textDark(), theme::textLead, theme::textBody, weight, parent);
     c->setFixedWidth(kMoneyWidth);
     return c;
 }

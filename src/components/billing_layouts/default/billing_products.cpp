@@ -94,7 +94,7 @@ public:
         int px = x;
         const int py = r.top() + 32;
         if (const auto sign = CurrencyGlyphs::forCurrencyCode(code_)) {
-            const QPixmap pm = CurrencyGlyphs::pixmap(*sign, 14, green, p->device()->devicePixelRatioF());
+            const QPixmap pm = CurrencyGlyphs::pixmap(*sign, theme::textBody, green, p->device()->devicePixelRatioF());
             p->drawPixmap(px, py + 4, pm);
             px += 18;
         } else {

@@ -49,7 +49,7 @@ QPushButton *flatButton(QWidget *parent) {
     return b;
 }
 
-QString filledStyle(const QColor &fill, int radius = theme::radiusControl, int size = 17) {
+QString filledStyle(const QColor &fill, int radius = theme::radiusControl, int size = theme::textTitle) {
     return theme::sheet(QStringLiteral("QPushButton { background: %1; color: @onFill; border: none; border-radius: %3px;"
                                        " font-size: %4px; font-weight: 700; padding: 0 18px; }"
                                        "QPushButton:pressed { background: %2; }"
@@ -81,7 +81,7 @@ DefaultBillActionBar::DefaultBillActionBar(QWidget *parent) : QWidget(parent) {
         savedOrders_->setIcon(saveIcon(theme::onFill()));
         savedOrders_->setIconSize({20, 20});
         savedOrders_->setMinimumHeight(46);
-        savedOrders_->setStyleSheet(filledStyle(theme::successDark(), 10, 15));
+        savedOrders_->setStyleSheet(filledStyle(theme::successDark(), theme::radiusControl, theme::textLabel));
         connect(savedOrders_, &QPushButton::clicked, this, [] { showDeliveryOrders(); });
         row->addWidget(savedOrders_);
     }
@@ -146,7 +146,7 @@ BillingSummarySection::BillingSummarySection(Actions actions, QWidget *parent)
     grid->setVerticalSpacing(6);
     const TextStyle labelStyle{.color = theme::textDark(), .size = theme::textLead};
     grid->addWidget(text(QStringLiteral("Subtotal"), labelStyle, this), 0, 0);
-    subtotal_ = amount(this, theme::textDark(), 17, 600);
+    subtotal_ = amount(this, theme::textDark(), theme::textTitle, 600);
     grid->addWidget(subtotal_, 0, 1, Qt::AlignRight);
     QString taxName = QStringLiteral("VAT");
     try {
@@ -156,7 +156,7 @@ BillingSummarySection::BillingSummarySection(Actions actions, QWidget *parent)
     }
     taxLabel_ = text(taxName, labelStyle, this);
     grid->addWidget(taxLabel_, 1, 0);
-    tax_ = amount(this, theme::textDark(), 17, 600);
+    tax_ = amount(this, theme::textDark(), theme::textTitle, 600);
     grid->addWidget(tax_, 1, 1, Qt::AlignRight);
     discountButton_ = flatButton(this);
     discountButton_->setObjectName(QStringLiteral("discountButton"));
@@ -176,7 +176,7 @@ BillingSummarySection::BillingSummarySection(Actions actions, QWidget *parent)
     rule->setStyleSheet(theme::inkSheet(theme::border()));
     grid->addWidget(rule, 3, 0, 1, 2);
     grid->addWidget(title(QStringLiteral("Total Amount"), {.color = theme::brand(), .size = theme::textDisplay}, this), 4, 0);
-    total_ = amount(this, theme::brand(), 28, 800);
+    total_ = amount(this, theme::brand(), theme::textTotal, 800);
     grid->addWidget(total_, 4, 1, Qt::AlignRight);
     right->addLayout(grid);
     right->addSpacing(8);
