@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <vector>
 
+#include "db/archived_figures.h"
+#include "db/dbs.h"
+#include "db/sales_archiver.h"
 #include "kevra/box/box.h"
 #include "kevra/future.h"
 #include "models/bill_model.h"
@@ -74,6 +78,19 @@ inline void fill(kevra::Box &box, int count, const QDateTime &from, const QDateT
             chunk = kevra::Map();
         }
     }
+}
+
+// Late in a month: `billCount` bills of this month in the bills box, `archivedCount` of the ten months
+// before it in the archive with each month's figures beside it, as the archive run leaves them.
+inline void fillMonthAndArchive(const QDateTime &monthStart, const QDateTime &now, int billCount, int archivedCount,
+                                const BillMix &mix) {
+    std::printf("preparing %d bills and %d archived bills...\n", billCount, archivedCount);
+    fill(DB::bills(), billCount, monthStart, now, 0, mix);
+    kevra::BoxPtr archive = kevra::await(SalesArchiver::acquireArchive());
+    fill(*archive, archivedCount, monthStart.addMonths(-10), monthStart, billCount, mix);
+    const ArchivedFigures::Formed formed = ArchivedFigures::form(*archive, std::nullopt);
+    kevra::await(SalesArchiver::releaseArchive());
+    ArchivedFigures::current().write(formed);
 }
 
 } // namespace tillora::bench

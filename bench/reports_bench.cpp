@@ -160,17 +160,7 @@ int main(int argc, char **argv) {
     // Late in a month: this month in the bills box, the ten months before it in the archive.
     const QDateTime now(QDate(2025, 3, 28), QTime(15, 0));
     const QDateTime monthStart(QDate(2025, 3, 1), QTime(0, 0));
-    std::printf("preparing %d bills and %d archived bills...\n", billCount, archivedCount);
-    fill(DB::bills(), billCount, monthStart, now, 0, {.customers = false, .discounts = false});
-    {
-        kevra::BoxPtr archive = kevra::await(SalesArchiver::acquireArchive());
-        fill(*archive, archivedCount, monthStart.addMonths(-10), monthStart, billCount,
-             {.customers = false, .discounts = false});
-        // As the archive run leaves it: each month's figures beside the archive.
-        const ArchivedFigures::Formed formed = ArchivedFigures::form(*archive, std::nullopt);
-        kevra::await(SalesArchiver::releaseArchive());
-        ArchivedFigures::current().write(formed);
-    }
+    fillMonthAndArchive(monthStart, now, billCount, archivedCount, {.customers = false, .discounts = false});
     Clock::setFixed(now);
 
     std::vector<double> overview, open, figures, close;

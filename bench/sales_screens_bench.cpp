@@ -38,7 +38,7 @@
 
 using namespace tillora;
 using Steady = std::chrono::steady_clock;
-using tillora::bench::fill;
+using tillora::bench::fillMonthAndArchive;
 
 namespace {
 
@@ -91,17 +91,7 @@ int main(int argc, char **argv) {
 
     const QDateTime now(QDate(2025, 3, 28), QTime(15, 0));
     const QDateTime monthStart(QDate(2025, 3, 1), QTime(0, 0));
-    std::printf("preparing %d bills and %d archived bills...\n", billCount, archivedCount);
-    fill(DB::bills(), billCount, monthStart, now, 0, {.discounts = false, .kinds = true});
-    {
-        // As the archive run leaves it: the archive and its month figures beside it.
-        kevra::BoxPtr archive = kevra::await(SalesArchiver::acquireArchive());
-        fill(*archive, archivedCount, monthStart.addMonths(-10), monthStart, billCount,
-             {.discounts = false, .kinds = true});
-        const ArchivedFigures::Formed formed = ArchivedFigures::form(*archive, std::nullopt);
-        kevra::await(SalesArchiver::releaseArchive());
-        ArchivedFigures::current().write(formed);
-    }
+    fillMonthAndArchive(monthStart, now, billCount, archivedCount, {.discounts = false, .kinds = true});
     Clock::setFixed(now);
 
     bench::BenchWindow shown;
