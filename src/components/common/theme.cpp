@@ -168,6 +168,7 @@ QString bareToolButtonSheet(int radius, const QColor &hover) {
 }
 
 QString clearScrollSheet() { return QStringLiteral("QScrollArea { background: transparent; }"); }
+QString bareIconSheet() { return QStringLiteral("background: transparent; border: none;"); }
 
 QString scrollGroundSheet(const QColor &ground) {
     return QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: %1; }").arg(groundCss(ground));

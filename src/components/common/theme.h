@@ -306,6 +306,8 @@ QString bareToolButtonSheet(int radius = 0, const QColor &hover = {});
 
 // A scroll area that shows its parent's ground; the viewport and contents keep their own.
 QString clearScrollSheet();
+// An icon label that draws only its picture over any sheet its parents set.
+QString bareIconSheet();
 // A scroll area whose viewport and contents take `ground`, or show the parent's when none is given.
 QString scrollGroundSheet(const QColor &ground = {});
 

@@ -117,7 +117,7 @@ FactoryReset::FactoryReset(QWidget *parent) : QWidget(parent) {
     QPixmap warningPixmap = settings_icons::warning(theme::failure()).pixmap(QSize(24, 24) * ratio);
     warningPixmap.setDevicePixelRatio(ratio);
     warningIcon->setPixmap(warningPixmap);
-    warningIcon->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    warningIcon->setStyleSheet(theme::bareIconSheet());
     warningRow->addWidget(warningIcon, 0, Qt::AlignVCenter);
     QLabel *warningText =
         text(QStringLiteral("Warning: Actions performed here are irreversible. Please be certain before proceeding."),

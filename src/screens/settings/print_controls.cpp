@@ -42,7 +42,7 @@ QLabel *iconLabel(const QIcon &icon, int size, const QColor &color, QWidget *par
     label->setPixmap(tintedPixmap(icon, size, color, parent ? parent->devicePixelRatioF() : 1.0));
     label->setFixedSize(size, size);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    label->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    label->setStyleSheet(theme::bareIconSheet());
     return label;
 }
 
