@@ -42,12 +42,6 @@ private:
     std::string lo_, hi_;
 };
 
-std::vector<Value> candidates(const kevra::Box &box, const VATCalculations::Window &window) {
-    std::vector<Value> values = box.valuesWhere("createdAt", MayFallIn(window));
-    std::erase_if(values, [](const Value &v) { return v.isNull(); });
-    return values;
-}
-
 // Every taken value, decoded here on several threads.
 std::vector<Value> decodeAll(const kevra::DetachedValues &taken) {
     std::vector<Value> values(taken.size());
@@ -57,15 +51,22 @@ std::vector<Value> decodeAll(const kevra::DetachedValues &taken) {
     return values;
 }
 
-// The same pick over values taken from a box.
+// The taken values whose creation day may fall in the window, in key order. Of the others only
+// "createdAt" is decoded; the picking runs on several threads. Keys without a value are dropped.
 std::vector<Value> candidates(const kevra::DetachedValues &taken, const VATCalculations::Window &window) {
-    std::vector<Value> values = decodeAll(taken);
     const MayFallIn mayFallIn(window);
-    std::erase_if(values, [&](const Value &v) {
-        if (v.isNull()) return true;
-        const Value created = v.isMap() ? v.toMap().value(Value("createdAt")) : Value();
-        return !mayFallIn(created.isNull() ? std::nullopt : std::optional<Value>(created));
+    std::vector<char> kept(taken.size());
+    kevra::runShares(kevra::sharesFor(kept.size(), 4096), kept.size(), [&](unsigned, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) kept[i] = mayFallIn(taken.field(i, "createdAt"));
     });
+    std::vector<size_t> picked;
+    for (size_t i = 0; i < kept.size(); ++i)
+        if (kept[i]) picked.push_back(i);
+    std::vector<Value> values(picked.size());
+    kevra::runShares(kevra::sharesFor(picked.size(), 1024), picked.size(), [&](unsigned, size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) values[k] = taken.value(picked[k]);
+    });
+    std::erase_if(values, [](const Value &v) { return v.isNull(); });
     return values;
 }
 
@@ -135,36 +136,56 @@ VatAmounts purchasesOf(const VATCalculations::Window &window, const std::vector<
 
 } // namespace
 
-VatAmounts VATCalculations::_calculateMonthlySales(const Window &window,
-                                                   const std::vector<const kevra::Box *> &billBoxes,
-                                                   const std::vector<ArchivedSale> &archived) {
+namespace {
+
+// What one report reads, taken from the boxes on the UI thread; summed on any thread.
+struct TakenBoxes {
+    std::vector<std::shared_ptr<const kevra::DetachedValues>> bills; // the bills box first, then the archive
+    std::shared_ptr<const kevra::DetachedValues> purchases;
+};
+
+TakenBoxes takeBoxes(const kevra::Box *archive) {
+    TakenBoxes t{{DB::bills().detachedValues()}, DB::purchases().detachedValues()};
+    if (archive) t.bills.push_back(archive->detachedValues());
+    return t;
+}
+
+VatAmounts salesIn(const VATCalculations::Window &window, const std::vector<std::shared_ptr<const kevra::DetachedValues>> &boxes,
+                   const std::vector<ArchivedSale> &archived) {
     std::vector<Value> stored;
-    for (const kevra::Box *box : billBoxes) {
+    for (const auto &box : boxes) {
         std::vector<Value> part = candidates(*box, window);
         stored.insert(stored.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     }
     return salesOf(window, stored, archived);
 }
 
+VATReportData reportOf(const VATCalculations::Window &window, const TakenBoxes &taken,
+                       const std::vector<ArchivedSale> &archived) {
+    return combine(salesIn(window, taken.bills, archived), purchasesOf(window, decodeAll(*taken.purchases)));
+}
+
+} // namespace
+
+VatAmounts VATCalculations::_calculateMonthlySales(const Window &window,
+                                                   const std::vector<const kevra::Box *> &billBoxes,
+                                                   const std::vector<ArchivedSale> &archived) {
+    std::vector<std::shared_ptr<const kevra::DetachedValues>> boxes;
+    for (const kevra::Box *box : billBoxes) boxes.push_back(box->detachedValues());
+    return salesIn(window, boxes, archived);
+}
+
 VatAmounts VATCalculations::_calculateMonthlyPurchases(const Window &window) {
-    return purchasesOf(window, DB::purchases().values());
+    return purchasesOf(window, decodeAll(*DB::purchases().detachedValues()));
 }
 
 VATReportData VATCalculations::getMonthlyVATReport(int year, int month, const kevra::Box *archive) {
-    const Window window = monthWindow(year, month);
-    std::vector<const kevra::Box *> boxes{&DB::bills()};
-    if (archive) boxes.push_back(archive);
-    const VatAmounts sales = _calculateMonthlySales(window, boxes);
-    const VatAmounts purchases = _calculateMonthlyPurchases(window);
-    return combine(sales, purchases);
+    return reportOf(monthWindow(year, month), takeBoxes(archive), {});
 }
 
 VATReportData VATCalculations::getMonthlyVATReport(int year, int month, const ArchivedFigures &figures) {
     const Window window = monthWindow(year, month);
-    const std::vector<ArchivedSale> archived = figures.salesOfMonths(window.start.date(), window.start.date());
-    const VatAmounts sales = _calculateMonthlySales(window, {&DB::bills()}, archived);
-    const VatAmounts purchases = _calculateMonthlyPurchases(window);
-    return combine(sales, purchases);
+    return reportOf(window, takeBoxes(nullptr), figures.salesOfMonths(window.start.date(), window.start.date()));
 }
 
 QFuture<VATReportData> VATCalculations::loadMonthlyVATReport(int year, int month) {
@@ -181,23 +202,30 @@ QFuture<VATReportData> VATCalculations::loadMonthlyVATReport(int year, int month
         } catch (...) {
         }
     }
+    // Only taking the boxes' values happens here; decoding and summing them runs on a worker, also
+    // over the archive, which is given back as soon as its values are taken.
+    const auto sumOnWorker = [window](TakenBoxes taken, std::vector<ArchivedSale> sales) {
+        return runOnWorker(*QThreadPool::globalInstance(), [window, taken = std::move(taken), sales = std::move(sales)] {
+            return reportOf(window, taken, sales);
+        });
+    };
     if (!archived || fromFigures) {
-        // Without the archive box the report needs only copies of the two boxes: it is read and
-        // summed on a worker.
         try {
-            std::shared_ptr<const kevra::DetachedValues> bills = DB::bills().detachedValues();
-            std::shared_ptr<const kevra::DetachedValues> purchases = DB::purchases().detachedValues();
-            done.follow(runOnWorker(*QThreadPool::globalInstance(), [window, bills, purchases,
-                                                                     sales = fromFigures.value_or(std::vector<ArchivedSale>{})] {
-                return combine(salesOf(window, candidates(*bills, window), sales), purchasesOf(window, decodeAll(*purchases)));
-            }));
+            done.follow(sumOnWorker(takeBoxes(nullptr), fromFigures.value_or(std::vector<ArchivedSale>{})));
         } catch (...) {
             done.fail(std::current_exception());
         }
         return done.future();
     }
-    return SalesArchiver::withArchive<VATReportData>(
-        [year, month](kevra::Box *archive) { return getMonthlyVATReport(year, month, archive); });
+    QFuture<TakenBoxes> taken = SalesArchiver::withArchive<TakenBoxes>([](kevra::Box *archive) { return takeBoxes(archive); });
+    kevra::whenFinished(taken, QCoreApplication::instance(), [done, sumOnWorker](QFuture<TakenBoxes> f) mutable {
+        try {
+            done.follow(sumOnWorker(f.result(), {}));
+        } catch (...) {
+            done.fail(std::current_exception());
+        }
+    });
+    return done.future();
 }
 
 } // namespace tillora

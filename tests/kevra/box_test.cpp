@@ -325,6 +325,31 @@ TEST_F(BoxTest, DetachedValuesAreTheEntriesWhenTakenDecodedOnAnyThread) {
     EXPECT_EQ(again->get("k02999"), entries.back().second);
 }
 
+// A report takes the values of a borrowed box and gives the box back before reading them: what it
+// took reads the same after the close, the picking field as well as the whole value.
+TEST_F(BoxTest, DetachedValuesReadTheirFieldsAndValuesAfterTheBoxIsClosed) {
+    std::vector<std::pair<Key, Value>> entries = numberedItems(3000);
+    entries.emplace_back(Key("plain"), Value("no map"));
+    {
+        BoxPtr box = open("taken");
+        await(box->putAll(entries));
+        await(box->close());
+    }
+    BoxPtr box = open("taken");
+    (void)box->get("k00001"); // one frame decoded, the others still encoded
+    const std::shared_ptr<const DetachedValues> detached = box->detachedValues();
+    await(box->close());
+    box.reset();
+
+    ASSERT_EQ(detached->size(), entries.size());
+    const std::vector<Value> decoded = decodeOnFourThreads(*detached);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(decoded[i], entries[i].second) << i;
+        EXPECT_EQ(detached->field(i, "n"), mapEntry(entries[i].second, "n")) << i;
+        EXPECT_EQ(detached->field(i, "missing"), std::nullopt) << i;
+    }
+}
+
 // Released bytes are read from the file: every kind of read gives what the box held, also once a
 // compaction replaced the file, and a clear leaves values taken before it readable.
 TEST_F(BoxTest, ValuesAreReadFromTheFileOnceTheLoadedBytesAreReleased) {

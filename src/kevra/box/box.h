@@ -33,6 +33,9 @@ public:
     virtual const Key &key(size_t i) const = 0;
     // Safe on several threads at once.
     virtual Value value(size_t i) const = 0;
+    // The entry under a string key of the i-th value when it is a map, decoding only that entry;
+    // none when the value is not a map or has no such key. Safe on several threads at once.
+    virtual std::optional<Value> field(size_t i, std::string_view name) const { return mapEntry(value(i), name); }
 };
 
 // An open box: synchronous reads from memory, asynchronous writes whose futures complete on the

@@ -158,6 +158,7 @@ public:
     size_t size() const override { return frames_.size(); }
     const Key &key(size_t i) const override { return frames_[i]->key; }
     Value value(size_t i) const override { return frames_[i]->decodedCopy(); }
+    std::optional<Value> field(size_t i, std::string_view name) const override { return frames_[i]->field(name); }
 
 private:
     std::vector<FramePtr> frames_;
