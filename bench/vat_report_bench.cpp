@@ -6,7 +6,7 @@
 // 10,000 bills of this month; 1,000 purchases were made last month. Timed: loadMonthlyVATReport
 // for last month with the archive closed (its opening and closing included) and with the archive
 // already open, as the report page holds it, and with the figures stale so the archive is read
-// (median of R, default 3).
+// (median of R, default 3). Each row also prints the UI thread's longest block over its runs.
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +25,7 @@
 #include "db/purchase_db.h"
 #include "db/sales_archiver.h"
 #include "kevra/box/kevra_impl.h"
+#include "ui_block_probe.h"
 
 using namespace tillora;
 using namespace tillora::bench;
@@ -69,40 +70,40 @@ int main(int argc, char **argv) {
     }
     Clock::setFixed(now);
 
-    std::vector<double> times;
+    UiBlockProbe probe;
     double check = 0;
-    for (int r = 0; r < runs; ++r) {
-        const auto start = Steady::now();
-        const VATReportData report = kevra::await(VATCalculations::loadMonthlyVATReport(2025, 2));
-        times.push_back(msSince(start));
-        check += report.netVat;
-    }
+    // The report's time per run and the longest block of the UI thread over all runs.
+    const auto timeRuns = [&](std::vector<double> &times) {
+        probe.start();
+        for (int r = 0; r < runs; ++r) {
+            const auto start = Steady::now();
+            check += kevra::await(VATCalculations::loadMonthlyVATReport(2025, 2)).netVat;
+            times.push_back(msSince(start));
+        }
+        return probe.stop();
+    };
+    std::vector<double> times;
+    const double timesBlock = timeRuns(times);
     // The page holds the archive while it is shown, so a month picked there finds it open.
     kevra::BoxPtr held = kevra::await(SalesArchiver::acquireArchive());
     std::vector<double> picked;
-    for (int r = 0; r < runs; ++r) {
-        const auto start = Steady::now();
-        check += kevra::await(VATCalculations::loadMonthlyVATReport(2025, 2)).netVat;
-        picked.push_back(msSince(start));
-    }
+    const double pickedBlock = timeRuns(picked);
     held.reset();
     kevra::await(SalesArchiver::releaseArchive());
     // Figures that no longer match: the report reads the archive itself.
     QFile::remove(QDir(ArchivedFigures::current().folder()).filePath("stamp"));
     std::vector<double> stale;
-    for (int r = 0; r < runs; ++r) {
-        const auto start = Steady::now();
-        check += kevra::await(VATCalculations::loadMonthlyVATReport(2025, 2)).netVat;
-        stale.push_back(msSince(start));
-    }
+    const double staleBlock = timeRuns(stale);
     std::printf("VAT report of an archived month (10,000 of 100,000 archived bills, 1,000 purchases):\n"
-                "  archive closed (opened and closed by the report): %.1f ms median of %d (min %.1f)\n"
-                "  archive held open, as the page holds it:           %.1f ms median of %d (min %.1f)  target < 150 ms\n"
-                "  figures stale, archive read instead:               %.1f ms median of %d (min %.1f)\n"
+                "  archive closed (opened and closed by the report): %.1f ms median of %d (min %.1f), UI block %.1f ms\n"
+                "  archive held open, as the page holds it:           %.1f ms median of %d (min %.1f), UI block %.1f ms  target < 150 ms\n"
+                "  figures stale, archive read instead:               %.1f ms median of %d (min %.1f), UI block %.1f ms\n"
+                "  UI block target < 50 ms: %s\n"
                 "  (check %.2f)\n",
-                median(times), runs, *std::min_element(times.begin(), times.end()), median(picked), runs,
-                *std::min_element(picked.begin(), picked.end()), median(stale), runs,
-                *std::min_element(stale.begin(), stale.end()), check);
+                median(times), runs, *std::min_element(times.begin(), times.end()), timesBlock, median(picked), runs,
+                *std::min_element(picked.begin(), picked.end()), pickedBlock, median(stale), runs,
+                *std::min_element(stale.begin(), stale.end()), staleBlock,
+                std::max({timesBlock, pickedBlock, staleBlock}) < 50 ? "PASS" : "MISS", check);
     Clock::reset();
     DB::setEngine(nullptr);
     return 0;
