@@ -5,6 +5,7 @@
 #include "db/dbs.h"
 #include "db/write_sequence.h"
 #include "kevra/future.h"
+#include "kevra/parallel.h"
 
 namespace tillora {
 
@@ -26,6 +27,17 @@ std::vector<Product> allProducts() {
 } // namespace
 
 ReadResult<std::vector<Product>> ProductDB::getAllProducts() { return readOrError(allProducts); }
+
+std::vector<Product> ProductDB::readAll(const kevra::DetachedValues &stored) {
+    return readOrError([&stored] {
+               std::vector<Product> products(stored.size());
+               kevra::runShares(kevra::sharesFor(stored.size(), 2048), stored.size(), [&](unsigned, size_t begin, size_t end) {
+                   for (size_t i = begin; i < end; ++i) products[i] = decode(stored.key(i), stored.value(i));
+               });
+               return products;
+           })
+        .valueOrThrow();
+}
 
 std::optional<Product> ProductDB::getProduct(const QString &id) {
     return readOrThrow({}, [&id]() -> std::optional<Product> {

@@ -7,6 +7,7 @@
 #include <QFuture>
 #include <QString>
 
+#include "kevra/box/box.h"
 #include "models/product.h"
 #include "utils/read_result.h"
 
@@ -25,6 +26,9 @@ public:
 
     // In key order.
     static ReadResult<std::vector<Product>> getAllProducts();
+    // The same from values taken from the box, decoded on several threads; for a worker. Throws a
+    // ReadFailure as getAllProducts fails.
+    static std::vector<Product> readAll(const kevra::DetachedValues &stored);
     static std::optional<Product> getProduct(const QString &id);
     // Adds or replaces; completes when written.
     static QFuture<void> saveProduct(const Product &product);

@@ -239,6 +239,20 @@ TEST_F(ExportTest, AFolderThatCannotBeWrittenGivesTheErrorText) {
     QFile::setPermissions(out, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
+// The catalogue is decoded off the UI thread; a product that does not read still fails the export
+// before anything is asked or saved.
+TEST_F(ExportTest, AProductThatDoesNotReadFailsTheExportBeforeTheSaveDialog) {
+    wait(ProductDB::saveProduct(Product::create("Tea", "", 1, 1, std::nullopt, 1, "")));
+    wait(DB::products().put("broken", Value("not a product")));
+    dialog.answer = out + "/products.xlsx";
+    const ExportLogic::Outcome outcome = run(ExportLogic::exportProducts());
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_TRUE(outcome->startsWith("Error exporting products: ")) << outcome->toStdString();
+    EXPECT_TRUE(outcome->contains("product")) << outcome->toStdString();
+    EXPECT_TRUE(dialog.asked.isEmpty());
+    EXPECT_FALSE(QFile::exists(out + "/products.xlsx"));
+}
+
 TEST_F(ExportTest, ThePageShowsExportingAndThenTheOutcome) {
     wait(CategoryDB::saveCategory(Category::create("Food")));
     auto *page = new ExportDataAddon;

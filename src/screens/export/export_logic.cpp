@@ -87,11 +87,12 @@ QFuture<Outcome> ExportLogic::exportSales() {
 
 QFuture<Outcome> ExportLogic::exportProducts() {
     return guarded(QStringLiteral("products"), [] {
-        std::vector<Product> products = ProductDB::getAllProducts().valueOrThrow();
+        // A supermarket's catalogue takes long to decode: only its values are taken here.
+        std::shared_ptr<const kevra::DetachedValues> products = DB::products().detachedValues();
         std::vector<Category> categories = CategoryDB::getAllCategories().valueOrThrow();
-        if (products.empty()) return kevra::readyFuture<Outcome>(QStringLiteral("No products to export"));
-        return buildThenSave([products = std::move(products), categories = std::move(categories)] {
-            return productsSheet(products, categories);
+        if (products->size() == 0) return kevra::readyFuture<Outcome>(QStringLiteral("No products to export"));
+        return buildThenSave([products, categories = std::move(categories)] {
+            return productsSheet(ProductDB::readAll(*products), categories);
         }, QStringLiteral("products_"));
     });
 }
