@@ -8,10 +8,11 @@
 //  - the UI thread's longest block (UiBlockProbe) during the catalogue read, entering the tab, the
 //    keystrokes and the writes (target under 50 ms);
 //  - the program itself started over the catalogue: from its launch to its first painted window
-//    (target under 500 ms) and to the sign-in screen, as the program announces them.
+//    (target under 500 ms) and to the sign-in screen, as the program announces them, and its UI
+//    thread's longest block in between (TILLORA_PROBE_UI_BLOCKS; target under 50 ms).
 // Plain steady_clock timing; prints median and worst.
 //
-//   products_bench [--products N]   (default 50,000)
+//   products_bench [--products N] [--launch-only 1]   (default 50,000; the second only starts the program)
 
 #include <algorithm>
 #include <chrono>
@@ -102,8 +103,9 @@ void firstStartOfTheProgram(const QString &home) {
     env.insert("XDG_RUNTIME_DIR", QDir(home).filePath("runtime"));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("TILLORA_EXIT_AFTER_START", "1");
-    std::vector<double> paints, signIns;
-    QByteArray painted;
+    env.insert("TILLORA_PROBE_UI_BLOCKS", "1");
+    std::vector<double> paints, signIns, blocks;
+    QByteArray painted, worstBlock;
     for (int run = 0; run < 3; ++run) {
         QProcess p;
         p.setProcessEnvironment(env);
@@ -117,6 +119,12 @@ void firstStartOfTheProgram(const QString &home) {
                 if (line.startsWith("tillora: first paint") && firstPaint < 0) {
                     firstPaint = ms(Clock_::now() - launched);
                     painted = line.mid(21);
+                } else if (line.startsWith("tillora: UI thread longest block ")) {
+                    // "tillora: UI thread longest block 12.3 ms, ended ..."
+                    const QByteArray rest = line.mid(33);
+                    const double block = rest.left(rest.indexOf(' ')).toDouble();
+                    if (blocks.empty() || block > *std::max_element(blocks.begin(), blocks.end())) worstBlock = rest;
+                    blocks.push_back(block);
                 } else if (line.startsWith("tillora: showing")) {
                     signIn = ms(Clock_::now() - launched);
                 }
@@ -129,6 +137,9 @@ void firstStartOfTheProgram(const QString &home) {
     report("program: launch to first painted window", paints);
     std::printf("%-48s %s (target under 500 ms)\n", "  first painted", painted.constData());
     report("program: launch to the sign-in screen", signIns);
+    if (blocks.empty()) blocks.push_back(-1);
+    std::printf("%-48s %s\n", "  worst run's block", worstBlock.constData());
+    reportBlock("  UI thread longest block, launch to sign-in", *std::max_element(blocks.begin(), blocks.end()), 50);
 }
 
 } // namespace
@@ -136,8 +147,11 @@ void firstStartOfTheProgram(const QString &home) {
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    for (int i = 1; i + 1 < argc; i += 2)
+    bool launchOnly = false;
+    for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--products")) kProducts = std::atoi(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--launch-only")) launchOnly = std::atoi(argv[i + 1]) != 0;
+    }
     std::printf("%d products\n", kProducts);
     // As the application does at its start.
     cacheLocalTimeZone();
@@ -166,6 +180,10 @@ int main(int argc, char **argv) {
     for (const BoxSlot &slot : boxSlots()) kevra::await(slot.variable->get().close());
     DB::resetForTesting();
     firstStartOfTheProgram(home.path());
+    if (launchOnly) {
+        DB::setEngine(nullptr);
+        return 0;
+    }
     kevra::await(openAllBoxes(engine));
 
     bench::BenchWindow shown;

@@ -4,7 +4,9 @@
 //
 // Defaults: 10,000 bills in the bills box, 100,000 in the archive, R = 3 (the median is printed).
 // First, the first start of a month over F = 100,000 bills of the month before (0 skips it): the
-// archive run in this process, and the program itself from its launch to its first painted window.
+// archive run in this process, and the program itself from its launch to its first painted window
+// and to its sign-in screen, with the longest block of its UI thread in between (as the program
+// reports it under TILLORA_PROBE_UI_BLOCKS).
 // The overview is every figure the sales overview computes when it opens, on one ReportsDB given
 // the month figures kept beside the archive (or, with --figures 0, the archive box, opening and
 // closing that box included). Then the refresh the Reports tab runs (refreshReportFigures), to its
@@ -105,12 +107,13 @@ void firstStartOfTheProgram(int count) {
     env.insert("XDG_RUNTIME_DIR", QDir(home.path()).filePath("runtime"));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("TILLORA_EXIT_AFTER_START", "1");
+    env.insert("TILLORA_PROBE_UI_BLOCKS", "1");
     QProcess p;
     p.setProcessEnvironment(env);
     const auto launched = Steady::now();
     p.start(TILLORA_BINARY, QStringList());
-    double firstPaint = -1, signIn = -1;
-    QByteArray painted, archiveLine;
+    double firstPaint = -1, signIn = -1, block = -1;
+    QByteArray painted, archiveLine, blockLine;
     while (p.state() != QProcess::NotRunning || p.canReadLine()) {
         if (!p.canReadLine() && !p.waitForReadyRead(60000)) break;
         while (p.canReadLine()) {
@@ -120,6 +123,10 @@ void firstStartOfTheProgram(int count) {
                 painted = line.mid(21);
             } else if (line.startsWith("tillora: archive run")) {
                 archiveLine = line.mid(9);
+            } else if (line.startsWith("tillora: UI thread longest block ")) {
+                // "tillora: UI thread longest block 12.3 ms, ended ..."
+                blockLine = line.mid(33);
+                block = blockLine.left(blockLine.indexOf(' ')).toDouble();
             } else if (line.startsWith("tillora: showing")) {
                 signIn = msSince(launched);
             }
@@ -129,6 +136,8 @@ void firstStartOfTheProgram(int count) {
     std::printf("first start of the program over %d bills to archive: first painted window %.0f ms after launch (target 1000; %s),"
                 " %s (target 3000), sign-in screen at %.0f ms\n",
                 count, firstPaint, painted.constData(), archiveLine.constData(), signIn);
+    std::printf("  UI thread longest block from launch to sign-in: %s (target under 50 ms: %s)\n", blockLine.constData(),
+                block >= 0 && block < 50 ? "met" : "missed");
 }
 
 } // namespace

@@ -1,45 +1,8 @@
 #pragma once
 
-#include <algorithm>
-#include <cstdio>
-
-#include <QElapsedTimer>
-#include <QTimer>
+// The probe lives beside the program's start-up, which reports the same figure for its first start.
+#include "app/ui_block_probe.h"
 
 namespace tillora::bench {
-
-// The longest the UI thread went without turning its event loop: a 2 ms timer ticks on it, and the
-// longest gap between two ticks (or between start() and the first, or the last and stop()) is
-// the longest block. What it times includes the timer's own 2 ms.
-class UiBlockProbe {
-public:
-    UiBlockProbe() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(2);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-    }
-    void start() {
-        clock_.start();
-        last_ = 0;
-        worst_ = 0;
-        timer_.start();
-    }
-    // The longest block since start(), in milliseconds.
-    double stop() {
-        tick();
-        timer_.stop();
-        return double(worst_) / 1e6;
-    }
-
-private:
-    void tick() {
-        const qint64 now = clock_.nsecsElapsed();
-        worst_ = std::max(worst_, now - last_);
-        last_ = now;
-    }
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0, worst_ = 0;
-};
-
+using tillora::UiBlockProbe;
 } // namespace tillora::bench

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 #include <QApplication>
 #include <QDebug>
@@ -17,6 +18,7 @@
 #include "app/numeric_locale.h"
 #include "app/start_window.h"
 #include "app/startup_failure.h"
+#include "app/ui_block_probe.h"
 #include "controllers/app_context.h"
 #include "controllers/main_controller.h"
 #include "db/dbs.h"
@@ -55,16 +57,34 @@ private:
     QElapsedTimer sinceStart_;
 };
 
+// For benchmarks, TILLORA_PROBE_UI_BLOCKS=1: the longest the UI thread went without turning its
+// event loop, from the moment it can turn one (right after the toolkit) to the first screen up.
+class StartBlockProbe {
+public:
+    explicit StartBlockProbe(const QElapsedTimer &sinceStart) : from_(sinceStart.elapsed()) { probe_.start(); }
+    void report() {
+        const double worst = probe_.stop();
+        std::printf("tillora: UI thread longest block %.1f ms, ended %.0f ms after start (probed from %lld ms to the first screen)\n",
+                    worst, double(from_) + probe_.worstEndedAt(), from_);
+        std::fflush(stdout);
+    }
+
+private:
+    qint64 from_;
+    tillora::UiBlockProbe probe_;
+};
+
 // For tests and screenshots, once the first screen is up: TILLORA_ANNOUNCE_START=1 names it on
 // stdout, TILLORA_GRAB=file.png saves the window, TILLORA_EXIT_AFTER_START=1 names it and quits.
-void scheduleTestHooks(tillora::MyApp &window) {
+void scheduleTestHooks(tillora::MyApp &window, std::unique_ptr<StartBlockProbe> probe) {
     const bool exitAfterStart = qEnvironmentVariableIntValue("TILLORA_EXIT_AFTER_START") != 0;
     const bool announce = exitAfterStart || qEnvironmentVariableIntValue("TILLORA_ANNOUNCE_START") != 0;
     const QString grabPath = qEnvironmentVariable("TILLORA_GRAB");
-    if (!announce && grabPath.isEmpty()) return;
+    if (!announce && grabPath.isEmpty() && !probe) return;
     QPointer<tillora::MyApp> w(&window);
-    QTimer::singleShot(0, &window, [w, exitAfterStart, announce, grabPath] {
+    QTimer::singleShot(0, &window, [w, exitAfterStart, announce, grabPath, probe = std::shared_ptr<StartBlockProbe>(std::move(probe))] {
         if (!w) return;
+        if (probe) probe->report();
         if (!grabPath.isEmpty()) w->grab().save(grabPath);
         if (!announce) return;
         const QWidget *page = w->navigator() ? w->navigator()->current() : nullptr;
@@ -82,6 +102,8 @@ int main(int argc, char **argv) {
     tillora::cacheLocalTimeZone();
     // 1. The toolkit first: folders and windows need it.
     QApplication app(argc, argv);
+    std::unique_ptr<StartBlockProbe> blockProbe;
+    if (qEnvironmentVariableIntValue("TILLORA_PROBE_UI_BLOCKS") != 0) blockProbe = std::make_unique<StartBlockProbe>(sinceStart);
     tillora::useCNumericLocale();
     QApplication::setApplicationName(QStringLiteral("Tillora"));
     QApplication::setApplicationVersion(QStringLiteral(TILLORA_VERSION));
@@ -148,6 +170,6 @@ int main(int argc, char **argv) {
     window->resize(1280, 800);
     window->show();
     startWindow.finish();
-    scheduleTestHooks(*window);
+    scheduleTestHooks(*window, std::move(blockProbe));
     return app.exec();
 }

@@ -135,6 +135,14 @@ void failRun(const std::shared_ptr<ArchiveRun> &run, std::exception_ptr error) {
     whenFinished(SalesArchiver::releaseArchive(), context(), [run, error](QFuture<void>) { run->done.fail(error); });
 }
 
+// What a share's older bills read as: their figures and month, or why they do not read.
+struct ShareRead {
+    std::vector<std::optional<FiledSale>> filed;
+    std::vector<QString> errors;
+};
+
+void writeShare(std::shared_ptr<ArchiveRun> run, size_t begin, size_t end, ShareRead read);
+
 // Reads the next share of the bills box and writes its older bills to the archive as they are
 // stored, awaited before the next share. A bill leaves the bills box only once every share is in
 // the archive.
@@ -142,22 +150,41 @@ void moveShare(std::shared_ptr<ArchiveRun> run) {
     const size_t begin = run->next;
     if (begin == run->values.size()) return finishRun(run);
     const size_t end = std::min(begin + kMoveShare, run->values.size());
-    // Reading the older bills is most of the work, spread over threads; a bill whose time does not
-    // read is read too, for the reason it fails.
-    std::vector<std::optional<FiledSale>> filed(end - begin);
-    std::vector<QString> errors(end - begin);
-    kevra::runShares(kevra::sharesFor(end - begin, 256), end - begin, [&](unsigned, size_t from, size_t to) {
-        for (size_t k = from; k < to; ++k) {
-            const size_t i = begin + k;
-            if (run->isOlder[i] == 0) continue;
-            try {
-                filed[k] = ArchivedFigures::fileSale(run->values[i]);
-                if (run->isOlder[i] < 0) filed[k].reset();
-            } catch (const std::exception &e) {
-                errors[k] = QString::fromUtf8(e.what());
+    // Reading the older bills is most of the work: on workers, so the start window turns. The
+    // stored values and their marks stay as the scan left them while the run lasts. A bill whose
+    // time does not read is read too, for the reason it fails.
+    QFuture<ShareRead> read = runOnWorker(*QThreadPool::globalInstance(), [run, begin, end] {
+        ShareRead r;
+        r.filed.resize(end - begin);
+        r.errors.resize(end - begin);
+        kevra::runShares(kevra::sharesFor(end - begin, 256), end - begin, [&](unsigned, size_t from, size_t to) {
+            for (size_t k = from; k < to; ++k) {
+                const size_t i = begin + k;
+                if (run->isOlder[i] == 0) continue;
+                try {
+                    r.filed[k] = ArchivedFigures::fileSale(run->values[i]);
+                    if (run->isOlder[i] < 0) r.filed[k].reset();
+                } catch (const std::exception &e) {
+                    r.errors[k] = QString::fromUtf8(e.what());
+                }
             }
-        }
+        });
+        return r;
     });
+    whenFinished(read, context(), [run, begin, end](QFuture<ShareRead> f) {
+        ShareRead r;
+        try {
+            r = f.result();
+        } catch (...) {
+            return failRun(run, std::current_exception());
+        }
+        writeShare(run, begin, end, std::move(r));
+    });
+}
+
+void writeShare(std::shared_ptr<ArchiveRun> run, size_t begin, size_t end, ShareRead read) {
+    std::vector<std::optional<FiledSale>> &filed = read.filed;
+    const std::vector<QString> &errors = read.errors;
     std::vector<std::pair<kevra::Key, Value>> entries;
     std::optional<size_t> lastOlder;
     for (size_t k = 0; k < filed.size(); ++k) {

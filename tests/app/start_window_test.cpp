@@ -1,12 +1,17 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QProgressBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "app/assets.h"
 #include "app/my_app.h"
 #include "app/start_window.h"
+#include "gated_file_system.h"
+#include "kevra/box/kevra_impl.h"
+#include "kevra/future.h"
 
 using namespace tillora;
 
@@ -70,6 +75,63 @@ TEST(StartWindowTest, AManyBillRunShowsItAtOnceAShortStartNever) {
         EXPECT_TRUE(window.isVisible());
         window.finish();
     }
+}
+
+// Counts the paints of one widget.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget *watched) { watched->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// A large box's file is read on a worker while the window is up: its busy bar goes on turning and
+// a new step shows, instead of the window freezing until the box is open.
+TEST(StartWindowTest, KeepsPaintingWhileALargeBoxIsRead) {
+    installAssets();
+    MyApp::applyTheme();
+    QTemporaryDir dir;
+    {
+        kevra::KevraImpl writer;
+        writer.init(dir.path());
+        kevra::BoxPtr box = kevra::await(writer.openBox("bproducts"));
+        std::vector<std::pair<kevra::Key, kevra::Value>> entries;
+        for (int i = 0; i < 20000; ++i) entries.emplace_back(kevra::Key(i), kevra::Value(QString(200, QChar('p'))));
+        kevra::await(box->putAll(entries));
+        kevra::await(box->close());
+    }
+    auto files = std::make_shared<kevra::test::GatedFileSystem>("bproducts.kevra");
+    kevra::KevraImpl engine;
+    engine.setFileSystem(files);
+    engine.init(dir.path());
+
+    StartWindow window(startedAgo(0));
+    window.showNow();
+    ASSERT_TRUE(window.wasPainted());
+    PaintCount bar(window.findChild<QProgressBar *>());
+    PaintCount step(window.findChild<QLabel *>("startStep"));
+    QFuture<kevra::BoxPtr> opening = engine.openBox("bProducts");
+    QElapsedTimer waited;
+    waited.start();
+    while (!files->waiting() && waited.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(files->waiting()) << "the box file was not read while the event loop turned";
+    const int barBefore = bar.paints;
+    step.paints = 0;
+    window.showStep(QStringLiteral("Opening the products..."));
+    while ((bar.paints - barBefore < 3 || step.paints == 0) && files->waiting() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(files->waiting()); // all of it while the file was still being read
+    EXPECT_GE(bar.paints - barBefore, 3);
+    EXPECT_GT(step.paints, 0);
+    EXPECT_FALSE(opening.isFinished());
+    files->letThrough();
+    EXPECT_EQ(kevra::await(opening)->length(), 20000u);
+    window.finish();
 }
 
 } // namespace

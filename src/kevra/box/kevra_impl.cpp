@@ -52,7 +52,7 @@ QFuture<BoxPtr> KevraImpl::openBox(const QString &name) {
     Completion<BoxPtr> waiter;
     QFuture<BoxPtr> future = waiter.future();
     auto [it, first] = opening_.try_emplace(n);
-    it->second.push_back(waiter);
+    it->second.waiters.push_back(waiter);
     if (!first) return future; // shares the opening under way
 
     // The file work starts on a later turn; a box of the same name still closing releases its file first.
@@ -61,31 +61,54 @@ QFuture<BoxPtr> KevraImpl::openBox(const QString &name) {
             QCoreApplication::instance(),
             [this, alive = aliveToken(), n] {
                 if (alive.expired()) return;
-                if (!closing_.count(n) && opening_.count(n)) startOpening(n);
+                if (!closing_.count(n)) startOpening(n);
             },
             Qt::QueuedConnection);
     return future;
 }
 
+// The lock, the load, the frames' checks and the index of a large box take a while: they run on a
+// worker, so the window stays responsive. The box is not registered, and so not reachable, until
+// finishOpening; on the worker it touches nothing of the engine but the adapters, which stay as
+// they are once the engine is made, and which the engine keeps until the work has ended.
 void KevraImpl::startOpening(const QString &n) {
-    auto waitersIt = opening_.find(n);
-    if (waitersIt == opening_.end()) return;
-    Waiters waiters = std::move(waitersIt->second);
-    opening_.erase(waitersIt);
-    std::shared_ptr<BoxBaseImpl> box;
-    try {
-        std::unique_ptr<StorageBackendVm> backend =
-            (manager_ ? *manager_ : BackendManager::select(files_)).open(n, homePath_.value_or(QString()), homePath_.has_value());
-        box = std::make_shared<BoxImpl>(n, this, std::move(backend));
-        box->initialize();
+    auto it = opening_.find(n);
+    if (it == opening_.end() || it->second.started) return;
+    it->second.started = true;
+    BackendManager manager = manager_ ? *manager_ : BackendManager::select(files_);
+    openers_.start([this, alive = aliveToken(), n, manager = std::move(manager), home = homePath_]() mutable {
+        std::shared_ptr<BoxBaseImpl> box;
+        std::exception_ptr error;
+        try {
+            box = std::make_shared<BoxImpl>(n, this, manager.open(n, home.value_or(QString()), home.has_value()));
+            box->initialize();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this, alive, n, box = std::move(box), error]() mutable {
+                // An engine that is gone leaves the box unregistered: dropping it frees the file.
+                if (!alive.expired()) finishOpening(n, std::move(box), error);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void KevraImpl::finishOpening(const QString &n, std::shared_ptr<BoxBaseImpl> box, std::exception_ptr error) {
+    std::vector<Completion<BoxPtr>> waiters;
+    if (auto it = opening_.find(n); it != opening_.end()) {
+        waiters = std::move(it->second.waiters);
+        opening_.erase(it);
+    }
+    if (!error) {
         boxes_[n] = box;
         for (auto &waiter : waiters) waiter.succeed(std::static_pointer_cast<Box>(box));
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        // Releases the handles and the lock file; the box was never registered.
-        if (box) box->close();
-        for (auto &waiter : waiters) waiter.fail(error);
+        return;
     }
+    // Releases the handles and the lock file; the box was never registered.
+    if (box) box->close();
+    for (auto &waiter : waiters) waiter.fail(error);
 }
 
 Engine &engine() { return Kevra(); }

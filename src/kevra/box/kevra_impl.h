@@ -7,6 +7,7 @@
 
 #include <QFuture>
 #include <QString>
+#include <QThreadPool>
 
 #include "kevra/backend/storage_backend_vm.h"
 #include "kevra/binary/type_registry.h"
@@ -48,17 +49,25 @@ public:
 
 private:
     // A QFuture takes one continuation only, so every caller of an opening gets a promise of its own.
-    using Waiters = std::vector<Completion<BoxPtr>>;
+    struct Opening {
+        std::vector<Completion<BoxPtr>> waiters;
+        bool started = false; // its file work is under way on a worker
+    };
     void startOpening(const QString &name);
+    // On the UI thread, once the file work has ended: registers the box, or fails every waiter.
+    void finishOpening(const QString &name, std::shared_ptr<BoxBaseImpl> box, std::exception_ptr error);
 
     std::unordered_map<QString, std::shared_ptr<BoxBaseImpl>> boxes_;
-    std::unordered_map<QString, Waiters> opening_;
+    std::unordered_map<QString, Opening> opening_;
     // Names whose box is closing, with the number of closes still running.
     std::unordered_map<QString, int> closing_;
     std::optional<BackendManager> manager_;
     std::shared_ptr<FileSystem> files_ = FileSystem::real();
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
     std::optional<QString> homePath_;
+    // The file work of openings. Last, so destroyed first: its destructor waits for work under way,
+    // which reads this engine's adapters.
+    QThreadPool openers_;
 };
 
 // The process-wide engine, made at its first use.
