@@ -2,7 +2,9 @@
 
 #include <optional>
 
+#include <QDate>
 #include <QHash>
+#include <QTime>
 #include <QtGlobal>
 
 #include "kevra/value.h"
@@ -16,6 +18,17 @@ namespace tillora {
 class CreatedAtReader {
 public:
     qint64 operator()(const kevra::Value &stored);
+
+    // A stored bill's createdAt text in the form bills are stored in, in a local hour that holds
+    // no change of offset: the clock reading is then the local time that reading the bill gives
+    // (its createdAt, valid), and ms its instant.
+    struct Reading {
+        QDate date;
+        QTime time;
+        qint64 ms = 0;
+    };
+    // None for any other value, which only a read of the whole bill can tell.
+    std::optional<Reading> wholeHourReading(const kevra::Value &createdAtText);
 
 private:
     // Local hour (Julian day * 24 + hour) -> the instant its first millisecond names; none when the
