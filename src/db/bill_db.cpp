@@ -45,16 +45,19 @@ namespace {
 
 // The entries of a stored record under the given names, found in one pass over the map (the first
 // under a name, as a lookup finds it); false when a key is not a text, which fails readBill. A
-// lookup by name would make a key value of the name on some maps, once per field.
+// lookup by name would make a key value of the name on some maps, once per field. The names are
+// in the order records are stored in, so each key is looked for from the name after the last found.
 template <size_t N>
 bool fieldsOf(const Map &m, const std::array<std::string_view, N> &names, std::array<const Value *, N> &found) {
     found.fill(nullptr);
+    size_t next = 0;
     for (const auto &[key, value] : m) {
         if (!key.isString()) return false;
         const std::string_view k = key.utf8();
-        for (size_t i = 0; i < N; ++i)
+        for (size_t tried = 0, i = next; tried < N; ++tried, i = i + 1 == N ? 0 : i + 1)
             if (names[i] == k) {
                 if (!found[i]) found[i] = &value;
+                next = i + 1 == N ? 0 : i + 1;
                 break;
             }
     }
@@ -82,7 +85,9 @@ bool lineAmounts(const Value &stored, BillItemModel &line) {
                                                                "price",   "unitTax",  "tax",       "quantity",
                                                                "unit",    "discount", "kotOptions"};
     std::array<const Value *, count> f;
-    if (!stored.isMap() || !fieldsOf(stored.toMap(), names, f)) return false;
+    if (!stored.isMap()) return false;
+    const Map m = stored.toMap();
+    if (!fieldsOf(m, names, f)) return false;
     if (!text(f[id]) || !text(f[name]) || !text(f[productId]) || !textOrNone(f[barcode])) return false;
     if (none(f[price]) || !f[price]->isNumber()) return false;
     line.price = f[price]->toNumber();
@@ -110,13 +115,16 @@ bool lineAmounts(const Value &stored, BillItemModel &line) {
 
 std::optional<BillDB::AmountsRead> BillDB::readAmounts(const Value &stored, CreatedAtReader &createdAt,
                                                      BillModel &amounts) {
+    // The payment method and delivery type are read whatever they hold; they are named only to be
+    // passed over in order.
     enum {
-        id, billNo, customerId, customerName, items, createdAtText, isFinalized, paidAmount, tenderAmount,
-        discountOverall, notes, cashierId, storeId, deliveryPersonId, count
+        id, billNo, customerId, customerName, items, createdAtText, isFinalized, paymentMethod, deliveryType,
+        paidAmount, tenderAmount, discountOverall, notes, cashierId, storeId, deliveryPersonId, count
     };
     static constexpr std::array<std::string_view, count> names{
-        "id",           "billNo",          "customerId", "customerName", "items",   "createdAt",        "isFinalized",
-        "paidAmount",   "tenderAmount",    "discountOverall", "notes",   "cashierId", "storeId",        "deliveryPersonId"};
+        "id",           "billNo",       "customerId",      "customerName", "items",     "createdAt",
+        "isFinalized",  "paymentMethod", "deliveryType",   "paidAmount",   "tenderAmount", "discountOverall",
+        "notes",        "cashierId",    "storeId",         "deliveryPersonId"};
     std::array<const Value *, count> f;
     if (!stored.isMap()) return std::nullopt;
     const Map m = stored.toMap();
