@@ -42,25 +42,34 @@ std::optional<Text> storedText(std::string_view t) {
 
 } // namespace
 
-std::optional<CreatedAtReader::Reading> CreatedAtReader::wholeHourReading(const kevra::Value &createdAtText) {
-    if (!createdAtText.isString()) return std::nullopt;
-    const std::optional<Text> r = storedText(createdAtText.utf8());
-    if (!r) return std::nullopt;
-    const qint64 hourKey = r->date.toJulianDay() * 24 + r->hour;
+std::optional<qint64> CreatedAtReader::hourStart(const QDate &date, int hour, qint64 hourKey) {
     auto it = hourStarts_.constFind(hourKey);
     if (it == hourStarts_.constEnd()) {
         // The hour converts as one piece when its first and last milliseconds lie an hour apart;
         // otherwise an offset changes inside it.
-        const QDateTime first(r->date, QTime(r->hour, 0));
-        const QDateTime last(r->date, QTime(r->hour, 59, 59, 999));
+        const QDateTime first(date, QTime(hour, 0));
+        const QDateTime last(date, QTime(hour, 59, 59, 999));
         std::optional<qint64> start;
         if (first.isValid() && last.isValid() && last.toMSecsSinceEpoch() - first.toMSecsSinceEpoch() == 3599999)
             start = first.toMSecsSinceEpoch();
         it = hourStarts_.insert(hourKey, start);
     }
-    if (!*it) return std::nullopt;
+    return *it;
+}
+
+std::optional<CreatedAtReader::Reading> CreatedAtReader::wholeHourReading(const kevra::Value &createdAtText) {
+    if (!createdAtText.isString()) return std::nullopt;
+    const std::optional<Text> r = storedText(createdAtText.utf8());
+    if (!r) return std::nullopt;
+    const qint64 hourKey = r->date.toJulianDay() * 24 + r->hour;
+    // Bills lie in the box much as they were made, so most are of the hour of the one before.
+    if (hourKey != lastHour_) {
+        lastHour_ = hourKey;
+        lastStart_ = hourStart(r->date, r->hour, hourKey);
+    }
+    if (!lastStart_) return std::nullopt;
     return Reading{r->date, QTime(r->hour, r->minute, r->second, r->ms),
-                   **it + (r->minute * 60 + r->second) * 1000 + r->ms};
+                   *lastStart_ + (r->minute * 60 + r->second) * 1000 + r->ms};
 }
 
 qint64 CreatedAtReader::operator()(const kevra::Value &stored) {

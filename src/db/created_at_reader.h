@@ -31,9 +31,13 @@ public:
     std::optional<Reading> wholeHourReading(const kevra::Value &createdAtText);
 
 private:
-    // Local hour (Julian day * 24 + hour) -> the instant its first millisecond names; none when the
-    // hour holds a change of offset, whose readings are converted one by one.
+    // The instant the first millisecond of the local hour names; none when the hour holds a change
+    // of offset, whose readings are converted one by one.
+    std::optional<qint64> hourStart(const QDate &date, int hour, qint64 hourKey);
+
+    // Local hour (Julian day * 24 + hour) -> its hourStart.
     QHash<qint64, std::optional<qint64>> hourStarts_;
+    std::optional<qint64> lastHour_, lastStart_; // the hour of the reading before, and its start
 };
 
 } // namespace tillora
