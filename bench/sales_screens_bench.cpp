@@ -20,6 +20,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "controllers/app_context.h"
 #include "db/archived_figures.h"
@@ -58,10 +59,14 @@ public:
     }
 };
 
+// Runs the event loop until ready, sleeping while no event is due as the application's loop does:
+// a loop that spins takes a core from the workers it waits for. The timer only bounds each sleep.
 template <typename Ready>
 void waitUntil(Ready ready) {
     const auto deadline = Steady::now() + std::chrono::seconds(10);
-    while (!ready() && Steady::now() < deadline) QCoreApplication::processEvents();
+    QTimer wake;
+    wake.start(5);
+    while (!ready() && Steady::now() < deadline) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void report(const char *what, std::vector<double> v, double target) {

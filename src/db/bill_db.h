@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include <QHash>
 #include <QString>
 
+#include "db/created_at_reader.h"
 #include "kevra/value.h"
 #include "models/bill_model.h"
 #include "utils/read_result.h"
@@ -62,6 +64,19 @@ public:
 
     // One stored value read as a bill, as getAllBillsAsMap reads each. Throws RecordError, FormatError.
     static BillModel readBill(const Value &stored);
+    // The amounts of a stored bill, read as readBill reads them, into `amounts`: its lines' price,
+    // unit tax, quantity, discount and KOT option prices and the bill discount; every other field
+    // is left as it was, so the totals are those of the bill read whole. Gives the UTF-8 text of
+    // its id (a view into `stored`) and its creation reading (CreatedAtReader::wholeHourReading),
+    // whose local time is its createdAt. None, and `amounts` of no use, whenever readBill is to
+    // read the value: when it would fail, or when a field has a shape only readBill reads (a
+    // creation text of another form or in an hour of a clock change). For many bills on a worker:
+    // `amounts` keeps its room from one call to the next.
+    struct AmountsRead {
+        std::string_view id;
+        CreatedAtReader::Reading created;
+    };
+    static std::optional<AmountsRead> readAmounts(const Value &stored, CreatedAtReader &createdAt, BillModel &amounts);
     // The creation moment of a stored bill (milliseconds since the epoch) from its "createdAt" text
     // alone; a value without that text is read whole, and fails as readBill fails.
     static qint64 createdAtMsOf(const Value &stored);

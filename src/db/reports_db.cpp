@@ -1,14 +1,20 @@
 #include "db/reports_db.h"
 
 #include <QDebug>
+#include <QHash>
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "configs/main_db.h"
 #include "db/bill_db.h"
+#include "db/created_at_reader.h"
 #include "db/dbs.h"
 #include "db/sales_archiver.h"
 #include "kevra/decoded_cache.h"
@@ -33,6 +39,28 @@ QDate archiveEnd() { return firstOfMonth(Clock::now().date()); }
 
 // Totals pass through their shortest decimal text; one that has none counts as zero.
 Decimal exact(double total) { return Decimal::fromDoubleOrZero(total); }
+
+// A bill's id, hashed by its UTF-8 text as stored.
+size_t idHash(std::string_view utf8) { return std::hash<std::string_view>()(utf8); }
+size_t idHash(const QString &id) {
+    const QByteArray utf8 = id.toUtf8();
+    return idHash(std::string_view(utf8.constData(), size_t(utf8.size())));
+}
+
+// The exact sum of totals, each distinct total made exact and added once, times its count: a month
+// of bills holds the same totals many times over, and an exact addition costs far more than a count.
+class ExactSum {
+public:
+    void add(double total) { ++counts_[std::bit_cast<uint64_t>(total)]; }
+    double toDouble() const {
+        Decimal sum;
+        for (const auto &[bits, count] : counts_) sum += exact(std::bit_cast<double>(bits)) * Decimal(count);
+        return sum.toDouble();
+    }
+
+private:
+    std::unordered_map<uint64_t, long> counts_; // by the bits, so that each key is one double
+};
 
 kevra::Map zeroReport() {
     kevra::Map m;
@@ -101,15 +129,6 @@ ReadBills &readBills() {
 
 const std::vector<std::shared_ptr<const BillModel>> &ReportsDB::decodedBills() {
     if (!currentBills_) {
-        if (taken_) {
-            // Taken values are decoded afresh, so a cache of values read before would never hold them.
-            std::vector<std::shared_ptr<const BillModel>> bills(taken_->size());
-            kevra::runShares(kevra::sharesFor(bills.size(), 512), bills.size(), [&](unsigned, size_t begin, size_t end) {
-                for (size_t i = begin; i < end; ++i) bills[i] = std::make_shared<const BillModel>(BillDB::readBill(taken_->value(i)));
-            });
-            currentBills_ = std::move(bills);
-            return *currentBills_;
-        }
         const std::vector<Value> values = DB::bills().values();
         std::vector<std::shared_ptr<const BillModel>> bills(values.size());
         ReadBills &cache = readBills();
@@ -132,16 +151,111 @@ const std::vector<std::shared_ptr<const BillModel>> &ReportsDB::decodedBills() {
     return *currentBills_;
 }
 
+namespace {
+
+// The business days of creation readings whose local hour holds no change of offset, with one
+// conversion per hour: a business day turns at a minute (the closing time), and at most once in an
+// hour, so an hour whose first and last readings lie on one day lies on it whole; only the hour
+// that holds the turn goes by the minute. One per thread.
+class BusinessDays {
+public:
+    explicit BusinessDays(const StoreConfigs::WorkingHours &hours) : hours_(hours) {}
+
+    QDate of(const CreatedAtReader::Reading &r) {
+        const int hour = r.time.hour();
+        const qint64 hourKey = r.date.toJulianDay() * 24 + hour;
+        auto it = wholeHours_.constFind(hourKey);
+        if (it == wholeHours_.constEnd()) {
+            const QDate first = hours_.dayOf(QDateTime(r.date, QTime(hour, 0)));
+            const QDate last = hours_.dayOf(QDateTime(r.date, QTime(hour, 59, 59, 999)));
+            it = wholeHours_.insert(hourKey, first == last ? first : QDate());
+        }
+        if (it->isValid()) return *it;
+        const qint64 minuteKey = hourKey * 60 + r.time.minute();
+        auto m = minutes_.constFind(minuteKey);
+        if (m == minutes_.constEnd())
+            m = minutes_.insert(minuteKey, hours_.dayOf(QDateTime(r.date, QTime(hour, r.time.minute()))));
+        return *m;
+    }
+
+private:
+    const StoreConfigs::WorkingHours &hours_;
+    QHash<qint64, QDate> wholeHours_; // an invalid date for the hour that holds the turn
+    QHash<qint64, QDate> minutes_;
+};
+
+} // namespace
+
+void ReportsDB::readTaken() {
+    const size_t n = taken_->size();
+    std::vector<Entry> entries(n);
+    std::vector<qint64> created(n);
+    std::vector<size_t> idHashes(n);
+    const StoreConfigs::WorkingHours &hours = *hours_;
+    // A busy month is a hundred thousand bills, read on as many threads as the process may use;
+    // the first that cannot be read fails the whole as it would one at a time.
+    kevra::runShares(kevra::sharesFor(n, 512), n, [&](unsigned, size_t begin, size_t end) {
+        CreatedAtReader createdAt;
+        BusinessDays days(hours);
+        BillModel amounts;
+        for (size_t i = begin; i < end; ++i) {
+            const Value stored = taken_->value(i);
+            if (const auto read = BillDB::readAmounts(stored, createdAt, amounts)) {
+                entries[i] = {days.of(read->created), billTotal(amounts), nullptr};
+                created[i] = read->created.ms;
+                idHashes[i] = idHash(read->id);
+            } else {
+                const BillModel bill = BillDB::readBill(stored);
+                entries[i] = {hours.dayOf(bill.createdAt), billTotal(bill), nullptr};
+                created[i] = bill.createdAt.toMSecsSinceEpoch();
+                idHashes[i] = idHash(bill.id);
+            }
+        }
+    });
+    currentEntries_ = std::move(entries);
+    currentIdHashes_ = std::move(idHashes);
+    takenCreatedMs_ = std::move(created);
+}
+
 const std::vector<ReportsDB::Entry> &ReportsDB::currentBills() {
     if (!entriesReady_) {
-        const std::vector<std::shared_ptr<const BillModel>> &bills = decodedBills();
-        std::vector<Entry> entries;
-        entries.reserve(bills.size());
-        for (const auto &b : bills) entries.push_back({b->id, businessDay(b->createdAt), billTotal(*b), b.get()});
-        currentEntries_ = std::move(entries);
+        if (taken_) {
+            readTaken();
+        } else {
+            const std::vector<std::shared_ptr<const BillModel>> &bills = decodedBills();
+            std::vector<Entry> entries;
+            entries.reserve(bills.size());
+            for (const auto &b : bills) entries.push_back({businessDay(b->createdAt), billTotal(*b), b.get()});
+            currentEntries_ = std::move(entries);
+        }
         entriesReady_ = true;
     }
     return currentEntries_;
+}
+
+BillModel ReportsDB::currentBill(size_t i) {
+    const Entry &e = currentBills()[i];
+    return e.bill ? *e.bill : BillDB::readBill(taken_->value(i));
+}
+
+template <typename Archived>
+std::unordered_set<QString> ReportsDB::heldInBoth(const std::vector<Archived> &archived) {
+    // Matched by the hashes of the ids, each match then on the ids themselves, so no id of this
+    // month's bills is made unless it may be one of them.
+    const std::vector<Entry> &current = currentBills();
+    if (currentIdHashes_.size() != current.size()) {
+        currentIdHashes_.clear();
+        for (const Entry &e : current) currentIdHashes_.push_back(idHash(e.bill->id));
+    }
+    std::unordered_set<size_t> hashes;
+    for (const Archived &a : archived) hashes.insert(idHash(a.id));
+    std::unordered_set<QString> ids, both;
+    for (size_t i = 0; i < currentIdHashes_.size(); ++i)
+        if (hashes.count(currentIdHashes_[i])) ids.insert(currentBill(i).id);
+    if (!ids.empty())
+        for (const Archived &a : archived)
+            if (ids.count(a.id)) both.insert(a.id);
+    return both;
 }
 
 std::vector<ReportsDB::Entry> ReportsDB::archived(const QDate &from, const std::optional<QDate> &to) {
@@ -154,8 +268,7 @@ std::vector<ReportsDB::Entry> ReportsDB::archived(const QDate &from, const std::
     if (!archivedFrom_ || from < *archivedFrom_ || end > *archivedTo_) {
         // One read serves every figure of the overview: at least last month is taken.
         const QDate scanFrom = std::min(from, firstOfMonth(end.addMonths(-1)));
-        std::unordered_set<QString> inBills;
-        for (const Entry &e : currentBills()) inBills.insert(e.id);
+        currentBills(); // read first: bills that cannot be read fail the figure as they would alone
         // A business date is the calendar day of creation or the day before, so only bills created
         // on the days [scanFrom, end] need decoding; the stored text sorts like the date.
         const std::string lo = scanFrom.toString(Qt::ISODate).toStdString();
@@ -164,26 +277,27 @@ std::vector<ReportsDB::Entry> ReportsDB::archived(const QDate &from, const std::
         archivedEntries_.clear();
         archivedBills_.clear();
         if (archive_) {
-            std::vector<BillModel> bills;
             const auto maybeInRange = [&](const std::optional<Value> &created) {
                 const auto day = storedCalendarDay(created);
                 return !day || (*day >= lo && *day <= hi);
             };
-            for (const Value &v : archive_->valuesWhere("createdAt", maybeInRange)) {
-                BillModel bill = BillDB::readBill(v);
-                if (!inBills.count(bill.id)) bills.push_back(std::move(bill));
-            }
-            archivedBills_ = std::move(bills);
+            std::vector<BillModel> bills;
+            for (const Value &v : archive_->valuesWhere("createdAt", maybeInRange)) bills.push_back(BillDB::readBill(v));
+            const std::unordered_set<QString> held = heldInBoth(bills);
+            for (BillModel &b : bills)
+                if (!held.count(b.id)) archivedBills_.push_back(std::move(b));
             for (const BillModel &b : archivedBills_) {
                 const QDate d = businessDay(b.createdAt);
-                if (d >= scanFrom && d < end) archivedEntries_.push_back({b.id, d, billTotal(b), &b});
+                if (d >= scanFrom && d < end) archivedEntries_.push_back({d, billTotal(b), &b});
             }
         } else {
             // The month figures hold no bills, only what the sums need.
-            for (const ArchivedSale &s : figures_->salesOfMonths(scanFrom, end)) {
-                if (inBills.count(s.id)) continue;
+            const std::vector<ArchivedSale> sales = figures_->salesOfMonths(scanFrom, end);
+            const std::unordered_set<QString> held = heldInBoth(sales);
+            for (const ArchivedSale &s : sales) {
+                if (held.count(s.id)) continue;
                 const QDate d = businessDay(s.createdAt);
-                if (d >= scanFrom && d < end) archivedEntries_.push_back({s.id, d, s.total, nullptr});
+                if (d >= scanFrom && d < end) archivedEntries_.push_back({d, s.total, nullptr});
             }
         }
         archivedFrom_ = scanFrom;
@@ -201,8 +315,9 @@ ReadResult<std::vector<BillModel>> ReportsDB::getBillsForDate(const QDateTime &d
         const QDate start = day;
         const QDate end = day.addDays(1);
         std::vector<BillModel> out;
-        for (const Entry &e : currentBills())
-            if (e.businessDate >= start && e.businessDate < end) out.push_back(*e.bill);
+        const std::vector<Entry> &current = currentBills();
+        for (size_t i = 0; i < current.size(); ++i)
+            if (current[i].businessDate >= start && current[i].businessDate < end) out.push_back(currentBill(i));
         for (const Entry &e : archived(start, end))
             if (e.bill) out.push_back(*e.bill);
         sortNewestFirst(out);
@@ -227,9 +342,9 @@ QFuture<double> ReportsDB::calculateSalesForDate(const QDateTime &date) {
         const QDate day = date.toLocalTime().date();
         const QDate start = day;
         const QDate end = day.addDays(1);
-        Decimal sum;
+        ExactSum sum;
         for (const Entry &e : currentBills())
-            if (e.businessDate >= start && e.businessDate < end) sum += exact(e.total);
+            if (e.businessDate >= start && e.businessDate < end) sum.add(e.total);
         return kevra::readyFuture(sum.toDouble());
     } catch (const std::exception &e) {
         debugFailure("Error in calculateSalesForDate: ", e);
@@ -243,19 +358,14 @@ kevra::Map ReportsDB::saveCurrentMonthReport() {
         const QDate todayStart = b;
         const QDate weekStart = b.addDays(-(b.dayOfWeek() - 1));
         const QDate monthStart = firstOfMonth(b);
-        Decimal today, week, month;
-        for (const Entry &e : currentBills()) {
-            const Decimal t = exact(e.total);
-            if (e.businessDate >= todayStart) today += t;
-            if (e.businessDate >= weekStart) week += t;
-            if (e.businessDate >= monthStart) month += t;
-        }
-        for (const Entry &e : archived(std::min(weekStart, monthStart))) {
-            const Decimal t = exact(e.total);
-            if (e.businessDate >= todayStart) today += t;
-            if (e.businessDate >= weekStart) week += t;
-            if (e.businessDate >= monthStart) month += t;
-        }
+        ExactSum today, week, month;
+        auto add = [&](const Entry &e) {
+            if (e.businessDate >= todayStart) today.add(e.total);
+            if (e.businessDate >= weekStart) week.add(e.total);
+            if (e.businessDate >= monthStart) month.add(e.total);
+        };
+        for (const Entry &e : currentBills()) add(e);
+        for (const Entry &e : archived(std::min(weekStart, monthStart))) add(e);
         kevra::Map m;
         m.append(Value("today"), Value(today.toDouble()));
         m.append(Value("this_week"), Value(week.toDouble()));
@@ -276,10 +386,10 @@ double ReportsDB::saveLastMonthSales() {
         const QDate b = businessDay(Clock::now());
         const QDate end = firstOfMonth(b);
         const QDate start = firstOfMonth(b.addMonths(-1));
-        Decimal sum;
+        ExactSum sum;
         for (const Entry &e : currentBills())
-            if (e.businessDate >= start && e.businessDate < end) sum += exact(e.total);
-        for (const Entry &e : archived(start, end)) sum += exact(e.total);
+            if (e.businessDate >= start && e.businessDate < end) sum.add(e.total);
+        for (const Entry &e : archived(start, end)) sum.add(e.total);
         const double total = sum.toDouble();
         store("lastMonthSales", Value(total));
         return total;
@@ -294,10 +404,10 @@ kevra::Map ReportsDB::saveLast7DaysSales() {
     try {
         const QDate b = businessDay(Clock::now());
         const QDate first = b.addDays(-6);
-        std::vector<Decimal> sums(7);
+        std::vector<ExactSum> sums(7);
         auto add = [&](const Entry &e) {
             const qint64 i = first.daysTo(e.businessDate);
-            if (i >= 0 && i < 7) sums[static_cast<size_t>(i)] += exact(e.total);
+            if (i >= 0 && i < 7) sums[static_cast<size_t>(i)].add(e.total);
         };
         const QDate from = first;
         const QDate to = b.addDays(1);
@@ -357,6 +467,21 @@ kevra::Map ReportsDB::saveMonthlyWeeklySales() {
 
 ReadResult<std::vector<BillModel>> ReportsDB::getRecentBills() {
     return readOrError([this] {
+        constexpr size_t kRecent = 10;
+        std::vector<BillModel> recent;
+        if (taken_) {
+            // Only the newest are read whole. Newest first; of bills created at the same moment, the
+            // earlier in the box first.
+            const size_t n = currentBills().size();
+            const std::vector<qint64> &at = takenCreatedMs_;
+            std::vector<size_t> order(n);
+            std::iota(order.begin(), order.end(), size_t(0));
+            const size_t count = std::min(kRecent, n);
+            std::partial_sort(order.begin(), order.begin() + ptrdiff_t(count), order.end(),
+                              [&at](size_t a, size_t b) { return at[a] != at[b] ? at[a] > at[b] : a < b; });
+            for (size_t i = 0; i < count; ++i) recent.push_back(currentBill(order[i]));
+            return recent;
+        }
         // Needs no business dates, so store hours that do not parse do not fail it.
         const std::vector<std::shared_ptr<const BillModel>> &bills = decodedBills();
         std::vector<const BillModel *> order;
@@ -364,8 +489,7 @@ ReadResult<std::vector<BillModel>> ReportsDB::getRecentBills() {
         for (const auto &b : bills) order.push_back(b.get());
         // Newest first; of bills created at the same moment, the earlier in the box first.
         const std::vector<size_t> newest = newestFirstOrder(order);
-        std::vector<BillModel> recent;
-        for (size_t i = 0; i < newest.size() && i < 10; ++i) recent.push_back(*order[newest[i]]);
+        for (size_t i = 0; i < newest.size() && i < kRecent; ++i) recent.push_back(*order[newest[i]]);
         return recent;
     });
 }

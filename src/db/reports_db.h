@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include <QDateTime>
@@ -67,19 +68,28 @@ private:
     void keepFailure();
 
     struct Entry {
-        QString id;
         QDate businessDate; // compared as days: every window is bounded by local midnights
         double total;
-        const BillModel *bill; // none for an entry of the archived figures
+        const BillModel *bill; // none for an entry of the archived figures or of taken bills
     };
     // Every bill of the bills box, read once for this object; a stored value read by an earlier
-    // object is not read again.
+    // object is not read again. Not for taken bills.
     const std::vector<std::shared_ptr<const BillModel>> &decodedBills();
-    // The same with their business dates.
+    // The same with their business dates, in box order. Taken bills are read for these figures
+    // alone (see readTaken).
     const std::vector<Entry> &currentBills();
+    // Taken bills as currentBills() gives them: each one's business day and total from its amounts
+    // and creation text alone where BillDB::readAmounts reads them, else from the bill read whole;
+    // their creation instants and id hashes beside them.
+    void readTaken();
+    // The bill of currentBills()[i], read whole.
+    BillModel currentBill(size_t i);
     // Archived bills whose business date lies in [from, to) (no upper bound when to is none), none
     // that the bills box also holds. Empty without an archive box.
     std::vector<Entry> archived(const QDate &from, const std::optional<QDate> &to = std::nullopt);
+    // The ids of archived bills or sales that this month's bills also hold.
+    template <typename Archived>
+    std::unordered_set<QString> heldInBoth(const std::vector<Archived> &archived);
     double cached(const char *key) const;
     // The business day of a moment (the date of StoreConfigs::getWorkingTime), the store's hours
     // read once for this object.
@@ -92,8 +102,10 @@ private:
     std::optional<StoreConfigs::WorkingHours> hours_;
     std::optional<std::vector<std::shared_ptr<const BillModel>>> currentBills_;
     std::vector<Entry> currentEntries_;
+    std::vector<size_t> currentIdHashes_; // of each one's id (its UTF-8 text), made for heldInBoth
     bool entriesReady_ = false;
     std::shared_ptr<const kevra::DetachedValues> taken_; // the bills, when not read from the box
+    std::vector<qint64> takenCreatedMs_;                  // their creation instants, in box order
     bool keepWrites_ = false;
     std::vector<std::pair<QString, kevra::Value>> writes_;
     // Archived bills with a business date in [archivedFrom_, archivedTo_), read once per range.

@@ -25,7 +25,7 @@
 #include "kevra/parallel.h"
 #include "screens/sales/bill_data_source.h"
 #include "screens/sales/bill_table_delegate.h"
-#include "screens/sales/created_at_reader.h"
+#include "db/created_at_reader.h"
 #include "screens/sales/sale_detail.h"
 #include "screens/sales/sales_icons.h"
 #include "utils/clock.h"

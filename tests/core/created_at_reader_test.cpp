@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "db/bill_db.h"
-#include "screens/sales/created_at_reader.h"
+#include "db/created_at_reader.h"
 
 namespace tillora {
 namespace {
