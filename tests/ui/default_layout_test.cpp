@@ -196,6 +196,23 @@ TEST(CounterProductModelTest, AFirstPageAnswersAtOnceAndTheRestAsTheWholeResult)
             EXPECT_EQ(exposedIds(model), ids);
         }
     }
+
+    // A change of the catalogue moves products into and out of the query's matches.
+    CounterProductModel model;
+    model.setCatalogue(catalogue);
+    model.setQuery(QStringLiteral("milk"));
+    Product in = catalogue->at(catalogue->rowOf(QStringLiteral("p0001")));
+    in.name = QStringLiteral("Item 1 milk");
+    Product out = catalogue->at(catalogue->rowOf(QStringLiteral("p0000")));
+    out.name = QStringLiteral("Item 0 tea");
+    const auto changed = std::make_shared<const CatalogueSnapshot>(*catalogue, QSet<QString>{in.id, out.id},
+                                                                   std::vector<Product>{in, out});
+    model.setCatalogue(changed);
+    QStringList ids;
+    for (int row : changed->rows({.text = QStringLiteral("milk"), .storeOrder = true})) ids << changed->at(row).id;
+    ASSERT_EQ(ids.mid(0, 2), QStringList({"p0001", "p0003"}));
+    EXPECT_EQ(exposedIds(model), ids.mid(0, CounterProductModel::kPage));
+    EXPECT_EQ(model.matchCount(), ids.size());
 }
 
 TEST_F(DefaultLayoutTest, CartTableShowsEveryLine) {

@@ -255,6 +255,19 @@ TEST(CatalogueSnapshotTest, ChangesAnswerAsAReadFromScratch) {
              return std::vector<Product>{p};
          }},
         {"a deletion", [] { return std::vector<Product>{}; }, {"p000020", "p006001"}},
+        {"an edit that moves a product to a new time beside one that keeps its place",
+         [&] {
+             Product moved = stored.at("p000030");
+             moved.createdAt = at(999999);
+             Product kept = stored.at("p006002");
+             kept.name = "Item 6002 kept";
+             return std::vector<Product>{moved, kept};
+         }},
+        {"an edit beside a deletion", [&] {
+             Product p = stored.at("p000040");
+             p.usageCount = 8;
+             return std::vector<Product>{p};
+         }, {"p000041"}},
         {"every product replaced, twice over: the old versions are let go",
          [&] {
              std::vector<Product> out;
