@@ -548,8 +548,8 @@ std::vector<int> CatalogueSnapshot::rows(const Query &query, const std::vector<i
     const QByteArray loweredText = query.text.toLower().toUtf8();
     const std::string_view lowered(loweredText.constData(), size_t(loweredText.size()));
     std::vector<int> out;
-    // A text looked for in many rows is looked for in each block's text at once, on several
-    // threads; the result is the same as testing row by row.
+    // A text looked for in many rows is looked for in each block's text at once (a very large
+    // block on several threads); the result is the same as testing row by row.
     if (!lowered.empty() && query.barcodes != Barcodes::caseSensitive && lowered.find('\0') == std::string_view::npos &&
         (!within || within->size() * 8 > rows_.size())) {
         const std::vector<uint8_t> hits = found(lowered, query);

@@ -131,8 +131,6 @@ private:
     QString code_;
 };
 
-} // namespace
-
 // The thread that looks for the rest of the matches: one, so searches overtaken by the next key do
 // not pile up, and of a lower priority, so that on a busy machine it takes no turn from the UI
 // thread answering the keys (on Linux a nice value is the calling thread's own).
@@ -151,6 +149,8 @@ void yieldToTheUiThread() {
     (void)lowered;
 #endif
 }
+
+} // namespace
 
 // The whole result of a search answered with its first page, made on a worker over the snapshot
 // and the rows the search narrowed (both its own), taken in when it is done or when asked for.
