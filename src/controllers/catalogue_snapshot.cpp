@@ -1,9 +1,14 @@
 #include "controllers/catalogue_snapshot.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <numeric>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "db/product_db.h"
 #include "kevra/parallel.h"
@@ -35,6 +40,75 @@ void appendLower(std::string &out, const QString &text) {
     out.append(lower.constData(), size_t(lower.size()));
 }
 
+// How often each byte is in text; of a large text, every 16th byte is counted, which ranks the
+// bytes as well at a sixteenth of the cost.
+std::array<uint32_t, 256> countBytes(std::string_view text) {
+    std::array<uint32_t, 256> counts{};
+    const size_t step = text.size() > (size_t(1) << 16) ? 16 : 1;
+    for (size_t i = 0; i < text.size(); i += step) ++counts[uint8_t(text[i])];
+    return counts;
+}
+
+// Finds a lowered text in a block's text. Two of its bytes (the rarest in the block, and one of its
+// ends) are compared at 16 places at once, and only where both agree is the whole text compared:
+// most of the block is passed over without a call per place, however often the text's first byte
+// recurs ("4000..." in barcodes that all start alike).
+class TextFinder {
+public:
+    TextFinder(std::string_view needle, const std::array<uint32_t, 256> &counts) : needle_(needle) {
+        if (needle_.size() < 2) return;
+        const auto count = [&](size_t k) { return counts[uint8_t(needle_[k])]; };
+        size_t rarest = 0;
+        for (size_t k = 1; k < needle_.size(); ++k)
+            if (count(k) < count(rarest)) rarest = k;
+        // The other byte compared is one of the text's ends, the rarer of the two: bytes far apart
+        // rarely agree by chance where neighbours of one word would ("i" and "e" of "rice").
+        const size_t last = needle_.size() - 1;
+        size_t other = rarest == 0 ? last : rarest == last ? 0 : count(0) <= count(last) ? 0 : last;
+        first_ = std::min(rarest, other);
+        second_ = std::max(rarest, other);
+    }
+
+    // The first place at or after `from` where the text starts in [text, text + size), or npos.
+    size_t find(const char *text, size_t size, size_t from) const {
+        const size_t m = needle_.size();
+        if (size < m || from > size - m) return std::string_view::npos;
+        if (m == 1) {
+            const void *hit = std::memchr(text + from, needle_[0], size - from);
+            return hit ? size_t(static_cast<const char *>(hit) - text) : std::string_view::npos;
+        }
+        const size_t last = size - m; // the last place a match may start
+        size_t i = from;
+#ifdef __SSE2__
+        const __m128i a = _mm_set1_epi8(needle_[first_]), b = _mm_set1_epi8(needle_[second_]);
+        // The loads end at last + 15 + second_ < size.
+        for (; i + 15 <= last; i += 16) {
+            const __m128i atA = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i + first_));
+            const __m128i atB = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i + second_));
+            unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(atA, a), _mm_cmpeq_epi8(atB, b))));
+            while (mask) {
+                const size_t at = i + size_t(__builtin_ctz(mask));
+                if (std::memcmp(text + at, needle_.data(), m) == 0) return at;
+                mask &= mask - 1;
+            }
+        }
+#endif
+        // The rest: each place of the first byte compared.
+        while (i <= last) {
+            const void *hit = std::memchr(text + i + first_, needle_[first_], last - i + 1);
+            if (!hit) break;
+            const size_t at = size_t(static_cast<const char *>(hit) - text) - first_;
+            if (std::memcmp(text + at, needle_.data(), m) == 0) return at;
+            i = at + 1;
+        }
+        return std::string_view::npos;
+    }
+
+private:
+    std::string_view needle_;
+    size_t first_ = 0, second_ = 0; // the places of the two bytes compared first, first_ < second_
+};
+
 } // namespace
 
 std::shared_ptr<const CatalogueSnapshot::Block> CatalogueSnapshot::makeBlock(std::vector<Product> products,
@@ -53,6 +127,7 @@ std::shared_ptr<const CatalogueSnapshot::Block> CatalogueSnapshot::makeBlock(std
         block->text.push_back('\0');
     }
     block->text.shrink_to_fit();
+    block->byteCounts = countBytes(block->text);
     const auto text = [&](size_t i) {
         const size_t begin = i ? ends[i - 1] + 1 : 0;
         return std::string_view(block->text.data() + begin, ends[i] - begin);
@@ -123,13 +198,17 @@ CatalogueSnapshot::CatalogueSnapshot(const CatalogueSnapshot &base, const QSet<Q
     const size_t addedCount = blockProducts.size();
     std::vector<int> carried; // index in small -> index in the new block, -1 when not carried
     if (small) {
+        // The small block's items that rows still show, found by base's map of the items rather than
+        // by testing every row.
         carried.assign(small->items.size(), -1);
-        for (const Item *item : base.rows_)
-            if (inSmall(item) && !removed.contains(item->product.id)) {
-                carried[size_t(item - small->items.data())] = int(blockProducts.size());
-                blockProducts.push_back(item->product);
-                blockCreated.push_back(item->created);
-            }
+        const size_t smallBase = base.blockBase_.back();
+        for (size_t i = 0; i < small->items.size(); ++i) {
+            const Item &item = small->items[i];
+            if (base.rowOfItem_[smallBase + i] < 0 || removed.contains(item.product.id)) continue;
+            carried[i] = int(blockProducts.size());
+            blockProducts.push_back(item.product);
+            blockCreated.push_back(item.created);
+        }
     }
     const std::shared_ptr<const Block> block =
         blockProducts.empty() ? nullptr : makeBlock(std::move(blockProducts), blockCreated);
@@ -148,75 +227,100 @@ CatalogueSnapshot::CatalogueSnapshot(const CatalogueSnapshot &base, const QSet<Q
         return inSmall(item) ? &block->items[size_t(carried[size_t(item - small->items.data())])] : item;
     };
 
-    // Rows: base's in their order without the removed, the added merged in by time.
-    rows_.reserve(base.rows_.size() + addedCount);
-    std::vector<int> newRowOf(base.rows_.size(), -1);
-    std::vector<int> addedRows;
-    addedRows.reserve(addedCount);
-    size_t next = 0;
-    const auto takeAdded = [&] {
-        addedRows.push_back(int(rows_.size()));
-        rows_.push_back(&block->items[next++]);
-    };
-    // Ids made now sort after every stored one: when all the changed ids do, none of base's rows
-    // need looking up, and the new rows go to the end of the store order.
-    const QString *lastId =
-        base.storeOrder_.empty() ? nullptr : &base.rows_[size_t(base.storeOrder_.back())]->product.id;
-    const bool allAfter =
-        std::all_of(removed.begin(), removed.end(), [&](const QString &id) { return !lastId || *lastId < id; });
-    // The rows of base whose ids changed, found by id rather than by testing every row.
-    std::vector<uint8_t> goneRow;
-    if (!allAfter) {
-        goneRow.assign(base.rows_.size(), 0);
-        for (const QString &id : removed)
-            if (const int row = base.rowOf(id); row >= 0) goneRow[size_t(row)] = 1;
-    }
-    // Where each added item goes among base's rows, by binary search: base's rows are then copied,
-    // not compared, as a comparison would read every product from memory.
-    std::vector<size_t> addedAt(addedCount);
-    for (size_t j = 0; j < addedCount; ++j) {
+    // An edit that keeps each product's id and time (a price, a stock, a usage count) keeps every
+    // row where it was: the rows and the store order are base's, with the new items put in.
+    std::vector<int> baseRowOf(addedCount, -1); // of each added item, its product's row in base
+    bool inPlace = size_t(removed.size()) == addedCount;
+    for (size_t j = 0; inPlace && j < addedCount; ++j) {
         const Item &a = block->items[j];
-        addedAt[j] = size_t(std::partition_point(base.rows_.begin(), base.rows_.end(), [&](const Item *row) {
-                                return !before(a.created, a.product.id, row->created, row->product.id);
-                            }) - base.rows_.begin());
+        baseRowOf[j] = base.rowOf(a.product.id);
+        inPlace = baseRowOf[j] >= 0 && base.rows_[size_t(baseRowOf[j])]->created == a.created;
     }
+    std::vector<int> addedRows;
     std::vector<const Item *> gone; // the items of base whose ids changed
-    for (size_t row = 0; row < base.rows_.size(); ++row) {
-        while (next < addedCount && addedAt[next] <= row) takeAdded();
-        const Item *item = base.rows_[row];
-        if (!allAfter && goneRow[row]) {
-            gone.push_back(item);
-            continue;
+    if (inPlace) {
+        rows_ = base.rows_;
+        if (small) {
+            const size_t smallBase = base.blockBase_.back();
+            for (size_t i = 0; i < carried.size(); ++i)
+                if (carried[i] >= 0) rows_[size_t(base.rowOfItem_[smallBase + i])] = &block->items[size_t(carried[i])];
         }
-        newRowOf[row] = int(rows_.size());
-        rows_.push_back(kept(item));
-    }
-    while (next < addedCount) takeAdded();
-
-    // The store order kept, with the new rows merged in by id.
-    std::vector<int> newInStoreOrder = addedRows;
-    std::sort(newInStoreOrder.begin(), newInStoreOrder.end(),
-              [&](int a, int b) { return rows_[size_t(a)]->product.id < rows_[size_t(b)]->product.id; });
-    storeOrder_.reserve(rows_.size());
-    if (allAfter) {
-        for (int oldRow : base.storeOrder_) storeOrder_.push_back(newRowOf[size_t(oldRow)]);
-        storeOrder_.insert(storeOrder_.end(), newInStoreOrder.begin(), newInStoreOrder.end());
+        for (size_t j = 0; j < addedCount; ++j) {
+            const size_t row = size_t(baseRowOf[j]);
+            gone.push_back(base.rows_[row]);
+            rows_[row] = &block->items[j];
+            addedRows.push_back(int(row));
+        }
+        storeOrder_ = base.storeOrder_;
     } else {
-        // A new row goes before the first of base's with a greater id.
-        std::vector<size_t> placeOf(newInStoreOrder.size());
-        for (size_t k = 0; k < newInStoreOrder.size(); ++k) {
-            const QString &id = rows_[size_t(newInStoreOrder[k])]->product.id;
-            placeOf[k] = size_t(std::partition_point(base.storeOrder_.begin(), base.storeOrder_.end(), [&](int oldRow) {
-                                    return !(id < base.rows_[size_t(oldRow)]->product.id);
-                                }) - base.storeOrder_.begin());
+        // Rows: base's in their order without the removed, the added merged in by time.
+        rows_.reserve(base.rows_.size() + addedCount);
+        std::vector<int> newRowOf(base.rows_.size(), -1);
+        addedRows.reserve(addedCount);
+        size_t next = 0;
+        const auto takeAdded = [&] {
+            addedRows.push_back(int(rows_.size()));
+            rows_.push_back(&block->items[next++]);
+        };
+        // Ids made now sort after every stored one: when all the changed ids do, none of base's rows
+        // need looking up, and the new rows go to the end of the store order.
+        const QString *lastId =
+            base.storeOrder_.empty() ? nullptr : &base.rows_[size_t(base.storeOrder_.back())]->product.id;
+        const bool allAfter =
+            std::all_of(removed.begin(), removed.end(), [&](const QString &id) { return !lastId || *lastId < id; });
+        // The rows of base whose ids changed, found by id rather than by testing every row.
+        std::vector<uint8_t> goneRow;
+        if (!allAfter) {
+            goneRow.assign(base.rows_.size(), 0);
+            for (const QString &id : removed)
+                if (const int row = base.rowOf(id); row >= 0) goneRow[size_t(row)] = 1;
         }
-        size_t k = 0;
-        for (size_t i = 0; i < base.storeOrder_.size(); ++i) {
-            while (k < newInStoreOrder.size() && placeOf[k] <= i) storeOrder_.push_back(newInStoreOrder[k++]);
-            const int row = newRowOf[size_t(base.storeOrder_[i])];
-            if (row >= 0) storeOrder_.push_back(row);
+        // Where each added item goes among base's rows, by binary search: base's rows are then copied,
+        // not compared, as a comparison would read every product from memory.
+        std::vector<size_t> addedAt(addedCount);
+        for (size_t j = 0; j < addedCount; ++j) {
+            const Item &a = block->items[j];
+            addedAt[j] = size_t(std::partition_point(base.rows_.begin(), base.rows_.end(), [&](const Item *row) {
+                                    return !before(a.created, a.product.id, row->created, row->product.id);
+                                }) - base.rows_.begin());
         }
-        while (k < newInStoreOrder.size()) storeOrder_.push_back(newInStoreOrder[k++]);
+        for (size_t row = 0; row < base.rows_.size(); ++row) {
+            while (next < addedCount && addedAt[next] <= row) takeAdded();
+            const Item *item = base.rows_[row];
+            if (!allAfter && goneRow[row]) {
+                gone.push_back(item);
+                continue;
+            }
+            newRowOf[row] = int(rows_.size());
+            rows_.push_back(kept(item));
+        }
+        while (next < addedCount) takeAdded();
+
+        // The store order kept, with the new rows merged in by id.
+        std::vector<int> newInStoreOrder = addedRows;
+        std::sort(newInStoreOrder.begin(), newInStoreOrder.end(),
+                  [&](int a, int b) { return rows_[size_t(a)]->product.id < rows_[size_t(b)]->product.id; });
+        storeOrder_.reserve(rows_.size());
+        if (allAfter) {
+            for (int oldRow : base.storeOrder_) storeOrder_.push_back(newRowOf[size_t(oldRow)]);
+            storeOrder_.insert(storeOrder_.end(), newInStoreOrder.begin(), newInStoreOrder.end());
+        } else {
+            // A new row goes before the first of base's with a greater id.
+            std::vector<size_t> placeOf(newInStoreOrder.size());
+            for (size_t k = 0; k < newInStoreOrder.size(); ++k) {
+                const QString &id = rows_[size_t(newInStoreOrder[k])]->product.id;
+                placeOf[k] = size_t(std::partition_point(base.storeOrder_.begin(), base.storeOrder_.end(), [&](int oldRow) {
+                                        return !(id < base.rows_[size_t(oldRow)]->product.id);
+                                    }) - base.storeOrder_.begin());
+            }
+            size_t k = 0;
+            for (size_t i = 0; i < base.storeOrder_.size(); ++i) {
+                while (k < newInStoreOrder.size() && placeOf[k] <= i) storeOrder_.push_back(newInStoreOrder[k++]);
+                const int row = newRowOf[size_t(base.storeOrder_[i])];
+                if (row >= 0) storeOrder_.push_back(row);
+            }
+            while (k < newInStoreOrder.size()) storeOrder_.push_back(newInStoreOrder[k++]);
+        }
     }
 
     // Counts and the barcode index follow the products that changed. The index is merged unless a
@@ -246,6 +350,20 @@ CatalogueSnapshot::CatalogueSnapshot(const CatalogueSnapshot &base, const QSet<Q
         index(false);
     } else if (fresh.empty() && successors.empty() && !small) {
         byBarcode_ = base.byBarcode_;
+    } else if (fresh.empty()) {
+        // No product new to the catalogue: every barcode keeps its first product, whose item may have
+        // moved (a successor, or one carried out of the small block), so base's entries are copied
+        // and those few looked up by barcode.
+        auto patched = std::make_shared<std::vector<const Item *>>(*base.byBarcode_);
+        const auto redirect = [&](const Item *from, const Item *to) {
+            const auto it = std::lower_bound(patched->begin(), patched->end(), from->product.barcode,
+                                             [](const Item *entry, const QString &code) { return entry->product.barcode < code; });
+            if (it != patched->end() && *it == from) *it = to;
+        };
+        for (const auto &[old, now] : successors) redirect(old, now);
+        for (size_t i = 0; i < carried.size(); ++i)
+            if (carried[i] >= 0) redirect(&small->items[i], &block->items[size_t(carried[i])]);
+        byBarcode_ = std::move(patched);
     } else {
         const auto byCodeThenId = [](const Item *a, const Item *b) {
             return a->product.barcode != b->product.barcode ? a->product.barcode < b->product.barcode
@@ -298,7 +416,32 @@ CatalogueSnapshot::CatalogueSnapshot(const CatalogueSnapshot &base, const QSet<Q
         *this = CatalogueSnapshot(std::move(live));
         return;
     }
-    mapItems();
+    if (!inPlace) {
+        mapItems();
+        return;
+    }
+    // Rows in place: base's map of the items, without the replaced ones, and the new block's.
+    blockBase_ = base.blockBase_;
+    size_t keptItems = base.rowOfItem_.size();
+    if (small) {
+        keptItems = blockBase_.back();
+        blockBase_.pop_back();
+    }
+    rowOfItem_.assign(base.rowOfItem_.begin(), base.rowOfItem_.begin() + ptrdiff_t(keptItems));
+    const std::less<const Item *> below;
+    for (const Item *old : gone)
+        for (size_t b = 0; b < blockBase_.size(); ++b) {
+            const std::vector<Item> &held = blocks_[b]->items;
+            if (!below(old, held.data()) && below(old, held.data() + held.size()))
+                rowOfItem_[blockBase_[b] + size_t(old - held.data())] = -1;
+        }
+    if (block) {
+        blockBase_.push_back(rowOfItem_.size());
+        rowOfItem_.resize(rowOfItem_.size() + block->items.size(), -1);
+        for (size_t j = 0; j < addedCount; ++j) rowOfItem_[blockBase_.back() + j] = addedRows[j];
+        for (size_t i = 0; i < carried.size(); ++i)
+            if (carried[i] >= 0) rowOfItem_[blockBase_.back() + size_t(carried[i])] = base.rowOfItem_[keptItems + i];
+    }
 }
 
 void CatalogueSnapshot::mapItems() {
@@ -310,15 +453,18 @@ void CatalogueSnapshot::mapItems() {
     }
     rowOfItem_.assign(items, -1);
     const std::less<const Item *> below;
+    const auto holds = [&](size_t b, const Item *item) {
+        const std::vector<Item> &held = blocks_[b]->items;
+        return !below(item, held.data()) && below(item, held.data() + held.size());
+    };
+    // Rows come in long runs from one block: the block of the last row is tried first.
+    size_t b = 0;
     for (size_t row = 0; row < rows_.size(); ++row) {
         const Item *item = rows_[row];
-        for (size_t b = 0; b < blocks_.size(); ++b) {
-            const std::vector<Item> &held = blocks_[b]->items;
-            if (!below(item, held.data()) && below(item, held.data() + held.size())) {
-                rowOfItem_[blockBase_[b] + size_t(item - held.data())] = int(row);
-                break;
+        if (!holds(b, item))
+            for (b = 0; b + 1 < blocks_.size() && !holds(b, item); ++b) {
             }
-        }
+        rowOfItem_[blockBase_[b] + size_t(item - blocks_[b]->items.data())] = int(row);
     }
 }
 
@@ -347,16 +493,28 @@ std::vector<uint8_t> CatalogueSnapshot::found(std::string_view lowered, const Qu
         const Block &block = *blocks_[b];
         const std::vector<std::pair<size_t, size_t>> &starts = block.starts;
         const size_t n = starts.size();
-        kevra::runShares(kevra::sharesFor(n, 32768), n, [&](unsigned, size_t begin, size_t end) {
+        const TextFinder finder(lowered, block.byteCounts);
+        // One thread passes over a few MB of text in a millisecond or two: more only for larger blocks.
+        kevra::runShares(kevra::sharesFor(n, 262144), n, [&](unsigned, size_t begin, size_t end) {
             if (begin == end) return;
             // The share's items only: a match never spans a NUL, so none crosses into the next share.
-            const std::string_view text = std::string_view(block.text).substr(0, end < n ? starts[end].first : block.text.size());
-            size_t at = starts[begin].first;
+            const size_t size = end < n ? starts[end].first : block.text.size();
+            const auto startOf = [&](size_t item) { return starts[item].first; };
+            size_t at = startOf(begin);
             size_t i = begin;
             for (;;) {
-                const size_t hit = text.find(lowered, at);
+                const size_t hit = finder.find(block.text.data(), size, at);
                 if (hit == std::string_view::npos) break;
-                while (i + 1 < end && starts[i + 1].first <= hit) ++i;
+                // The item holding the hit: the next few in turn, else by binary search.
+                for (int step = 0; i + 1 < end && startOf(i + 1) <= hit; ++step) {
+                    if (step == 4) {
+                        i = size_t(std::upper_bound(starts.begin() + ptrdiff_t(i) + 1, starts.begin() + ptrdiff_t(end), hit,
+                                                    [](size_t h, const auto &s) { return h < s.first; }) -
+                                   starts.begin()) - 1;
+                        break;
+                    }
+                    ++i;
+                }
                 // The search began at or before this item's name, so a first hit in its barcode
                 // means its name holds none.
                 const bool inName = hit < starts[i].second;
@@ -365,19 +523,33 @@ std::vector<uint8_t> CatalogueSnapshot::found(std::string_view lowered, const Qu
                     (!query.category || block.items[i].product.category == query.category))
                     found[size_t(row)] = 1;
                 if (++i >= end) break;
-                at = starts[i].first;
+                at = startOf(i);
             }
         });
     }
     return found;
 }
 
+bool CatalogueSnapshot::keeps(int row, std::string_view lowered, const Query &query) const {
+    const Item &item = *rows_[size_t(row)];
+    const Product &p = item.product;
+    if (query.category && p.category != query.category) return false;
+    if (lowered.empty()) return true;
+    if (item.lowerName.find(lowered) != std::string_view::npos) return true;
+    switch (query.barcodes) {
+    case Barcodes::ignored: return false;
+    case Barcodes::caseSensitive: return p.barcode.contains(query.text);
+    case Barcodes::caseInsensitive: return item.lowerBarcode.find(lowered) != std::string_view::npos;
+    }
+    return false;
+}
+
 std::vector<int> CatalogueSnapshot::rows(const Query &query, const std::vector<int> *within) const {
     const QByteArray loweredText = query.text.toLower().toUtf8();
     const std::string_view lowered(loweredText.constData(), size_t(loweredText.size()));
     std::vector<int> out;
-    // A text looked for in many rows is looked for in each block's text at once, on several
-    // threads; the result is the same as testing row by row.
+    // A text looked for in many rows is looked for in each block's text at once (a very large
+    // block on several threads); the result is the same as testing row by row.
     if (!lowered.empty() && query.barcodes != Barcodes::caseSensitive && lowered.find('\0') == std::string_view::npos &&
         (!within || within->size() * 8 > rows_.size())) {
         const std::vector<uint8_t> hits = found(lowered, query);
@@ -393,19 +565,7 @@ std::vector<int> CatalogueSnapshot::rows(const Query &query, const std::vector<i
         }
         return out;
     }
-    auto keep = [&](int row) {
-        const Item &item = *rows_[size_t(row)];
-        const Product &p = item.product;
-        if (query.category && p.category != query.category) return false;
-        if (lowered.empty()) return true;
-        if (item.lowerName.find(lowered) != std::string_view::npos) return true;
-        switch (query.barcodes) {
-        case Barcodes::ignored: return false;
-        case Barcodes::caseSensitive: return p.barcode.contains(query.text);
-        case Barcodes::caseInsensitive: return item.lowerBarcode.find(lowered) != std::string_view::npos;
-        }
-        return false;
-    };
+    const auto keep = [&](int row) { return keeps(row, lowered, query); };
     if (within) {
         for (int row : *within)
             if (keep(row)) out.push_back(row);
@@ -420,6 +580,26 @@ std::vector<int> CatalogueSnapshot::rows(const Query &query, const std::vector<i
             if (keep(row)) out.push_back(row);
     }
     return out;
+}
+
+CatalogueSnapshot::FirstRows CatalogueSnapshot::firstRows(const Query &query, size_t limit,
+                                                          const std::vector<int> *within) const {
+    // Products tested one by one cost a few lookups each: worth it for a page of frequent matches,
+    // not for a search of the whole catalogue, which runs over the blocks' texts instead.
+    const size_t budget = std::max<size_t>(16 * limit, 1024);
+    const size_t n = within ? within->size() : rows_.size();
+    if (limit > 0 && n > budget) {
+        const QByteArray loweredText = query.text.toLower().toUtf8();
+        const std::string_view lowered(loweredText.constData(), size_t(loweredText.size()));
+        FirstRows first{.rows = {}, .complete = false};
+        first.rows.reserve(limit);
+        for (size_t k = 0; k < budget; ++k) {
+            const int row = within ? (*within)[k] : query.storeOrder ? storeOrder_[k] : int(k);
+            if (keeps(row, lowered, query)) first.rows.push_back(row);
+            if (first.rows.size() == limit) return first;
+        }
+    }
+    return {rows(query, within), true};
 }
 
 int CatalogueSnapshot::countOf(const std::optional<QString> &category) const {

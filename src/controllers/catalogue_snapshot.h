@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -45,6 +46,14 @@ public:
     // Rows of the products that the query keeps, in the query's order. With `within`, only those
     // rows are tested (a query that extends the last one narrows its result).
     std::vector<int> rows(const Query &query, const std::vector<int> *within = nullptr) const;
+    // The rows of rows(query, within), or only the first `limit` of them when testing products in
+    // the query's order finds that many among the first few tested: `complete` is then false and the
+    // rest were not looked for. A view that shows a page first answers a keystroke with it.
+    struct FirstRows {
+        std::vector<int> rows;
+        bool complete = true;
+    };
+    FirstRows firstRows(const Query &query, size_t limit, const std::vector<int> *within = nullptr) const;
     // How many products carry this category id; none: all products.
     int countOf(const std::optional<QString> &category) const;
     const QHash<QString, int> &countsByCategory() const { return counts_; }
@@ -77,6 +86,9 @@ private:
         // Where each item's name and barcode begin in text, side by side: a search reads these and
         // the text, not the items, whose products lie far apart in memory.
         std::vector<std::pair<size_t, size_t>> starts;
+        // How often each byte is in text (from a sample of a large one): a search compares the
+        // bytes of its text that are rarest here first.
+        std::array<uint32_t, 256> byteCounts{};
     };
     static std::shared_ptr<const Block> makeBlock(std::vector<Product> products, const std::vector<int64_t> &created);
     void index(bool count);
@@ -84,6 +96,8 @@ private:
     // Per row, whether the lowered text (no NUL in it) is in its name, or with `barcodes` in its
     // barcode too, and the row is in the category.
     std::vector<uint8_t> found(std::string_view lowered, const Query &query) const;
+    // Whether the row's product is kept by the query, its text already lowered.
+    bool keeps(int row, std::string_view lowered, const Query &query) const;
 
     // An item's number across the blocks: blockBase_[block] + its place in the block.
     std::vector<size_t> blockBase_;

@@ -1,7 +1,10 @@
+#include <iterator>
+
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
+#include <QThreadPool>
 
 #include "calculations/bill_calculation.h"
 #include "checkout_test_support.h"
@@ -146,6 +149,70 @@ TEST(CounterProductModelTest, TheListFetchesMoreAsItScrollsToTheEnd) {
     // A change of the catalogue starts again from the first page.
     model.setCatalogue(pagedCatalogue());
     EXPECT_EQ(model.rowCount(), CounterProductModel::kPage);
+}
+
+// A catalogue past the products a keystroke tests one by one: a query shows its first page at once
+// and the rest are looked for on a worker. Whatever is asked meanwhile (the count, the next pages,
+// a narrower query typed at once) answers as the whole result does, whether the worker is done or not.
+TEST(CounterProductModelTest, AFirstPageAnswersAtOnceAndTheRestAsTheWholeResult) {
+    std::vector<Product> products;
+    for (int i = 0; i < 5000; ++i) {
+        Product p;
+        p.id = QStringLiteral("p%1").arg(i, 4, 10, QLatin1Char('0'));
+        p.name = QStringLiteral("Item %1 %2").arg(i).arg(i % 3 ? "rice" : "milk");
+        p.barcode = QStringLiteral("B%1").arg(i, 5, 10, QLatin1Char('0'));
+        products.push_back(p);
+    }
+    const auto catalogue = std::make_shared<const CatalogueSnapshot>(std::move(products));
+    const auto expected = [&](const QString &query) {
+        QStringList ids;
+        for (int row : catalogue->rows({.storeOrder = true})) {
+            const Product &p = catalogue->at(row);
+            if (p.name.toLower().contains(query) || p.barcode.toLower().contains(query)) ids << p.id;
+        }
+        return ids;
+    };
+    // Narrowing, widening, a text of one product, of none, and back to one letter.
+    const char *typed[] = {"i", "it", "item 4", "item 49", "item 4", "m", "mi", "milk", "b0", "b04999", "zzz", "i", "r"};
+    for (const bool waited : {false, true}) {
+        SCOPED_TRACE(waited ? "the worker done before the next key" : "keys typed at once");
+        CounterProductModel model;
+        model.setCatalogue(catalogue);
+        for (size_t k = 0; k < std::size(typed); ++k) {
+            SCOPED_TRACE(typed[k]);
+            model.setQuery(QString::fromLatin1(typed[k]));
+            if (waited) {
+                QThreadPool::globalInstance()->waitForDone();
+                QCoreApplication::processEvents();
+            }
+            const QStringList ids = expected(QString::fromLatin1(typed[k]));
+            EXPECT_EQ(exposedIds(model), ids.mid(0, CounterProductModel::kPage));
+            // What the empty list and Enter on a single match ask, without waiting.
+            EXPECT_EQ(model.knownMatches() == 0, ids.isEmpty());
+            EXPECT_EQ(model.knownMatches() == 1, ids.size() == 1);
+            if (k % 2) continue; // the next query then narrows a result still being looked for
+            EXPECT_EQ(model.matchCount(), ids.size());
+            for (int fetches = 0; model.canFetchMore({}) && fetches < 100; ++fetches) model.fetchMore({});
+            EXPECT_EQ(exposedIds(model), ids);
+        }
+    }
+
+    // A change of the catalogue moves products into and out of the query's matches.
+    CounterProductModel model;
+    model.setCatalogue(catalogue);
+    model.setQuery(QStringLiteral("milk"));
+    Product in = catalogue->at(catalogue->rowOf(QStringLiteral("p0001")));
+    in.name = QStringLiteral("Item 1 milk");
+    Product out = catalogue->at(catalogue->rowOf(QStringLiteral("p0000")));
+    out.name = QStringLiteral("Item 0 tea");
+    const auto changed = std::make_shared<const CatalogueSnapshot>(*catalogue, QSet<QString>{in.id, out.id},
+                                                                   std::vector<Product>{in, out});
+    model.setCatalogue(changed);
+    QStringList ids;
+    for (int row : changed->rows({.text = QStringLiteral("milk"), .storeOrder = true})) ids << changed->at(row).id;
+    ASSERT_EQ(ids.mid(0, 2), QStringList({"p0001", "p0003"}));
+    EXPECT_EQ(exposedIds(model), ids.mid(0, CounterProductModel::kPage));
+    EXPECT_EQ(model.matchCount(), ids.size());
 }
 
 TEST_F(DefaultLayoutTest, CartTableShowsEveryLine) {

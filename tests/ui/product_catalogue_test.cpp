@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -254,6 +255,19 @@ TEST(CatalogueSnapshotTest, ChangesAnswerAsAReadFromScratch) {
              return std::vector<Product>{p};
          }},
         {"a deletion", [] { return std::vector<Product>{}; }, {"p000020", "p006001"}},
+        {"an edit that moves a product to a new time beside one that keeps its place",
+         [&] {
+             Product moved = stored.at("p000030");
+             moved.createdAt = at(999999);
+             Product kept = stored.at("p006002");
+             kept.name = "Item 6002 kept";
+             return std::vector<Product>{moved, kept};
+         }},
+        {"an edit beside a deletion", [&] {
+             Product p = stored.at("p000040");
+             p.usageCount = 8;
+             return std::vector<Product>{p};
+         }, {"p000041"}},
         {"every product replaced, twice over: the old versions are let go",
          [&] {
              std::vector<Product> out;
@@ -332,6 +346,15 @@ TEST(CatalogueSnapshotTest, ALargeSearchAnswersAsATestOfEveryProduct) {
         {.category = QString("c3"), .text = "99", .barcodes = B::caseInsensitive},
         {.text = "renamed"},
         {.text = "nothing like it", .barcodes = B::caseInsensitive},
+        // Single bytes, a text whose bytes repeat, and the last bytes of the last block's text.
+        {.text = "m", .storeOrder = true},
+        {.text = "è", .barcodes = B::caseInsensitive},
+        {.text = "0000", .barcodes = B::caseInsensitive},
+        {.text = "crème 0"}, // the last name of the first block
+        {.text = "b0", .barcodes = B::caseInsensitive},
+        {.text = "item 139999"},
+        {.text = "item 1399999"},
+        {.text = "e 1", .barcodes = B::caseInsensitive, .storeOrder = true},
     };
     for (const auto &q : queries) {
         SCOPED_TRACE(q.text.toStdString());
@@ -342,6 +365,57 @@ TEST(CatalogueSnapshotTest, ALargeSearchAnswersAsATestOfEveryProduct) {
         const std::vector<int> before = changed.rows(wider);
         EXPECT_EQ(ids(changed, changed.rows(q, &before)), plain(changed, q));
     }
+}
+
+// A first page answers as the start of the whole result, and says when it is only that: matches
+// at the start, spread out, just at the page's size, past the products tested first, and among
+// the rows of a narrowed query.
+TEST(CatalogueSnapshotTest, AFirstPageIsTheStartOfTheWholeResult) {
+    std::vector<Product> all;
+    for (int n = 0; n < 20000; ++n) {
+        Product p = item(n, QStringLiteral("B%1").arg(n), 1000 + n);
+        if (n % 500 == 0) p.name += " sparse";
+        if (n >= 19000) p.name += " late";
+        if (n % 1000 < 16) p.name += " page";
+        all.push_back(std::move(p));
+    }
+    const CatalogueSnapshot c(all);
+    using B = CatalogueSnapshot::Barcodes;
+    constexpr size_t kLimit = 16;
+    struct Case {
+        const char *what;
+        CatalogueSnapshot::Query query;
+        bool complete;
+    };
+    const Case cases[] = {
+        {"every product", {.text = "item", .storeOrder = true}, false},
+        {"newest first", {.text = "item 1"}, false},
+        {"in barcodes", {.text = "b1", .barcodes = B::caseInsensitive, .storeOrder = true}, false},
+        {"exactly a page among the first tested", {.text = "page"}, false},
+        {"spread too thin for a page", {.text = "sparse", .storeOrder = true}, true},
+        {"only past the products tested first", {.text = "late", .storeOrder = true}, true},
+        {"in a category", {.category = QString("c3"), .text = "item"}, false},
+        {"none", {.text = "zzz", .barcodes = B::caseInsensitive}, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::vector<int> whole = c.rows(k.query);
+        const CatalogueSnapshot::FirstRows first = c.firstRows(k.query, kLimit);
+        EXPECT_EQ(first.complete, k.complete);
+        if (first.complete) {
+            EXPECT_EQ(first.rows, whole);
+        } else {
+            ASSERT_EQ(first.rows.size(), kLimit);
+            EXPECT_TRUE(std::equal(first.rows.begin(), first.rows.end(), whole.begin()));
+        }
+    }
+    // Narrowed: a page of the rows given, in their order.
+    const std::vector<int> items = c.rows({.text = "item 1", .storeOrder = true});
+    const std::vector<int> narrowed = c.rows({.text = "item 10", .storeOrder = true}, &items);
+    const CatalogueSnapshot::FirstRows first = c.firstRows({.text = "item 10", .storeOrder = true}, kLimit, &items);
+    EXPECT_FALSE(first.complete);
+    EXPECT_TRUE(std::equal(first.rows.begin(), first.rows.end(), narrowed.begin()));
+    EXPECT_EQ(c.firstRows({.text = "item"}, 0).rows, c.rows({.text = "item"})) << "no page: the whole result";
 }
 
 TEST_F(ProductCatalogueTest, AWriteItsCallerExpectsIsTakenAsGivenUnlessALaterOneFollows) {

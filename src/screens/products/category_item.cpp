@@ -84,6 +84,12 @@ void CategoryItem::showImage() {
     }
 }
 
+void CategoryItem::setCount(int count) {
+    if (count == count_) return;
+    count_ = count;
+    countLabel_->setText(QString::number(count));
+}
+
 void CategoryItem::setPicture(const QPixmap &picture) {
     if (picture.isNull()) {
         badge_->setPixmap(icon_.pixmap(QSize(18, 18), devicePixelRatioF()));

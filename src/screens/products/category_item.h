@@ -22,6 +22,7 @@ public:
 
     QString label() const { return label_; }
     int count() const { return count_; }
+    void setCount(int count);
     bool isSelected() const { return selected_; }
     QString imageUrl() const { return imageUrl_; }
 

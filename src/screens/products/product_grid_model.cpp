@@ -19,14 +19,13 @@ void ProductGridModel::reset(std::vector<const Product *> shown, int exposed) {
 void ProductGridModel::replaceProducts(std::vector<const Product *> shown) {
     // As many rows as before (a product edited): the cells stay where they are and only the
     // changed ones are drawn again, as laying out hundreds of thousands of cells anew takes longer
-    // than a frame.
+    // than a frame. Only the exposed products are compared: the others have no cell yet.
     if (shown.size() != shown_.size()) return reset(std::move(shown), std::max(exposed_, kPage));
-    const auto first = std::mismatch(shown.begin(), shown.end(), shown_.begin()).first;
-    if (first == shown.end()) return;
-    const auto last = std::mismatch(shown.rbegin(), shown.rend(), shown_.rbegin()).first;
-    const int from = int(first - shown.begin()) + 1, to = int(shown.rend() - last); // rows after the add card
+    size_t from = 0, to = size_t(exposed_);
+    while (from < to && shown[from] == shown_[from]) ++from;
+    while (to > from && shown[to - 1] == shown_[to - 1]) --to;
     shown_ = std::move(shown);
-    if (from <= exposed_) emit dataChanged(index(from), index(std::min(to, exposed_)));
+    if (from < to) emit dataChanged(index(int(from) + 1), index(int(to))); // rows after the add card
 }
 
 const Product *ProductGridModel::productAt(int row) const {

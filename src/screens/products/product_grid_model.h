@@ -28,6 +28,8 @@ public:
     // The product of a row; null for the add card or a row outside the list.
     const Product *productAt(int row) const;
     int productCount() const { return int(shown_.size()); }
+    // Every product of the list, exposed or not.
+    const std::vector<const Product *> &products() const { return shown_; }
 
     // The add card and the products exposed so far.
     int rowCount(const QModelIndex &parent = {}) const override;

@@ -220,7 +220,7 @@ void Products::loadProducts() {
     lastRows_.clear();
     lastText_.clear();
     loading_ = false;
-    rebuildSidebar();
+    updateCounts();
     rebuildGrid(true);
 }
 
@@ -263,11 +263,19 @@ std::vector<products::CategoryItem *> Products::categoryItems() const {
     return items;
 }
 
+void Products::updateCounts() {
+    const std::vector<products::CategoryItem *> items = categoryItems();
+    for (size_t i = 0; i < items.size() && i < sidebarIds_.size(); ++i) items[i]->setCount(getCategoryCount(sidebarIds_[i]));
+}
+
 void Products::rebuildSidebar() {
     for (products::CategoryItem *item : categoryItems()) {
         categoryList_->removeWidget(item);
         item->deleteLater();
     }
+    sidebarIds_.clear();
+    sidebarIds_.push_back(std::nullopt);
+    for (const Category &c : categories_) sidebarIds_.push_back(c.id);
     QPointer<Products> self(this);
     auto iconFor = [](bool selected, QIcon (*draw)(const QColor &)) { return draw(selected ? theme::brand() : theme::textMuted()); };
     int at = 0;
@@ -308,7 +316,7 @@ void Products::rebuildSidebar() {
 
 void Products::rebuildHeader() {
     headerTitle_->setText(selectedName());
-    headerCount_->setText(u'(' + QString::number(shown_.size()) + u')');
+    headerCount_->setText(u'(' + QString::number(model_->productCount()) + u')');
     search_->setPlaceholderText(QStringLiteral("Search ") + plural() + QStringLiteral("..."));
     import_->setToolTip(QStringLiteral("Import ") + plural());
 }
@@ -341,7 +349,6 @@ void Products::rebuildGrid(bool catalogueChanged) {
     if (sameRows) {
         grid_->viewport()->update();
     } else {
-        shown_ = shown;
         if (catalogueChanged)
             model_->replaceProducts(std::move(shown));
         else
@@ -365,6 +372,8 @@ void Products::layoutGrid() {
     delegate_->setCellSize(cell);
     if (grid_->gridSize() != cell) grid_->setGridSize(cell);
 }
+
+const std::vector<const Product *> &Products::shownProducts() const { return model_->products(); }
 
 bool Products::stockLinesHidden() const { return delegate_->hidesStock(); }
 

@@ -52,7 +52,7 @@ public:
 
     void selectCategory(const std::optional<QString> &categoryId);
     const std::optional<QString> &selectedCategory() const { return selected_; }
-    const std::vector<const Product *> &shownProducts() const { return shown_; }
+    const std::vector<const Product *> &shownProducts() const;
     int columnCount() const { return columns_; }
     bool stockLinesHidden() const;
 
@@ -76,6 +76,8 @@ protected:
 
 private:
     void rebuildSidebar();
+    // The sidebar's counts after a change of the catalogue, its rows kept.
+    void updateCounts();
     // catalogueChanged: the same query over a new catalogue, not a new query.
     void rebuildGrid(bool catalogueChanged = false);
     void rebuildHeader();
@@ -85,7 +87,8 @@ private:
 
     std::shared_ptr<const CatalogueSnapshot> snapshot_;
     std::vector<Category> categories_;
-    std::vector<const Product *> shown_;
+    // The category of each sidebar row (none: all products), in the rows' order.
+    std::vector<std::optional<QString>> sidebarIds_;
     // The last query's rows, so a search text that extends the last one narrows them.
     std::vector<int> lastRows_;
     QString lastText_;

@@ -1,7 +1,17 @@
 #include "components/billing_layouts/default/billing_products.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
+#include <utility>
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
+#ifdef __linux__
+#include <sys/resource.h>
+#endif
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -24,7 +34,9 @@
 #include "components/dataselect/pickers.h"
 #include "components/dataselect/select_product.h"
 #include "configs/main_db.h"
+#include "controllers/async.h"
 #include "controllers/product_catalogue.h"
+#include "utils/future_flow.h"
 #include "utils/number_field.h"
 #include "utils/number_text.h"
 
@@ -119,7 +131,35 @@ private:
     QString code_;
 };
 
+// The thread that looks for the rest of the matches: one, so searches overtaken by the next key do
+// not pile up, and of a lower priority, so that on a busy machine it takes no turn from the UI
+// thread answering the keys (on Linux a nice value is the calling thread's own).
+QThreadPool &restPool() {
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(1);
+    }
+    return *pool;
+}
+
+void yieldToTheUiThread() {
+#ifdef __linux__
+    static thread_local const bool lowered = setpriority(PRIO_PROCESS, 0, 10) == 0;
+    (void)lowered;
+#endif
+}
+
 } // namespace
+
+// The whole result of a search answered with its first page, made on a worker over the snapshot
+// and the rows the search narrowed (both its own), taken in when it is done or when asked for.
+struct CounterProductModel::Rest {
+    QFuture<std::vector<int>> rows;
+    // Set once nobody waits for the rows: a search not yet begun is then not run.
+    std::shared_ptr<std::atomic<bool>> dropped = std::make_shared<std::atomic<bool>>(false);
+    ~Rest() { *dropped = true; }
+};
 
 CounterProductModel::CounterProductModel(QObject *parent) : QAbstractListModel(parent) {}
 
@@ -129,18 +169,17 @@ void CounterProductModel::setProducts(std::vector<Product> products) {
     beginResetModel();
     catalogue_.reset();
     rows_.clear();
+    rest_.reset();
     query_.clear();
     fixed_ = std::make_shared<const std::vector<Product>>(std::move(products));
-    exposed_ = std::min(matchCount(), kPage);
+    exposed_ = std::min(knownMatches(), kPage);
     endResetModel();
 }
 
 void CounterProductModel::setCatalogue(std::shared_ptr<const CatalogueSnapshot> catalogue) {
-    beginResetModel();
     fixed_.reset();
     catalogue_ = std::move(catalogue);
-    show(matching(false));
-    endResetModel();
+    search(false, true);
 }
 
 void CounterProductModel::setQuery(const QString &text) {
@@ -149,39 +188,79 @@ void CounterProductModel::setQuery(const QString &text) {
     // A query containing the last one can only match rows the last one matched.
     const bool narrowing = !query_.isEmpty() && query.contains(query_);
     query_ = query;
-    std::vector<int> rows = matching(narrowing);
-    // Typing on often keeps every row (a barcode prefix most products share): the list stays as
-    // it is instead of being laid out again.
-    if (rows == rows_) return;
+    search(narrowing, false);
+}
+
+void CounterProductModel::search(bool narrowing, bool reset) {
+    const CatalogueSnapshot::Query query{
+        .text = query_, .barcodes = CatalogueSnapshot::Barcodes::caseInsensitive, .storeOrder = true};
+    // Only a whole result is narrowed; while the last one is still being counted, the new query
+    // is looked for afresh, which finds its first page as quickly.
+    const bool within = narrowing && !rest_;
+    CatalogueSnapshot::FirstRows found = catalogue_->firstRows(query, size_t(kPage), within ? &rows_ : nullptr);
+    std::shared_ptr<Rest> rest;
+    if (!found.complete) {
+        rest = std::make_shared<Rest>();
+        std::shared_ptr<const std::vector<int>> among =
+            within ? std::make_shared<const std::vector<int>>(rows_) : nullptr;
+        rest->rows = runOnWorker(restPool(), [catalogue = catalogue_, query, among, dropped = rest->dropped] {
+            if (*dropped) return std::vector<int>();
+            yieldToTheUiThread();
+            return catalogue->rows(query, among.get());
+        });
+        std::weak_ptr<Rest> started = rest;
+        whenDone(this, rest->rows, [this, started](QFuture<std::vector<int>>) {
+            if (rest_ && started.lock() == rest_) complete();
+        });
+    }
+    // Typing on often keeps every row shown (a barcode prefix most products share): the list
+    // stays as it is instead of being laid out again.
+    const size_t shown = size_t(exposed_);
+    const bool same = !reset && found.rows.size() >= shown && (shown >= size_t(kPage) || found.rows.size() == shown) &&
+                      std::equal(rows_.begin(), rows_.begin() + exposed_, found.rows.begin());
+    if (same) {
+        rows_ = std::move(found.rows);
+        rest_ = std::move(rest);
+        return;
+    }
     beginResetModel();
-    show(std::move(rows));
+    rows_ = std::move(found.rows);
+    rest_ = std::move(rest);
+    exposed_ = std::min(knownMatches(), kPage);
     endResetModel();
 }
 
-std::vector<int> CounterProductModel::matching(bool narrowing) const {
-    const CatalogueSnapshot::Query query{
-        .text = query_, .barcodes = CatalogueSnapshot::Barcodes::caseInsensitive, .storeOrder = true};
-    return catalogue_->rows(query, narrowing ? &rows_ : nullptr);
+void CounterProductModel::complete() const {
+    if (!rest_) return;
+    const std::shared_ptr<Rest> rest = std::exchange(rest_, nullptr);
+    rest->rows.waitForFinished();
+    // Its first rows are the page already shown: only the rows past it are new.
+    rows_ = rest->rows.result();
 }
 
-void CounterProductModel::show(std::vector<int> rows) {
-    rows_ = std::move(rows);
-    exposed_ = std::min(matchCount(), kPage);
+int CounterProductModel::matchCount() const {
+    complete();
+    return knownMatches();
 }
 
 const Product &CounterProductModel::productAt(int row) const {
-    return fixed_ ? fixed_->at(size_t(row)) : catalogue_->at(rows_.at(size_t(row)));
+    if (fixed_) return fixed_->at(size_t(row));
+    if (size_t(row) >= rows_.size()) complete();
+    return catalogue_->at(rows_.at(size_t(row)));
 }
 
 int CounterProductModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : exposed_; }
 
 bool CounterProductModel::canFetchMore(const QModelIndex &parent) const {
-    return !parent.isValid() && exposed_ < matchCount();
+    // A search still running has more than its first page.
+    return !parent.isValid() && (rest_ || exposed_ < knownMatches());
 }
 
 void CounterProductModel::fetchMore(const QModelIndex &parent) {
     if (!canFetchMore(parent)) return;
-    const int last = std::min(matchCount(), exposed_ + kPage) - 1;
+    complete();
+    const int last = std::min(knownMatches(), exposed_ + kPage) - 1;
+    if (last < exposed_) return;
     beginInsertRows({}, exposed_, last);
     exposed_ = last + 1;
     endInsertRows();
@@ -258,7 +337,7 @@ BillingProducts::BillingProducts(std::function<void(const Product &)> onProductS
     connect(search_, &QLineEdit::textChanged, this, &BillingProducts::onQueryChanged);
     // A search narrowed to one product is as good as a tap on it (a scan's Enter never gets here).
     connect(search_, &QLineEdit::returnPressed, this, [this] {
-        if (!search_->text().trimmed().isEmpty() && shownModel()->matchCount() == 1) select(0);
+        if (!search_->text().trimmed().isEmpty() && shownModel()->knownMatches() == 1) select(0);
     });
     connect(list_, &QListView::clicked, this, [this](const QModelIndex &index) { select(index.row()); });
     connect(browse_, &QPushButton::clicked, this, &BillingProducts::openPicker);
@@ -291,12 +370,12 @@ void BillingProducts::updateShown() {
     if (list_->model() != model) list_->setModel(model);
     heading_->setText(searching ? QStringLiteral("Search Results") : QStringLiteral("Most Ordered"));
     empty_->setText(searching ? QStringLiteral("No products found") : QStringLiteral("No frequent products yet"));
-    pages_->setCurrentIndex(model->matchCount() == 0 ? 0 : 1);
+    pages_->setCurrentIndex(model->knownMatches() == 0 ? 0 : 1);
 }
 
 void BillingProducts::select(int row) {
     CounterProductModel *model = shownModel();
-    if (row < 0 || row >= model->matchCount()) return;
+    if (row < 0 || (row >= model->knownMatches() && row >= model->matchCount())) return;
     const Product product = model->productAt(row);
     if (onProductSelected_) onProductSelected_(product);
 }

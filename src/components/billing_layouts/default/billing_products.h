@@ -24,7 +24,8 @@ class CatalogueSnapshot;
 // catalogue filtered by a substring of name or barcode, in store order. A query that extends the
 // last one filters only the rows it left, so typing into a large catalogue stays quick. The view
 // gets the matches a page at a time (it fetches more as it scrolls to the end), so a keystroke
-// costs the rows shown rather than every match.
+// costs the rows shown rather than every match: when the first page is found among the first
+// products tested, the keystroke answers with it and the rest are looked for on a worker.
 class CounterProductModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -43,9 +44,13 @@ public:
     void setQuery(const QString &query);
     const QString &query() const { return query_; }
 
-    // Any match, exposed yet or not.
+    // Any match, exposed yet or not (a row past the first page waits for the rest of the search).
     const Product &productAt(int row) const;
-    int matchCount() const { return int(fixed_ ? fixed_->size() : rows_.size()); }
+    // How many products match; waits for the rest of a search still running.
+    int matchCount() const;
+    // The matches found so far: all of them, or a full first page while the rest are looked for.
+    // So 0 and 1 are always the exact count, which is what the empty list and Enter ask.
+    int knownMatches() const { return int(fixed_ ? fixed_->size() : rows_.size()); }
     // The rows exposed so far.
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -53,12 +58,18 @@ public:
     void fetchMore(const QModelIndex &parent) override;
 
 private:
-    std::vector<int> matching(bool narrowing) const;
-    void show(std::vector<int> rows);
+    struct Rest;
+    // The matches of query_ over catalogue_; narrowing: among the last query's, when all are known.
+    void search(bool narrowing, bool reset);
+    // Takes the rest of the matches in, waiting for the worker if it is still looking.
+    void complete() const;
 
     std::shared_ptr<const std::vector<Product>> fixed_;
     std::shared_ptr<const CatalogueSnapshot> catalogue_;
-    std::vector<int> rows_; // of the catalogue: the matches, and the rows a narrowing query tests
+    // Of the catalogue: the matches (all, or the first page while rest_ runs), and the rows a
+    // narrowing query tests. Mutable: a wait for the rest fills them in.
+    mutable std::vector<int> rows_;
+    mutable std::shared_ptr<Rest> rest_;
     int exposed_ = 0;
     QString query_;
 };
