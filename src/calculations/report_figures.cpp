@@ -79,6 +79,49 @@ RefreshedReports saveAll(ReportsDB &reports) {
 
 } // namespace
 
+namespace {
+
+// What a read of the sales takes from the boxes on the UI thread, for a worker to read.
+struct TakenSales {
+    std::shared_ptr<const kevra::DetachedValues> bills;
+    std::shared_ptr<const kevra::DetachedValues> archive; // none when not wanted or not opened
+    std::optional<ReadError> unopened;                     // why the archive could not be opened
+};
+
+TakenSales takeBills() { return {DB::bills().detachedValues(), nullptr, std::nullopt}; }
+
+// The bills and the archive's values: the archive is given back as soon as they are taken.
+QFuture<TakenSales> takeBillsAndArchive() {
+    return SalesArchiver::withArchiveOrWhy<TakenSales>([](kevra::Box *archive, const std::optional<ReadError> &unopened) {
+        return TakenSales{DB::bills().detachedValues(), archive ? archive->detachedValues() : nullptr, unopened};
+    });
+}
+
+// read(taken) on a worker once taken has finished; a failure of either is the result's.
+template <typename T, typename F>
+QFuture<T> readOnWorker(QFuture<TakenSales> taken, F read) {
+    kevra::Completion<T> done;
+    kevra::whenFinished(taken, QCoreApplication::instance(), [done, read = std::move(read)](QFuture<TakenSales> f) mutable {
+        try {
+            done.follow(runOnWorker(*QThreadPool::globalInstance(), [t = f.result(), read] { return read(t); }));
+        } catch (...) {
+            done.fail(std::current_exception());
+        }
+    });
+    return done.future();
+}
+
+// The store's hours, read here as a read of the bills would read them.
+StoreConfigs::WorkingHours hoursOrThrow() {
+    try {
+        return StoreConfigs::workingHours();
+    } catch (...) {
+        throw ReadFailure(readErrorOf(std::current_exception()));
+    }
+}
+
+} // namespace
+
 QFuture<RefreshedReports> refreshReportFigures() {
     const ArchivedFigures figures = ArchivedFigures::current();
     std::optional<StoreConfigs::WorkingHours> hours;
@@ -86,49 +129,48 @@ QFuture<RefreshedReports> refreshReportFigures() {
         hours = StoreConfigs::workingHours();
     } catch (const std::exception &) {
         // Hours that do not read fail the figures as they are formed, on this thread as before.
-    }
-    if (figures.isCurrent() && hours) {
-        // The month figures kept beside the archive answer for earlier days without opening it, so
-        // the bills are read and summed on a worker from a copy of the box, and only what the
-        // reports box is to hold comes back here.
-        struct Done {
-            RefreshedReports reports;
-            std::vector<std::pair<QString, kevra::Value>> writes;
-        };
-        QFuture<Done> summed = runOnWorker(*QThreadPool::globalInstance(), [bills = DB::bills().detachedValues(), hours = *hours, figures] {
-            ReportsDB reports = ReportsDB::taken(bills, hours, &figures);
-            Done d{saveAll(reports), {}};
-            d.writes = reports.takeWrites();
-            return d;
+        return SalesArchiver::withArchiveOrWhy<RefreshedReports>([](kevra::Box *archive, const std::optional<ReadError> &) {
+            ReportsDB reports = ReportsDB::current(archive);
+            return saveAll(reports);
         });
-        kevra::Completion<RefreshedReports> done;
-        kevra::whenFinished(summed, QCoreApplication::instance(), [done](QFuture<Done> f) {
-            done.settleFrom([&] {
-                Done d = f.result();
-                for (const auto &[key, value] : d.writes) DB::reports().put(key, value);
-                return d.reports;
-            });
-        });
-        return done.future();
     }
-    // Without the archive the figures of this month still form; the earlier ones lack its bills,
-    // and the user is told so.
-    return SalesArchiver::withArchiveOrWhy<RefreshedReports>([](kevra::Box *archive, const std::optional<ReadError> &unopened) {
-        ReportsDB reports = ReportsDB::current(archive);
-        RefreshedReports out = saveAll(reports);
-        if (unopened && !out.failure) out.failure = readFailureText(QStringLiteral("the archived sales"), *unopened);
-        return out;
+    // The bills, and the archive unless the month figures kept beside it answer for earlier days,
+    // are read and summed on a worker from copies of the boxes; only what the reports box is to
+    // hold comes back here. Without the archive the figures of this month still form; the earlier
+    // ones lack its bills, and the user is told so.
+    struct Done {
+        RefreshedReports reports;
+        std::vector<std::pair<QString, kevra::Value>> writes;
+    };
+    const bool fromFigures = figures.isCurrent();
+    QFuture<Done> summed = readOnWorker<Done>(fromFigures ? kevra::readyFuture(takeBills()) : takeBillsAndArchive(),
+                                              [hours = *hours, figures, fromFigures](const TakenSales &t) {
+        ReportsDB reports = ReportsDB::taken(t.bills, hours, fromFigures ? &figures : nullptr, t.archive);
+        Done d{saveAll(reports), {}};
+        if (t.unopened && !d.reports.failure) d.reports.failure = readFailureText(QStringLiteral("the archived sales"), *t.unopened);
+        d.writes = reports.takeWrites();
+        return d;
     });
+    kevra::Completion<RefreshedReports> done;
+    kevra::whenFinished(summed, QCoreApplication::instance(), [done](QFuture<Done> f) {
+        done.settleFrom([&] {
+            Done d = f.result();
+            for (const auto &[key, value] : d.writes) DB::reports().put(key, value);
+            return d.reports;
+        });
+    });
+    return done.future();
 }
 
 QFuture<std::vector<BillModel>> billsForBusinessDay(const QDateTime &date) {
-    if (!beforeThisMonth(date)) return kevra::readyFuture(ReportsDB::current().getBillsForDate(date).valueOrThrow());
+    const StoreConfigs::WorkingHours hours = hoursOrThrow();
     // The bills of an earlier month are in the archive: without it there is no answer.
-    return SalesArchiver::withArchiveOrWhy<std::vector<BillModel>>(
-        [date](kevra::Box *archive, const std::optional<ReadError> &unopened) {
-            if (unopened) throw ReadFailure(*unopened);
-            return ReportsDB::current(archive).getBillsForDate(date).valueOrThrow();
-        });
+    const bool older = beforeThisMonth(date);
+    return readOnWorker<std::vector<BillModel>>(older ? takeBillsAndArchive() : kevra::readyFuture(takeBills()),
+                                                [date, hours](const TakenSales &t) {
+        if (t.unopened) throw ReadFailure(*t.unopened);
+        return ReportsDB::taken(t.bills, hours, nullptr, t.archive).getBillsForDate(date).valueOrThrow();
+    });
 }
 
 QFuture<double> salesForDate(const QDateTime &date) {

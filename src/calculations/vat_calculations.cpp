@@ -51,21 +51,10 @@ std::vector<Value> decodeAll(const kevra::DetachedValues &taken) {
     return values;
 }
 
-// The taken values whose creation day may fall in the window, in key order. Of the others only
-// "createdAt" is decoded; the picking runs on several threads. Keys without a value are dropped.
+// The taken values whose creation day may fall in the window, in key order. Keys without a value
+// are dropped.
 std::vector<Value> candidates(const kevra::DetachedValues &taken, const VATCalculations::Window &window) {
-    const MayFallIn mayFallIn(window);
-    std::vector<char> kept(taken.size());
-    kevra::runShares(kevra::sharesFor(kept.size(), 4096), kept.size(), [&](unsigned, size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i) kept[i] = mayFallIn(taken.field(i, "createdAt"));
-    });
-    std::vector<size_t> picked;
-    for (size_t i = 0; i < kept.size(); ++i)
-        if (kept[i]) picked.push_back(i);
-    std::vector<Value> values(picked.size());
-    kevra::runShares(kevra::sharesFor(picked.size(), 1024), picked.size(), [&](unsigned, size_t from, size_t to) {
-        for (size_t k = from; k < to; ++k) values[k] = taken.value(picked[k]);
-    });
+    std::vector<Value> values = taken.valuesWhere("createdAt", MayFallIn(window));
     std::erase_if(values, [](const Value &v) { return v.isNull(); });
     return values;
 }

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QHash>
+#include <QThreadPool>
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -24,6 +25,7 @@
 #include "utils/clock.h"
 #include "utils/date_text.h"
 #include "utils/decimal.h"
+#include "utils/future_flow.h"
 
 namespace tillora {
 
@@ -90,9 +92,10 @@ ReportsDB::ReportsDB(kevra::Box *archive, const ArchivedFigures *figures)
 ReportsDB ReportsDB::current(kevra::Box *archive, const ArchivedFigures *figures) { return ReportsDB(archive, figures); }
 
 ReportsDB ReportsDB::taken(std::shared_ptr<const kevra::DetachedValues> bills, StoreConfigs::WorkingHours hours,
-                           const ArchivedFigures *figures) {
-    ReportsDB r(nullptr, figures);
+                           const ArchivedFigures *figures, std::shared_ptr<const kevra::DetachedValues> archive) {
+    ReportsDB r(nullptr, archive ? nullptr : figures);
     r.taken_ = std::move(bills);
+    r.takenArchive_ = std::move(archive);
     r.hours_ = std::move(hours);
     r.keepWrites_ = true;
     return r;
@@ -259,7 +262,7 @@ std::unordered_set<QString> ReportsDB::heldInBoth(const std::vector<Archived> &a
 }
 
 std::vector<ReportsDB::Entry> ReportsDB::archived(const QDate &from, const std::optional<QDate> &to) {
-    if (!archive_ && !figures_) return {};
+    if (!archive_ && !takenArchive_ && !figures_) return {};
     // Archived bills were created before the 1st of the month of the last run, so their business
     // dates lie before the 1st of this calendar month. On the early hours of the 1st that is still
     // "today" of a shop that closes after midnight.
@@ -276,13 +279,15 @@ std::vector<ReportsDB::Entry> ReportsDB::archived(const QDate &from, const std::
         archivedFrom_.reset();
         archivedEntries_.clear();
         archivedBills_.clear();
-        if (archive_) {
+        if (archive_ || takenArchive_) {
             const auto maybeInRange = [&](const std::optional<Value> &created) {
                 const auto day = storedCalendarDay(created);
                 return !day || (*day >= lo && *day <= hi);
             };
             std::vector<BillModel> bills;
-            for (const Value &v : archive_->valuesWhere("createdAt", maybeInRange)) bills.push_back(BillDB::readBill(v));
+            const std::vector<Value> stored = archive_ ? archive_->valuesWhere("createdAt", maybeInRange)
+                                                       : takenArchive_->valuesWhere("createdAt", maybeInRange);
+            for (const Value &v : stored) bills.push_back(BillDB::readBill(v));
             const std::unordered_set<QString> held = heldInBoth(bills);
             for (BillModel &b : bills)
                 if (!held.count(b.id)) archivedBills_.push_back(std::move(b));
@@ -340,16 +345,27 @@ QFuture<double> ReportsDB::calculateSalesForDate(const QDateTime &date) {
         const QDate monthStart = firstOfMonth(businessDay(Clock::now()));
         if (date.toLocalTime().date() < monthStart) return logged(SalesArchiver::getOlderSalesForDate(date));
         const QDate day = date.toLocalTime().date();
-        const QDate start = day;
-        const QDate end = day.addDays(1);
-        ExactSum sum;
-        for (const Entry &e : currentBills())
-            if (e.businessDate >= start && e.businessDate < end) sum.add(e.total);
-        return kevra::readyFuture(sum.toDouble());
+        if (!taken_ && !entriesReady_) {
+            // A busy month is read on a worker, over the values taken here; the answer comes back
+            // on the UI thread.
+            kevra::Completion<double> done;
+            done.follow(logged(runOnWorker(*QThreadPool::globalInstance(), [bills = DB::bills().detachedValues(), hours = *hours_, day] {
+                return ReportsDB::taken(bills, hours, nullptr).totalOfDay(day);
+            })));
+            return done.future();
+        }
+        return kevra::readyFuture(totalOfDay(day));
     } catch (const std::exception &e) {
         debugFailure("Error in calculateSalesForDate: ", e);
         return kevra::failedFuture<double>(ReadFailure(readErrorOf(std::current_exception())));
     }
+}
+
+double ReportsDB::totalOfDay(const QDate &day) {
+    ExactSum sum;
+    for (const Entry &e : currentBills())
+        if (e.businessDate == day) sum.add(e.total);
+    return sum.toDouble();
 }
 
 kevra::Map ReportsDB::saveCurrentMonthReport() {

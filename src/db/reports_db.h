@@ -32,8 +32,10 @@ public:
     static ReportsDB current(kevra::Box *archive = nullptr, const ArchivedFigures *figures = nullptr);
     // For a worker: over bills taken from the bills box and the store's hours read beforehand, it
     // touches no box; what it would write to the reports box is kept for takeWrites().
+    // Values taken from the archive box, when given, stand for the box itself (and the figures are
+    // not used).
     static ReportsDB taken(std::shared_ptr<const kevra::DetachedValues> bills, StoreConfigs::WorkingHours hours,
-                           const ArchivedFigures *figures);
+                           const ArchivedFigures *figures, std::shared_ptr<const kevra::DetachedValues> archive = nullptr);
     // The reports box writes kept so far, in call order (only taken() keeps them).
     std::vector<std::pair<QString, kevra::Value>> takeWrites() { return std::move(writes_); }
 
@@ -64,6 +66,8 @@ public:
 
 private:
     ReportsDB(kevra::Box *archive, const ArchivedFigures *figures);
+    // The sum of the current bills of a business day.
+    double totalOfDay(const QDate &day);
     // Keeps the failure being handled, unless an earlier one is kept.
     void keepFailure();
 
@@ -105,6 +109,7 @@ private:
     std::vector<size_t> currentIdHashes_; // of each one's id (its UTF-8 text), made for heldInBoth
     bool entriesReady_ = false;
     std::shared_ptr<const kevra::DetachedValues> taken_; // the bills, when not read from the box
+    std::shared_ptr<const kevra::DetachedValues> takenArchive_; // the archive's values, when not read from the box
     std::vector<qint64> takenCreatedMs_;                  // their creation instants, in box order
     bool keepWrites_ = false;
     std::vector<std::pair<QString, kevra::Value>> writes_;

@@ -348,6 +348,12 @@ TEST_F(BoxTest, DetachedValuesReadTheirFieldsAndValuesAfterTheBoxIsClosed) {
         EXPECT_EQ(detached->field(i, "n"), mapEntry(entries[i].second, "n")) << i;
         EXPECT_EQ(detached->field(i, "missing"), std::nullopt) << i;
     }
+    // Picked by a field as the box picks them: in order, the plain value given no field.
+    const auto keep = [](const std::optional<Value> &n) { return !n || n->toInt() % 700 == 3; };
+    std::vector<Value> expected;
+    for (const auto &e : entries)
+        if (keep(mapEntry(e.second, "n"))) expected.push_back(e.second);
+    EXPECT_EQ(detached->valuesWhere("n", keep), expected);
 }
 
 // Released bytes are read from the file: every kind of read gives what the box held, also once a

@@ -36,6 +36,9 @@ public:
     // The entry under a string key of the i-th value when it is a map, decoding only that entry;
     // none when the value is not a map or has no such key. Safe on several threads at once.
     virtual std::optional<Value> field(size_t i, std::string_view name) const { return mapEntry(value(i), name); }
+    // As BoxBase::valuesWhere over the values taken: in their order, of the values left out only
+    // that entry decoded, on several threads for many values.
+    std::vector<Value> valuesWhere(std::string_view field, const std::function<bool(const std::optional<Value> &)> &keep) const;
 };
 
 // An open box: synchronous reads from memory, asynchronous writes whose futures complete on the

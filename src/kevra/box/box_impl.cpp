@@ -179,6 +179,22 @@ std::shared_ptr<const DetachedValues> BoxBaseImpl::detachedValues() const {
     return std::make_shared<FrameValues>(std::move(frames));
 }
 
+std::vector<Value> DetachedValues::valuesWhere(std::string_view name,
+                                               const std::function<bool(const std::optional<Value> &)> &keep) const {
+    std::vector<char> kept(size());
+    runShares(sharesFor(kept.size(), 4096), kept.size(), [&](unsigned, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) kept[i] = keep(field(i, name));
+    });
+    std::vector<size_t> picked;
+    for (size_t i = 0; i < kept.size(); ++i)
+        if (kept[i]) picked.push_back(i);
+    std::vector<Value> out(picked.size());
+    runShares(sharesFor(picked.size(), 1024), picked.size(), [&](unsigned, size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) out[k] = value(picked[k]);
+    });
+    return out;
+}
+
 std::vector<Value> BoxBase::valuesWhere(std::string_view field,
                                         const std::function<bool(const std::optional<Value> &)> &keep) const {
     std::vector<Value> out;
