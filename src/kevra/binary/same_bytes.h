@@ -20,7 +20,7 @@ inline bool sameBytes(const void *a, const void *b, size_t n) {
     if (n > 16 && n <= 32)
         return ((word(x) ^ word(y)) | (word(x + 8) ^ word(y + 8)) | (word(x + n - 16) ^ word(y + n - 16)) |
                 (word(x + n - 8) ^ word(y + n - 8))) == 0;
-    return std::memcmp(a, b, n) == 0;
+    return n == 0 || std::memcmp(a, b, n) == 0;
 }
 
 } // namespace kevra
