@@ -661,12 +661,11 @@ int main(int argc, char **argv) {
         rows.push_back({"open + read every value", kRead, "SQLite open + read every row" + cached, sReadCached, n});
 
         // Random gets, the same key sequence for both: cold right after opening (no value decoded
-        // yet, no page cached), warm after every value has been read once.
+        // yet, no page cached), warm after every value has been read once. Each key is got once, so
+        // that no cold get is a second get of a value the first one decoded.
         std::vector<size_t> order(n);
-        {
-            std::mt19937_64 rng(3);
-            for (auto &i : order) i = rng() % n;
-        }
+        for (size_t i = 0; i < n; ++i) order[i] = i;
+        std::shuffle(order.begin(), order.end(), std::mt19937_64(3));
         std::vector<kevra::Key> keys;
         keys.reserve(n);
         for (const auto &id : bills.ids) keys.emplace_back(id);
@@ -853,7 +852,8 @@ int main(int argc, char **argv) {
         std::printf("open + read every value: kevra = openBox on a fresh engine, then values(); SQLite = open, then\n"
                     "  SELECT k, v FROM t with every value decoded; both keep all N values in a vector.\n");
         std::printf("cold get: kevra = box->get(key) on a box just opened; SQLite = prepared SELECT v FROM t WHERE k=?\n"
-                    "  plus decode on a fresh connection. warm get: the same after every value (row) was read once.\n"
+                    "  plus decode on a fresh connection; every key once, in random order. warm get: the same after\n"
+                    "  every value (row) was read once.\n"
                     "SQLite's decoding shares one table of map layouts per workload, as kevra's does.\n");
         std::printf("read the file + CRC: one read of the whole file, every frame's length and CRC checked; its ratio\n"
                     "  is how many times that floor kevra's open + read every value takes.\n");
@@ -895,6 +895,7 @@ int main(int argc, char **argv) {
         target("target: open + read every value >= 2x SQLite, cache + mmap", withSqlite, sReadCached / kRead >= 2,
                vs(kRead, sReadCached));
         target("target: cold get >= 8x SQLite", withSqlite, sCold / kCold >= 8, vs(kCold, sCold));
+        target("target: cold get >= 8x SQLite, cache + mmap", withSqlite, sColdCached / kCold >= 8, vs(kCold, sColdCached));
         target("target: warm get >= 10x SQLite", withSqlite, sWarm / kWarm >= 10, vs(kWarm, sWarm));
         char rb[48];
         std::snprintf(rb, sizeof rb, "(%.2fx the file)", memRead.ok() ? fileRatio(memRead, boxBytes) : -1.0);

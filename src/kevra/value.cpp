@@ -266,20 +266,8 @@ ArenaBuilder::~ArenaBuilder() {
     destroyArena(arena_);
 }
 
-void *ArenaBuilder::take(size_t n) {
-    if (!fits(n)) throw KevraError(QStringLiteral("Cannot read: a value is larger than its checked size."));
-    void *at = reinterpret_cast<char *>(arena_) + used_;
-    used_ += n;
-    return at;
-}
-
-void ArenaBuilder::string(Value *slot, const char *data, uint32_t n) {
-    auto *p = new (take(stringNodeBytes(n))) StringPayload();
-    p->back = static_cast<int32_t>(reinterpret_cast<char *>(p) - reinterpret_cast<char *>(arena_));
-    p->size = n;
-    std::memcpy(p->data(), data, n);
-    p->data()[n] = '\0';
-    ValueAccess::setNode(slot, Value::Kind::String, p);
+void ArenaBuilder::tooLarge() {
+    throw KevraError(QStringLiteral("Cannot read: a value is larger than its checked size."));
 }
 
 // A map or list node of n values, linked behind the last one so that the arena finds it when it goes.

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -168,7 +169,15 @@ public:
 
     // Whether n more bytes fit.
     bool fits(size_t n) const { return used_ + n <= size_; }
-    void string(Value *slot, const char *data, uint32_t n);
+    // Inline: a record's decoding makes a dozen of them.
+    void string(Value *slot, const char *data, uint32_t n) {
+        auto *p = new (take(stringNodeBytes(n))) StringPayload();
+        p->back = static_cast<int32_t>(reinterpret_cast<char *>(p) - reinterpret_cast<char *>(arena_));
+        p->size = n;
+        std::memcpy(p->data(), data, n);
+        p->data()[n] = '\0';
+        ValueAccess::setNode(slot, Value::Kind::String, p);
+    }
     // n null places for the items.
     Value *list(Value *slot, uint32_t n);
     // n null places for the values, in the order written; the layout comes with setLayout.
@@ -180,7 +189,13 @@ public:
     Value *root() { return &root_; }
 
 private:
-    void *take(size_t n);
+    void *take(size_t n) {
+        if (!fits(n)) tooLarge();
+        void *at = reinterpret_cast<char *>(arena_) + used_;
+        used_ += n;
+        return at;
+    }
+    [[noreturn, gnu::cold]] static void tooLarge();
     template <typename Node> Node *linked(size_t bytes, int32_t tag, uint32_t n);
 
     Arena *arena_;

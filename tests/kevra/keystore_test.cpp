@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include "kevra/binary/same_bytes.h"
 #include "kevra/index/keystore.h"
 
 using namespace kevra;
@@ -22,8 +23,9 @@ struct Recorder {
     }
 };
 
+// Through the lookup a box's get uses, which keeps the frame in its slot as well as in the node.
 Value valueOf(const Keystore &ks, const Key &k) {
-    FramePtr f = ks.get(k);
+    const Frame *f = ks.frames().findFrame(k);
     return f ? f->value() : Value("<absent>");
 }
 
@@ -197,13 +199,34 @@ TEST(SkipList, AgreesWithAnOrderedMapUnderRandomChanges) {
             EXPECT_EQ(list.insert(key(k), makeFrame(key(k), Value(step))) != nullptr, had);
         }
         if (step % 997 == 0) list.clear(), reference.clear();
+        // Both lookups name the frame last put, also after removals moved slots and growth rehashed.
+        if (step % 499 == 0) {
+            for (int k = 0; k < 3000; ++k) ASSERT_EQ(list.findFrame(key(k)), list.get(key(k)).get()) << k;
+        }
     }
     ASSERT_EQ(list.length(), reference.size());
     for (const auto &[k, v] : reference) ASSERT_EQ(list.get(key(k))->value(), Value(v)) << k;
+    for (const auto &[k, v] : reference) ASSERT_EQ(list.findFrame(key(k))->value(), Value(v)) << k;
     // Integer keys first, ascending; then the zero-padded strings, ascending.
     std::vector<Key> expected;
     for (const auto &[k, v] : reference) if (k % 3 == 0) expected.push_back(key(k));
     for (const auto &[k, v] : reference) if (k % 3 != 0) expected.push_back(key(k));
     size_t i = 0;
     for (auto it = list.begin(); it != list.end(); ++it, ++i) ASSERT_EQ(it.key(), expected[i]);
+}
+
+// Keys are compared by words from both ends: a difference at any place of any length is found,
+// and equal bytes are equal wherever they lie.
+TEST(SameBytes, FindsADifferenceAtEveryPlaceOfEveryLength) {
+    for (size_t n = 0; n <= 40; ++n) {
+        std::vector<unsigned char> a(n), b(n + 3);
+        for (size_t i = 0; i < n; ++i) a[i] = b[i + 3] = static_cast<unsigned char>('a' + i % 26);
+        const unsigned char *other = b.data() + 3; // not aligned as a is
+        ASSERT_TRUE(sameBytes(a.data(), other, n)) << n;
+        for (size_t i = 0; i < n; ++i) {
+            a[i] ^= 0x20;
+            ASSERT_FALSE(sameBytes(a.data(), other, n)) << n << " at " << i;
+            a[i] ^= 0x20;
+        }
+    }
 }

@@ -230,20 +230,32 @@ template <bool kChecked> Value BinaryReaderImpl::buildInArena(size_t bytes, deta
 
 // Decodes the value at the current position into a slot of the arena: maps, general lists and
 // strings as nodes of it, anything else as a value of its own that the slot holds.
-template <bool kChecked> void BinaryReaderImpl::buildSlot(detail::ArenaBuilder &arena, Value *slot) {
-    const uint8_t type = readByte();
-    switch (type) {
-    case tag(TypeTag::Null): return;
-    case tag(TypeTag::Int): new (slot) Value(readIntField()); return;
-    case tag(TypeTag::Double): new (slot) Value(readDouble()); return;
-    case tag(TypeTag::Bool): new (slot) Value(readByte() != 0); return;
+template <bool kChecked> inline void BinaryReaderImpl::buildSlot(detail::ArenaBuilder &arena, Value *slot) {
+    if (!buildPlainSlot<kChecked>(arena, slot)) buildNestedSlot<kChecked>(arena, slot);
+}
+
+// The values most of a record holds (numbers, flags, texts), built in the loop that meets them
+// instead of through a call each; false, with nothing read, for any other kind.
+template <bool kChecked> inline bool BinaryReaderImpl::buildPlainSlot(detail::ArenaBuilder &arena, Value *slot) {
+    switch (readByte()) {
+    case tag(TypeTag::Null): return true;
+    case tag(TypeTag::Int): new (slot) Value(readIntField()); return true;
+    case tag(TypeTag::Double): new (slot) Value(readDouble()); return true;
+    case tag(TypeTag::Bool): new (slot) Value(readByte() != 0); return true;
     case tag(TypeTag::String): {
         const uint32_t n = readUint32();
         const std::string_view s = readRaw(n);
         if constexpr (!kChecked) checkUtf8(s);
         arena.string(slot, s.data(), n);
-        return;
+        return true;
     }
+    default: --pos_; return false;
+    }
+}
+
+template <bool kChecked> void BinaryReaderImpl::buildNestedSlot(detail::ArenaBuilder &arena, Value *slot) {
+    const uint8_t type = readByte();
+    switch (type) {
     case tag(TypeTag::List): {
         if (depth_ >= kMaxNesting)
             throw KevraError(QStringLiteral("Cannot read, values are nested more than %1 levels deep.").arg(kMaxNesting));

@@ -104,6 +104,8 @@ private:
     size_t arenaSize(bool check);
     template <bool kChecked> Value buildInArena(size_t bytes, detail::SlabCursor *slabs = nullptr);
     template <bool kChecked> void buildSlot(detail::ArenaBuilder &arena, Value *slot);
+    template <bool kChecked> bool buildPlainSlot(detail::ArenaBuilder &arena, Value *slot);
+    template <bool kChecked> void buildNestedSlot(detail::ArenaBuilder &arena, Value *slot);
     void count(size_t bytes) {
         if (uncounted_ == 0) arenaBytes_ += bytes;
     }

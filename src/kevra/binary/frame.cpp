@@ -48,6 +48,12 @@ void Frame::decode(KeyStrings &keyStrings, detail::SlabCursor *slabs) const {
         decodeOnce([&] { return source_->decodeChecked(at_, size_, arenaBytes_, keyStrings, slabs); });
 }
 
+const uint8_t *Frame::encodedPlace() const {
+    if (isDecoded()) return nullptr;
+    const uint8_t *bytes = source_->bytes().resident();
+    return bytes ? bytes + at_ : nullptr;
+}
+
 Value Frame::decodedCopy() const {
     if (isDecoded()) return value_;
     return source_->decodeChecked(at_, size_, arenaBytes_, FrameSource::Keeper::caller);

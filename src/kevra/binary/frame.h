@@ -61,6 +61,8 @@ struct Frame {
     // is not a map or has no such key.
     std::optional<Value> field(std::string_view name) const;
 
+    // Where the still encoded value lies in memory, or null (decoded, or its bytes released).
+    const uint8_t *encodedPlace() const;
     // The loaded bytes the value is decoded from, or null.
     const FrameSource *source() const { return source_.get(); }
     // Whether the value is at hand without reading the loaded bytes.

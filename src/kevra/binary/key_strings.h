@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kevra/binary/same_bytes.h"
 #include "kevra/value.h"
 #include "kevra/value_arena.h"
 
@@ -38,7 +39,7 @@ public:
     // The next key after node, stored as these bytes; null when it was not met yet.
     static Node *child(const Node *node, const uint8_t *bytes, size_t n) {
         for (Node *c : node->children)
-            if (c->encoded.size() == n && std::memcmp(c->encoded.data(), bytes, n) == 0) return c;
+            if (c->encoded.size() == n && sameBytes(c->encoded.data(), bytes, n)) return c;
         return nullptr;
     }
     // Null when the table is full: maps of keys seldom seen get layouts of their own.

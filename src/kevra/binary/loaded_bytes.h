@@ -54,6 +54,8 @@ public:
     // once (not per value) when released, for reads of many values.
     std::shared_ptr<const void> pin() const;
     bool released() const { return resident_.load(std::memory_order_acquire) == nullptr; }
+    // The buffer while it is in memory, else null.
+    const uint8_t *resident() const { return resident_.load(std::memory_order_acquire); }
     // Whether the buffer was ever released: tables of map keys viewing it may then dangle.
     bool everReleased() const { return everReleased_.load(std::memory_order_acquire); }
     // Frees the buffer; from now on the bytes come from reader. The pins taken keep theirs.

@@ -39,7 +39,7 @@ size_t BoxBaseImpl::length() const {
 
 Value BoxBaseImpl::get(const Key &key, const Value &defaultValue) const {
     checkOpen();
-    if (const IndexableSkipList::Node *n = keystore_.frames()._getNode(key)) return n->value->value();
+    if (const Frame *f = keystore_.frames().findFrame(key)) return f->value();
     return defaultValue;
 }
 
@@ -133,6 +133,7 @@ void BoxBaseImpl::releaseBytesOnceDecoded(bool allDecoded) const {
         for (auto it = keystore_.frames().begin(); it != keystore_.frames().end(); ++it)
             if (!it.frame()->isDecoded()) return;
     backend_->releaseLoadedBytes();
+    keystore_.forgetEncodedPlaces();
 }
 
 namespace {
@@ -237,6 +238,7 @@ Map BoxBaseImpl::toMap() const {
 void BoxBaseImpl::releaseLoadedBytes() {
     checkOpen();
     backend_->releaseLoadedBytes();
+    keystore_.forgetEncodedPlaces();
 }
 
 QFuture<void> BoxBaseImpl::put(const Key &key, const Value &value) {

@@ -4,13 +4,15 @@
 #include <cstring>
 #include <new>
 
+#include "kevra/binary/same_bytes.h"
+
 namespace kevra {
 
 namespace {
 bool sameKey(const IndexableSkipList::Node *n, const Key &key) {
     if (!key.isString()) return n->keySize == IndexableSkipList::kIntKey && n->key == key;
     const std::string_view s = key.utf8();
-    return n->keySize == s.size() && std::memcmp(n->keyBytes(), s.data(), s.size()) == 0;
+    return n->keySize == s.size() && sameBytes(n->keyBytes(), s.data(), s.size());
 }
 } // namespace
 
@@ -36,7 +38,7 @@ void IndexableSkipList::freeNode(Node *n) {
 IndexableSkipList::IndexableSkipList() : random_(std::random_device{}()) {
     head_ = newNode(Key(int64_t(0)), nullptr, kMaxHeight - 1);
     for (auto &t : tail_) t = head_;
-    slots_.assign(16, Slot{0, nullptr});
+    slots_.assign(16, Slot{0, nullptr, nullptr, nullptr});
     mask_ = 15;
 }
 
@@ -60,6 +62,34 @@ int IndexableSkipList::randomLevel() {
     }
 }
 
+IndexableSkipList::Slot IndexableSkipList::slotFor(size_t hash, Node *node) {
+    const Frame *frame = node->value.get();
+    return Slot{hash, node, frame, frame ? frame->encodedPlace() : nullptr};
+}
+
+const Frame *IndexableSkipList::findFrame(const Key &key) const {
+    const size_t hash = key.hash();
+    for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+        const Slot &s = slots_[i];
+        if (!s.node) return nullptr;
+        if (s.hash != hash) continue;
+        // The frame's fields that a read looks at span two cache lines; the value's first ones
+        // come with it, and the rest as the decoder streams through them.
+        __builtin_prefetch(s.frame);
+        __builtin_prefetch(reinterpret_cast<const char *>(s.frame) + 64);
+        if (s.encoded)
+            for (int line = 0; line < 8; ++line) __builtin_prefetch(s.encoded + 64 * line);
+        if (!sameKey(s.node, key)) continue;
+        // Once decoded, the value is read from memory of its own.
+        if (s.encoded && s.frame->isDecoded()) s.encoded = nullptr;
+        return s.frame;
+    }
+}
+
+void IndexableSkipList::forgetEncodedPlaces() const {
+    for (const Slot &s : slots_) s.encoded = nullptr;
+}
+
 IndexableSkipList::Node *IndexableSkipList::findHashed(const Key &key, size_t hash) const {
     for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
         const Slot &s = slots_[i];
@@ -72,7 +102,7 @@ void IndexableSkipList::hashInsert(Node *node, size_t hash) {
     if ((length_ + 1) * 2 > slots_.size()) hashGrow();
     size_t i = hash & mask_;
     while (slots_[i].node) i = (i + 1) & mask_;
-    slots_[i] = Slot{hash, node};
+    slots_[i] = slotFor(hash, node);
 }
 
 void IndexableSkipList::hashGrow() { rehash(slots_.size() * 2); }
@@ -86,7 +116,7 @@ void IndexableSkipList::reserve(size_t n) {
 void IndexableSkipList::rehash(size_t slotCount) {
     std::vector<Slot> old;
     old.swap(slots_);
-    slots_.assign(slotCount, Slot{0, nullptr});
+    slots_.assign(slotCount, Slot{0, nullptr, nullptr, nullptr});
     mask_ = slots_.size() - 1;
     for (const Slot &s : old) {
         if (!s.node) continue;
@@ -110,7 +140,7 @@ void IndexableSkipList::hashRemove(const Node *node, size_t hash) {
             gap = j;
         }
     }
-    slots_[gap] = Slot{0, nullptr};
+    slots_[gap] = Slot{0, nullptr, nullptr, nullptr};
 }
 
 int IndexableSkipList::compareWithLast(const Key &key) const {
@@ -120,9 +150,12 @@ int IndexableSkipList::compareWithLast(const Key &key) const {
 
 FramePtr IndexableSkipList::insert(const Key &key, FramePtr frame) {
     const size_t hash = key.hash();
-    if (Node *existing = findHashed(key, hash)) {
-        FramePtr old = std::move(existing->value);
-        existing->value = std::move(frame);
+    for (size_t i = hash & mask_; slots_[i].node; i = (i + 1) & mask_) {
+        Slot &s = slots_[i];
+        if (s.hash != hash || !sameKey(s.node, key)) continue;
+        FramePtr old = std::move(s.node->value);
+        s.node->value = std::move(frame);
+        s = slotFor(hash, s.node);
         return old;
     }
     Node *update[kMaxHeight];
@@ -196,7 +229,7 @@ void IndexableSkipList::clear() {
     }
     height_ = 1;
     length_ = 0;
-    slots_.assign(16, Slot{0, nullptr});
+    slots_.assign(16, Slot{0, nullptr, nullptr, nullptr});
     mask_ = 15;
 }
 

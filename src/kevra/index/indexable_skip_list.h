@@ -57,6 +57,12 @@ public:
     // Returns the frame removed, or null when the key is absent.
     FramePtr remove(const Key &key);
     Node *_getNode(const Key &key) const { return findHashed(key, key.hash()); }
+    // The frame of the key, or null. A cold lookup waits on memory for the slot, the node, the
+    // frame and the frame's encoded value: the slot names the last three, so they are fetched
+    // together instead of one after the other.
+    const Frame *findFrame(const Key &key) const;
+    // The loaded bytes that frames decode from are gone: the slots stop pointing into them.
+    void forgetEncodedPlaces() const;
     FramePtr get(const Key &key) const {
         Node *n = _getNode(key);
         return n ? n->value : nullptr;
@@ -74,8 +80,11 @@ private:
     // Point lookups go through a hash table beside the list; the list keeps the order.
     struct Slot {
         size_t hash;
-        Node *node; // null: empty
+        Node *node;            // null: empty
+        const Frame *frame;    // the node's
+        mutable const uint8_t *encoded; // where the frame's value lies in its loaded bytes, or null; a hint only
     };
+    static Slot slotFor(size_t hash, Node *node);
     Node *findHashed(const Key &key, size_t hash) const;
     void hashInsert(Node *node, size_t hash);
     void hashRemove(const Node *node, size_t hash);

@@ -38,6 +38,8 @@ public:
     // Room for n more keys.
     void reserve(size_t n) { index_.reserve(index_.length() + n); }
     const IndexableSkipList &frames() const { return index_; }
+    // See IndexableSkipList::forgetEncodedPlaces.
+    void forgetEncodedPlaces() const { index_.forgetEncodedPlaces(); }
     std::vector<Key> getKeys() const;
     std::vector<FramePtr> frameList() const;
 
