@@ -97,20 +97,6 @@ QFuture<TakenSales> takeBillsAndArchive() {
     });
 }
 
-// read(taken) on a worker once taken has finished; a failure of either is the result's.
-template <typename T, typename F>
-QFuture<T> readOnWorker(QFuture<TakenSales> taken, F read) {
-    kevra::Completion<T> done;
-    kevra::whenFinished(taken, QCoreApplication::instance(), [done, read = std::move(read)](QFuture<TakenSales> f) mutable {
-        try {
-            done.follow(runOnWorker(*QThreadPool::globalInstance(), [t = f.result(), read] { return read(t); }));
-        } catch (...) {
-            done.fail(std::current_exception());
-        }
-    });
-    return done.future();
-}
-
 // The store's hours, read here as a read of the bills would read them.
 StoreConfigs::WorkingHours hoursOrThrow() {
     try {
@@ -143,7 +129,7 @@ QFuture<RefreshedReports> refreshReportFigures() {
         std::vector<std::pair<QString, kevra::Value>> writes;
     };
     const bool fromFigures = figures.isCurrent();
-    QFuture<Done> summed = readOnWorker<Done>(fromFigures ? kevra::readyFuture(takeBills()) : takeBillsAndArchive(),
+    QFuture<Done> summed = thenOnWorker(*QThreadPool::globalInstance(), fromFigures ? kevra::readyFuture(takeBills()) : takeBillsAndArchive(),
                                               [hours = *hours, figures, fromFigures](const TakenSales &t) {
         ReportsDB reports = ReportsDB::taken(t.bills, hours, fromFigures ? &figures : nullptr, t.archive);
         Done d{saveAll(reports), {}};
@@ -166,7 +152,7 @@ QFuture<std::vector<BillModel>> billsForBusinessDay(const QDateTime &date) {
     const StoreConfigs::WorkingHours hours = hoursOrThrow();
     // The bills of an earlier month are in the archive: without it there is no answer.
     const bool older = beforeThisMonth(date);
-    return readOnWorker<std::vector<BillModel>>(older ? takeBillsAndArchive() : kevra::readyFuture(takeBills()),
+    return thenOnWorker(*QThreadPool::globalInstance(), older ? takeBillsAndArchive() : kevra::readyFuture(takeBills()),
                                                 [date, hours](const TakenSales &t) {
         if (t.unopened) throw ReadFailure(*t.unopened);
         return ReportsDB::taken(t.bills, hours, nullptr, t.archive).getBillsForDate(date).valueOrThrow();

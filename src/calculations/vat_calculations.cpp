@@ -178,7 +178,6 @@ VATReportData VATCalculations::getMonthlyVATReport(int year, int month, const Ar
 }
 
 QFuture<VATReportData> VATCalculations::loadMonthlyVATReport(int year, int month) {
-    kevra::Completion<VATReportData> done;
     const QDate thisMonth = Clock::now().date();
     const bool archived = QDate(year, month, 1) < QDate(thisMonth.year(), thisMonth.month(), 1);
     const ArchivedFigures figures = ArchivedFigures::current();
@@ -193,28 +192,21 @@ QFuture<VATReportData> VATCalculations::loadMonthlyVATReport(int year, int month
     }
     // Only taking the boxes' values happens here; decoding and summing them runs on a worker, also
     // over the archive, which is given back as soon as its values are taken.
-    const auto sumOnWorker = [window](TakenBoxes taken, std::vector<ArchivedSale> sales) {
-        return runOnWorker(*QThreadPool::globalInstance(), [window, taken = std::move(taken), sales = std::move(sales)] {
-            return reportOf(window, taken, sales);
-        });
-    };
     if (!archived || fromFigures) {
         try {
-            done.follow(sumOnWorker(takeBoxes(nullptr), fromFigures.value_or(std::vector<ArchivedSale>{})));
+            return thenOnWorker(*QThreadPool::globalInstance(), kevra::readyFuture(takeBoxes(nullptr)),
+                                [window, sales = fromFigures.value_or(std::vector<ArchivedSale>{})](const TakenBoxes &taken) {
+                                    return reportOf(window, taken, sales);
+                                });
         } catch (...) {
-            done.fail(std::current_exception());
+            kevra::Completion<VATReportData> failed;
+            failed.fail(std::current_exception());
+            return failed.future();
         }
-        return done.future();
     }
-    QFuture<TakenBoxes> taken = SalesArchiver::withArchive<TakenBoxes>([](kevra::Box *archive) { return takeBoxes(archive); });
-    kevra::whenFinished(taken, QCoreApplication::instance(), [done, sumOnWorker](QFuture<TakenBoxes> f) mutable {
-        try {
-            done.follow(sumOnWorker(f.result(), {}));
-        } catch (...) {
-            done.fail(std::current_exception());
-        }
-    });
-    return done.future();
+    return thenOnWorker(*QThreadPool::globalInstance(),
+                        SalesArchiver::withArchive<TakenBoxes>([](kevra::Box *archive) { return takeBoxes(archive); }),
+                        [window](const TakenBoxes &taken) { return reportOf(window, taken, {}); });
 }
 
 } // namespace tillora

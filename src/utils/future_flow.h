@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QFuture>
 #include <QThreadPool>
 
@@ -21,6 +22,23 @@ template <typename F>
 auto runOnWorker(QThreadPool &pool, F work) -> QFuture<std::invoke_result_t<F &>> {
     kevra::Completion<std::invoke_result_t<F &>> done;
     pool.start([done, work = std::move(work)]() mutable { done.settleFrom(work); });
+    return done.future();
+}
+
+// Once `first` has finished, back on the UI thread, runs work(its result) on a thread of the pool;
+// the future settles on the UI thread with work's value. A failure of either is the future's. For
+// reads that take copies of boxes on the UI thread and decode them elsewhere.
+template <typename S, typename F>
+auto thenOnWorker(QThreadPool &pool, QFuture<S> first, F work) -> QFuture<std::invoke_result_t<F &, S>> {
+    using T = std::invoke_result_t<F &, S>;
+    kevra::Completion<T> done;
+    kevra::whenFinished(first, QCoreApplication::instance(), [&pool, done, work = std::move(work)](QFuture<S> f) mutable {
+        try {
+            done.follow(runOnWorker(pool, [taken = f.result(), work]() mutable { return work(std::move(taken)); }));
+        } catch (...) {
+            done.fail(std::current_exception());
+        }
+    });
     return done.future();
 }
 
