@@ -4,6 +4,8 @@
 #include "db/product_db.h"
 #include "db/write_sequence.h"
 
+#include <QThreadPool>
+
 namespace tillora {
 
 namespace {
@@ -27,15 +29,33 @@ QFuture<void> CategoryDB::saveCategory(const Category &category) {
 }
 
 QFuture<void> CategoryDB::deleteCategory(const QString &id) {
-    return guardedWrite([&] {
-        std::vector<WriteStep> steps;
-        for (const Product &p : ProductDB::getAllProducts().valueOrThrow()) {
-            if (p.category != id) continue;
-            steps.push_back([p] { return ProductDB::saveProduct(p.copyWith([](Product &q) { q.category = QString(); })); });
-        }
-        steps.push_back([id] { return DB::categories().deleteKey(id); });
-        return runInSequence(std::move(steps));
+    // A supermarket's catalogue takes long to decode: the products of the category are found on a
+    // worker from a copy of the box, then read again here before each is saved, so an edit made
+    // meanwhile is kept. A damaged product fails the delete before anything is written.
+    const QFuture<std::vector<QString>> members =
+        thenOnWorker(*QThreadPool::globalInstance(), attempt([] { return kevra::readyFuture(DB::products().detachedValues()); }),
+                     [id](const std::shared_ptr<const kevra::DetachedValues> &taken) {
+                         std::vector<QString> ids;
+                         for (const Product &p : ProductDB::readAll(*taken))
+                             if (p.category == id) ids.push_back(p.id);
+                         return ids;
+                     });
+    kevra::Completion<void> done;
+    kevra::whenFinished(members, QCoreApplication::instance(), [done, id](QFuture<std::vector<QString>> found) {
+        done.follow(guardedWrite([&] {
+            std::vector<WriteStep> steps;
+            for (const QString &productId : found.result()) {
+                steps.push_back([productId, id] {
+                    const std::optional<Product> p = ProductDB::getProduct(productId);
+                    if (!p || p->category != id) return kevra::readyFuture();
+                    return ProductDB::saveProduct(p->copyWith([](Product &q) { q.category = QString(); }));
+                });
+            }
+            steps.push_back([id] { return DB::categories().deleteKey(id); });
+            return runInSequence(std::move(steps));
+        }));
     });
+    return done.future();
 }
 
 } // namespace tillora

@@ -5,11 +5,11 @@
 #include <QDebug>
 #include <QJsonObject>
 
+#include "calculations/report_figures.h"
 #include "configs/main_db.h"
 #include "db/dbs.h"
 #include "db/purchase_db.h"
 #include "db/reports_db.h"
-#include "db/sales_archiver.h"
 #include "kevra/future.h"
 #include "utils/clock.h"
 #include "utils/date_text.h"
@@ -29,25 +29,20 @@ std::optional<int64_t> terminalNumber() {
     }
 }
 
-QDate businessDayOf(const QDateTime &now) { return StoreConfigs::getWorkingTime(now).date(); }
-
-bool needsArchive(const QDateTime &now) {
-    const QDate today = now.date();
-    return businessDayOf(now) < QDate(today.year(), today.month(), 1);
-}
-
 } // namespace
 
 SyncService::SyncService(TilloraHttpService http) : http_(std::move(http)) {}
 
 std::optional<FormFields> SyncService::salesReportFields(const QDateTime &now, kevra::Box *archive) {
-    const std::optional<int64_t> terminal = terminalNumber();
-    if (!terminal) return std::nullopt;
-
+    if (!terminalNumber()) return std::nullopt;
     // The business day, not the calendar day: a shop open past midnight that syncs at 01:00 is
     // closing the day it opened.
-    ReportsDB reports = ReportsDB::current(archive);
-    const std::vector<BillModel> bills = reports.getBillsForDate(StoreConfigs::getWorkingTime(now)).valueOrThrow();
+    return salesReportFields(now, ReportsDB::current(archive).getBillsForDate(StoreConfigs::getWorkingTime(now)).valueOrThrow());
+}
+
+std::optional<FormFields> SyncService::salesReportFields(const QDateTime &now, const std::vector<BillModel> &bills) {
+    const std::optional<int64_t> terminal = terminalNumber();
+    if (!terminal) return std::nullopt;
     double gross = 0.0, discounts = 0.0, cash = 0.0, card = 0.0, credit = 0.0;
     for (const BillModel &bill : bills) {
         const double subtotal = bill.subtotal();
@@ -88,38 +83,27 @@ QFuture<JsonReply> SyncService::postSalesReportData() const {
 QFuture<BackOfficeReply> SyncService::postReport() const {
     const QDateTime now = Clock::now();
     const TilloraHttpService http = http_;
-    auto postFields = [http](const std::optional<FormFields> &fields) {
-        return fields ? http.postForReply(QString::fromLatin1(kReportPath), *fields, true)
-                      : kevra::readyFuture<BackOfficeReply>({});
-    };
-    try {
-        if (!terminalNumber()) return kevra::readyFuture<BackOfficeReply>({});
-        if (!needsArchive(now)) return postFields(salesReportFields(now));
-    } catch (const std::exception &) {
-        // Figures that cannot be gathered are not sent, and not reported either.
-        return kevra::readyFuture<BackOfficeReply>({});
-    }
-
-    // The business day began last month: its bills may have moved to the archive at start-up.
-    // Figures that cannot be gathered, the archive's among them, are not sent.
     kevra::Completion<BackOfficeReply> done;
     auto finishWith = [done](const BackOfficeReply &reply) { done.succeed(reply); };
-    SalesArchiver::withArchive<std::optional<FormFields>>(
-        [now](kevra::Box *archive) -> std::optional<FormFields> {
-            if (!archive) return std::nullopt;
-            try {
-                return salesReportFields(now, archive);
-            } catch (const std::exception &) {
-                return std::nullopt;
-            }
-        },
-        SalesArchiver::ArchiveNeed::Optional)
-        .then(QCoreApplication::instance(),
-              [postFields, finishWith](const std::optional<FormFields> &fields) {
-                  if (!fields) return finishWith({});
-                  postFields(fields).then(QCoreApplication::instance(), finishWith);
-              })
-        .onFailed(QCoreApplication::instance(), [finishWith] { finishWith({}); });
+    // The day's bills are picked from the month's (and, for a business day of last month, the
+    // archive's, which may hold them since start-up) on a worker. Figures that cannot be gathered
+    // are not sent, and not reported either.
+    QFuture<std::vector<BillModel>> bills;
+    try {
+        if (!terminalNumber()) return kevra::readyFuture<BackOfficeReply>({});
+        bills = billsForBusinessDay(StoreConfigs::getWorkingTime(now));
+    } catch (const std::exception &) {
+        return kevra::readyFuture<BackOfficeReply>({});
+    }
+    kevra::whenFinished(bills, QCoreApplication::instance(), [now, http, finishWith](QFuture<std::vector<BillModel>> found) {
+        std::optional<FormFields> fields;
+        try {
+            fields = salesReportFields(now, found.result());
+        } catch (...) {
+        }
+        if (!fields) return finishWith({});
+        http.postForReply(QString::fromLatin1(kReportPath), *fields, true).then(QCoreApplication::instance(), finishWith);
+    });
     return done.future();
 }
 

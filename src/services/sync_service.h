@@ -1,11 +1,13 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include <QDateTime>
 #include <QFuture>
 
 #include "kevra/box/box.h"
+#include "models/bill_model.h"
 #include "services/tillora_http_service.h"
 
 namespace tillora {
@@ -29,6 +31,8 @@ public:
     // before this month are also looked up in the archive box when one is given. None without a
     // terminal number; throws when the settings or the purchases cannot be read.
     static std::optional<FormFields> salesReportFields(const QDateTime &now, kevra::Box *archive = nullptr);
+    // The same from the business day's bills, already picked.
+    static std::optional<FormFields> salesReportFields(const QDateTime &now, const std::vector<BillModel> &bills);
 
     // Gathers the figures as of Clock::now() and posts them with the terminal's secret; the reply,
     // or none (and nothing sent) without a terminal number or when the figures cannot be gathered.

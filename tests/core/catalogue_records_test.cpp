@@ -266,6 +266,33 @@ TEST_F(CategoryDBTest, DeleteCategoryClearsItsProducts) {
     EXPECT_EQ(*ProductDB::getProduct("leek"), leek);
 }
 
+TEST_F(CategoryDBTest, DeleteCategoryKeepsEditsMadeWhileItsProductsAreFound) {
+    Category cat = Category::create("Fruit");
+    cat.id = "fruit";
+    wait(CategoryDB::saveCategory(cat));
+    Product apple = fullProduct();
+    apple.id = "apple";
+    apple.category = QString("fruit");
+    Product pear = apple;
+    pear.id = "pear";
+    for (const Product &p : {apple, pear}) wait(ProductDB::saveProduct(p));
+
+    // Written after the delete has taken the catalogue, before it saves anything.
+    QFuture<void> run = CategoryDB::deleteCategory("fruit");
+    Product renamed = apple;
+    renamed.name = "Green apple";
+    Product moved = pear;
+    moved.category = QString("veg");
+    const QFuture<void> saves[] = {ProductDB::saveProduct(renamed), ProductDB::saveProduct(moved)};
+    for (const QFuture<void> &save : saves) wait(save);
+    wait(run);
+
+    EXPECT_EQ(ProductDB::getProduct("apple")->name, QString("Green apple"));
+    EXPECT_EQ(ProductDB::getProduct("apple")->category, QString(""));
+    EXPECT_EQ(ProductDB::getProduct("pear")->category, QString("veg"));
+    EXPECT_TRUE(CategoryDB::getAllCategories().valueOrThrow().empty());
+}
+
 TEST_F(CategoryDBTest, DeleteCategoryFailsWithoutDeletingWhenProductsCannotBeRead) {
     Category cat = Category::create("Fruit");
     wait(CategoryDB::saveCategory(cat));
