@@ -1,3 +1,4 @@
+#include <QListView>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -226,8 +227,7 @@ TEST_F(CounterKeyboardTest, SavingANewPurchaseKeepsTheFocusOffSync) {
 
     press(page->vendorSelector());
     ASSERT_NE(topDialog(), nullptr);
-    for (QPushButton *row : topDialog()->findChildren<QPushButton *>("selectionRow"))
-        if (row->accessibleName() == "Acme") press(row);
+    clickRow(topDialog()->findChild<QListView *>("selectionList"), "Acme");
     press(page->addItemButton());
     AddItemDialog *item = nullptr;
     for (AddItemDialog *d : window->findChildren<AddItemDialog *>())

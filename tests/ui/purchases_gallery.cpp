@@ -1,17 +1,21 @@
 // Grabs the purchase, vendor, VAT report and export pages to PNG for looking at them; not a check.
 //   TILLORA_SHOTS=/some/dir tillora_ui_tests --gtest_also_run_disabled_tests --gtest_filter='PurchasesGallery*'
+#include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
 #include "constants/addons.h"
 #include "db/addons_db.h"
 #include "db/bill_db.h"
+#include "db/product_db.h"
 #include "db/purchase_db.h"
 #include "db/vendor_db.h"
 #include "gallery_support.h"
 #include "screens/more/more_index.h"
 #include "screens/purchases/add_edit_purchase.h"
+#include "screens/purchases/add_item_dialog.h"
 #include "screens/purchases/purchase_index.h"
 #include "utils/clock.h"
 
@@ -113,4 +117,21 @@ TEST_F(PurchasesGallery, DISABLED_Grab) {
     more->select(int(more->menuIds().indexOf(QString::fromLatin1(addon_ids::exportData))));
     settle();
     shot("export_page");
+
+    // The pickers of a new purchase.
+    for (const auto &[name, cost] : std::vector<std::pair<QString, double>>{{"Tomatoes", 2.5}, {"Onions", 1.2}, {"Flour 25 kg", 38}})
+        wait(ProductDB::saveProduct(Product::create(name, "", cost * 2, cost, std::nullopt, 10, "")));
+    auto *picking = AddEditPurchase::open(std::nullopt, {});
+    settle();
+    QTest::mouseClick(picking->vendorSelector(), Qt::LeftButton);
+    settle();
+    shot("vendor_picker");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    QTest::mouseClick(picking->addItemButton(), Qt::LeftButton);
+    settle();
+    for (AddItemDialog *d : window->findChildren<AddItemDialog *>())
+        if (d->isVisible()) QTest::mouseClick(d->productSelector(), Qt::LeftButton);
+    settle();
+    shot("product_picker");
 }

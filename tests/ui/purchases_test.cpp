@@ -1,5 +1,7 @@
 #include <QLabel>
+#include <QListView>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -35,10 +37,7 @@ protected:
         click(page->vendorSelector());
         OverlayDialog *picker = topDialog();
         ASSERT_NE(picker, nullptr);
-        QPushButton *row = nullptr;
-        for (QPushButton *b : picker->findChildren<QPushButton *>("selectionRow"))
-            if (b->accessibleName() == name) row = b;
-        click(row);
+        clickRow(picker->findChild<QListView *>("selectionList"), name);
     }
     AddItemDialog *openItemDialog(AddEditPurchase *page) {
         click(page->addItemButton());
@@ -200,9 +199,10 @@ TEST_F(PurchasesTest, ACustomItemIsTrimmedAndAProductBringsItsCostPrice) {
     click(dialog->productSelector());
     OverlayDialog *picker = topDialog();
     ASSERT_NE(picker, nullptr);
-    QList<QPushButton *> rows = picker->findChildren<QPushButton *>("selectionRow");
-    ASSERT_EQ(rows.size(), 1);
-    click(rows[0]);
+    QListView *rows = picker->findChild<QListView *>("selectionList");
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->model()->rowCount(), 1);
+    clickRow(rows, "Flour sack");
     EXPECT_EQ(dialog->productSelector()->text(), "Flour sack");
     EXPECT_EQ(dialog->unitPriceField()->text(), "4.50");
     // Turning the switch on and off again forgets the product.
@@ -210,7 +210,7 @@ TEST_F(PurchasesTest, ACustomItemIsTrimmedAndAProductBringsItsCostPrice) {
     EXPECT_FALSE(dialog->chosenProduct().has_value());
     click(dialog->customSwitch());
     click(dialog->productSelector());
-    click(topDialog()->findChildren<QPushButton *>("selectionRow")[0]);
+    clickRow(topDialog()->findChild<QListView *>("selectionList"), "Flour sack");
     type(dialog->unitPriceField(), "4");
     click(dialog->addButton());
     ASSERT_EQ(page->items().size(), 2u);
@@ -221,6 +221,45 @@ TEST_F(PurchasesTest, ACustomItemIsTrimmedAndAProductBringsItsCostPrice) {
     click(page->findChildren<QPushButton *>("removeItemButton")[0]);
     ASSERT_EQ(page->items().size(), 1u);
     EXPECT_EQ(page->items()[0].productName, "Flour sack");
+}
+
+TEST_F(PurchasesTest, TheProductPickerListsTheCatalogueAndTakesAProductAsStored) {
+    Product flour = addProduct("Flour sack", 4.5);
+    const Product oil = addProduct("Olive oil", 7);
+    AddEditPurchase *page = newPurchase(showIndex());
+    AddItemDialog *dialog = openItemDialog(page);
+    click(dialog->productSelector());
+    const QPointer<OverlayDialog> picker = topDialog();
+    ASSERT_NE(picker, nullptr);
+    auto *rows = picker->findChild<QListView *>("selectionList");
+    ASSERT_NE(rows, nullptr);
+    std::vector<std::pair<QString, QString>> listed;
+    for (int i = 0; i < rows->model()->rowCount(); ++i) {
+        const QModelIndex row = rows->model()->index(i, 0);
+        listed.push_back({row.data().toString(), row.data(Qt::UserRole + 1).toString()});
+    }
+    // Store order: the ids, as the box iterates.
+    std::vector<std::pair<QString, QString>> expected{{"Flour sack", "Cost: 4.50"}, {"Olive oil", "Cost: 7.00"}};
+    if (oil.id < flour.id) std::swap(expected[0], expected[1]);
+    EXPECT_EQ(listed, expected);
+
+    // Changed while the list is open: the pick brings the stored cost. Enter picks as a click does.
+    flour.costPrice = 5.25;
+    wait(ProductDB::saveProduct(flour));
+    rows->setFocus();
+    rows->setCurrentIndex(rows->model()->match(rows->model()->index(0, 0), Qt::DisplayRole, "Flour sack").first());
+    QTest::keyClick(rows, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(!picker || picker->isFinished());
+    EXPECT_EQ(dialog->productSelector()->text(), "Flour sack");
+    EXPECT_EQ(dialog->unitPriceField()->text(), "5.25");
+
+    // A product deleted meanwhile is not taken.
+    click(dialog->productSelector());
+    wait(ProductDB::deleteProduct(oil.id));
+    clickRow(topDialog()->findChild<QListView *>("selectionList"), "Olive oil");
+    EXPECT_EQ(lastMessage(), "Product not found");
+    EXPECT_EQ(dialog->productSelector()->text(), "Flour sack");
 }
 
 TEST_F(PurchasesTest, ATaxRateThatIsNoNumberCountsAsZeroAndOnePastTheRangeIsRefused) {

@@ -46,6 +46,15 @@ void UiTest::rightClick(QWidget *widget) {
     settle();
 }
 
+void UiTest::clickRow(QAbstractItemView *list, const QString &title) {
+    ASSERT_NE(list, nullptr);
+    const QModelIndexList found = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, title, 1, Qt::MatchExactly);
+    ASSERT_FALSE(found.isEmpty()) << "no row " << title.toStdString();
+    list->scrollTo(found.first());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(found.first()).center());
+    settle();
+}
+
 void UiTest::settle() {
     for (int i = 0; i < 5; ++i) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QAbstractItemView>
 #include <QMainWindow>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -25,6 +26,8 @@ protected:
     static void settle();
     // A right-click as the desktop delivers it: the context-menu request, then settle().
     static void rightClick(QWidget *widget);
+    // A click on the first row of the list whose text is title, scrolled into view; fails the test when none is.
+    static void clickRow(QAbstractItemView *list, const QString &title);
     template <typename T>
     static T wait(QFuture<T> f) {
         return kevra::await(std::move(f));

@@ -14,6 +14,7 @@
 #include "components/common/icons.h"
 #include "components/common/text.h"
 #include "components/common/theme.h"
+#include "controllers/product_catalogue.h"
 #include "db/product_db.h"
 #include "screens/more/addons/toggle_switch.h"
 #include "screens/purchases/purchase_widgets.h"
@@ -36,11 +37,13 @@ QLabel *caption(const QString &content, QWidget *parent) {
 AddItemDialog::AddItemDialog(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("addItemDialog"));
     setFixedWidth(500);
-    const ReadResult<std::vector<Product>> read = ProductDB::getAllProducts();
-    if (read.ok())
-        products_ = *read.value;
+    // The catalogue the counter keeps in memory: a supermarket's products are not decoded again here.
+    ProductCatalogue &catalogue = ProductCatalogue::shared();
+    catalogue_ = catalogue.snapshot();
+    if (const std::optional<ReadError> failure = catalogue.readFailure())
+        productsError_ = *failure;
     else
-        productsError_ = read.error;
+        rows_ = catalogue_->rows({.storeOrder = true});
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);
@@ -146,11 +149,23 @@ void AddItemDialog::openProductPicker() {
         showFailure(readFailureText(QStringLiteral("products"), productsError_));
         return;
     }
-    std::vector<SelectionRow> rows;
-    for (const Product &p : products_) rows.push_back({p.name, QStringLiteral("Cost: ") + toFixed(p.costPrice, 2)});
     QPointer<AddItemDialog> self(this);
-    openSelectionDialog(QStringLiteral("Select Product"), rows, false, 500, [self](int i) {
-        if (self) self->chooseProduct(self->products_.at(size_t(i)));
+    auto rowAt = [catalogue = catalogue_, rows = rows_](int i) {
+        const Product &p = catalogue->at(rows[size_t(i)]);
+        return SelectionRow{p.name, QStringLiteral("Cost: ") + toFixed(p.costPrice, 2)};
+    };
+    openSelectionDialog(QStringLiteral("Select Product"), int(rows_.size()), rowAt, false, 500, [self](int i) {
+        if (!self) return;
+        // The catalogue may trail a write by an event: the product is taken as stored.
+        const Product &listed = self->catalogue_->at(self->rows_.at(size_t(i)));
+        std::optional<Product> stored;
+        try {
+            stored = ProductDB::getProduct(listed.id);
+        } catch (const std::exception &e) {
+            return showFailure(readFailureText(QStringLiteral("products"), QString::fromUtf8(e.what())));
+        }
+        if (!stored) return showFailure(QStringLiteral("Product not found"));
+        self->chooseProduct(*stored);
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -14,6 +15,7 @@ class QPushButton;
 
 namespace tillora {
 
+class CatalogueSnapshot;
 class OverlayDialog;
 class ToggleSwitch;
 
@@ -53,7 +55,8 @@ private:
     void openProductPicker();
     void refreshSelector();
 
-    std::vector<Product> products_;
+    std::shared_ptr<const CatalogueSnapshot> catalogue_;
+    std::vector<int> rows_; // the catalogue's rows in store order
     QString productsError_;
     std::optional<Product> product_;
     std::function<void(const AddItemResult &)> onAdded_;
