@@ -213,7 +213,22 @@ TEST_F(ProductDBTest, UnreadableProductFailsTheList) {
     }
 }
 
-using CategoryDBTest = CoreTest;
+class CategoryDBTest : public CoreTest {
+protected:
+    // The category "fruit" and apple and pear in it, stored.
+    static std::pair<Product, Product> storeFruit() {
+        Category cat = Category::create("Fruit");
+        cat.id = "fruit";
+        wait(CategoryDB::saveCategory(cat));
+        Product apple = fullProduct();
+        apple.id = "apple";
+        apple.category = QString("fruit");
+        Product pear = apple;
+        pear.id = "pear";
+        for (const Product &p : {apple, pear}) wait(ProductDB::saveProduct(p));
+        return {apple, pear};
+    }
+};
 
 TEST_F(CategoryDBTest, ActiveCategoriesKeepKeyOrder) {
     Category a = Category::create("A");
@@ -241,18 +256,10 @@ TEST_F(CategoryDBTest, ActiveCategoriesKeepKeyOrder) {
 
 TEST_F(CategoryDBTest, DeleteCategoryClearsItsProducts) {
     const ScopedFixedClock clock(at("2025-05-02T10:00:00.000"));
-    Category cat = Category::create("Fruit");
-    cat.id = "fruit";
-    wait(CategoryDB::saveCategory(cat));
-    Product apple = fullProduct();
-    apple.id = "apple";
-    apple.category = QString("fruit");
-    Product pear = apple;
-    pear.id = "pear";
-    Product leek = apple;
+    Product leek = storeFruit().first;
     leek.id = "leek";
     leek.category = QString("veg");
-    for (const Product &p : {apple, pear, leek}) wait(ProductDB::saveProduct(p));
+    wait(ProductDB::saveProduct(leek));
 
     wait(CategoryDB::deleteCategory("fruit"));
 
@@ -267,15 +274,7 @@ TEST_F(CategoryDBTest, DeleteCategoryClearsItsProducts) {
 }
 
 TEST_F(CategoryDBTest, DeleteCategoryKeepsEditsMadeWhileItsProductsAreFound) {
-    Category cat = Category::create("Fruit");
-    cat.id = "fruit";
-    wait(CategoryDB::saveCategory(cat));
-    Product apple = fullProduct();
-    apple.id = "apple";
-    apple.category = QString("fruit");
-    Product pear = apple;
-    pear.id = "pear";
-    for (const Product &p : {apple, pear}) wait(ProductDB::saveProduct(p));
+    const auto [apple, pear] = storeFruit();
 
     // Written after the delete has taken the catalogue, before it saves anything.
     QFuture<void> run = CategoryDB::deleteCategory("fruit");
