@@ -21,7 +21,7 @@ struct HugeBlock {
 
 inline constexpr size_t kHugePageBytes = size_t(2) << 20;
 inline constexpr size_t kKeptBytes = size_t(256) << 20;
-inline constexpr int kKeptSeconds = 10;
+inline constexpr int kKeptSeconds = 5;
 
 // At least `bytes` (rounded up to huge pages), the first `bytes` of them zero when asked; a block
 // with null data when the memory cannot be had.

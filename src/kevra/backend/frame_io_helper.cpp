@@ -103,6 +103,7 @@ int64_t checkInParallel(const std::shared_ptr<const FrameSource> &source, const 
     pieceStart.push_back(scanned);
 
     std::vector<FramePtr> frames(scanned);
+    std::vector<size_t> hashes(scanned); // of the keys, on the workers: they have just made them
     struct Piece {
         std::atomic<bool> checked{false};
         size_t failedAt = kNone;   // the first frame in it that failed
@@ -128,6 +129,7 @@ int64_t checkInParallel(const std::shared_ptr<const FrameSource> &source, const 
                         p.failedAt = i;
                         break;
                     }
+                    hashes[i] = f->key.hash();
                     frames[i] = std::move(f);
                 } catch (...) {
                     p.failedAt = i;
@@ -149,7 +151,13 @@ int64_t checkInParallel(const std::shared_ptr<const FrameSource> &source, const 
         for (; keep == scanned && filled < pieces && done[filled].checked.load(std::memory_order_acquire); ++filled) {
             const Piece &p = done[filled];
             const size_t end = std::min(pieceStart[filled + 1], p.failedAt);
-            for (size_t i = pieceStart[filled]; i < end; ++i) keystore.insert(frames[i], false);
+            // The key store's slots lie at random: asked for a few frames ahead, they come in
+            // while the frames before are filled in.
+            constexpr size_t kAhead = 8;
+            for (size_t i = pieceStart[filled]; i < end; ++i) {
+                if (i + kAhead < end) keystore.prefetch(hashes[i + kAhead]);
+                keystore.insert(frames[i], false, hashes[i]);
+            }
             if (p.failedAt != kNone) {
                 keep = p.failedAt;
                 error = p.error;
