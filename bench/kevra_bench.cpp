@@ -9,6 +9,7 @@
 
 #include <sched.h>
 #include <sqlite3.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -475,12 +476,23 @@ std::string loadAverage() {
 }
 
 // The machine's floor for "open + read every value": the file read into memory and every frame's
-// CRC checked, nothing decoded.
+// CRC checked, nothing decoded. The buffer is laid out in huge pages as kevra's is: in 4 KB pages
+// its faults alone cost from 60 to 400 ms on a virtual machine, by how much of the memory its host
+// had taken back.
 size_t readAndCheckFile(const QString &path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) fail("cannot read " + path.toStdString());
     const auto size = static_cast<size_t>(f.size());
-    std::unique_ptr<uint8_t[]> bytes(new uint8_t[size]);
+    constexpr size_t kHuge = size_t(2) << 20;
+    const size_t rounded = (size + kHuge - 1) / kHuge * kHuge;
+    std::unique_ptr<uint8_t, decltype(&std::free)> bytes(static_cast<uint8_t *>(std::aligned_alloc(kHuge, rounded)), &std::free);
+    if (!bytes) fail("out of memory");
+#ifdef MADV_HUGEPAGE
+    ::madvise(bytes.get(), rounded, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+    ::madvise(bytes.get(), rounded, MADV_POPULATE_WRITE);
+#endif
     if (f.read(reinterpret_cast<char *>(bytes.get()), static_cast<qint64>(size)) != static_cast<qint64>(size)) fail("short read");
     size_t frames = 0;
     for (size_t p = 0; p + 8 <= size;) {
@@ -855,8 +867,8 @@ int main(int argc, char **argv) {
                     "  plus decode on a fresh connection; every key once, in random order. warm get: the same after\n"
                     "  every value (row) was read once.\n"
                     "SQLite's decoding shares one table of map layouts per workload, as kevra's does.\n");
-        std::printf("read the file + CRC: one read of the whole file, every frame's length and CRC checked; its ratio\n"
-                    "  is how many times that floor kevra's open + read every value takes.\n");
+        std::printf("read the file + CRC: one read of the whole file into huge pages, every frame's length and CRC\n"
+                    "  checked; its ratio is how many times that floor kevra's open + read every value takes.\n");
         std::printf("cache = file + mmap: PRAGMA cache_size and mmap_size of the SQLite file's size (%.1f MB).\n", bigCache / 1e6);
         std::printf("compact: kevra = box->compact() on %.1f MB holding every key twice -> %.1f MB;\n", gcBefore / 1e6, gcAfter / 1e6);
         if (withSqlite)

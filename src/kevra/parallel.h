@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <exception>
 #include <thread>
@@ -49,6 +50,37 @@ template <typename Work> void runShares(unsigned workers, size_t n, const Work &
     for (auto &t : threads) t.join();
     for (const auto &e : errors)
         if (e) std::rethrow_exception(e);
+}
+
+// Runs work(worker, piece) for pieces 0 to pieces - 1, taken in order by `workers` threads as each
+// comes free, the calling thread (worker 0) among them: a thread that other processes slow down
+// takes fewer pieces instead of holding up the rest, as an even share would. After each piece of
+// its own, and once every thread has ended, the calling thread runs between() (the pieces ended so
+// far can be used there while the others go on). The first exception of a thread is rethrown at
+// the end.
+template <typename Work, typename Between>
+void runPieces(unsigned workers, size_t pieces, const Work &work, const Between &between) {
+    std::atomic<size_t> next{0};
+    std::vector<std::exception_ptr> errors(std::max(1u, workers));
+    auto take = [&](unsigned w, bool caller) {
+        try {
+            for (size_t piece; (piece = next.fetch_add(1, std::memory_order_relaxed)) < pieces;) {
+                work(w, piece);
+                if (caller) between();
+            }
+        } catch (...) {
+            errors[w] = std::current_exception();
+            next.store(pieces, std::memory_order_relaxed); // the others stop after their piece
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(workers > 1 ? workers - 1 : 0);
+    for (unsigned w = 1; w < workers; ++w) threads.emplace_back(take, w, false);
+    take(0, true);
+    for (auto &t : threads) t.join();
+    for (const auto &e : errors)
+        if (e) std::rethrow_exception(e);
+    between();
 }
 
 } // namespace kevra

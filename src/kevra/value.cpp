@@ -7,11 +7,8 @@
 #include <new>
 #include <unordered_map>
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
-
 #include "kevra/error.h"
+#include "kevra/huge_blocks.h"
 #include "kevra/value_arena.h"
 
 namespace kevra {
@@ -181,34 +178,20 @@ void destroyArena(Arena *arena) noexcept {
 
 namespace {
 constexpr size_t kSlabBytes = size_t(4) << 20;
-constexpr size_t kHugePage = size_t(2) << 20;
 } // namespace
 
 ArenaSlab *ArenaSlab::make(size_t bytes) {
     auto *slab = new ArenaSlab();
     slab->size_ = alignNode(bytes);
-#ifdef __linux__
-    if (slab->size_ >= kHugePage) {
-        // Mapped on huge-page bounds and faulted in at once: zeros, in a few page faults.
-        const size_t rounded = (slab->size_ + kHugePage - 1) / kHugePage * kHugePage;
-        void *map = ::mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (map != MAP_FAILED) {
-            const auto start = reinterpret_cast<uintptr_t>(map);
-            const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
-            if (aligned > start) ::munmap(map, aligned - start);
-            const uintptr_t end = start + rounded + kHugePage;
-            if (end > aligned + rounded) ::munmap(reinterpret_cast<void *>(aligned + rounded), end - (aligned + rounded));
-            slab->mapping_ = reinterpret_cast<void *>(aligned);
-            slab->mapped_ = rounded;
-            slab->base_ = static_cast<char *>(slab->mapping_);
-            ::madvise(slab->mapping_, rounded, MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-            ::madvise(slab->mapping_, rounded, MADV_POPULATE_WRITE);
-#endif
+    if (slab->size_ >= kHugePageBytes) {
+        const HugeBlock block = takeHugeBlock(slab->size_, true);
+        if (block.data) {
+            slab->mapping_ = block.data;
+            slab->mapped_ = block.size;
+            slab->base_ = static_cast<char *>(block.data);
             return slab;
         }
     }
-#endif
     slab->base_ = static_cast<char *>(std::calloc(1, slab->size_));
     if (!slab->base_) {
         delete slab;
@@ -219,12 +202,8 @@ ArenaSlab *ArenaSlab::make(size_t bytes) {
 
 void ArenaSlab::release() {
     if (refs_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-#ifdef __linux__
-    if (mapped_) ::munmap(mapping_, mapped_);
+    if (mapped_) giveHugeBlock({mapping_, mapped_});
     else std::free(base_);
-#else
-    std::free(base_);
-#endif
     delete this;
 }
 

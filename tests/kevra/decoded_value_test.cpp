@@ -201,6 +201,24 @@ TEST_F(DecodedBox, KeepsAnsweringOnceEveryValueWasRead) {
     await(again->close());
 }
 
+// Reading a large box hands its values out in pieces of a few thousand to whichever worker is
+// free; every value must come back once, in key order, whatever piece it fell in.
+TEST_F(DecodedBox, EveryValueOfALargeBoxComesBackInKeyOrder) {
+    constexpr int kValues = 9001; // more than two pieces, the last one short
+    {
+        BoxPtr box = open("many");
+        std::vector<std::pair<Key, Value>> entries;
+        for (int i = 0; i < kValues; ++i) entries.emplace_back(Key(int64_t(i)), Value(bill(i)));
+        await(box->putAll(entries));
+        await(box->close());
+    }
+    BoxPtr box = open("many");
+    const std::vector<Value> all = box->values();
+    ASSERT_EQ(all.size(), size_t(kValues));
+    for (int i = 0; i < kValues; ++i) ASSERT_EQ(all[size_t(i)], Value(bill(i))) << i;
+    await(box->close());
+}
+
 // Values decoded together share large blocks of memory; each must stay whole for as long as it
 // is held, whatever became of the others, the box and its engine.
 TEST_F(DecodedBox, EachValueOutlivesTheOthersAndTheBox) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "kevra/backend/frame_io_helper.h"
 #include "kevra/binary/binary_reader.h"
@@ -82,6 +83,29 @@ TEST(Crc32, StandardCheckValueAndTable) {
                 crc = Crc32::table()[(crc ^ static_cast<uint8_t>(longer[static_cast<qsizetype>(i)])) & 0xFF] ^ (crc >> 8);
             EXPECT_EQ(Crc32::compute(reinterpret_cast<const uint8_t *>(longer.constData()), off, len), crc ^ 0xFFFFFFFFu);
         }
+}
+
+// Runs of 64 bytes and more take the folding path, whose lanes, 16-byte steps and tail each end
+// at their own lengths; every result must match one byte at a time.
+TEST(Crc32, LongRunsMatchOneByteAtATime) {
+    std::vector<uint8_t> bytes((1 << 20) + 64);
+    uint32_t seed = 12345;
+    for (uint8_t &b : bytes) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+    auto oneByOne = [&](size_t off, size_t len) {
+        uint32_t crc = 0xFFFFFFFFu;
+        for (size_t i = off; i < off + len; ++i) crc = Crc32::table()[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+        return crc ^ 0xFFFFFFFFu;
+    };
+    for (size_t len : {63, 64, 65, 79, 80, 81, 127, 128, 129, 143, 829, 4099, 1 << 20})
+        for (size_t off : {0, 1, 7, 13})
+            EXPECT_EQ(Crc32::compute(bytes.data(), off, len), oneByOne(off, len)) << "length " << len << " at " << off;
+    // A frame's CRC still tells a single flipped bit anywhere in a long run.
+    const uint32_t intact = Crc32::compute(bytes.data(), 0, 4099);
+    for (size_t at : {0, 63, 64, 2048, 4095, 4098}) {
+        bytes[at] ^= 0x10;
+        EXPECT_NE(Crc32::compute(bytes.data(), 0, 4099), intact) << "bit flipped at " << at;
+        bytes[at] ^= 0x10;
+    }
 }
 
 TEST(FrameFormat, WorkedFramesByteForByte) {

@@ -282,7 +282,8 @@ TEST_F(RecoveryTest, ProcessesOpeningAndClosingOneBoxTakeTurns) {
             ASSERT_EQ(box->get(QStringLiteral("c%1-%2").arg(i).arg(round)), Value(round)) << "process " << i << " round " << round;
 }
 
-// Large files are decoded by several workers; what they keep must match a one-by-one load.
+// Large files are checked by several workers, a piece of the file at a time; what they keep must
+// match a one-by-one load.
 TEST_F(RecoveryTest, LargeFileLoadStopsAtTheFirstBadFrame) {
     BoxPtr box = open("large");
     const int count = 6000;
@@ -341,6 +342,15 @@ TEST_F(RecoveryTest, LargeFileLoadStopsAtTheFirstBadFrame) {
     writeFile("large.kevra", both);
     EXPECT_EQ(open("large")->length(), 100u);
     await(engine.box("large")->close());
+
+    // The undecodable frame first and the damage well after it, in a piece checked later: the
+    // error still wins.
+    QByteArray errorFirst = good.left(startOf(100)) + unknownTypeFrame(100) + good.mid(startOf(100));
+    errorFirst[startOf(5500) + 9] = static_cast<char>(errorFirst[startOf(5500) + 9] ^ 1);
+    writeFile("large.kevra", errorFirst);
+    EXPECT_THROW(await(engine.openBox("large")), KevraError);
+    EXPECT_EQ(fileBytes("large.kevra"), errorFirst);
+    settle();
 
     // A torn length at the very end.
     writeFile("large.kevra", good + QByteArray::fromHex("ff"));

@@ -1,6 +1,7 @@
 #include "kevra/backend/frame_io_helper.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -80,53 +81,92 @@ private:
     std::vector<size_t> starts_;
 };
 
-// Workers check their share of the frames (CRC, and key and value as they would decode). The key
-// store is filled afterwards, on the calling thread and in file order, up to the first frame that
-// failed: exactly what a sequential load keeps, with the same error for the same first bad frame.
+// A piece of the frames that one worker checks in one go: about this many bytes of the file.
+constexpr size_t kCheckPieceBytes = 256 << 10;
+
+// Workers check the frames piece by piece (CRC, and key and value as they would decode). Between
+// pieces of its own, the calling thread fills the key store in file order with the pieces checked
+// so far, up to the first frame that failed: exactly what a sequential load keeps, with the same
+// error for the same first bad frame, and no filling of the whole store left for the end.
 int64_t checkInParallel(const std::shared_ptr<const FrameSource> &source, const FrameStarts &found,
                         Keystore &keystore) {
     const uint8_t *data = source->bytes().data();
     const size_t size = source->bytes().size();
     const std::vector<size_t> &starts = found.starts();
     const size_t scanned = starts.size();
+    constexpr size_t kNone = std::numeric_limits<size_t>::max();
+
+    std::vector<size_t> pieceStart; // the first frame of each piece, then scanned
+    for (size_t i = 0; i < scanned; ++i)
+        if (pieceStart.empty() || starts[i] - starts[pieceStart.back()] >= kCheckPieceBytes) pieceStart.push_back(i);
+    const size_t pieces = pieceStart.size();
+    pieceStart.push_back(scanned);
 
     std::vector<FramePtr> frames(scanned);
-    struct Failure {
-        size_t index = std::numeric_limits<size_t>::max();
-        std::exception_ptr error; // null: the frame is not intact
+    std::vector<size_t> hashes(scanned); // of the keys, on the workers: they have just made them
+    struct Piece {
+        std::atomic<bool> checked{false};
+        size_t failedAt = kNone;   // the first frame in it that failed
+        std::exception_ptr error;  // null: that frame is not intact
     };
-    const unsigned workers = sharesFor(scanned, 64);
-    std::vector<Failure> failures(workers);
-    runShares(workers, scanned, [&](unsigned w, size_t begin, size_t end) {
-        // A source of its own: every frame holds its source, and one count shared by all workers
-        // would be fought over.
-        const auto own = std::make_shared<const FrameSource>(source->sharedBytes(), source->registry());
-        BinaryReaderImpl reader(data, size, own->registry());
-        for (size_t i = begin; i < end; ++i) {
-            reader.seek(starts[i]);
-            try {
-                FramePtr f = reader.readEncodedFrame(static_cast<int64_t>(starts[i]), own);
-                if (!f) {
-                    failures[w].index = i;
-                    return;
+    std::unique_ptr<Piece[]> done(new Piece[pieces]);
+    std::atomic<size_t> firstFailure{kNone}; // pieces after it need no check
+    const unsigned workers = std::min<unsigned>(sharesFor(scanned, 64), static_cast<unsigned>(pieces));
+    // A source of its own for each worker: every frame holds its source, and one count shared by
+    // all workers would be fought over.
+    std::vector<std::shared_ptr<const FrameSource>> own(workers);
+
+    auto check = [&](unsigned w, size_t piece) {
+        Piece &p = done[piece];
+        if (pieceStart[piece] < firstFailure.load(std::memory_order_relaxed)) {
+            if (!own[w]) own[w] = std::make_shared<const FrameSource>(source->sharedBytes(), source->registry());
+            BinaryReaderImpl reader(data, size, own[w]->registry());
+            for (size_t i = pieceStart[piece]; i < pieceStart[piece + 1]; ++i) {
+                reader.seek(starts[i]);
+                try {
+                    FramePtr f = reader.readEncodedFrame(static_cast<int64_t>(starts[i]), own[w]);
+                    if (!f) {
+                        p.failedAt = i;
+                        break;
+                    }
+                    hashes[i] = f->key.hash();
+                    frames[i] = std::move(f);
+                } catch (...) {
+                    p.failedAt = i;
+                    p.error = std::current_exception();
+                    break;
                 }
-                frames[i] = std::move(f);
-            } catch (...) {
-                failures[w].index = i;
-                failures[w].error = std::current_exception();
-                return;
+            }
+            for (size_t seen = firstFailure.load(std::memory_order_relaxed); p.failedAt < seen;)
+                if (firstFailure.compare_exchange_weak(seen, p.failedAt, std::memory_order_relaxed)) break;
+        }
+        p.checked.store(true, std::memory_order_release);
+    };
+
+    keystore.reserve(scanned);
+    size_t filled = 0; // pieces whose frames are in the key store
+    size_t keep = scanned;
+    std::exception_ptr error;
+    auto fill = [&] {
+        for (; keep == scanned && filled < pieces && done[filled].checked.load(std::memory_order_acquire); ++filled) {
+            const Piece &p = done[filled];
+            const size_t end = std::min(pieceStart[filled + 1], p.failedAt);
+            // The key store's slots lie at random: asked for a few frames ahead, they come in
+            // while the frames before are filled in.
+            constexpr size_t kAhead = 8;
+            for (size_t i = pieceStart[filled]; i < end; ++i) {
+                if (i + kAhead < end) keystore.prefetch(hashes[i + kAhead]);
+                keystore.insert(frames[i], false, hashes[i]);
+            }
+            if (p.failedAt != kNone) {
+                keep = p.failedAt;
+                error = p.error;
             }
         }
-    });
-
-    Failure first;
-    for (const Failure &f : failures)
-        if (f.index < first.index) first = f;
-    if (first.index != std::numeric_limits<size_t>::max() && first.error) std::rethrow_exception(first.error);
-    const size_t keep = std::min(first.index, scanned);
-    keystore.reserve(keep);
-    for (size_t i = 0; i < keep; ++i) keystore.insert(frames[i], false);
+    };
+    runPieces(workers, pieces, check, fill);
     frames.clear();
+    if (error) std::rethrow_exception(error);
     if (keep < scanned) return static_cast<int64_t>(starts[keep]);
     return found.end() == size ? -1 : static_cast<int64_t>(found.end());
 }

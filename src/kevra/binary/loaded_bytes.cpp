@@ -3,37 +3,27 @@
 #include <cstdlib>
 #include <new>
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
-
 #include "kevra/binary/binary_reader.h"
 #include "kevra/binary/key_strings.h"
 #include "kevra/error.h"
+#include "kevra/huge_blocks.h"
 
 namespace kevra {
 
-namespace {
-constexpr size_t kHugePage = size_t(2) << 20;
-} // namespace
-
 LoadedBytes::LoadedBytes(size_t size) : size_(size) {
-    if (size >= kHugePage) {
-        const size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
-        data_ = static_cast<uint8_t *>(std::aligned_alloc(kHugePage, rounded));
-#ifdef __linux__
-        // Faulted in ahead, huge pages come in one go instead of stalling the read that follows.
-        if (data_ && ::madvise(data_, rounded, MADV_HUGEPAGE) == 0) {
-#ifdef MADV_POPULATE_WRITE
-            ::madvise(data_, rounded, MADV_POPULATE_WRITE);
-#endif
-        }
-#endif
+    // The file is read into it whole: a large buffer needs no zeros, only its pages.
+    if (size >= detail::kHugePageBytes) {
+        const detail::HugeBlock block = detail::takeHugeBlock(size, false);
+        if (!block.data) throw std::bad_alloc();
+        data_ = static_cast<uint8_t *>(block.data);
+        // Kept for a later buffer unless it was released to save memory.
+        buffer_ = std::shared_ptr<const uint8_t>(
+            data_, [block, keep = keepOnFree_](const uint8_t *) { detail::giveHugeBlock(block, keep->load()); });
     } else {
         data_ = static_cast<uint8_t *>(std::malloc(size == 0 ? 1 : size));
+        if (!data_) throw std::bad_alloc();
+        buffer_ = std::shared_ptr<const uint8_t>(data_, [](const uint8_t *p) { std::free(const_cast<uint8_t *>(p)); });
     }
-    if (!data_) throw std::bad_alloc();
-    buffer_ = std::shared_ptr<const uint8_t>(data_, [](const uint8_t *p) { std::free(const_cast<uint8_t *>(p)); });
     resident_.store(data_);
 }
 
@@ -91,6 +81,7 @@ void LoadedBytes::release(Reader reader) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!buffer_) return;
     reader_ = std::move(reader);
+    keepOnFree_->store(false);
     everReleased_.store(true, std::memory_order_release);
     resident_.store(nullptr, std::memory_order_release);
     buffer_.reset();

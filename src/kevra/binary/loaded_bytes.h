@@ -29,7 +29,8 @@ public:
     using Reader = std::function<size_t(void *data, size_t n, int64_t offset)>;
 
     // Room for size bytes, to be filled through data() before the bytes are shared. Large buffers
-    // are laid out for huge pages: faulting in a big file page by page costs more than reading it.
+    // are huge-page blocks (huge_blocks.h): faulting in a big file page by page costs more than
+    // reading it.
     explicit LoadedBytes(size_t size);
     // The bytes of a byte array, shared with it.
     explicit LoadedBytes(QByteArray bytes);
@@ -72,6 +73,8 @@ private:
     std::atomic<bool> everReleased_{false};
     mutable std::mutex mutex_; // guards the members below once released
     std::shared_ptr<const uint8_t> buffer_; // owns the buffer until released
+    // Whether a large buffer's memory is kept for reuse when it goes: not once released.
+    std::shared_ptr<std::atomic<bool>> keepOnFree_ = std::make_shared<std::atomic<bool>>(true);
     mutable std::weak_ptr<const uint8_t> pinned_;
     Reader reader_;
 };

@@ -99,11 +99,27 @@ void decodeAll(const std::vector<const Frame *> &frames) {
             pins.push_back(std::shared_ptr<const void>(bytes->pin(), bytes));
     }
     if (encoded.empty()) return;
-    runShares(sharesFor(encoded.size(), 1024), encoded.size(), [&](unsigned, size_t begin, size_t end) {
-        KeyStrings keyStrings;
-        detail::SlabCursor slabs(arenaBefore[end] - arenaBefore[begin]);
-        for (size_t i = begin; i < end; ++i) encoded[i]->decode(keyStrings, &slabs);
-    });
+    // Pieces of one slab's worth of arenas (a few thousand values), taken by whichever worker is
+    // free: the slab of each is cut to what its values take.
+    constexpr size_t kPieceArenaBytes = size_t(4) << 20, kPieceFrames = 4096;
+    std::vector<size_t> pieceStart;
+    for (size_t i = 0; i < encoded.size(); ++i)
+        if (pieceStart.empty() || i - pieceStart.back() >= kPieceFrames ||
+            arenaBefore[i + 1] - arenaBefore[pieceStart.back()] > kPieceArenaBytes)
+            pieceStart.push_back(i);
+    const size_t pieces = pieceStart.size();
+    pieceStart.push_back(encoded.size());
+    const unsigned workers = std::min<unsigned>(sharesFor(encoded.size(), 1024), static_cast<unsigned>(pieces));
+    std::vector<std::unique_ptr<KeyStrings>> keyStrings(workers); // one table for each worker
+    runPieces(
+        workers, pieces,
+        [&](unsigned w, size_t piece) {
+            if (!keyStrings[w]) keyStrings[w] = std::make_unique<KeyStrings>();
+            const size_t begin = pieceStart[piece], end = pieceStart[piece + 1];
+            detail::SlabCursor slabs(arenaBefore[end] - arenaBefore[begin]);
+            for (size_t i = begin; i < end; ++i) encoded[i]->decode(*keyStrings[w], &slabs);
+        },
+        [] {});
 }
 
 } // namespace

@@ -148,8 +148,7 @@ int IndexableSkipList::compareWithLast(const Key &key) const {
     return defaultKeyComparator(key, tail_[0]->key);
 }
 
-FramePtr IndexableSkipList::insert(const Key &key, FramePtr frame) {
-    const size_t hash = key.hash();
+FramePtr IndexableSkipList::insert(const Key &key, FramePtr frame, size_t hash) {
     for (size_t i = hash & mask_; slots_[i].node; i = (i + 1) & mask_) {
         Slot &s = slots_[i];
         if (s.hash != hash || !sameKey(s.node, key)) continue;
@@ -190,8 +189,7 @@ FramePtr IndexableSkipList::insert(const Key &key, FramePtr frame) {
     return nullptr;
 }
 
-FramePtr IndexableSkipList::remove(const Key &key) {
-    const size_t hash = key.hash();
+FramePtr IndexableSkipList::remove(const Key &key, size_t hash) {
     Node *node = findHashed(key, hash);
     if (!node) return nullptr;
     Node *update[kMaxHeight];

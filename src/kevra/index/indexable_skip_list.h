@@ -53,9 +53,14 @@ public:
     IndexableSkipList &operator=(const IndexableSkipList &) = delete;
 
     // Returns the frame held before for the key, or null.
-    FramePtr insert(const Key &key, FramePtr frame);
+    FramePtr insert(const Key &key, FramePtr frame) { return insert(key, std::move(frame), key.hash()); }
+    // The same with the key's hash worked out before (a load hashes keys on its workers).
+    FramePtr insert(const Key &key, FramePtr frame, size_t hash);
     // Returns the frame removed, or null when the key is absent.
-    FramePtr remove(const Key &key);
+    FramePtr remove(const Key &key) { return remove(key, key.hash()); }
+    FramePtr remove(const Key &key, size_t hash);
+    // Asks for the lookup slot of a hash ahead of its insert.
+    void prefetch(size_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
     Node *_getNode(const Key &key) const { return findHashed(key, key.hash()); }
     // The frame of the key, or null. A cold lookup waits on memory for the slot, the node, the
     // frame and the frame's encoded value: the slot names the last three, so they are fetched

@@ -7,13 +7,13 @@ namespace kevra {
 
 Keystore::Keystore() = default;
 
-FramePtr Keystore::insert(const FramePtr &frame, bool notify) {
+FramePtr Keystore::insert(const FramePtr &frame, bool notify, size_t keyHash) {
     FramePtr previous;
     if (frame->deleted) {
-        previous = index_.remove(frame->key);
+        previous = index_.remove(frame->key, keyHash);
     } else {
         if (frame->key.isInt() && frame->key.intValue() > autoIncrement_) autoIncrement_ = frame->key.intValue();
-        previous = index_.insert(frame->key, frame);
+        previous = index_.insert(frame->key, frame, keyHash);
     }
     if (previous) ++deletedEntries_;
     if (notify && (!frame->deleted || previous)) notifier_.notify(*frame);

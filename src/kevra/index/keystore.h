@@ -23,7 +23,11 @@ public:
     Keystore();
 
     // Returns the replaced or removed frame, or null.
-    FramePtr insert(const FramePtr &frame, bool notify = true);
+    FramePtr insert(const FramePtr &frame, bool notify = true) { return insert(frame, notify, frame->key.hash()); }
+    // The same with the hash of the frame's key worked out before.
+    FramePtr insert(const FramePtr &frame, bool notify, size_t keyHash);
+    // Asks for the memory an insert of that hash will use.
+    void prefetch(size_t keyHash) const { index_.prefetch(keyHash); }
     // Applies a batch and records it; false when it changed nothing (unless forced: then it is
     // recorded all the same).
     bool beginTransaction(const std::vector<FramePtr> &frames, bool force = false);

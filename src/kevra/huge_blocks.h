@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+
+namespace kevra::detail {
+
+// Memory on huge-page bounds for the store's large buffers: a loaded box file and the slabs that
+// decoded values are cut from. Faulted in at once, a few faults per block instead of one per 4 KB
+// page.
+//
+// Blocks given back are kept for a short while (at most kKeptBytes, each for kKeptSeconds) and
+// handed out again for a request of their size: fresh memory is zeroed and faulted in page by
+// page by the system, which on a virtual machine whose host takes freed memory back costs more
+// than the work done in it, while a box read again or a read soon after another finds its memory
+// ready. What is kept goes once it is old (a timer on the application's thread, when there is
+// one, sees to that even when nothing more is asked).
+struct HugeBlock {
+    void *data = nullptr;
+    size_t size = 0; // a multiple of the huge page
+};
+
+inline constexpr size_t kHugePageBytes = size_t(2) << 20;
+inline constexpr size_t kKeptBytes = size_t(256) << 20;
+inline constexpr int kKeptSeconds = 5;
+
+// At least `bytes` (rounded up to huge pages), the first `bytes` of them zero when asked; a block
+// with null data when the memory cannot be had.
+HugeBlock takeHugeBlock(size_t bytes, bool zeroed);
+// Keeps the block for a later take, or frees it: when not to be kept (memory given up on purpose)
+// or when too much is kept already.
+void giveHugeBlock(HugeBlock block, bool keep = true);
+// Frees every kept block now.
+void dropKeptHugeBlocks();
+// The bytes kept now.
+size_t keptHugeBlockBytes();
+
+} // namespace kevra::detail
