@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -22,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/assets.h"
 #include "controllers/app_context.h"
 #include "db/archived_figures.h"
 #include "db/dbs.h"
@@ -83,6 +85,8 @@ int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     tillora::cacheLocalTimeZone();
     bench::TimedApplication app(argc, argv);
+    // The program's font families, mapped before its first window as the program does.
+    installAssets();
     int runs = 5, billCount = 10000, archivedCount = 100000;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--runs")) runs = std::atoi(argv[i + 1]);
@@ -106,6 +110,16 @@ int main(int argc, char **argv) {
 
     PaintWatch watch;
     app.installEventFilter(&watch);
+    {
+        // The program shows text (its start window, the sign-in screen) before any tab: the
+        // toolkit's font database is read then, on the first text laid out, which is not the tab's
+        // to pay. A page of text stands for them.
+        auto *first = new QLabel(QStringLiteral("Sign in"));
+        watch.root = first;
+        watch.painted = false;
+        navigator->replaceAll(first);
+        waitUntil([&] { return watch.painted; });
+    }
     std::vector<double> open, turn, archivedMonth, reports;
     // Where the Reports tab's time goes: the page made (its figures refreshed on the way), its
     // refresh shown, and painted.
