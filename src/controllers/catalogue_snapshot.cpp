@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <stdexcept>
 #include <functional>
 #include <iterator>
 #include <numeric>
+#include <stdexcept>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -362,8 +362,8 @@ CatalogueSnapshot::CatalogueSnapshot(const CatalogueSnapshot &base, const QSet<Q
         byBarcode_ = base.byBarcode_;
     } else if (fresh.empty()) {
         // No product new to the catalogue: every barcode keeps its first product, whose item may have
-        // moved (a successor, or one carried out of the small block), so base's entries are copied
-        // and those few looked up by barcode.
+        // moved (a successor, or one carried out of the small block), so base's entries are shared
+        // and those few looked up by barcode and set (a chunk copied each).
         byBarcode_ = base.byBarcode_;
         const auto redirect = [&](const Item *from, const Item *to) {
             const auto it = std::lower_bound(byBarcode_.begin(), byBarcode_.end(), from->product.barcode,
