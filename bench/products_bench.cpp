@@ -12,7 +12,9 @@
 //    thread's longest block in between (TILLORA_PROBE_UI_BLOCKS; target under 50 ms).
 // Plain steady_clock timing; prints median and worst.
 //
-//   products_bench [--products N] [--launch-only 1]   (default 50,000; the second only starts the program)
+//   products_bench [--products N] [--launch-only 1] [--writes-only 1]
+//   (default 50,000; the second only starts the program; the third enters the tab once and times the
+//   writes alone, for a profile of them)
 
 #include <algorithm>
 #include <chrono>
@@ -33,6 +35,7 @@
 #include <QTest>
 
 #include "bench_window.h"
+#include "event_timer.h"
 #include "ui_block_probe.h"
 #include "controllers/app_context.h"
 #include "controllers/product_catalogue.h"
@@ -146,11 +149,12 @@ void firstStartOfTheProgram(const QString &home) {
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    bool launchOnly = false;
+    bench::TimedApplication app(argc, argv);
+    bool launchOnly = false, writesOnly = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--products")) kProducts = std::atoi(argv[i + 1]);
         if (!std::strcmp(argv[i], "--launch-only")) launchOnly = std::atoi(argv[i + 1]) != 0;
+        if (!std::strcmp(argv[i], "--writes-only")) writesOnly = std::atoi(argv[i + 1]) != 0;
     }
     std::printf("%d products\n", kProducts);
     // As the application does at its start.
@@ -179,7 +183,7 @@ int main(int argc, char **argv) {
     // As at a start of the application: the catalogue comes from the file, not from the writes.
     for (const BoxSlot &slot : boxSlots()) kevra::await(slot.variable->get().close());
     DB::resetForTesting();
-    firstStartOfTheProgram(home.path());
+    if (!writesOnly) firstStartOfTheProgram(home.path());
     if (launchOnly) {
         DB::setEngine(nullptr);
         return 0;
@@ -209,7 +213,7 @@ int main(int argc, char **argv) {
     std::vector<double> enters;
     Products *page = nullptr;
     probe.start();
-    for (int run = 0; run < 7; ++run) {
+    for (int run = 0; run < (writesOnly ? 1 : 7); ++run) {
         const auto t0 = Clock_::now();
         page = new Products;
         watch.target = page->grid()->viewport();
@@ -228,7 +232,7 @@ int main(int argc, char **argv) {
     std::vector<double> keys;
     const char *queries[] = {"milk", "product 4999", "rice 12", "400000049", "zzz"};
     probe.start();
-    for (int round = 0; round < 3; ++round)
+    for (int round = 0; round < (writesOnly ? 0 : 3); ++round)
         for (const char *q : queries) {
             search->clear();
             for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
@@ -241,8 +245,10 @@ int main(int argc, char **argv) {
                 keys.push_back(ms(Clock_::now() - t0));
             }
         }
-    report("search: keystroke to repainted grid", keys);
-    reportBlock("  UI thread longest block over the keystrokes", probe.stop(), 50);
+    if (!keys.empty()) {
+        report("search: keystroke to repainted grid", keys);
+        reportBlock("  UI thread longest block over the keystrokes", probe.stop(), 50);
+    }
     search->clear();
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 
@@ -261,12 +267,17 @@ int main(int argc, char **argv) {
             Product p = some[i];
             p.price += 1.0;
             const int before = heard;
+            (void)app.takeLongest();
             const auto t0 = Clock_::now();
             DB::products().put(kevra::Key(p.id), p.toMap());
+            const double put = ms(Clock_::now() - t0);
             const auto deadline = t0 + std::chrono::seconds(5);
             while (heard == before && Clock_::now() < deadline) QCoreApplication::processEvents();
             (void)ProductCatalogue::shared().snapshot();
             writes.push_back(ms(Clock_::now() - t0));
+            const bench::TimedApplication::Longest longest = app.takeLongest();
+            std::printf("    write %2zu %6.2f ms (put %5.2f); longest event %6.2f ms: %s\n", i + 1, writes.back(), put, longest.ms,
+                        qPrintable(longest.what));
         }
         const double blocked = probe.stop();
         QObject::disconnect(c);
@@ -276,6 +287,11 @@ int main(int argc, char **argv) {
     navigator->replaceAll(new QWidget);
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (writesOnly) {
+        AppContext::instance().reset();
+        DB::setEngine(nullptr);
+        return 0;
+    }
 
     // ---- import ----
     const QString workbook = QDir(home.path()).filePath(QStringLiteral("import.xlsx"));

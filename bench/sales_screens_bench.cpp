@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -22,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/assets.h"
 #include "controllers/app_context.h"
 #include "db/archived_figures.h"
 #include "db/dbs.h"
@@ -29,6 +31,7 @@
 #include "db/sales_archiver.h"
 #include "bench_bills.h"
 #include "bench_window.h"
+#include "event_timer.h"
 #include "ui_block_probe.h"
 #include "kevra/box/kevra_impl.h"
 #include "kevra/future.h"
@@ -81,7 +84,9 @@ void report(const char *what, std::vector<double> v, double target) {
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     tillora::cacheLocalTimeZone();
-    QApplication app(argc, argv);
+    bench::TimedApplication app(argc, argv);
+    // The program's font families, mapped before its first window as the program does.
+    installAssets();
     int runs = 5, billCount = 10000, archivedCount = 100000;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--runs")) runs = std::atoi(argv[i + 1]);
@@ -105,6 +110,16 @@ int main(int argc, char **argv) {
 
     PaintWatch watch;
     app.installEventFilter(&watch);
+    {
+        // The program shows text (its start window, the sign-in screen) before any tab: the
+        // toolkit's font database is read then, on the first text laid out, which is not the tab's
+        // to pay. A page of text stands for them.
+        auto *first = new QLabel(QStringLiteral("Sign in"));
+        watch.root = first;
+        watch.painted = false;
+        navigator->replaceAll(first);
+        waitUntil([&] { return watch.painted; });
+    }
     std::vector<double> open, turn, archivedMonth, reports;
     // Where the Reports tab's time goes: the page made (its figures refreshed on the way), its
     // refresh shown, and painted.
@@ -114,16 +129,24 @@ int main(int argc, char **argv) {
     bench::UiBlockProbe probe;
     for (int r = 0; r < runs; ++r) {
         watch.painted = false;
+        (void)app.takeLongest();
         probe.start();
         auto start = Steady::now();
         auto *sales = new SalesIndex;
+        const double made = ms(Steady::now() - start);
         watch.root = sales;
         navigator->replaceAll(sales);
+        const double replaced = ms(Steady::now() - start);
         waitUntil([&] { return !sales->isLoading(); });
         watch.painted = false;
         waitUntil([&] { return watch.painted; });
         open.push_back(ms(Steady::now() - start));
         salesBlock.push_back(probe.stop());
+        // Where the Sales tab's longest block fell: the page made, put in place, or an event after.
+        const bench::TimedApplication::Longest longest = app.takeLongest();
+        std::printf("  run %2d Sales tab block %6.2f ms ending at %6.2f ms; page made by %5.2f, in place by %5.2f;"
+                    " longest event %6.2f ms: %s\n",
+                    r + 1, salesBlock.back(), probe.worstEndedAt(), made, replaced, longest.ms, qPrintable(longest.what));
 
         watch.painted = false;
         start = Steady::now();

@@ -1,10 +1,12 @@
 #include "controllers/catalogue_snapshot.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <iterator>
 #include <numeric>
+#include <stdexcept>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -109,7 +111,14 @@ private:
     size_t first_ = 0, second_ = 0; // the places of the two bytes compared first, first_ < second_
 };
 
+uint64_t nextSerial() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+
 } // namespace
+
+CatalogueSnapshot::CatalogueSnapshot() : serial_(nextSerial()) {}
 
 std::shared_ptr<const CatalogueSnapshot::Block> CatalogueSnapshot::makeBlock(std::vector<Product> products,
                                                                             const std::vector<int64_t> &created) {
@@ -141,7 +150,7 @@ std::shared_ptr<const CatalogueSnapshot::Block> CatalogueSnapshot::makeBlock(std
     return block;
 }
 
-CatalogueSnapshot::CatalogueSnapshot(std::vector<Product> products) {
+CatalogueSnapshot::CatalogueSnapshot(std::vector<Product> products) : serial_(nextSerial()) {
     const size_t n = products.size();
     // The times are turned into numbers once, not per comparison.
     std::vector<int64_t> created(n);
@@ -160,21 +169,23 @@ CatalogueSnapshot::CatalogueSnapshot(std::vector<Product> products) {
         sortedCreated.push_back(created[size_t(i)]);
     }
     std::shared_ptr<const Block> block = makeBlock(std::move(sorted), sortedCreated);
-    rows_.reserve(n);
     for (const Item &item : block->items) rows_.push_back(&item);
     heldItems_ = n;
-    blocks_.push_back(std::move(block));
     // Store (key) order: ids compare as the box orders its string keys.
-    storeOrder_.resize(n);
-    std::iota(storeOrder_.begin(), storeOrder_.end(), 0);
-    std::sort(storeOrder_.begin(), storeOrder_.end(),
-              [&](int a, int b) { return rows_[size_t(a)]->product.id < rows_[size_t(b)]->product.id; });
+    std::vector<int> storeOrder(n);
+    std::iota(storeOrder.begin(), storeOrder.end(), 0);
+    std::sort(storeOrder.begin(), storeOrder.end(), [&](int a, int b) {
+        return block->items[size_t(a)].product.id < block->items[size_t(b)].product.id;
+    });
+    storeOrder_ = SharedChunks<int>(storeOrder);
+    blocks_.push_back(std::move(block));
     index(true);
     mapItems();
 }
 
 CatalogueSnapshot::CatalogueSnapshot(const CatalogueSnapshot &base, const QSet<QString> &removed,
-                                     std::vector<Product> added) {
+                                     std::vector<Product> added)
+    : serial_(nextSerial()) {
     std::vector<int64_t> addedCreated(added.size());
     for (size_t i = 0; i < added.size(); ++i) addedCreated[i] = added[i].createdAt.toMSecsSinceEpoch();
     std::vector<int> byTime(added.size());
@@ -243,18 +254,17 @@ CatalogueSnapshot::CatalogueSnapshot(const CatalogueSnapshot &base, const QSet<Q
         if (small) {
             const size_t smallBase = base.blockBase_.back();
             for (size_t i = 0; i < carried.size(); ++i)
-                if (carried[i] >= 0) rows_[size_t(base.rowOfItem_[smallBase + i])] = &block->items[size_t(carried[i])];
+                if (carried[i] >= 0) rows_.set(size_t(base.rowOfItem_[smallBase + i]), &block->items[size_t(carried[i])]);
         }
         for (size_t j = 0; j < addedCount; ++j) {
             const size_t row = size_t(baseRowOf[j]);
             gone.push_back(base.rows_[row]);
-            rows_[row] = &block->items[j];
+            rows_.set(row, &block->items[j]);
             addedRows.push_back(int(row));
         }
         storeOrder_ = base.storeOrder_;
     } else {
         // Rows: base's in their order without the removed, the added merged in by time.
-        rows_.reserve(base.rows_.size() + addedCount);
         std::vector<int> newRowOf(base.rows_.size(), -1);
         addedRows.reserve(addedCount);
         size_t next = 0;
@@ -289,6 +299,7 @@ CatalogueSnapshot::CatalogueSnapshot(const CatalogueSnapshot &base, const QSet<Q
             const Item *item = base.rows_[row];
             if (!allAfter && goneRow[row]) {
                 gone.push_back(item);
+                change_.goneRows.push_back(int(row));
                 continue;
             }
             newRowOf[row] = int(rows_.size());
@@ -300,10 +311,9 @@ CatalogueSnapshot::CatalogueSnapshot(const CatalogueSnapshot &base, const QSet<Q
         std::vector<int> newInStoreOrder = addedRows;
         std::sort(newInStoreOrder.begin(), newInStoreOrder.end(),
                   [&](int a, int b) { return rows_[size_t(a)]->product.id < rows_[size_t(b)]->product.id; });
-        storeOrder_.reserve(rows_.size());
         if (allAfter) {
             for (int oldRow : base.storeOrder_) storeOrder_.push_back(newRowOf[size_t(oldRow)]);
-            storeOrder_.insert(storeOrder_.end(), newInStoreOrder.begin(), newInStoreOrder.end());
+            for (int row : newInStoreOrder) storeOrder_.push_back(row);
         } else {
             // A new row goes before the first of base's with a greater id.
             std::vector<size_t> placeOf(newInStoreOrder.size());
@@ -326,7 +336,7 @@ CatalogueSnapshot::CatalogueSnapshot(const CatalogueSnapshot &base, const QSet<Q
     // Counts and the barcode index follow the products that changed. The index is merged unless a
     // product of base is gone or has a new barcode: then the first of its barcode may change.
     counts_ = base.counts_;
-    bool barcodesKept = base.byBarcode_ != nullptr;
+    bool barcodesKept = true;
     // A changed product's item in base -> its new one, sorted by the first: few, and looked up for
     // every barcode entry.
     std::vector<std::pair<const Item *, const Item *>> successors;
@@ -352,18 +362,17 @@ CatalogueSnapshot::CatalogueSnapshot(const CatalogueSnapshot &base, const QSet<Q
         byBarcode_ = base.byBarcode_;
     } else if (fresh.empty()) {
         // No product new to the catalogue: every barcode keeps its first product, whose item may have
-        // moved (a successor, or one carried out of the small block), so base's entries are copied
-        // and those few looked up by barcode.
-        auto patched = std::make_shared<std::vector<const Item *>>(*base.byBarcode_);
+        // moved (a successor, or one carried out of the small block), so base's entries are shared
+        // and those few looked up by barcode and set (a chunk copied each).
+        byBarcode_ = base.byBarcode_;
         const auto redirect = [&](const Item *from, const Item *to) {
-            const auto it = std::lower_bound(patched->begin(), patched->end(), from->product.barcode,
+            const auto it = std::lower_bound(byBarcode_.begin(), byBarcode_.end(), from->product.barcode,
                                              [](const Item *entry, const QString &code) { return entry->product.barcode < code; });
-            if (it != patched->end() && *it == from) *it = to;
+            if (it != byBarcode_.end() && *it == from) byBarcode_.set(size_t(it - byBarcode_.begin()), to);
         };
         for (const auto &[old, now] : successors) redirect(old, now);
         for (size_t i = 0; i < carried.size(); ++i)
             if (carried[i] >= 0) redirect(&small->items[i], &block->items[size_t(carried[i])]);
-        byBarcode_ = std::move(patched);
     } else {
         const auto byCodeThenId = [](const Item *a, const Item *b) {
             return a->product.barcode != b->product.barcode ? a->product.barcode < b->product.barcode
@@ -381,23 +390,22 @@ CatalogueSnapshot::CatalogueSnapshot(const CatalogueSnapshot &base, const QSet<Q
         // Where each fresh item goes among base's entries, by binary search as for the rows.
         std::vector<size_t> freshAt(fresh.size());
         for (size_t f = 0; f < fresh.size(); ++f)
-            freshAt[f] = size_t(std::partition_point(base.byBarcode_->begin(), base.byBarcode_->end(),
+            freshAt[f] = size_t(std::partition_point(base.byBarcode_.begin(), base.byBarcode_.end(),
                                                      [&](const Item *entry) { return !byCodeThenId(fresh[f], entry); }) -
-                                base.byBarcode_->begin());
-        auto merged = std::make_shared<std::vector<const Item *>>();
-        merged->reserve(base.byBarcode_->size() + fresh.size());
+                                base.byBarcode_.begin());
+        SharedChunks<const Item *> merged;
         // Of equal barcodes the smallest id, first in store order, is the one kept. Base's entries
         // all differ (a successor keeps its barcode), so only a fresh item and its neighbours need
         // comparing.
         bool lastFresh = false;
         const auto push = [&](const Item *item, bool isFresh) {
-            if ((isFresh || lastFresh) && !merged->empty() && merged->back()->product.barcode == item->product.barcode)
+            if ((isFresh || lastFresh) && !merged.empty() && merged.back()->product.barcode == item->product.barcode)
                 return;
-            merged->push_back(item);
+            merged.push_back(item);
             lastFresh = isFresh;
         };
         size_t f = 0;
-        const std::vector<const Item *> &entries = *base.byBarcode_;
+        const SharedChunks<const Item *> &entries = base.byBarcode_;
         for (size_t e = 0; e < entries.size(); ++e) {
             while (f < fresh.size() && freshAt[f] <= e) push(fresh[f++], true);
             const Item *successor = successors.empty() ? nullptr : successorOf(entries[e]);
@@ -409,11 +417,19 @@ CatalogueSnapshot::CatalogueSnapshot(const CatalogueSnapshot &base, const QSet<Q
 
     // Blocks holding mostly replaced products are copied out once, so edits do not keep every
     // earlier version alive.
+    std::sort(addedRows.begin(), addedRows.end());
+    change_.from = base.serial_;
+    change_.inPlace = inPlace;
+    change_.changedRows = std::move(addedRows);
+    if (inPlace) change_.goneRows = change_.changedRows;
     if (heldItems_ > 2 * rows_.size() + kSmallBlock) {
         std::vector<Product> live;
         live.reserve(rows_.size());
         for (const Item *item : rows_) live.push_back(item->product);
+        // The same order, so the change still says what moved.
+        Change change = std::move(change_);
         *this = CatalogueSnapshot(std::move(live));
+        change_ = std::move(change);
         return;
     }
     if (!inPlace) {
@@ -427,20 +443,22 @@ CatalogueSnapshot::CatalogueSnapshot(const CatalogueSnapshot &base, const QSet<Q
         keptItems = blockBase_.back();
         blockBase_.pop_back();
     }
-    rowOfItem_.assign(base.rowOfItem_.begin(), base.rowOfItem_.begin() + ptrdiff_t(keptItems));
+    rowOfItem_ = base.rowOfItem_;
+    rowOfItem_.truncate(keptItems);
     const std::less<const Item *> below;
     for (const Item *old : gone)
         for (size_t b = 0; b < blockBase_.size(); ++b) {
             const std::vector<Item> &held = blocks_[b]->items;
             if (!below(old, held.data()) && below(old, held.data() + held.size()))
-                rowOfItem_[blockBase_[b] + size_t(old - held.data())] = -1;
+                rowOfItem_.set(blockBase_[b] + size_t(old - held.data()), -1);
         }
     if (block) {
         blockBase_.push_back(rowOfItem_.size());
-        rowOfItem_.resize(rowOfItem_.size() + block->items.size(), -1);
-        for (size_t j = 0; j < addedCount; ++j) rowOfItem_[blockBase_.back() + j] = addedRows[j];
+        for (size_t j = 0; j < block->items.size(); ++j) rowOfItem_.push_back(-1);
+        // The added items are in block order, not yet sorted as change_ holds them.
+        for (size_t j = 0; j < addedCount; ++j) rowOfItem_.set(blockBase_.back() + j, baseRowOf[j]);
         for (size_t i = 0; i < carried.size(); ++i)
-            if (carried[i] >= 0) rowOfItem_[blockBase_.back() + size_t(carried[i])] = base.rowOfItem_[keptItems + i];
+            if (carried[i] >= 0) rowOfItem_.set(blockBase_.back() + size_t(carried[i]), base.rowOfItem_[keptItems + i]);
     }
 }
 
@@ -451,7 +469,8 @@ void CatalogueSnapshot::mapItems() {
         blockBase_.push_back(items);
         items += block->items.size();
     }
-    rowOfItem_.assign(items, -1);
+    rowOfItem_.clear();
+    std::vector<int> rowOfItem(items, -1);
     const std::less<const Item *> below;
     const auto holds = [&](size_t b, const Item *item) {
         const std::vector<Item> &held = blocks_[b]->items;
@@ -464,8 +483,9 @@ void CatalogueSnapshot::mapItems() {
         if (!holds(b, item))
             for (b = 0; b + 1 < blocks_.size() && !holds(b, item); ++b) {
             }
-        rowOfItem_[blockBase_[b] + size_t(item - blocks_[b]->items.data())] = int(row);
+        rowOfItem[blockBase_[b] + size_t(item - blocks_[b]->items.data())] = int(row);
     }
+    rowOfItem_ = SharedChunks<int>(rowOfItem);
 }
 
 void CatalogueSnapshot::index(bool count) {
@@ -473,18 +493,15 @@ void CatalogueSnapshot::index(bool count) {
         for (const Item *item : rows_)
             if (item->product.category) ++counts_[*item->product.category];
     // By barcode, then store order: the first row of each barcode is the one kept.
-    std::vector<int> rows = storeOrder_;
+    std::vector<int> rows(storeOrder_.begin(), storeOrder_.end());
     std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
         return rows_[size_t(a)]->product.barcode < rows_[size_t(b)]->product.barcode;
     });
-    auto firsts = std::make_shared<std::vector<const Item *>>();
-    firsts->reserve(rows.size());
+    byBarcode_.clear();
     for (size_t i = 0; i < rows.size(); ++i) {
         const Item *item = rows_[size_t(rows[i])];
-        if (i == 0 || item->product.barcode != firsts->back()->product.barcode) firsts->push_back(item);
+        if (i == 0 || item->product.barcode != byBarcode_.back()->product.barcode) byBarcode_.push_back(item);
     }
-    firsts->shrink_to_fit();
-    byBarcode_ = std::move(firsts);
 }
 
 std::vector<uint8_t> CatalogueSnapshot::found(std::string_view lowered, const Query &query) const {
@@ -571,7 +588,6 @@ std::vector<int> CatalogueSnapshot::rows(const Query &query, const std::vector<i
             if (keep(row)) out.push_back(row);
         return out;
     }
-    out.reserve(rows_.size());
     if (query.storeOrder) {
         for (int row : storeOrder_)
             if (keep(row)) out.push_back(row);
@@ -635,10 +651,19 @@ const Product *CatalogueSnapshot::byId(const QString &id) const {
 }
 
 const Product *CatalogueSnapshot::byBarcode(const QString &code) const {
-    if (!byBarcode_) return nullptr;
-    const auto it = std::lower_bound(byBarcode_->begin(), byBarcode_->end(), code,
+    const auto it = std::lower_bound(byBarcode_.begin(), byBarcode_.end(), code,
                                      [](const Item *entry, const QString &key) { return entry->product.barcode < key; });
-    return it != byBarcode_->end() && (*it)->product.barcode == code ? &(*it)->product : nullptr;
+    return it != byBarcode_.end() && (*it)->product.barcode == code ? &(*it)->product : nullptr;
+}
+
+const Product &CatalogueSnapshot::at(int row) const {
+    if (row < 0 || size_t(row) >= rows_.size()) throw std::out_of_range("CatalogueSnapshot::at: no such row");
+    return rows_[size_t(row)]->product;
+}
+
+bool CatalogueSnapshot::matches(int row, const Query &query) const {
+    const QByteArray loweredText = query.text.toLower().toUtf8();
+    return keeps(row, std::string_view(loweredText.constData(), size_t(loweredText.size())), query);
 }
 
 } // namespace tillora

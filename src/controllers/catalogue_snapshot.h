@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "controllers/shared_chunks.h"
 #include "models/product.h"
 
 namespace tillora {
@@ -32,7 +33,7 @@ public:
         bool storeOrder = false;         // key order (as the box iterates) instead of newest first
     };
 
-    CatalogueSnapshot() = default;
+    CatalogueSnapshot();
     // Sorted, indexed and counted here.
     explicit CatalogueSnapshot(std::vector<Product> products);
     // base without the products of those ids, with `added` (whose ids are all among them) in their
@@ -41,7 +42,20 @@ public:
     CatalogueSnapshot(const CatalogueSnapshot &base, const QSet<QString> &removed, std::vector<Product> added);
 
     int size() const { return int(rows_.size()); }
-    const Product &at(int row) const { return rows_.at(size_t(row))->product; }
+    // Throws std::out_of_range for a row not in [0, size()).
+    const Product &at(int row) const;
+
+    // How this snapshot was made from the one before it, so a view of that one can follow the
+    // change instead of searching again.
+    struct Change {
+        uint64_t from = 0;          // serial() of the snapshot it was made from; 0: made from products
+        bool inPlace = false;       // every row kept its place: changedRows are rows of both
+        std::vector<int> goneRows;  // rows of the one before whose products are gone or replaced, ascending
+        std::vector<int> changedRows; // rows here of the products put in, ascending
+    };
+    // Unique to this snapshot in the run.
+    uint64_t serial() const { return serial_; }
+    const Change &change() const { return change_; }
 
     // Rows of the products that the query keeps, in the query's order. With `within`, only those
     // rows are tested (a query that extends the last one narrows its result).
@@ -54,6 +68,8 @@ public:
         bool complete = true;
     };
     FirstRows firstRows(const Query &query, size_t limit, const std::vector<int> *within = nullptr) const;
+    // Whether the query keeps the row's product, as rows(query) would.
+    bool matches(int row, const Query &query) const;
     // How many products carry this category id; none: all products.
     int countOf(const std::optional<QString> &category) const;
     const QHash<QString, int> &countsByCategory() const { return counts_; }
@@ -101,15 +117,18 @@ private:
 
     // An item's number across the blocks: blockBase_[block] + its place in the block.
     std::vector<size_t> blockBase_;
-    std::vector<int> rowOfItem_; // by item number; -1 for an item no row shows
+    SharedChunks<int> rowOfItem_; // by item number; -1 for an item no row shows
 
     std::vector<std::shared_ptr<const Block>> blocks_;
     size_t heldItems_ = 0;                // items of blocks_, in rows or not
-    std::vector<const Item *> rows_;      // newest first (createdAt), ties by id
-    std::vector<int> storeOrder_;         // rows in key order, so by id
+    // These three are shared with the snapshot made before where an edit leaves them as they were.
+    SharedChunks<const Item *> rows_;     // newest first (createdAt), ties by id
+    SharedChunks<int> storeOrder_;        // rows in key order, so by id
     // The first item in store order of each barcode, sorted by barcode.
-    std::shared_ptr<const std::vector<const Item *>> byBarcode_;
+    SharedChunks<const Item *> byBarcode_;
     QHash<QString, int> counts_;
+    uint64_t serial_;
+    Change change_;
 };
 
 } // namespace tillora

@@ -202,6 +202,25 @@ void expectSameAsFresh(const CatalogueSnapshot &changed, const Stored &stored) {
     }
 }
 
+// The change a snapshot records names the rows of the one before whose products went, and its own
+// rows of those put in; in place, those are the same rows and every other row is unchanged.
+void expectChangeSaysWhatMoved(const CatalogueSnapshot &before, const CatalogueSnapshot &after, const QSet<QString> &changed) {
+    const CatalogueSnapshot::Change &change = after.change();
+    EXPECT_EQ(change.from, before.serial());
+    QStringList gone, put;
+    for (int row = 0; row < before.size(); ++row)
+        if (changed.contains(before.at(row).id)) gone << before.at(row).id;
+    for (int row = 0; row < after.size(); ++row)
+        if (changed.contains(after.at(row).id)) put << after.at(row).id;
+    EXPECT_EQ(ids(before, change.goneRows), gone);
+    EXPECT_EQ(ids(after, change.changedRows), put);
+    if (change.inPlace) {
+        ASSERT_EQ(before.size(), after.size());
+        EXPECT_EQ(change.goneRows, change.changedRows);
+        EXPECT_EQ(ids(before), ids(after));
+    }
+}
+
 Product item(int n, const QString &barcode, int64_t createdMs) {
     return product(QStringLiteral("p%1").arg(n, 6, 10, QLatin1Char('0')), QStringLiteral("Item %1").arg(n), createdMs,
                    QStringLiteral("c%1").arg(n % 7), barcode);
@@ -297,8 +316,11 @@ TEST(CatalogueSnapshotTest, ChangesAnswerAsAReadFromScratch) {
             stored.erase(id);
         }
         const auto before = snapshot;
+        const QStringList beforeIds = ids(*before);
         snapshot = std::make_shared<const CatalogueSnapshot>(*before, changed, written);
         expectSameAsFresh(*snapshot, stored);
+        EXPECT_EQ(ids(*before), beforeIds) << "the snapshot made from it shares its arrays, never changes them";
+        expectChangeSaysWhatMoved(*before, *snapshot, changed);
     }
 }
 

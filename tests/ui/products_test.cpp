@@ -18,6 +18,12 @@
 #include "screens/products/product_card.h"
 #include "screens/products/product_form.h"
 #include <QSignalSpy>
+#include <QThreadPool>
+
+#include <latch>
+#include <numeric>
+
+#include "controllers/catalogue_snapshot.h"
 
 #include "screens/products/product_grid_model.h"
 #include "screens/products/products.h"
@@ -168,10 +174,25 @@ TEST_F(ProductsTest, AProductEditedElsewhereRedrawsItsCardWithoutLayingOutTheGri
 
 namespace {
 
-std::vector<const Product *> pointers(const std::vector<Product> &products, size_t count) {
-    std::vector<const Product *> shown;
-    for (size_t i = 0; i < count; ++i) shown.push_back(&products[i]);
-    return shown;
+// Products p00000, p00001, ... made one second apart, the first the newest.
+Product numbered(int n, const QString &name) {
+    Product p = Product::create(name, QString("B%1").arg(n), 1, 1, std::nullopt, 10, QString());
+    p.id = QString("p%1").arg(n, 5, 10, QChar('0'));
+    p.createdAt = QDateTime(QDate(2024, 6, 1), QTime(0, 0)).addSecs(100000 - n);
+    return p;
+}
+
+std::shared_ptr<const CatalogueSnapshot> catalogueOf(int count, const std::function<QString(int)> &name) {
+    std::vector<Product> all;
+    for (int n = 0; n < count; ++n) all.push_back(numbered(n, name(n)));
+    return std::make_shared<const CatalogueSnapshot>(std::move(all));
+}
+
+std::shared_ptr<const CatalogueSnapshot> changed(const std::shared_ptr<const CatalogueSnapshot> &base,
+                                                 std::vector<Product> written, const QStringList &deleted = {}) {
+    QSet<QString> ids(deleted.begin(), deleted.end());
+    for (const Product &p : written) ids.insert(p.id);
+    return std::make_shared<const CatalogueSnapshot>(*base, ids, std::move(written));
 }
 
 QStringList exposedNames(const ProductGridModel &model) {
@@ -180,17 +201,39 @@ QStringList exposedNames(const ProductGridModel &model) {
     return names;
 }
 
+QStringList namesOf(const CatalogueSnapshot &snapshot, const std::vector<int> &rows) {
+    QStringList names;
+    for (int row : rows) names << snapshot.at(row).name;
+    return names;
+}
+
+// A pool whose one thread is held until released, so a search's rest waits as long as a test wants.
+struct HeldPool {
+    HeldPool() {
+        pool.setMaxThreadCount(1);
+        pool.start([this] { gate.wait(); });
+    }
+    ~HeldPool() { release(); }
+    void release() {
+        if (!released) gate.count_down();
+        released = true;
+    }
+    std::latch gate{1};
+    bool released = false;
+    QThreadPool pool;
+};
+
 } // namespace
 
 TEST(ProductGridModelTest, ExposesTheProductsAPageAtATimeAfterTheAddCard) {
     const int page = ProductGridModel::kPage;
-    std::vector<Product> products(size_t(2 * page + 50));
-    QStringList all;
-    for (size_t i = 0; i < products.size(); ++i) all << (products[i].name = QString("P%1").arg(i));
+    const auto all = catalogueOf(2 * page + 50, [](int n) { return QString("P%1").arg(n); });
+    std::vector<int> rows(size_t(all->size()));
+    std::iota(rows.begin(), rows.end(), 0);
 
     ProductGridModel model;
-    model.setProducts(pointers(products, products.size()));
-    EXPECT_EQ(model.productCount(), int(products.size()));
+    model.setRows(all, {}, rows);
+    EXPECT_EQ(model.productCount(), all->size());
     EXPECT_EQ(model.rowCount(), page + 1);
     EXPECT_EQ(model.productAt(page + 1), nullptr) << "a row not exposed yet";
     EXPECT_TRUE(model.data(model.index(0), ProductGridModel::IsAddCardRole).toBool());
@@ -198,34 +241,110 @@ TEST(ProductGridModelTest, ExposesTheProductsAPageAtATimeAfterTheAddCard) {
     EXPECT_EQ(model.rowCount(), 2 * page + 1);
     model.fetchMore({});
     EXPECT_FALSE(model.canFetchMore({}));
-    EXPECT_EQ(exposedNames(model), all) << "every product once, in the order handed in";
+    EXPECT_EQ(exposedNames(model), namesOf(*all, rows)) << "every product once, in the order handed in";
 
     // An edit of an exposed product is announced on its row; one further down waits for its page.
     QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
-    Product edited = products[10];
-    std::vector<const Product *> shown = pointers(products, products.size());
-    shown[10] = &edited;
-    model.replaceProducts(shown);
+    Product edited = all->at(10);
+    edited.name = "Edited";
+    const auto once = changed(all, {edited});
+    model.follow(once);
     ASSERT_EQ(changes.count(), 1);
     EXPECT_EQ(changes[0][0].value<QModelIndex>().row(), 11);
     EXPECT_EQ(changes[0][1].value<QModelIndex>().row(), 11);
 
-    model.setProducts(pointers(products, products.size()));
+    model.setRows(all, {}, rows);
     EXPECT_EQ(model.rowCount(), page + 1) << "a new list starts again from its first page";
     changes.clear();
-    shown = pointers(products, products.size());
-    shown[page + 20] = &edited;
-    model.replaceProducts(shown);
+    edited = all->at(page + 20);
+    edited.name = "Edited further down";
+    const auto twice = changed(all, {edited});
+    model.follow(twice);
     EXPECT_EQ(changes.count(), 0);
     model.fetchMore({});
-    EXPECT_EQ(model.productAt(page + 21), &edited);
+    EXPECT_EQ(model.productAt(page + 21)->name, "Edited further down");
 
     // A product added or gone keeps the cards scrolled to exposed.
     resets.clear();
-    model.replaceProducts(pointers(products, products.size() - 1));
+    model.follow(changed(twice, {}, {twice->at(5).id}));
     EXPECT_EQ(resets.count(), 1);
     EXPECT_EQ(model.rowCount(), 2 * page + 1);
+}
+
+// A write moving products into and out of the matches, on the page shown or far down, in place or
+// not: the grid shows what a search of the new catalogue shows, whether the rest of the last search
+// was in before the write or came after it, and its count is right before the rest is in.
+TEST(ProductGridModelTest, AWriteShowsWhatASearchOfTheNewCatalogueShows) {
+    // Enough products that a page is found before the whole catalogue is searched.
+    const int count = 5000;
+    const auto named = [](int n) { return QString("P%1 %2").arg(n).arg(n % 3 ? "rice" : "milk"); };
+    const CatalogueSnapshot::Query query{.text = "rice"};
+    // The first product from a row on that the query keeps, or that it leaves out, renamed.
+    const auto renamed = [&](const CatalogueSnapshot &s, int from, bool kept, const QString &name) {
+        int row = from;
+        while (s.matches(row, query) != kept) ++row;
+        Product p = s.at(row);
+        p.name = name;
+        return p;
+    };
+    const struct {
+        const char *what;
+        std::function<std::shared_ptr<const CatalogueSnapshot>(const std::shared_ptr<const CatalogueSnapshot> &)> write;
+    } cases[] = {
+        {"a shown product leaves the matches", [&](const auto &s) { return changed(s, {renamed(*s, 4, true, "gone")}); }},
+        {"a product joins the first page", [&](const auto &s) { return changed(s, {renamed(*s, 3, false, "brown rice")}); }},
+        {"a product far down joins the matches",
+         [&](const auto &s) { return changed(s, {renamed(*s, 4500, false, "wild rice")}); }},
+        {"a product far down leaves the matches", [&](const auto &s) { return changed(s, {renamed(*s, 4500, true, "oats")}); }},
+        {"a matching product is edited in place", [&](const auto &s) {
+             Product p = s->at(1);
+             p.price = 9;
+             return changed(s, {p});
+         }},
+        {"a new product comes first", [&](const auto &s) {
+             Product p = numbered(count + 1, "new rice");
+             p.createdAt = s->at(0).createdAt.addSecs(10);
+             return changed(s, {p});
+         }},
+        {"a shown product is deleted", [&](const auto &s) { return changed(s, {}, {s->at(2).id}); }},
+        {"an edit moves a product to the end and renames another", [&](const auto &s) {
+             Product moved = s->at(7);
+             moved.createdAt = s->at(count - 1).createdAt.addSecs(-10);
+             return changed(s, {moved, renamed(*s, 8, false, "rice again")});
+         }},
+    };
+    for (const auto &c : cases)
+        for (const bool restIn : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (restIn ? ", the last search's rest in" : ", its rest still looked for"));
+            HeldPool held;
+            ProductGridModel model(held.pool);
+            const auto first = catalogueOf(count, named);
+            model.setRows(first, query, first->rows(query));
+            // A product added first: the rows move, so the model answers with a page and looks for the rest.
+            Product added = numbered(count, "added rice");
+            added.createdAt = first->at(0).createdAt.addSecs(5);
+            const auto second = changed(first, {added});
+            model.follow(second);
+            ASSERT_TRUE(model.searching());
+            if (restIn) {
+                held.release();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !model.searching(); }, 5000));
+            }
+            const auto third = c.write(second);
+            model.follow(third);
+            const std::vector<int> expected = third->rows(query);
+            const bool searching = model.searching();
+            EXPECT_EQ(model.productCount(), int(expected.size()));
+            EXPECT_EQ(model.searching(), searching) << "the count needs no wait for the rest";
+            const QStringList shown = exposedNames(model);
+            EXPECT_EQ(shown, namesOf(*third, expected).mid(0, shown.size()));
+            EXPECT_GE(shown.size(), std::min<int>(ProductGridModel::kPage - 1, int(expected.size())));
+            held.release();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !model.searching(); }, 5000));
+            EXPECT_EQ(model.rows(), expected);
+            EXPECT_EQ(exposedNames(model), namesOf(*third, expected).mid(0, model.rowCount() - 1));
+        }
 }
 
 TEST_F(ProductsTest, NewestFirstAndTiesKeepOneOrderById) {

@@ -217,11 +217,9 @@ void Products::loadProducts() {
         snapshot_ = std::move(next);
         readFailed_ = false;
     }
-    lastRows_.clear();
-    lastText_.clear();
     loading_ = false;
     updateCounts();
-    rebuildGrid(true);
+    rebuildGrid();
 }
 
 void Products::loadCategories() {
@@ -321,38 +319,30 @@ void Products::rebuildHeader() {
     import_->setToolTip(QStringLiteral("Import ") + plural());
 }
 
-void Products::rebuildGrid(bool catalogueChanged) {
+void Products::rebuildGrid() {
     const QString text = search_->text();
-    std::vector<const Product *> shown;
-    bool sameRows = false;
-    if (snapshot_) {
-        // Names only, never barcodes; newest first, ties by id (the catalogue's order).
-        const CatalogueSnapshot::Query query{.category = selected_, .text = text};
-        const bool narrows = !lastText_.isEmpty() && lastCategory_ == selected_ &&
-                             text.startsWith(lastText_, Qt::CaseInsensitive);
-        std::vector<int> rows = snapshot_->rows(query, narrows ? &lastRows_ : nullptr);
-        // A keystroke that keeps the same products (every name holds "p", "pr", ...) needs no reset,
-        // which would lay out tens of thousands of cells again. lastRows_ is what the model shows; a
-        // new snapshot clears it.
-        sameRows = !lastRows_.empty() && rows == lastRows_ && int(rows.size()) == model_->productCount();
-        if (!sameRows) {
-            shown.reserve(rows.size());
-            for (int r : rows) shown.push_back(&snapshot_->at(r));
-        }
-        lastRows_ = std::move(rows);
-        lastText_ = text;
-        lastCategory_ = selected_;
-    }
     delegate_->setHideStock(isEatery());
     delegate_->setCurrency(MainDB::currency());
     delegate_->setAddCard(noun(), selected_ ? selectedName() : QString());
-    if (sameRows) {
-        grid_->viewport()->update();
-    } else {
-        if (catalogueChanged)
-            model_->replaceProducts(std::move(shown));
-        else
-            model_->setProducts(std::move(shown));
+    if (snapshot_) {
+        // Names only, never barcodes; newest first, ties by id (the catalogue's order).
+        const CatalogueSnapshot::Query query{.category = selected_, .text = text};
+        const bool shown = model_->snapshot() != nullptr;
+        if (shown && lastCategory_ == selected_ && lastText_ == text) {
+            // The same query over a change of the catalogue: followed, not searched again.
+            model_->follow(snapshot_);
+        } else {
+            // A text extending the last one narrows the last rows, when they are of this snapshot.
+            const bool narrows = shown && model_->snapshot() == snapshot_ && !model_->searching() &&
+                                 !lastText_.isEmpty() && lastCategory_ == selected_ &&
+                                 text.startsWith(lastText_, Qt::CaseInsensitive);
+            std::vector<int> rows = snapshot_->rows(query, narrows ? &model_->rows() : nullptr);
+            // A keystroke that keeps the same products (every name holds "p", "pr", ...) needs no
+            // reset, which would lay out tens of thousands of cells again.
+            if (!model_->setRows(snapshot_, query, std::move(rows))) grid_->viewport()->update();
+            lastText_ = text;
+            lastCategory_ = selected_;
+        }
     }
     rebuildHeader();
     if (loading_) gridStack_->setCurrentIndex(0);
@@ -373,7 +363,7 @@ void Products::layoutGrid() {
     if (grid_->gridSize() != cell) grid_->setGridSize(cell);
 }
 
-const std::vector<const Product *> &Products::shownProducts() const { return model_->products(); }
+std::vector<const Product *> Products::shownProducts() const { return model_->products(); }
 
 bool Products::stockLinesHidden() const { return delegate_->hidesStock(); }
 

@@ -52,7 +52,8 @@ public:
 
     void selectCategory(const std::optional<QString> &categoryId);
     const std::optional<QString> &selectedCategory() const { return selected_; }
-    const std::vector<const Product *> &shownProducts() const;
+    // Every product the grid lists, exposed or not.
+    std::vector<const Product *> shownProducts() const;
     int columnCount() const { return columns_; }
     bool stockLinesHidden() const;
 
@@ -78,8 +79,9 @@ private:
     void rebuildSidebar();
     // The sidebar's counts after a change of the catalogue, its rows kept.
     void updateCounts();
-    // catalogueChanged: the same query over a new catalogue, not a new query.
-    void rebuildGrid(bool catalogueChanged = false);
+    // The grid for the selected category and the search text; the same query as before follows the
+    // catalogue's latest snapshot instead of searching it again.
+    void rebuildGrid();
     void rebuildHeader();
     void layoutGrid();
     void openCell(int row);
@@ -89,8 +91,7 @@ private:
     std::vector<Category> categories_;
     // The category of each sidebar row (none: all products), in the rows' order.
     std::vector<std::optional<QString>> sidebarIds_;
-    // The last query's rows, so a search text that extends the last one narrows them.
-    std::vector<int> lastRows_;
+    // The query the grid shows.
     QString lastText_;
     std::optional<QString> lastCategory_;
     std::optional<QString> selected_;

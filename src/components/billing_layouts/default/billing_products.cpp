@@ -1,17 +1,10 @@
 #include "components/billing_layouts/default/billing_products.h"
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
 #include <utility>
 
-#include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
-
-#ifdef __linux__
-#include <sys/resource.h>
-#endif
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -36,6 +29,7 @@
 #include "configs/main_db.h"
 #include "controllers/async.h"
 #include "controllers/product_catalogue.h"
+#include "controllers/rest_of_search.h"
 #include "utils/future_flow.h"
 #include "utils/number_field.h"
 #include "utils/number_text.h"
@@ -131,35 +125,7 @@ private:
     QString code_;
 };
 
-// The thread that looks for the rest of the matches: one, so searches overtaken by the next key do
-// not pile up, and of a lower priority, so that on a busy machine it takes no turn from the UI
-// thread answering the keys (on Linux a nice value is the calling thread's own).
-QThreadPool &restPool() {
-    static QPointer<QThreadPool> pool;
-    if (!pool) {
-        pool = new QThreadPool(QCoreApplication::instance());
-        pool->setMaxThreadCount(1);
-    }
-    return *pool;
-}
-
-void yieldToTheUiThread() {
-#ifdef __linux__
-    static thread_local const bool lowered = setpriority(PRIO_PROCESS, 0, 10) == 0;
-    (void)lowered;
-#endif
-}
-
 } // namespace
-
-// The whole result of a search answered with its first page, made on a worker over the snapshot
-// and the rows the search narrowed (both its own), taken in when it is done or when asked for.
-struct CounterProductModel::Rest {
-    QFuture<std::vector<int>> rows;
-    // Set once nobody waits for the rows: a search not yet begun is then not run.
-    std::shared_ptr<std::atomic<bool>> dropped = std::make_shared<std::atomic<bool>>(false);
-    ~Rest() { *dropped = true; }
-};
 
 CounterProductModel::CounterProductModel(QObject *parent) : QAbstractListModel(parent) {}
 
@@ -198,18 +164,12 @@ void CounterProductModel::search(bool narrowing, bool reset) {
     // is looked for afresh, which finds its first page as quickly.
     const bool within = narrowing && !rest_;
     CatalogueSnapshot::FirstRows found = catalogue_->firstRows(query, size_t(kPage), within ? &rows_ : nullptr);
-    std::shared_ptr<Rest> rest;
+    std::shared_ptr<RestOfSearch> rest;
     if (!found.complete) {
-        rest = std::make_shared<Rest>();
-        std::shared_ptr<const std::vector<int>> among =
-            within ? std::make_shared<const std::vector<int>>(rows_) : nullptr;
-        rest->rows = runOnWorker(restPool(), [catalogue = catalogue_, query, among, dropped = rest->dropped] {
-            if (*dropped) return std::vector<int>();
-            yieldToTheUiThread();
-            return catalogue->rows(query, among.get());
-        });
-        std::weak_ptr<Rest> started = rest;
-        whenDone(this, rest->rows, [this, started](QFuture<std::vector<int>>) {
+        rest = std::make_shared<RestOfSearch>(catalogue_, query,
+                                              within ? std::make_shared<const std::vector<int>>(rows_) : nullptr);
+        std::weak_ptr<RestOfSearch> started = rest;
+        whenDone(this, rest->rows(), [this, started](QFuture<std::vector<int>>) {
             if (rest_ && started.lock() == rest_) complete();
         });
     }
@@ -232,10 +192,10 @@ void CounterProductModel::search(bool narrowing, bool reset) {
 
 void CounterProductModel::complete() const {
     if (!rest_) return;
-    const std::shared_ptr<Rest> rest = std::exchange(rest_, nullptr);
-    rest->rows.waitForFinished();
+    const std::shared_ptr<RestOfSearch> rest = std::exchange(rest_, nullptr);
+    rest->rows().waitForFinished();
     // Its first rows are the page already shown: only the rows past it are new.
-    rows_ = rest->rows.result();
+    rows_ = rest->rows().result();
 }
 
 int CounterProductModel::matchCount() const {

@@ -19,6 +19,7 @@ class QStackedWidget;
 namespace tillora {
 
 class CatalogueSnapshot;
+class RestOfSearch;
 
 // Products shown by the counter's product panel: a fixed list (the most ordered), or the shared
 // catalogue filtered by a substring of name or barcode, in store order. A query that extends the
@@ -58,7 +59,6 @@ public:
     void fetchMore(const QModelIndex &parent) override;
 
 private:
-    struct Rest;
     // The matches of query_ over catalogue_; narrowing: among the last query's, when all are known.
     void search(bool narrowing, bool reset);
     // Takes the rest of the matches in, waiting for the worker if it is still looking.
@@ -69,7 +69,7 @@ private:
     // Of the catalogue: the matches (all, or the first page while rest_ runs), and the rows a
     // narrowing query tests. Mutable: a wait for the rest fills them in.
     mutable std::vector<int> rows_;
-    mutable std::shared_ptr<Rest> rest_;
+    mutable std::shared_ptr<RestOfSearch> rest_;
     int exposed_ = 0;
     QString query_;
 };
