@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include <QThreadPool>
+
 #include "kevra/binary/same_bytes.h"
 
 namespace kevra {
@@ -216,13 +218,15 @@ FramePtr IndexableSkipList::remove(const Key &key) {
     return frame;
 }
 
-void IndexableSkipList::clear() {
-    Node *n = head_->next()[0];
+void IndexableSkipList::freeChain(Node *n) {
     while (n) {
         Node *next = n->next()[0];
         freeNode(n);
         n = next;
     }
+}
+
+void IndexableSkipList::unlinkAll() {
     for (int i = 0; i < kMaxHeight; ++i) {
         head_->next()[i] = nullptr;
         tail_[i] = head_;
@@ -231,6 +235,20 @@ void IndexableSkipList::clear() {
     length_ = 0;
     slots_.assign(16, Slot{0, nullptr, nullptr, nullptr});
     mask_ = 15;
+}
+
+void IndexableSkipList::clear() {
+    Node *first = head_->next()[0];
+    unlinkAll();
+    freeChain(first);
+}
+
+void IndexableSkipList::clearOnWorker() {
+    constexpr size_t kFreedHere = 4096;
+    if (length_ <= kFreedHere) return clear();
+    Node *first = head_->next()[0];
+    unlinkAll();
+    QThreadPool::globalInstance()->start([first] { freeChain(first); });
 }
 
 } // namespace kevra

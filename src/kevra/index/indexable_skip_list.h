@@ -68,6 +68,10 @@ public:
         return n ? n->value : nullptr;
     }
     void clear();
+    // As clear(), the nodes freed on a thread of the pool when there are many: freeing a hundred
+    // thousand nodes, their frames and values, holds up the UI thread for tens of milliseconds.
+    // Only for nodes nothing else points into (a list about to go).
+    void clearOnWorker();
     // Makes room for n keys in all, so that a bulk load does not grow the lookup table step by step.
     void reserve(size_t n);
 
@@ -95,6 +99,8 @@ private:
     int randomLevel();
     static Node *newNode(const Key &key, FramePtr frame, int level);
     static void freeNode(Node *n);
+    static void freeChain(Node *n);
+    void unlinkAll();
 
     Node *head_;
     Node *tail_[kMaxHeight]; // the last node on each level, head when the level is empty
