@@ -288,12 +288,23 @@ QFuture<void> BoxBaseImpl::putAll(const std::vector<std::pair<Key, Value>> &entr
 
 QFuture<void> BoxBaseImpl::deleteKey(const Key &key) { return deleteAll({key}); }
 
+namespace {
+
+// Deletion frames of the keys the box holds, in the keys' order.
+std::vector<FramePtr> deletionsOfPresent(const Keystore &keystore, const std::vector<Key> &keys) {
+    const std::vector<char> present = keystore.containsKeys(keys);
+    std::vector<FramePtr> frames;
+    frames.reserve(size_t(std::count(present.begin(), present.end(), 1)));
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (present[i]) frames.push_back(makeDeletionFrame(keys[i]));
+    return frames;
+}
+
+} // namespace
+
 QFuture<void> BoxBaseImpl::deleteAll(const std::vector<Key> &keys) {
     if (!open_) return failedFuture<void>(KevraError(QStringLiteral("Box has already been closed.")));
-    std::vector<FramePtr> frames;
-    for (const Key &k : keys)
-        if (keystore_.containsKey(k)) frames.push_back(makeDeletionFrame(k));
-    return writeFrames(std::move(frames));
+    return writeFrames(deletionsOfPresent(keystore_, keys));
 }
 
 QFuture<int64_t> BoxBaseImpl::add(const Value &value) {
@@ -315,10 +326,7 @@ QFuture<void> BoxBaseImpl::putAllKept(const std::vector<std::pair<Key, Value>> &
 
 QFuture<void> BoxBaseImpl::deleteAllKept(const std::vector<Key> &keys) {
     if (!open_) return failedFuture<void>(KevraError(QStringLiteral("Box has already been closed.")));
-    std::vector<FramePtr> frames;
-    for (const Key &k : keys)
-        if (keystore_.containsKey(k)) frames.push_back(makeDeletionFrame(k));
-    return writeFrames(std::move(frames), OnFailure::keep);
+    return writeFrames(deletionsOfPresent(keystore_, keys), OnFailure::keep);
 }
 
 QFuture<void> BoxBase::writeUnwritten() { return readyFuture(); }

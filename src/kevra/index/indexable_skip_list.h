@@ -61,6 +61,16 @@ public:
     // frame and the frame's encoded value: the slot names the last three, so they are fetched
     // together instead of one after the other.
     const Frame *findFrame(const Key &key) const;
+    // For lookups of many keys in a row: starts fetching the slot of a key met a few steps ahead,
+    // and (a few steps later, the slot at hand) its node, so each lookup does not wait on memory
+    // for both in turn.
+    void prefetchSlot(size_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
+    void prefetchNode(size_t hash) const {
+        if (const Node *n = slots_[hash & mask_].node) {
+            __builtin_prefetch(n);
+            __builtin_prefetch(reinterpret_cast<const char *>(n) + 64);
+        }
+    }
     // The loaded bytes that frames decode from are gone: the slots stop pointing into them.
     void forgetEncodedPlaces() const;
     FramePtr get(const Key &key) const {

@@ -71,22 +71,50 @@ void KeyTransaction::setReplaced(const Key &key, FramePtr frame) {
     replaced.emplace_back(key, std::move(frame));
 }
 
+namespace {
+
+// How far ahead of a lookup its slot and then its node are fetched.
+constexpr size_t kSlotsAhead = 16, kNodesAhead = 8;
+
+template <typename KeyAt> void prefetchAhead(const IndexableSkipList &index, size_t i, size_t n, const KeyAt &keyAt) {
+    if (i + kSlotsAhead < n) index.prefetchSlot(keyAt(i + kSlotsAhead).hash());
+    if (i + kNodesAhead < n) index.prefetchNode(keyAt(i + kNodesAhead).hash());
+}
+
+} // namespace
+
+std::vector<char> Keystore::containsKeys(const std::vector<Key> &keys) const {
+    std::vector<char> present(keys.size());
+    const auto keyAt = [&](size_t i) -> const Key & { return keys[i]; };
+    for (size_t i = 0; i < keys.size(); ++i) {
+        prefetchAhead(index_, i, keys.size(), keyAt);
+        present[i] = containsKey(keys[i]);
+    }
+    return present;
+}
+
 bool Keystore::beginTransaction(const std::vector<FramePtr> &frames, bool force) {
     KeyTransaction t;
     // Only what stood before the batch is worth restoring: a frame the batch itself put and then
-    // replaced again must not come back when the batch fails.
+    // replaced again must not come back when the batch fails. A frame already in the file is not
+    // the batch's; only for an unwritten one are the batch's frames looked at.
     const bool small = frames.size() <= 16;
     std::optional<BatchFrames> mine;
-    if (!small) mine.emplace(frames);
+    t.replaced.reserve(frames.size());
+    const auto keyAt = [&](size_t i) -> const Key & { return frames[i]->key; };
     for (size_t i = 0; i < frames.size(); ++i) {
         const FramePtr &frame = frames[i];
+        if (!small) prefetchAhead(index_, i, frames.size(), keyAt);
         if (!frame->deleted) t.added.push_back(frame->key);
         FramePtr previous = insert(frame, true);
         if (!previous) continue;
         bool first = true;
-        if (small) {
+        if (previous->offset >= 0) {
+            first = true;
+        } else if (small) {
             for (size_t j = 0; j < i && first; ++j) first = frames[j] != previous;
         } else {
+            if (!mine) mine.emplace(frames);
             first = !mine->contains(previous.get());
         }
         if (first) t.replaced.emplace_back(frame->key, std::move(previous));
