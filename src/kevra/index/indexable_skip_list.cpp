@@ -1,5 +1,6 @@
 #include "kevra/index/indexable_skip_list.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -198,7 +199,10 @@ FramePtr IndexableSkipList::remove(const Key &key) {
     if (!node) return nullptr;
     Node *update[kMaxHeight];
     Node *prev = head_;
+    // Every node of the finger lies before the key when the one on the lowest level does.
+    const bool fromFinger = fingerSet_ && finger_[0] != head_ && defaultKeyComparator(finger_[0]->key, key) < 0;
     for (int i = height_ - 1; i >= 0; --i) {
+        if (fromFinger && i < fingerHeight_ && finger_[i] != head_) prev = finger_[i];
         Node *n = prev->next()[i];
         while (n && n != node && defaultKeyComparator(n->key, key) < 0) {
             prev = n;
@@ -206,6 +210,9 @@ FramePtr IndexableSkipList::remove(const Key &key) {
         }
         update[i] = prev;
     }
+    std::copy(update, update + height_, finger_);
+    fingerHeight_ = height_;
+    fingerSet_ = true;
     for (int i = 0; i <= node->level; ++i) {
         if (update[i]->next()[i] == node) update[i]->next()[i] = node->next()[i];
         if (tail_[i] == node) tail_[i] = update[i];
@@ -233,6 +240,7 @@ void IndexableSkipList::unlinkAll() {
     }
     height_ = 1;
     length_ = 0;
+    fingerSet_ = false;
     slots_.assign(16, Slot{0, nullptr, nullptr, nullptr});
     mask_ = 15;
 }

@@ -114,6 +114,12 @@ private:
 
     Node *head_;
     Node *tail_[kMaxHeight]; // the last node on each level, head when the level is empty
+    // The nodes before the last removed key on each level, still in the list (only remove and
+    // clear take nodes out, and each remove sets them anew): removals in key order, as a delete of
+    // many keys a box listed comes, start their search there instead of at the head.
+    Node *finger_[kMaxHeight];
+    int fingerHeight_ = 0; // levels of the finger set
+    bool fingerSet_ = false;
     std::vector<Slot> slots_;
     size_t mask_ = 0;
     std::mt19937_64 random_;
