@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -162,27 +163,7 @@ FiledSale ArchivedFigures::fileSale(const Value &stored) {
 }
 
 ArchivedFigures::Gathered ArchivedFigures::gather(kevra::Box &archive, const std::optional<std::vector<QDate>> &onlyMonths) {
-    Gathered g;
-    g.onlyMonths = onlyMonths;
-    if (onlyMonths) {
-        std::set<QDate> months;
-        for (const QDate &m : *onlyMonths) months.insert(firstOf(m));
-        g.values = archive.valuesWhere("createdAt", [&](const std::optional<Value> &created) {
-            // A text with a zone is kept by its UTC month; the exact pick follows.
-            const auto m = monthOfText(created);
-            return !m || months.count(*m) || months.count(m->addMonths(1)) || months.count(m->addMonths(-1));
-        });
-    } else {
-        g.values = archive.values();
-    }
-    // Only the frame that holds this very value has a place: a bill stored under another key has
-    // none. The key is the bill's id, read from the stored map without reading the bill.
-    g.places.reserve(g.values.size());
-    for (const Value &v : g.values) {
-        const Value id = v.isMap() ? v.toMap().value(Value("id")) : Value();
-        g.places.push_back(id.isString() ? archive.placeOf(kevra::Key(id.toString()), v) : std::nullopt);
-    }
-    return g;
+    return Gathered{onlyMonths, archive.placedValues()};
 }
 
 ArchivedFigures::Formed ArchivedFigures::form(kevra::Box &archive, const std::optional<std::vector<QDate>> &onlyMonths,
@@ -190,29 +171,85 @@ ArchivedFigures::Formed ArchivedFigures::form(kevra::Box &archive, const std::op
     return form(gather(archive, onlyMonths), known);
 }
 
+namespace {
+
+// The stored bills to form figures of: every one taken, or those whose creation text may lie in
+// one of the months (a text with a zone is kept by its UTC month; the exact pick follows).
+std::vector<size_t> billsToForm(const kevra::DetachedValues &taken, const std::optional<std::vector<QDate>> &onlyMonths) {
+    std::vector<size_t> picked;
+    if (!onlyMonths) {
+        picked.resize(taken.size());
+        for (size_t i = 0; i < picked.size(); ++i) picked[i] = i;
+        return picked;
+    }
+    std::set<QDate> months;
+    for (const QDate &m : *onlyMonths) months.insert(firstOf(m));
+    std::vector<char> kept(taken.size());
+    kevra::runShares(kevra::sharesFor(kept.size(), 4096), kept.size(), [&](unsigned, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const auto m = monthOfText(taken.field(i, "createdAt"));
+            kept[i] = !m || months.count(*m) || months.count(m->addMonths(1)) || months.count(m->addMonths(-1));
+        }
+    });
+    for (size_t i = 0; i < kept.size(); ++i)
+        if (kept[i]) picked.push_back(i);
+    return picked;
+}
+
+// Where the frame holding this very value lies: only a bill stored under its own id has a place
+// (a bill stored under another key has the place of its id's frame only when that frame holds
+// this very value). The id is read from the stored map without reading the bill.
+class PlaceFinder {
+public:
+    explicit PlaceFinder(const kevra::DetachedValues &taken) : taken_(taken) {}
+
+    std::optional<kevra::FramePlace> operator()(size_t i, const Value &v) {
+        const Value id = v.isMap() ? v.toMap().value(Value("id")) : Value();
+        if (!id.isString() || !v.payloadIdentity()) return std::nullopt;
+        const kevra::Key key(id.toString());
+        if (taken_.key(i) == key) return taken_.place(i);
+        if (!byKey_) {
+            byKey_.emplace();
+            byKey_->reserve(taken_.size());
+            for (size_t k = 0; k < taken_.size(); ++k) byKey_->emplace(taken_.key(k), k);
+        }
+        const auto it = byKey_->find(key);
+        if (it == byKey_->end() || taken_.value(it->second).payloadIdentity() != v.payloadIdentity()) return std::nullopt;
+        return taken_.place(it->second);
+    }
+
+private:
+    const kevra::DetachedValues &taken_;
+    std::optional<std::unordered_map<kevra::Key, size_t, kevra::KeyHash>> byKey_;
+};
+
+} // namespace
+
 ArchivedFigures::Formed ArchivedFigures::form(const Gathered &gathered, const KnownSales *known) {
     Formed formed;
     formed.everything = !gathered.onlyMonths;
     std::map<QDate, std::vector<ArchivedSale>> months;
     if (gathered.onlyMonths)
         for (const QDate &m : *gathered.onlyMonths) months[firstOf(m)];
-    const std::vector<Value> &values = gathered.values;
+    const kevra::DetachedValues &taken = *gathered.taken;
+    const std::vector<size_t> picked = billsToForm(taken, gathered.onlyMonths);
     // Reading a bill is most of the work: the ones not read yet are read on several threads.
-    std::vector<std::optional<FiledSale>> filed(values.size());
-    std::vector<size_t> unread;
-    for (size_t i = 0; i < values.size(); ++i) {
-        if (const FiledSale *k = known ? known->find(values[i]) : nullptr)
-            filed[i] = *k;
-        else
-            unread.push_back(i);
-    }
-    kevra::runShares(kevra::sharesFor(unread.size(), 512), unread.size(), [&](unsigned, size_t begin, size_t end) {
-        for (size_t k = begin; k < end; ++k) filed[unread[k]] = fileSale(values[unread[k]]);
+    std::vector<Value> values(picked.size());
+    std::vector<std::optional<FiledSale>> filed(picked.size());
+    kevra::runShares(kevra::sharesFor(picked.size(), 512), picked.size(), [&](unsigned, size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) {
+            values[k] = taken.value(picked[k]);
+            if (const FiledSale *f = known ? known->find(values[k]) : nullptr)
+                filed[k] = *f;
+            else
+                filed[k] = fileSale(values[k]);
+        }
     });
-    for (size_t i = 0; i < values.size(); ++i) {
-        FiledSale &f = *filed[i];
+    PlaceFinder placeOf(taken);
+    for (size_t k = 0; k < picked.size(); ++k) {
+        FiledSale &f = *filed[k];
         if (gathered.onlyMonths && !months.count(f.month)) continue;
-        if (const auto &at = gathered.places[i]) {
+        if (const auto at = placeOf(picked[k], values[k])) {
             f.sale.frameOffset = at->offset;
             f.sale.frameLength = at->length;
         }

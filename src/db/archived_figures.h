@@ -108,12 +108,12 @@ public:
     };
     static Formed form(kevra::Box &archive, const std::optional<std::vector<QDate>> &onlyMonths,
                        const KnownSales *known = nullptr);
-    // form() in two steps: what it needs of the box, taken on the UI thread, and the forming
-    // itself, which touches no box (a worker may run it; `known` must outlive it).
+    // form() in two steps: the box's values and their places, taken on the UI thread (a walk of
+    // the index, nothing decoded), and the forming itself, which touches no box (a worker may run
+    // it; `known` must outlive it).
     struct Gathered {
         std::optional<std::vector<QDate>> onlyMonths;
-        std::vector<kevra::Value> values;
-        std::vector<std::optional<kevra::FramePlace>> places;
+        std::shared_ptr<const kevra::DetachedValues> taken;
     };
     static Gathered gather(kevra::Box &archive, const std::optional<std::vector<QDate>> &onlyMonths);
     static Formed form(const Gathered &gathered, const KnownSales *known = nullptr);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include <QCoreApplication>
@@ -122,6 +123,11 @@ QString monthOf(const Value &stored) {
     }
 }
 
+// Drops what it is given on a thread of the pool.
+template <typename T> void releaseOnWorker(T taken) {
+    QThreadPool::globalInstance()->start([held = std::make_shared<T>(std::move(taken))]() mutable { held.reset(); });
+}
+
 void debugLeftInPlace(const kevra::Key &key, const QString &why) {
     // One unreadable bill must not keep the shop from opening; it stays in the bills box.
     qDebug().noquote() << QStringLiteral("Error in archiveOldSales: bill %1 left in place: %2").arg(key.toString(), why);
@@ -225,6 +231,9 @@ void finishRun(std::shared_ptr<ArchiveRun> run) {
     } catch (...) {
         fromBills.fail(std::current_exception());
     }
+    // What the run took of the bills box is done with: a hundred thousand values take a while to
+    // free, so a worker frees them.
+    releaseOnWorker(std::make_tuple(std::move(run->keys), std::move(run->values), std::move(run->isOlder), std::move(run->moved)));
     whenFinished(fromBills.future(), context(), [run](QFuture<void> deleted) {
         const std::exception_ptr deleteError = exceptionOf(deleted);
         auto gathered = std::make_shared<std::optional<ArchivedFigures::Gathered>>();
@@ -240,7 +249,7 @@ void finishRun(std::shared_ptr<ArchiveRun> run) {
             }
         }
         run->archive.reset();
-        auto known = std::make_shared<const KnownSales>(std::exchange(run->known, KnownSales()));
+        auto known = std::make_shared<KnownSales>(std::exchange(run->known, KnownSales()));
         whenFinished(SalesArchiver::releaseArchive(), context(), [run, deleteError, gathered, known](QFuture<void> closed) {
             const std::exception_ptr closeError = exceptionOf(closed);
             if (deleteError || closeError) {
@@ -260,6 +269,9 @@ void finishRun(std::shared_ptr<ArchiveRun> run) {
                 } catch (const std::exception &e) {
                     qDebug().noquote() << QStringLiteral("Error in archiveOldSales: figures not written: %1").arg(QString::fromUtf8(e.what()));
                 }
+                // The values taken from the archive and the figures read are freed here too.
+                gathered->reset();
+                *known = KnownSales();
             });
             whenFinished(written, context(), [run](QFuture<void>) { run->writeMonth(); });
         });

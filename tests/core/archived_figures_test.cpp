@@ -2,6 +2,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <map>
 
 #include <sys/stat.h>
 
@@ -322,6 +323,37 @@ TEST_F(ArchivedFiguresTest, OnlyTheOwnerMayReadTheFiguresAsWithTheBoxFiles) {
     EXPECT_EQ(mode(folder.path()), 0700u);
     ASSERT_EQ(folder.entryList(QDir::Files).size(), 3);
     for (const QString &name : folder.entryList(QDir::Files)) EXPECT_EQ(mode(folder.filePath(name)), 0600u) << name.toStdString();
+}
+
+// Figures formed from a box name the frame of each bill stored under its own id; a bill stored
+// under another key has a place only where its id's frame holds this very value.
+TEST_F(ArchivedFiguresTest, FormedFiguresNameTheFrameOfEachBillStoredUnderItsId) {
+    kevra::BoxPtr box = wait(engine.openBox("formedplaces"));
+    const BillModel own = store(*box, billAt(at(2025, 2, 3, 10), 4.0));
+    const BillModel shared = store(*box, billAt(at(2025, 2, 4, 10), 5.0));
+    const Value sharedValue = box->get(kevra::Key(shared.id));
+    wait(box->put(kevra::Key("zz-copy"), sharedValue));                  // this very value again
+    wait(box->put(kevra::Key("zz-other"), billAt(at(2025, 2, 5, 10), 6.0).toMap())); // its id holds nothing
+    for (const bool onlyFebruary : {false, true}) {
+        SCOPED_TRACE(onlyFebruary ? "February alone" : "every month");
+        std::optional<std::vector<QDate>> months;
+        if (onlyFebruary) months = std::vector<QDate>{QDate(2025, 2, 1)};
+        const ArchivedFigures::Formed formed = ArchivedFigures::form(*box, months);
+        ASSERT_EQ(formed.months.size(), 1u);
+        const std::vector<ArchivedSale> &sales = formed.months.front().second;
+        ASSERT_EQ(sales.size(), 4u);
+        std::map<QString, std::vector<qint64>> offsets;
+        for (const ArchivedSale &s : sales) offsets[s.id].push_back(s.frameOffset);
+        const auto placeOf = [&](const QString &id) { return box->placeOf(kevra::Key(id), box->get(kevra::Key(id)))->offset; };
+        EXPECT_EQ(offsets[own.id], std::vector<qint64>{placeOf(own.id)});
+        EXPECT_EQ(offsets[shared.id], std::vector<qint64>(2, placeOf(shared.id)));
+        ASSERT_EQ(offsets.size(), 3u);
+        for (const auto &[id, at] : offsets) {
+            if (id == own.id || id == shared.id) continue;
+            EXPECT_EQ(at, std::vector<qint64>{-1});
+        }
+    }
+    wait(box->close());
 }
 
 // An archived month's bills as the Sales tab lists them: read from their frames in the archive file

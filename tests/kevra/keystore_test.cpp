@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <map>
 #include <random>
 
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include "kevra/binary/same_bytes.h"
@@ -113,6 +115,56 @@ TEST(Keystore, CancelRestoresReplacedFramesOfABatch) {
     EXPECT_FALSE(ks.containsKey(Key("n")));
 }
 
+// A failing batch brings back what stood before it, whatever its size (a batch of many frames
+// tells its own frames apart by a table) and whether the frames it replaced were in the file or
+// still pending; a later pending batch over the same keys carries them on when the first fails.
+TEST(Keystore, AFailedBatchOfAnySizeBringsBackWhatStoodBeforeIt) {
+    struct Case {
+        const char *name;
+        int keys;
+        bool beforeWritten; // the frames before the batch have their place in the file
+        bool laterBatch;    // a second pending batch rewrites every key before the first fails
+    };
+    const Case cases[] = {
+        {"small, over written frames", 4, true, false},
+        {"small, over pending frames", 4, false, false},
+        {"large, over written frames", 40, true, false},
+        {"large, over pending frames", 40, false, false},
+        {"large, a later batch pending", 40, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Keystore ks;
+        std::map<int, Value> before;
+        for (int k = 0; k < c.keys; ++k) {
+            FramePtr f = makeFrame(Key(k), Value(QString("old %1").arg(k)));
+            if (c.beforeWritten) f->offset = 100 * k;
+            ks.insert(f, false);
+            before[k] = f->value();
+        }
+        // Every key is put twice, every third deleted after, and as many new keys added.
+        std::vector<FramePtr> batch;
+        for (int k = 0; k < c.keys; ++k) batch.push_back(makeFrame(Key(k), Value(1)));
+        for (int k = 0; k < c.keys; ++k) batch.push_back(makeFrame(Key(k), Value(2)));
+        for (int k = 0; k < c.keys; k += 3) batch.push_back(makeDeletionFrame(Key(k)));
+        for (int k = c.keys; k < 2 * c.keys; ++k) batch.push_back(makeFrame(Key(k), Value(3)));
+        ASSERT_TRUE(ks.beginTransaction(batch));
+        if (c.laterBatch) {
+            std::vector<FramePtr> later;
+            for (int k = 0; k < 2 * c.keys; ++k) later.push_back(makeFrame(Key(k), Value(4)));
+            ASSERT_TRUE(ks.beginTransaction(later));
+        }
+        ks.cancelTransaction();
+        if (c.laterBatch) {
+            for (int k = 0; k < 2 * c.keys; ++k) ASSERT_EQ(valueOf(ks, Key(k)), Value(4)) << k;
+            ks.cancelTransaction();
+        }
+        ASSERT_EQ(ks.length(), before.size());
+        for (const auto &[k, v] : before) ASSERT_EQ(valueOf(ks, Key(k)), v) << k;
+        EXPECT_EQ(ks.pendingTransactions(), 0u);
+    }
+}
+
 TEST(Keystore, CountersAndEvents) {
     Keystore ks;
     Recorder rec(ks);
@@ -213,6 +265,80 @@ TEST(SkipList, AgreesWithAnOrderedMapUnderRandomChanges) {
     for (const auto &[k, v] : reference) if (k % 3 != 0) expected.push_back(key(k));
     size_t i = 0;
     for (auto it = list.begin(); it != list.end(); ++it, ++i) ASSERT_EQ(it.key(), expected[i]);
+}
+
+// Removals start from where the last one ended when they come in key order: runs up and down,
+// with keys put in between, before and after where the last removal ended, agree with a map.
+TEST(SkipList, RemovalsInAnyOrderAgreeWithAnOrderedMap) {
+    enum class Order { Up, Down, UpWithPutsBetween, Shuffled };
+    const std::pair<const char *, Order> orders[] = {
+        {"in key order", Order::Up},
+        {"against it", Order::Down},
+        {"in key order, keys put between", Order::UpWithPutsBetween},
+        {"shuffled", Order::Shuffled},
+    };
+    auto key = [](int i) { return Key(QString("b%1").arg(i, 5, 10, QChar('0'))); };
+    for (const auto &[name, order] : orders) {
+        SCOPED_TRACE(name);
+        IndexableSkipList list;
+        std::map<int, int> reference;
+        for (int k = 0; k < 4000; k += 2) {
+            list.insert(key(k), makeFrame(key(k), Value(k)));
+            reference[k] = k;
+        }
+        std::vector<int> removed;
+        for (int k = 100; k < 3900; k += 2)
+            if (k % 6 != 0) removed.push_back(k);
+        if (order == Order::Down) std::reverse(removed.begin(), removed.end());
+        if (order == Order::Shuffled) std::shuffle(removed.begin(), removed.end(), std::mt19937(3));
+        for (size_t i = 0; i < removed.size(); ++i) {
+            ASSERT_NE(list.remove(key(removed[i])), nullptr) << removed[i];
+            reference.erase(removed[i]);
+            if (order == Order::UpWithPutsBetween && i % 5 == 0) {
+                // Right after the removed key, and far before it.
+                for (const int k : {removed[i] + 1, removed[i] / 7 * 2 + 1}) {
+                    list.insert(key(k), makeFrame(key(k), Value(k)));
+                    reference[k] = k;
+                }
+            }
+        }
+        ASSERT_EQ(list.length(), reference.size());
+        auto it = list.begin();
+        for (const auto &[k, v] : reference) {
+            ASSERT_NE(it, list.end());
+            ASSERT_EQ(it.key(), key(k));
+            ASSERT_EQ(list.findFrame(key(k))->value(), Value(v));
+            ++it;
+        }
+        EXPECT_EQ(it, list.end());
+        // Removing everything left, again in key order, after a clear too.
+        for (const auto &[k, v] : reference) ASSERT_NE(list.remove(key(k)), nullptr) << k;
+        EXPECT_EQ(list.length(), 0u);
+        EXPECT_EQ(list.begin(), list.end());
+    }
+}
+
+// A list cleared as it goes is empty and usable at once; its frames are let go, on a worker
+// when there are many.
+TEST(SkipList, AClearedListLetsGoOfItsFramesLargeOrSmall) {
+    for (const int n : {100, 10000}) {
+        SCOPED_TRACE(n);
+        IndexableSkipList list;
+        std::vector<std::weak_ptr<Frame>> frames;
+        for (int k = 0; k < n; ++k) {
+            FramePtr f = makeFrame(Key(k), Value(QString("v%1").arg(k)));
+            frames.push_back(f);
+            list.insert(Key(k), std::move(f));
+        }
+        list.clearOnWorker();
+        EXPECT_EQ(list.length(), 0u);
+        EXPECT_EQ(list.begin(), list.end());
+        EXPECT_EQ(list.get(Key(1)), nullptr);
+        list.insert(Key(1), makeFrame(Key(1), Value(1)));
+        EXPECT_EQ(list.get(Key(1))->value(), Value(1));
+        QThreadPool::globalInstance()->waitForDone();
+        for (const auto &f : frames) ASSERT_TRUE(f.expired());
+    }
 }
 
 // Keys are compared by words from both ends: a difference at any place of any length is found,

@@ -36,6 +36,9 @@ public:
     // The entry under a string key of the i-th value when it is a map, decoding only that entry;
     // none when the value is not a map or has no such key. Safe on several threads at once.
     virtual std::optional<Value> field(size_t i, std::string_view name) const { return mapEntry(value(i), name); }
+    // Where the i-th value's frame lay in the box file when the values were taken; none when it was
+    // not written yet, or the values were not taken with their places (Box::placedValues).
+    virtual std::optional<FramePlace> place(size_t) const { return std::nullopt; }
     // As BoxBase::valuesWhere over the values taken: in their order, of the values left out only
     // that entry decoded, on several threads for many values.
     std::vector<Value> valuesWhere(std::string_view field, const std::function<bool(const std::optional<Value> &)> &keep) const;
@@ -65,6 +68,10 @@ public:
                                            const std::function<bool(const std::optional<Value> &)> &keep) const;
     // The entries in key order, for decoding elsewhere (see DetachedValues).
     virtual std::shared_ptr<const DetachedValues> detachedValues() const;
+    // As detachedValues(), with each frame's place in the file as it is now (DetachedValues::place):
+    // a worker forms results that name frames without asking the box, whose places a compaction
+    // moves on the UI thread.
+    virtual std::shared_ptr<const DetachedValues> placedValues() const { return detachedValues(); }
     // Lets go of the copy of the file taken at opening: values not read yet are then read from the
     // file when asked for, and reads of many values read it again for their duration. For a box
     // whose values are kept decoded elsewhere, so their memory is not paid twice. Keeps the copy

@@ -24,7 +24,7 @@ BoxBaseImpl::BoxBaseImpl(QString name, KevraImpl *engine, std::unique_ptr<Storag
     if (engine_) engineAlive_ = engine_->aliveToken();
 }
 
-BoxBaseImpl::~BoxBaseImpl() = default;
+BoxBaseImpl::~BoxBaseImpl() { keystore_.dropEntries(); }
 
 void BoxBaseImpl::checkOpen() const {
     if (!open_) throw KevraError(QStringLiteral("Box has already been closed."));
@@ -171,14 +171,20 @@ private:
 class FrameValues final : public DetachedValues {
 public:
     // The bytes are pinned for as long as these values live: they are read on other threads.
-    explicit FrameValues(std::vector<FramePtr> frames) : frames_(std::move(frames)), pins_(pinSources(frames_)) {}
+    explicit FrameValues(std::vector<FramePtr> frames, std::vector<FramePlace> places = {})
+        : frames_(std::move(frames)), places_(std::move(places)), pins_(pinSources(frames_)) {}
     size_t size() const override { return frames_.size(); }
     const Key &key(size_t i) const override { return frames_[i]->key; }
     Value value(size_t i) const override { return frames_[i]->decodedCopy(); }
     std::optional<Value> field(size_t i, std::string_view name) const override { return frames_[i]->field(name); }
+    std::optional<FramePlace> place(size_t i) const override {
+        if (i >= places_.size() || places_[i].offset < 0) return std::nullopt;
+        return places_[i];
+    }
 
 private:
     std::vector<FramePtr> frames_;
+    std::vector<FramePlace> places_; // as the frames lay when taken; the frames' own may move since
     std::vector<std::shared_ptr<const void>> pins_;
 };
 
@@ -194,6 +200,21 @@ std::shared_ptr<const DetachedValues> BoxBaseImpl::detachedValues() const {
     frames.reserve(keystore_.length());
     for (auto it = keystore_.frames().begin(); it != keystore_.frames().end(); ++it) frames.push_back(it.frame());
     return std::make_shared<FrameValues>(std::move(frames));
+}
+
+std::shared_ptr<const DetachedValues> BoxBaseImpl::placedValues() const {
+    checkOpen();
+    std::vector<FramePtr> frames;
+    std::vector<FramePlace> places;
+    frames.reserve(keystore_.length());
+    places.reserve(keystore_.length());
+    for (auto it = keystore_.frames().begin(); it != keystore_.frames().end(); ++it) {
+        const FramePtr &f = it.frame();
+        const bool written = f->offset >= 0 && f->length && *f->length > 0;
+        places.push_back(written ? FramePlace{f->offset, uint32_t(*f->length)} : FramePlace{});
+        frames.push_back(f);
+    }
+    return std::make_shared<FrameValues>(std::move(frames), std::move(places));
 }
 
 std::vector<Value> DetachedValues::valuesWhere(std::string_view name,
@@ -283,12 +304,23 @@ QFuture<void> BoxBaseImpl::putAll(const std::vector<std::pair<Key, Value>> &entr
 
 QFuture<void> BoxBaseImpl::deleteKey(const Key &key) { return deleteAll({key}); }
 
+namespace {
+
+// Deletion frames of the keys the box holds, in the keys' order.
+std::vector<FramePtr> deletionsOfPresent(const Keystore &keystore, const std::vector<Key> &keys) {
+    const std::vector<char> present = keystore.containsKeys(keys);
+    std::vector<FramePtr> frames;
+    frames.reserve(size_t(std::count(present.begin(), present.end(), 1)));
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (present[i]) frames.push_back(makeDeletionFrame(keys[i]));
+    return frames;
+}
+
+} // namespace
+
 QFuture<void> BoxBaseImpl::deleteAll(const std::vector<Key> &keys) {
     if (!open_) return failedFuture<void>(KevraError(QStringLiteral("Box has already been closed.")));
-    std::vector<FramePtr> frames;
-    for (const Key &k : keys)
-        if (keystore_.containsKey(k)) frames.push_back(makeDeletionFrame(k));
-    return writeFrames(std::move(frames));
+    return writeFrames(deletionsOfPresent(keystore_, keys));
 }
 
 QFuture<int64_t> BoxBaseImpl::add(const Value &value) {
@@ -310,10 +342,7 @@ QFuture<void> BoxBaseImpl::putAllKept(const std::vector<std::pair<Key, Value>> &
 
 QFuture<void> BoxBaseImpl::deleteAllKept(const std::vector<Key> &keys) {
     if (!open_) return failedFuture<void>(KevraError(QStringLiteral("Box has already been closed.")));
-    std::vector<FramePtr> frames;
-    for (const Key &k : keys)
-        if (keystore_.containsKey(k)) frames.push_back(makeDeletionFrame(k));
-    return writeFrames(std::move(frames), OnFailure::keep);
+    return writeFrames(deletionsOfPresent(keystore_, keys), OnFailure::keep);
 }
 
 QFuture<void> BoxBase::writeUnwritten() { return readyFuture(); }

@@ -31,6 +31,7 @@ public:
     std::vector<Key> keys() const override;
     std::vector<Value> values() const override;
     std::shared_ptr<const DetachedValues> detachedValues() const override;
+    std::shared_ptr<const DetachedValues> placedValues() const override;
     std::vector<Value> valuesWhere(std::string_view field,
                                    const std::function<bool(const std::optional<Value> &)> &keep) const override;
     Map toMap() const override;

@@ -1,8 +1,11 @@
 #include "kevra/index/indexable_skip_list.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include <QThreadPool>
 
 #include "kevra/binary/same_bytes.h"
 
@@ -194,7 +197,10 @@ FramePtr IndexableSkipList::remove(const Key &key, size_t hash) {
     if (!node) return nullptr;
     Node *update[kMaxHeight];
     Node *prev = head_;
+    // Every node of the finger lies before the key when the one on the lowest level does.
+    const bool fromFinger = fingerSet_ && finger_[0] != head_ && defaultKeyComparator(finger_[0]->key, key) < 0;
     for (int i = height_ - 1; i >= 0; --i) {
+        if (fromFinger && i < fingerHeight_ && finger_[i] != head_) prev = finger_[i];
         Node *n = prev->next()[i];
         while (n && n != node && defaultKeyComparator(n->key, key) < 0) {
             prev = n;
@@ -202,6 +208,9 @@ FramePtr IndexableSkipList::remove(const Key &key, size_t hash) {
         }
         update[i] = prev;
     }
+    std::copy(update, update + height_, finger_);
+    fingerHeight_ = height_;
+    fingerSet_ = true;
     for (int i = 0; i <= node->level; ++i) {
         if (update[i]->next()[i] == node) update[i]->next()[i] = node->next()[i];
         if (tail_[i] == node) tail_[i] = update[i];
@@ -214,21 +223,38 @@ FramePtr IndexableSkipList::remove(const Key &key, size_t hash) {
     return frame;
 }
 
-void IndexableSkipList::clear() {
-    Node *n = head_->next()[0];
+void IndexableSkipList::freeChain(Node *n) {
     while (n) {
         Node *next = n->next()[0];
         freeNode(n);
         n = next;
     }
+}
+
+void IndexableSkipList::unlinkAll() {
     for (int i = 0; i < kMaxHeight; ++i) {
         head_->next()[i] = nullptr;
         tail_[i] = head_;
     }
     height_ = 1;
     length_ = 0;
+    fingerSet_ = false;
     slots_.assign(16, Slot{0, nullptr, nullptr, nullptr});
     mask_ = 15;
+}
+
+void IndexableSkipList::clear() {
+    Node *first = head_->next()[0];
+    unlinkAll();
+    freeChain(first);
+}
+
+void IndexableSkipList::clearOnWorker() {
+    constexpr size_t kFreedHere = 4096;
+    if (length_ <= kFreedHere) return clear();
+    Node *first = head_->next()[0];
+    unlinkAll();
+    QThreadPool::globalInstance()->start([first] { freeChain(first); });
 }
 
 } // namespace kevra

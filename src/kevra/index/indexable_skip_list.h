@@ -66,6 +66,16 @@ public:
     // frame and the frame's encoded value: the slot names the last three, so they are fetched
     // together instead of one after the other.
     const Frame *findFrame(const Key &key) const;
+    // For lookups of many keys in a row: starts fetching the slot of a key met a few steps ahead,
+    // and (a few steps later, the slot at hand) its node, so each lookup does not wait on memory
+    // for both in turn.
+    void prefetchSlot(size_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
+    void prefetchNode(size_t hash) const {
+        if (const Node *n = slots_[hash & mask_].node) {
+            __builtin_prefetch(n);
+            __builtin_prefetch(reinterpret_cast<const char *>(n) + 64);
+        }
+    }
     // The loaded bytes that frames decode from are gone: the slots stop pointing into them.
     void forgetEncodedPlaces() const;
     FramePtr get(const Key &key) const {
@@ -73,6 +83,10 @@ public:
         return n ? n->value : nullptr;
     }
     void clear();
+    // As clear(), the nodes freed on a thread of the pool when there are many: freeing a hundred
+    // thousand nodes, their frames and values, holds up the UI thread for tens of milliseconds.
+    // Only for nodes nothing else points into (a list about to go).
+    void clearOnWorker();
     // Makes room for n keys in all, so that a bulk load does not grow the lookup table step by step.
     void reserve(size_t n);
 
@@ -100,9 +114,17 @@ private:
     int randomLevel();
     static Node *newNode(const Key &key, FramePtr frame, int level);
     static void freeNode(Node *n);
+    static void freeChain(Node *n);
+    void unlinkAll();
 
     Node *head_;
     Node *tail_[kMaxHeight]; // the last node on each level, head when the level is empty
+    // The nodes before the last removed key on each level, still in the list (only remove and
+    // clear take nodes out, and each remove sets them anew): removals in key order, as a delete of
+    // many keys a box listed comes, start their search there instead of at the head.
+    Node *finger_[kMaxHeight];
+    int fingerHeight_ = 0; // levels of the finger set
+    bool fingerSet_ = false;
     std::vector<Slot> slots_;
     size_t mask_ = 0;
     std::mt19937_64 random_;

@@ -1,6 +1,7 @@
 #include "kevra/index/keystore.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 namespace kevra {
@@ -20,25 +21,105 @@ FramePtr Keystore::insert(const FramePtr &frame, bool notify, size_t keyHash) {
     return previous;
 }
 
+namespace {
+
+// The frames of one batch, by address: a frame that a batch replaces is its own when the batch
+// names the key twice. Open addressing over a flat table, as a batch may hold a hundred thousand.
+class BatchFrames {
+public:
+    explicit BatchFrames(const std::vector<FramePtr> &frames) {
+        size_t n = 16;
+        while (n < frames.size() * 2) n *= 2;
+        slots_.assign(n, nullptr);
+        mask_ = n - 1;
+        for (const FramePtr &f : frames) {
+            size_t i = slotOf(f.get());
+            while (slots_[i] && slots_[i] != f.get()) i = (i + 1) & mask_;
+            slots_[i] = f.get();
+        }
+    }
+    bool contains(const Frame *f) const {
+        for (size_t i = slotOf(f); slots_[i]; i = (i + 1) & mask_)
+            if (slots_[i] == f) return true;
+        return false;
+    }
+
+private:
+    size_t slotOf(const Frame *f) const { return (reinterpret_cast<uintptr_t>(f) >> 4) * 0x9e3779b97f4a7c15ULL >> 7 & mask_; }
+    std::vector<const Frame *> slots_;
+    size_t mask_ = 0;
+};
+
+} // namespace
+
+FramePtr *KeyTransaction::findReplaced(const Key &key) {
+    if (!indexed_) {
+        at_.reserve(replaced.size());
+        for (size_t i = 0; i < replaced.size(); ++i) at_.emplace(replaced[i].first, i);
+        indexed_ = true;
+    }
+    const auto it = at_.find(key);
+    return it == at_.end() || !replaced[it->second].second ? nullptr : &replaced[it->second].second;
+}
+
+void KeyTransaction::setReplaced(const Key &key, FramePtr frame) {
+    if (FramePtr *f = findReplaced(key)) {
+        *f = std::move(frame);
+        return;
+    }
+    at_[key] = replaced.size();
+    replaced.emplace_back(key, std::move(frame));
+}
+
+namespace {
+
+// How far ahead of a lookup its slot and then its node are fetched.
+constexpr size_t kSlotsAhead = 16, kNodesAhead = 8;
+
+template <typename KeyAt> void prefetchAhead(const IndexableSkipList &index, size_t i, size_t n, const KeyAt &keyAt) {
+    if (i + kSlotsAhead < n) index.prefetchSlot(keyAt(i + kSlotsAhead).hash());
+    if (i + kNodesAhead < n) index.prefetchNode(keyAt(i + kNodesAhead).hash());
+}
+
+} // namespace
+
+std::vector<char> Keystore::containsKeys(const std::vector<Key> &keys) const {
+    std::vector<char> present(keys.size());
+    const auto keyAt = [&](size_t i) -> const Key & { return keys[i]; };
+    for (size_t i = 0; i < keys.size(); ++i) {
+        prefetchAhead(index_, i, keys.size(), keyAt);
+        present[i] = containsKey(keys[i]);
+    }
+    return present;
+}
+
 bool Keystore::beginTransaction(const std::vector<FramePtr> &frames, bool force) {
     KeyTransaction t;
     // Only what stood before the batch is worth restoring: a frame the batch itself put and then
-    // replaced again must not come back when the batch fails.
+    // replaced again must not come back when the batch fails. A frame already in the file is not
+    // the batch's; only for an unwritten one are the batch's frames looked at.
     const bool small = frames.size() <= 16;
-    std::unordered_set<Key, KeyHash> touched;
+    std::optional<BatchFrames> mine;
+    t.replaced.reserve(frames.size());
+    const auto keyAt = [&](size_t i) -> const Key & { return frames[i]->key; };
     for (size_t i = 0; i < frames.size(); ++i) {
         const FramePtr &frame = frames[i];
+        if (!small) prefetchAhead(index_, i, frames.size(), keyAt);
         if (!frame->deleted) t.added.push_back(frame->key);
         FramePtr previous = insert(frame, true);
+        if (!previous) continue;
         bool first = true;
-        if (small) {
-            for (size_t j = 0; j < i && first; ++j) first = frames[j]->key != frame->key;
+        if (previous->offset >= 0) {
+            first = true;
+        } else if (small) {
+            for (size_t j = 0; j < i && first; ++j) first = frames[j] != previous;
         } else {
-            first = touched.insert(frame->key).second;
+            if (!mine) mine.emplace(frames);
+            first = !mine->contains(previous.get());
         }
-        if (first && previous) t.deleted[frame->key] = std::move(previous);
+        if (first) t.replaced.emplace_back(frame->key, std::move(previous));
     }
-    if (!force && t.added.empty() && t.deleted.empty()) return false;
+    if (!force && t.added.empty() && t.replaced.empty()) return false;
     transactions_.push_back(std::move(t));
     return true;
 }
@@ -54,12 +135,13 @@ void Keystore::cancelTransaction() {
 
     // Frames this batch displaced go back, unless a later pending write touched the key: then that
     // write carries the frame to restore should it fail too.
-    for (auto &[key, frame] : t.deleted) {
+    for (auto &[key, frame] : t.replaced) {
+        if (!frame) continue;
         bool handedOn = false;
         for (KeyTransaction &later : transactions_) {
-            if (later.deleted.count(key) ||
+            if (later.findReplaced(key) ||
                 std::find(later.added.begin(), later.added.end(), key) != later.added.end()) {
-                later.deleted[key] = frame;
+                later.setReplaced(key, frame);
                 handedOn = true;
                 break;
             }
@@ -74,12 +156,11 @@ void Keystore::cancelTransaction() {
     std::unordered_set<Key, KeyHash> handled;
     for (const Key &key : t.added) {
         if (!handled.insert(key).second) continue;
-        const bool override = t.deleted.count(key) != 0;
+        const bool override = t.findReplaced(key) != nullptr;
         bool mentioned = false;
         for (KeyTransaction &later : transactions_) {
-            auto it = later.deleted.find(key);
-            if (it != later.deleted.end()) {
-                if (!override) later.deleted.erase(it);
+            if (FramePtr *replaced = later.findReplaced(key)) {
+                if (!override) replaced->reset();
                 mentioned = true;
                 break;
             }

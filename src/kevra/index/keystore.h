@@ -13,8 +13,19 @@ namespace kevra {
 
 // One issued write batch that changed the index and whose append has not finished.
 struct KeyTransaction {
-    std::vector<Key> added;                              // keys of the batch's value frames
-    std::unordered_map<Key, FramePtr, KeyHash> deleted;  // frames the batch replaced or removed
+    std::vector<Key> added; // keys of the batch's value frames
+    // The frames the batch replaced or removed, one per key (what stood before the batch), in
+    // batch order; a null frame is an entry taken back. Only a failing write looks keys up in it,
+    // so the lookup table is made then: a batch of a hundred thousand keys builds no table.
+    std::vector<std::pair<Key, FramePtr>> replaced;
+
+    // The entry of the key, or null.
+    FramePtr *findReplaced(const Key &key);
+    void setReplaced(const Key &key, FramePtr frame);
+
+private:
+    std::unordered_map<Key, size_t, KeyHash> at_; // key -> place in replaced, once looked up
+    bool indexed_ = false;
 };
 
 // All live entries of an open box, the pending writes and the box's change notifier.
@@ -38,12 +49,16 @@ public:
 
     FramePtr get(const Key &key) const { return index_.get(key); }
     bool containsKey(const Key &key) const { return index_._getNode(key) != nullptr; }
+    // Which of the keys are present (1) or not (0), in their order; for a batch of many keys.
+    std::vector<char> containsKeys(const std::vector<Key> &keys) const;
     size_t length() const { return index_.length(); }
     // Room for n more keys.
     void reserve(size_t n) { index_.reserve(index_.length() + n); }
     const IndexableSkipList &frames() const { return index_; }
     // See IndexableSkipList::forgetEncodedPlaces.
     void forgetEncodedPlaces() const { index_.forgetEncodedPlaces(); }
+    // Lets go of every entry as the box goes, the index freed on a worker when large; no events.
+    void dropEntries() { index_.clearOnWorker(); }
     std::vector<Key> getKeys() const;
     std::vector<FramePtr> frameList() const;
 
