@@ -1,6 +1,7 @@
 #include "kevra/box/box_impl.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QThread>
@@ -9,6 +10,7 @@
 #include "kevra/binary/loaded_bytes.h"
 #include "kevra/box/box_listenable.h"
 #include "kevra/box/kevra_impl.h"
+#include "kevra/box/taken_values.h"
 #include "kevra/error.h"
 #include "kevra/future.h"
 #include "kevra/parallel.h"
@@ -65,18 +67,9 @@ std::vector<const Frame *> framesInKeyOrder(const Keystore &keystore) {
 // The loaded bytes the frames still encoded decode from, held in memory while the pins live.
 template <typename Frames>
 std::vector<std::shared_ptr<const void>> pinSources(const Frames &frames) {
-    std::vector<std::shared_ptr<const void>> pins;
-    const LoadedBytes *last = nullptr;
-    std::vector<const LoadedBytes *> seen;
-    for (const auto &f : frames) {
-        const FrameSource *source = f->source();
-        if (!source || f->isDecoded() || &source->bytes() == last) continue;
-        last = &source->bytes();
-        if (std::find(seen.begin(), seen.end(), last) != seen.end()) continue;
-        seen.push_back(last);
-        pins.push_back(last->pin());
-    }
-    return pins;
+    SourcePins pins;
+    for (const auto &f : frames) pins.note(*f);
+    return std::move(pins).take();
 }
 
 // Decodes the frames still encoded, spread over threads when there are many. One pass over the
@@ -132,6 +125,7 @@ void BoxBaseImpl::releaseBytesOnceDecoded(bool allDecoded) const {
     if (!allDecoded)
         for (auto it = keystore_.frames().begin(); it != keystore_.frames().end(); ++it)
             if (!it.frame()->isDecoded()) return;
+    forgetOpeningTake();
     backend_->releaseLoadedBytes();
     keystore_.forgetEncodedPlaces();
 }
@@ -151,21 +145,6 @@ private:
     std::vector<Value> values_;
 };
 
-// The frames themselves: each value is decoded from the loaded bytes on request.
-class FrameValues final : public DetachedValues {
-public:
-    // The bytes are pinned for as long as these values live: they are read on other threads.
-    explicit FrameValues(std::vector<FramePtr> frames) : frames_(std::move(frames)), pins_(pinSources(frames_)) {}
-    size_t size() const override { return frames_.size(); }
-    const Key &key(size_t i) const override { return frames_[i]->key; }
-    Value value(size_t i) const override { return frames_[i]->decodedCopy(); }
-    std::optional<Value> field(size_t i, std::string_view name) const override { return frames_[i]->field(name); }
-
-private:
-    std::vector<FramePtr> frames_;
-    std::vector<std::shared_ptr<const void>> pins_;
-};
-
 } // namespace
 
 std::shared_ptr<const DetachedValues> BoxBase::detachedValues() const {
@@ -174,11 +153,15 @@ std::shared_ptr<const DetachedValues> BoxBase::detachedValues() const {
 
 std::shared_ptr<const DetachedValues> BoxBaseImpl::detachedValues() const {
     checkOpen();
-    std::vector<FramePtr> frames;
-    frames.reserve(keystore_.length());
-    for (auto it = keystore_.frames().begin(); it != keystore_.frames().end(); ++it) frames.push_back(it.frame());
-    return std::make_shared<FrameValues>(std::move(frames));
+    if (openingTake_) return openingTake_;
+    return takeValues(keystore_);
 }
+
+void BoxBaseImpl::takeValuesAtOpening() {
+    if (keystore_.length() != 0) openingTake_ = takeValues(keystore_);
+}
+
+void BoxBaseImpl::forgetOpeningTake() const { letGo(std::exchange(openingTake_, nullptr)); }
 
 std::vector<Value> DetachedValues::valuesWhere(std::string_view name,
                                                const std::function<bool(const std::optional<Value> &)> &keep) const {
@@ -237,6 +220,8 @@ Map BoxBaseImpl::toMap() const {
 
 void BoxBaseImpl::releaseLoadedBytes() {
     checkOpen();
+    // Its pins would keep the bytes in memory.
+    forgetOpeningTake();
     backend_->releaseLoadedBytes();
     keystore_.forgetEncodedPlaces();
 }
@@ -324,6 +309,7 @@ QFuture<void> BoxBaseImpl::writeFrames(std::vector<FramePtr> frames, OnFailure o
         return failedFuture<void>(std::current_exception());
     }
     if (frames.empty() || !keystore_.beginTransaction(frames, force)) return readyFuture();
+    forgetOpeningTake();
     const bool keep = onFailure == OnFailure::keep;
     // Only while some key may be unwritten is it worth knowing which keys a batch wrote.
     std::vector<Key> keys;
@@ -404,6 +390,7 @@ QFuture<int64_t> BoxBaseImpl::clear() {
             return;
         }
         self->unwritten_.clear();
+        self->forgetOpeningTake();
         done.succeed(self->keystore_.clear());
     });
     return done.future();
@@ -413,6 +400,7 @@ QFuture<void> BoxBaseImpl::close() {
     if (!open_) return readyFuture();
     open_ = false;
     Completion<void> done;
+    forgetOpeningTake();
     keystore_.close();
     if (engine_) {
         engine_->unregisterBox(name_);

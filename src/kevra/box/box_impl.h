@@ -56,6 +56,9 @@ public:
 
     void checkOpen() const;
     void initialize();
+    // On the worker opening the box, before it is registered: takes its values for the first
+    // detachedValues(), so that a whole-box read right after opening costs the UI thread nothing.
+    void takeValuesAtOpening();
 
     Keystore &keystore() { return keystore_; }
     StorageBackendVm &backend() { return *backend_; }
@@ -65,6 +68,8 @@ protected:
     enum class OnFailure { rollBack, keep };
     // allDecoded: the caller has just decoded every frame of the box.
     void releaseBytesOnceDecoded(bool allDecoded = false) const;
+    // Once the index changes, or the loaded bytes its pins hold go, the opening's take is stale.
+    void forgetOpeningTake() const;
     // force: appended even when the index already holds the batch (writing unwritten keys again).
     QFuture<void> writeFrames(std::vector<FramePtr> frames, OnFailure onFailure = OnFailure::rollBack,
                               bool force = false);
@@ -82,6 +87,8 @@ protected:
     // writes are in flight (while there are, completed batches say which keys reached the file).
     std::unordered_set<Key, KeyHash> unwritten_;
     int keptInFlight_ = 0;
+    // The values taken at opening, served by detachedValues() while the index is as it was then.
+    mutable std::shared_ptr<const DetachedValues> openingTake_;
 };
 
 // The one box class; made only by KevraImpl::openBox.
