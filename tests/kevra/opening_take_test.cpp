@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 #include <thread>
 
 #include <QThreadPool>
@@ -129,15 +130,60 @@ TEST_F(OpeningTakeTest, ATakeAnswersAsTheBoxAfterEveryKindOfChange) {
     }
 }
 
+// Takes patched with the writes since the opening, against the box read whole after each step:
+// keys of both kinds before, between and after the ones stored, replaced, deleted and put back.
+TEST_F(OpeningTakeTest, TakesAfterEachOfManyWritesAnswerAsTheBox) {
+    std::vector<std::pair<Key, Value>> entries = shelf(400);
+    for (int i = 0; i < 400; i += 5) entries.emplace_back(Key(i * 2), Value(i));
+    store(entries);
+    BoxPtr box = open("take");
+    std::mt19937 random(7);
+    // Every take, with what the box held when it was made.
+    struct Held {
+        std::shared_ptr<const DetachedValues> taken;
+        std::vector<Key> keys;
+        std::vector<Value> values;
+    };
+    std::vector<Held> held;
+    for (int step = 0; step < 60; ++step) {
+        SCOPED_TRACE(step);
+        std::vector<std::pair<Key, Value>> puts;
+        std::vector<Key> deletions;
+        for (int i = 0; i < 3; ++i) {
+            const int n = int(random() % 900);
+            const Key key = random() % 3 == 0 ? Key(n) : Key(QString("p%1").arg(n, 6, 10, QChar('0')) + (n % 4 ? "" : "x"));
+            if (random() % 3 == 0)
+                deletions.push_back(key);
+            else
+                puts.emplace_back(key, Value(step));
+        }
+        await(box->putAll(puts));
+        await(box->deleteAll(deletions));
+        // Read through toMap, which leaves the loaded bytes (and so the take at opening) in place.
+        std::vector<Value> values;
+        for (const auto &[key, value] : box->toMap()) values.push_back(value);
+        held.push_back({box->detachedValues(), box->keys(), std::move(values)});
+        expectSameEntries(*held.back().taken, held.back().keys, held.back().values);
+    }
+    // A take keeps what it took, whatever was written after it.
+    for (const Held &h : held) expectSameEntries(*h.taken, h.keys, h.values);
+    expectTakeIsTheBox(box);
+}
+
 // The frames taken at opening would otherwise stay alive beside the index: a box that deletes
 // most of its keys (the archive run) would keep them all, and their file's bytes.
-TEST_F(OpeningTakeTest, AChangeLetsGoOfTheFramesTakenAtOpening) {
+TEST_F(OpeningTakeTest, ManyChangesLetGoOfTheFramesTakenAtOpening) {
     const struct {
         const char *name;
         int entries; // a large take is let go on a worker
     } sizes[] = {{"a small box", 50}, {"a large box", 20000}};
     const Change changes[] = {
-        {"a put", [](const BoxPtr &b, FaultyFileSystem &, qint64) { await(b->put("p000001", Value("new"))); }},
+        {"most keys deleted",
+         [](const BoxPtr &b, FaultyFileSystem &, qint64) {
+             std::vector<Key> keys = b->keys();
+             keys.erase(keys.begin() + std::ptrdiff_t(keys.size() * 3 / 4), keys.end());
+             await(b->deleteAll(keys));
+         }},
         {"a clear", [](const BoxPtr &b, FaultyFileSystem &, qint64) { await(b->clear()); }},
     };
     for (const auto &size : sizes)

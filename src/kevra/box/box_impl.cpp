@@ -10,7 +10,6 @@
 #include "kevra/binary/loaded_bytes.h"
 #include "kevra/box/box_listenable.h"
 #include "kevra/box/kevra_impl.h"
-#include "kevra/box/taken_values.h"
 #include "kevra/error.h"
 #include "kevra/future.h"
 #include "kevra/parallel.h"
@@ -153,15 +152,20 @@ std::shared_ptr<const DetachedValues> BoxBase::detachedValues() const {
 
 std::shared_ptr<const DetachedValues> BoxBaseImpl::detachedValues() const {
     checkOpen();
-    if (openingTake_) return openingTake_;
+    if (openingTake_) return openingTake_->take(keystore_);
     return takeValues(keystore_);
 }
 
 void BoxBaseImpl::takeValuesAtOpening() {
-    if (keystore_.length() != 0) openingTake_ = takeValues(keystore_);
+    if (keystore_.length() != 0) openingTake_ = std::make_unique<PatchableTake>(keystore_);
 }
 
-void BoxBaseImpl::forgetOpeningTake() const { letGo(std::exchange(openingTake_, nullptr)); }
+void BoxBaseImpl::forgetOpeningTake() const {
+    if (!openingTake_) return;
+    std::shared_ptr<const DetachedValues> base = openingTake_->base();
+    openingTake_.reset();
+    letGo(std::move(base));
+}
 
 std::vector<Value> DetachedValues::valuesWhere(std::string_view name,
                                                const std::function<bool(const std::optional<Value> &)> &keep) const {
@@ -309,7 +313,7 @@ QFuture<void> BoxBaseImpl::writeFrames(std::vector<FramePtr> frames, OnFailure o
         return failedFuture<void>(std::current_exception());
     }
     if (frames.empty() || !keystore_.beginTransaction(frames, force)) return readyFuture();
-    forgetOpeningTake();
+    if (openingTake_ && !openingTake_->note(frames)) forgetOpeningTake();
     const bool keep = onFailure == OnFailure::keep;
     // Only while some key may be unwritten is it worth knowing which keys a batch wrote.
     std::vector<Key> keys;

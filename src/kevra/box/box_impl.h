@@ -5,6 +5,7 @@
 
 #include "kevra/backend/storage_backend_vm.h"
 #include "kevra/box/box.h"
+#include "kevra/box/taken_values.h"
 #include "kevra/index/keystore.h"
 
 namespace kevra {
@@ -68,7 +69,7 @@ protected:
     enum class OnFailure { rollBack, keep };
     // allDecoded: the caller has just decoded every frame of the box.
     void releaseBytesOnceDecoded(bool allDecoded = false) const;
-    // Once the index changes, or the loaded bytes its pins hold go, the opening's take is stale.
+    // Once the index changed much, or the loaded bytes its pins hold go, the opening's take is let go.
     void forgetOpeningTake() const;
     // force: appended even when the index already holds the batch (writing unwritten keys again).
     QFuture<void> writeFrames(std::vector<FramePtr> frames, OnFailure onFailure = OnFailure::rollBack,
@@ -87,8 +88,8 @@ protected:
     // writes are in flight (while there are, completed batches say which keys reached the file).
     std::unordered_set<Key, KeyHash> unwritten_;
     int keptInFlight_ = 0;
-    // The values taken at opening, served by detachedValues() while the index is as it was then.
-    mutable std::shared_ptr<const DetachedValues> openingTake_;
+    // The values taken at opening, patched with the writes since for detachedValues().
+    mutable std::unique_ptr<PatchableTake> openingTake_;
 };
 
 // The one box class; made only by KevraImpl::openBox.

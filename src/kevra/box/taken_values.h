@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "kevra/binary/frame.h"
@@ -28,6 +29,28 @@ private:
 // thread, and the bytes it decodes from stay pinned while they live. Reads the index: only on the
 // thread that owns it (the UI thread, or the worker opening the box before it is registered).
 std::shared_ptr<const DetachedValues> takeValues(const Keystore &keystore);
+
+class FrameValues;
+
+// Values taken once (at opening, on the worker) and patched with the keys written since, so that a
+// take after a few writes costs those writes rather than a walk of the whole index. Lives with its
+// box on the UI thread; what take() returns is immutable and may go to any thread.
+class PatchableTake {
+public:
+    explicit PatchableTake(const Keystore &keystore);
+    // Notes the keys of a batch just applied to the index (also one to be rolled back: its keys are
+    // looked up again at the next take). False once so many changed that a fresh walk is as cheap.
+    bool note(const std::vector<FramePtr> &frames);
+    // The box's values now, the keystore's index being the one taken from.
+    std::shared_ptr<const DetachedValues> take(const Keystore &keystore);
+    // The values taken first, for letting go.
+    std::shared_ptr<const DetachedValues> base() const;
+
+private:
+    std::shared_ptr<const FrameValues> base_;
+    std::unordered_set<Key, KeyHash> changed_;
+    std::shared_ptr<const DetachedValues> patched_; // the last patch, while no key changed since
+};
 
 // Drops a reference to values taken. When it is the last of a large take, the frames are let go on
 // a worker: dropping a reference to each of hundreds of thousands waits on memory at every one.
