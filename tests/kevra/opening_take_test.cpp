@@ -103,6 +103,14 @@ TEST_F(OpeningTakeTest, ATakeAnswersAsTheBoxAfterEveryKindOfChange) {
              EXPECT_ANY_THROW(await(b->put("p000003", Value("lost"))));
              files.heal();
          }},
+        {"a take while a write is pending that then fails",
+         [](const BoxPtr &b, FaultyFileSystem &files, qint64 size) {
+             files.failWritesAt("take.kevra", size);
+             QFuture<void> failing = b->put("p000004", Value("lost"));
+             EXPECT_EQ(b->detachedValues()->value(4), Value("lost"));
+             EXPECT_ANY_THROW(await(failing));
+             files.heal();
+         }},
         {"a write pending", [](const BoxPtr &b, FaultyFileSystem &, qint64) { (void)b->put("p000009", Value("on its way")); }},
         {"every value read, then a put",
          [](const BoxPtr &b, FaultyFileSystem &, qint64) {

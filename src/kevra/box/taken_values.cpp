@@ -128,8 +128,10 @@ std::shared_ptr<const DetachedValues> PatchableTake::take(const Keystore &keysto
         }
     }
     keepBase(n);
-    patched_ = std::make_shared<PatchedValues>(base_, std::move(runs), at, std::move(pins).take());
-    return patched_;
+    auto patched = std::make_shared<PatchedValues>(base_, std::move(runs), at, std::move(pins).take());
+    // A write still pending may yet be rolled back, which notes nothing: kept only without one.
+    if (keystore.pendingTransactions() == 0) patched_ = patched;
+    return patched;
 }
 
 void letGo(std::shared_ptr<const DetachedValues> taken) {
