@@ -162,7 +162,7 @@ void BoxBaseImpl::takeValuesAtOpening() {
 
 void BoxBaseImpl::forgetOpeningTake() const {
     if (!openingTake_) return;
-    std::shared_ptr<const DetachedValues> base = openingTake_->base();
+    std::shared_ptr<const FrameValues> base = openingTake_->base();
     openingTake_.reset();
     letGo(std::move(base));
 }

@@ -27,6 +27,7 @@ public:
     Value value(size_t i) const override { return frames_[i]->decodedCopy(); }
     std::optional<Value> field(size_t i, std::string_view name) const override { return frames_[i]->field(name); }
     const FramePtr &frame(size_t i) const { return frames_[i]; }
+    void unpin() { pins_.clear(); }
 
 private:
     std::vector<FramePtr> frames_;
@@ -85,7 +86,7 @@ std::shared_ptr<const DetachedValues> takeValues(const Keystore &keystore) { ret
 
 PatchableTake::PatchableTake(const Keystore &keystore) : base_(walk(keystore)) {}
 
-std::shared_ptr<const DetachedValues> PatchableTake::base() const { return base_; }
+std::shared_ptr<const FrameValues> PatchableTake::base() const { return base_; }
 
 bool PatchableTake::note(const std::vector<FramePtr> &frames) {
     patched_.reset();
@@ -134,10 +135,14 @@ std::shared_ptr<const DetachedValues> PatchableTake::take(const Keystore &keysto
     return patched;
 }
 
-void letGo(std::shared_ptr<const DetachedValues> taken) {
+void letGo(std::shared_ptr<const FrameValues> taken) {
     constexpr size_t kLarge = 16384;
-    if (!taken || taken.use_count() > 1 || taken->size() < kLarge) return;
-    QThreadPool::globalInstance()->start([taken = std::move(taken)]() mutable { taken.reset(); });
+    if (!taken || taken.use_count() > 1) return;
+    // No one else holds them: the pins go at once, so the bytes they held are let go when the
+    // caller lets go of them, not once the worker has run.
+    std::shared_ptr<FrameValues> owned = std::const_pointer_cast<FrameValues>(std::move(taken));
+    owned->unpin();
+    if (owned->size() >= kLarge) QThreadPool::globalInstance()->start([owned]() mutable { owned.reset(); });
 }
 
 } // namespace kevra

@@ -44,7 +44,7 @@ public:
     // The box's values now, the keystore's index being the one taken from.
     std::shared_ptr<const DetachedValues> take(const Keystore &keystore);
     // The values taken first, for letting go.
-    std::shared_ptr<const DetachedValues> base() const;
+    std::shared_ptr<const FrameValues> base() const;
 
 private:
     std::shared_ptr<const FrameValues> base_;
@@ -52,8 +52,9 @@ private:
     std::shared_ptr<const DetachedValues> patched_; // the last patch, while no key changed since
 };
 
-// Drops a reference to values taken. When it is the last of a large take, the frames are let go on
-// a worker: dropping a reference to each of hundreds of thousands waits on memory at every one.
-void letGo(std::shared_ptr<const DetachedValues> taken);
+// Drops a reference to values taken. When it is the last, their pins go at once and, for a large
+// take, the frames on a worker: dropping a reference to each of hundreds of thousands waits on
+// memory at every one.
+void letGo(std::shared_ptr<const FrameValues> taken);
 
 } // namespace kevra
