@@ -8,6 +8,7 @@
 
 #include "controllers/product_catalogue.h"
 #include "db/dbs.h"
+#include "db/open_boxes.h"
 #include "db/product_db.h"
 #include "ui_test_support.h"
 
@@ -42,6 +43,14 @@ class ProductCatalogueTest : public test::UiTest {
 protected:
     void store(const Product &p) { wait(ProductDB::saveProduct(p)); }
     ProductCatalogue &catalogue() { return ProductCatalogue::shared(); }
+    // As at a start: every box closed and opened again from its file, the catalogue made anew.
+    void reopenBoxes() {
+        AppContext::instance().reset();
+        AppContext::instance().setMainWindow(window.get(), navigator);
+        for (const BoxSlot &slot : boxSlots()) wait(slot.variable->get().close());
+        DB::resetForTesting();
+        wait(openAllBoxes(engine));
+    }
 };
 
 TEST_F(ProductCatalogueTest, NewestFirstWithTiesBrokenById) {
@@ -438,6 +447,48 @@ TEST(CatalogueSnapshotTest, AFirstPageIsTheStartOfTheWholeResult) {
     EXPECT_FALSE(first.complete);
     EXPECT_TRUE(std::equal(first.rows.begin(), first.rows.end(), narrowed.begin()));
     EXPECT_EQ(c.firstRows({.text = "item"}, 0).rows, c.rows({.text = "item"})) << "no page: the whole result";
+}
+
+// At a start the catalogue is read from what the products box's opening took: it reads as the box
+// does, also when a write came between the opening and the read, and follows the changes after.
+TEST_F(ProductCatalogueTest, ACatalogueReadAtAStartIsTheStoredOne) {
+    const struct {
+        const char *name;
+        std::function<void(Stored &)> beforeTheRead;
+    } cases[] = {
+        {"right after the opening", [](Stored &) {}},
+        {"after a product stored",
+         [this](Stored &s) {
+             const Product p = item(500, "7000500", 900);
+             store(p);
+             s[p.id] = p;
+         }},
+        {"after a product deleted",
+         [this](Stored &s) {
+             wait(ProductDB::deleteProduct(s.begin()->first));
+             s.erase(s.begin());
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        wait(DB::products().clear());
+        Stored stored;
+        for (int i = 0; i < 60; ++i) {
+            const Product p = item(i, QStringLiteral("70%1").arg(i % 45), 1000 + i);
+            store(p);
+            stored[p.id] = p;
+        }
+        reopenBoxes();
+        c.beforeTheRead(stored);
+        expectSameAsFresh(*catalogue().snapshot(), stored);
+
+        Product renamed = stored.rbegin()->second;
+        renamed.name = "Item renamed";
+        store(renamed);
+        stored[renamed.id] = renamed;
+        settle();
+        expectSameAsFresh(*catalogue().snapshot(), stored);
+    }
 }
 
 TEST_F(ProductCatalogueTest, AWriteItsCallerExpectsIsTakenAsGivenUnlessALaterOneFollows) {

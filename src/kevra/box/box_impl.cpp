@@ -1,6 +1,7 @@
 #include "kevra/box/box_impl.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QThread>
@@ -65,18 +66,9 @@ std::vector<const Frame *> framesInKeyOrder(const Keystore &keystore) {
 // The loaded bytes the frames still encoded decode from, held in memory while the pins live.
 template <typename Frames>
 std::vector<std::shared_ptr<const void>> pinSources(const Frames &frames) {
-    std::vector<std::shared_ptr<const void>> pins;
-    const LoadedBytes *last = nullptr;
-    std::vector<const LoadedBytes *> seen;
-    for (const auto &f : frames) {
-        const FrameSource *source = f->source();
-        if (!source || f->isDecoded() || &source->bytes() == last) continue;
-        last = &source->bytes();
-        if (std::find(seen.begin(), seen.end(), last) != seen.end()) continue;
-        seen.push_back(last);
-        pins.push_back(last->pin());
-    }
-    return pins;
+    SourcePins pins;
+    for (const auto &f : frames) pins.note(*f);
+    return std::move(pins).take();
 }
 
 // Decodes the frames still encoded, spread over threads when there are many. One pass over the
@@ -148,6 +140,7 @@ void BoxBaseImpl::releaseBytesOnceDecoded(bool allDecoded) const {
     if (!allDecoded)
         for (auto it = keystore_.frames().begin(); it != keystore_.frames().end(); ++it)
             if (!it.frame()->isDecoded()) return;
+    forgetOpeningTake();
     backend_->releaseLoadedBytes();
     keystore_.forgetEncodedPlaces();
 }
@@ -167,11 +160,12 @@ private:
     std::vector<Value> values_;
 };
 
-// The frames themselves: each value is decoded from the loaded bytes on request.
-class FrameValues final : public DetachedValues {
+// The frames with their places in the file as taken: each value is decoded from the loaded bytes
+// on request.
+class PlacedValues final : public DetachedValues {
 public:
     // The bytes are pinned for as long as these values live: they are read on other threads.
-    explicit FrameValues(std::vector<FramePtr> frames, std::vector<FramePlace> places = {})
+    PlacedValues(std::vector<FramePtr> frames, std::vector<FramePlace> places)
         : frames_(std::move(frames)), places_(std::move(places)), pins_(pinSources(frames_)) {}
     size_t size() const override { return frames_.size(); }
     const Key &key(size_t i) const override { return frames_[i]->key; }
@@ -196,10 +190,19 @@ std::shared_ptr<const DetachedValues> BoxBase::detachedValues() const {
 
 std::shared_ptr<const DetachedValues> BoxBaseImpl::detachedValues() const {
     checkOpen();
-    std::vector<FramePtr> frames;
-    frames.reserve(keystore_.length());
-    for (auto it = keystore_.frames().begin(); it != keystore_.frames().end(); ++it) frames.push_back(it.frame());
-    return std::make_shared<FrameValues>(std::move(frames));
+    if (openingTake_) return openingTake_->take(keystore_);
+    return takeValues(keystore_);
+}
+
+void BoxBaseImpl::takeValuesAtOpening() {
+    if (keystore_.length() != 0) openingTake_ = std::make_unique<PatchableTake>(keystore_);
+}
+
+void BoxBaseImpl::forgetOpeningTake() const {
+    if (!openingTake_) return;
+    std::shared_ptr<const FrameValues> base = openingTake_->base();
+    openingTake_.reset();
+    letGo(std::move(base));
 }
 
 std::shared_ptr<const DetachedValues> BoxBaseImpl::placedValues() const {
@@ -214,7 +217,7 @@ std::shared_ptr<const DetachedValues> BoxBaseImpl::placedValues() const {
         places.push_back(written ? FramePlace{f->offset, uint32_t(*f->length)} : FramePlace{});
         frames.push_back(f);
     }
-    return std::make_shared<FrameValues>(std::move(frames), std::move(places));
+    return std::make_shared<PlacedValues>(std::move(frames), std::move(places));
 }
 
 std::vector<Value> DetachedValues::valuesWhere(std::string_view name,
@@ -274,6 +277,8 @@ Map BoxBaseImpl::toMap() const {
 
 void BoxBaseImpl::releaseLoadedBytes() {
     checkOpen();
+    // Its pins would keep the bytes in memory.
+    forgetOpeningTake();
     backend_->releaseLoadedBytes();
     keystore_.forgetEncodedPlaces();
 }
@@ -369,6 +374,7 @@ QFuture<void> BoxBaseImpl::writeFrames(std::vector<FramePtr> frames, OnFailure o
         return failedFuture<void>(std::current_exception());
     }
     if (frames.empty() || !keystore_.beginTransaction(frames, force)) return readyFuture();
+    if (openingTake_ && !openingTake_->note(frames)) forgetOpeningTake();
     const bool keep = onFailure == OnFailure::keep;
     // Only while some key may be unwritten is it worth knowing which keys a batch wrote.
     std::vector<Key> keys;
@@ -449,6 +455,7 @@ QFuture<int64_t> BoxBaseImpl::clear() {
             return;
         }
         self->unwritten_.clear();
+        self->forgetOpeningTake();
         done.succeed(self->keystore_.clear());
     });
     return done.future();
@@ -458,6 +465,7 @@ QFuture<void> BoxBaseImpl::close() {
     if (!open_) return readyFuture();
     open_ = false;
     Completion<void> done;
+    forgetOpeningTake();
     keystore_.close();
     if (engine_) {
         engine_->unregisterBox(name_);

@@ -5,6 +5,7 @@
 
 #include "kevra/backend/storage_backend_vm.h"
 #include "kevra/box/box.h"
+#include "kevra/box/taken_values.h"
 #include "kevra/index/keystore.h"
 
 namespace kevra {
@@ -57,6 +58,9 @@ public:
 
     void checkOpen() const;
     void initialize();
+    // On the worker opening the box, before it is registered: takes its values for the first
+    // detachedValues(), so that a whole-box read right after opening costs the UI thread nothing.
+    void takeValuesAtOpening();
 
     Keystore &keystore() { return keystore_; }
     StorageBackendVm &backend() { return *backend_; }
@@ -66,6 +70,8 @@ protected:
     enum class OnFailure { rollBack, keep };
     // allDecoded: the caller has just decoded every frame of the box.
     void releaseBytesOnceDecoded(bool allDecoded = false) const;
+    // Once the index changed much, or the loaded bytes its pins hold go, the opening's take is let go.
+    void forgetOpeningTake() const;
     // force: appended even when the index already holds the batch (writing unwritten keys again).
     QFuture<void> writeFrames(std::vector<FramePtr> frames, OnFailure onFailure = OnFailure::rollBack,
                               bool force = false);
@@ -83,6 +89,8 @@ protected:
     // writes are in flight (while there are, completed batches say which keys reached the file).
     std::unordered_set<Key, KeyHash> unwritten_;
     int keptInFlight_ = 0;
+    // The values taken at opening, patched with the writes since for detachedValues().
+    mutable std::unique_ptr<PatchableTake> openingTake_;
 };
 
 // The one box class; made only by KevraImpl::openBox.

@@ -82,6 +82,7 @@ void KevraImpl::startOpening(const QString &n) {
         try {
             box = std::make_shared<BoxImpl>(n, this, manager.open(n, home.value_or(QString()), home.has_value()));
             box->initialize();
+            box->takeValuesAtOpening();
         } catch (...) {
             error = std::current_exception();
         }
