@@ -6,6 +6,7 @@
 #include <ostream>
 #include <vector>
 
+#include <QTest>
 #include <QLabel>
 
 #include "components/common/snack_messenger.h"
@@ -142,9 +143,13 @@ TEST_P(UnreadableDataTest, IsSaidWhereTheScreenWouldUseIt) {
     const Case &c = GetParam();
     c.damage();
     c.open(this);
-    const QStringList shown = shownTexts();
-    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const QString &t) { return t.startsWith(c.said); }))
-        << shown.join(" | ").toStdString();
+    // Screens that read on a worker say it once the worker has answered.
+    QStringList shown;
+    const bool said = QTest::qWaitFor([&] {
+        shown = shownTexts();
+        return std::any_of(shown.begin(), shown.end(), [&](const QString &t) { return t.startsWith(c.said); });
+    }, 5000);
+    EXPECT_TRUE(said) << shown.join(" | ").toStdString();
     if (!c.nothingHere.isEmpty()) {
         EXPECT_FALSE(shown.contains(c.nothingHere)) << shown.join(" | ").toStdString();
     }
