@@ -37,6 +37,7 @@
 #include "kevra/binary/crc32.h"
 #include "kevra/binary/key_strings.h"
 #include "kevra/box/kevra_impl.h"
+#include "kevra/huge_blocks.h"
 #include "kevra/kevra.h"
 
 #ifndef KEVRA_BENCH_BUILD_TYPE
@@ -178,6 +179,9 @@ double measure(int runs, const std::function<void(int)> &setup, const std::funct
     std::vector<double> t;
     for (int r = 0; r < runs; ++r) {
         if (setup) setup(r);
+        // Each run starts as a program's first read does: none of the store's large blocks kept
+        // from the run before, on either side (both decode into them).
+        kevra::detail::dropKeptHugeBlocks();
         auto a = Clock::now();
         body(r);
         auto b = Clock::now();

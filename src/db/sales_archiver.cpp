@@ -13,6 +13,7 @@
 #include "db/archived_figures.h"
 #include "db/bill_db.h"
 #include "db/dbs.h"
+#include "kevra/free_on_worker.h"
 #include "kevra/future.h"
 #include "kevra/parallel.h"
 #include "utils/clock.h"
@@ -125,7 +126,7 @@ QString monthOf(const Value &stored) {
 
 // Drops what it is given on a thread of the pool.
 template <typename T> void releaseOnWorker(T taken) {
-    QThreadPool::globalInstance()->start([held = std::make_shared<T>(std::move(taken))]() mutable { held.reset(); });
+    kevra::freeOnWorker([held = std::make_shared<T>(std::move(taken))]() mutable { held.reset(); });
 }
 
 void debugLeftInPlace(const kevra::Key &key, const QString &why) {

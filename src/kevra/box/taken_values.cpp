@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include <QThreadPool>
-
 #include "kevra/binary/loaded_bytes.h"
+#include "kevra/free_on_worker.h"
 #include "kevra/index/keystore.h"
 
 namespace kevra {
@@ -142,7 +141,7 @@ void letGo(std::shared_ptr<const FrameValues> taken) {
     // caller lets go of them, not once the worker has run.
     std::shared_ptr<FrameValues> owned = std::const_pointer_cast<FrameValues>(std::move(taken));
     owned->unpin();
-    if (owned->size() >= kLarge) QThreadPool::globalInstance()->start([owned]() mutable { owned.reset(); });
+    if (owned->size() >= kLarge) freeOnWorker([owned]() mutable { owned.reset(); });
 }
 
 } // namespace kevra

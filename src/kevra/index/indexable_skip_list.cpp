@@ -5,9 +5,8 @@
 #include <cstring>
 #include <new>
 
-#include <QThreadPool>
-
 #include "kevra/binary/same_bytes.h"
+#include "kevra/free_on_worker.h"
 
 namespace kevra {
 
@@ -254,7 +253,7 @@ void IndexableSkipList::clearOnWorker() {
     if (length_ <= kFreedHere) return clear();
     Node *first = head_->next()[0];
     unlinkAll();
-    QThreadPool::globalInstance()->start([first] { freeChain(first); });
+    freeOnWorker([first] { freeChain(first); });
 }
 
 } // namespace kevra
