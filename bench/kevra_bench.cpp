@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include "kevra/binary/binary_reader.h"
 #include "kevra/binary/binary_writer.h"
@@ -179,8 +180,10 @@ double measure(int runs, const std::function<void(int)> &setup, const std::funct
     std::vector<double> t;
     for (int r = 0; r < runs; ++r) {
         if (setup) setup(r);
-        // Each run starts as a program's first read does: none of the store's large blocks kept
-        // from the run before, on either side (both decode into them).
+        // Each run starts as a program's first read does: what the run before let go is freed
+        // (some of it on workers) and none of the store's large blocks are kept, on either side
+        // (both decode into them).
+        QThreadPool::globalInstance()->waitForDone();
         kevra::detail::dropKeptHugeBlocks();
         auto a = Clock::now();
         body(r);
