@@ -1,10 +1,8 @@
 #include <algorithm>
 #include <map>
 #include <random>
-#include <thread>
 
 #include <QCoreApplication>
-#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include "kevra/binary/same_bytes.h"
@@ -319,38 +317,24 @@ TEST(SkipList, RemovalsInAnyOrderAgreeWithAnOrderedMap) {
     }
 }
 
-// A list cleared as it goes is empty and usable at once; its frames are let go, on a worker
-// when there are many. Off the application's thread (a worker, or at exit with the pool gone) they
-// are let go before the clear returns.
+// A cleared list is empty and usable at once, and has let go of its frames.
 TEST(SkipList, AClearedListLetsGoOfItsFramesLargeOrSmall) {
-    for (const bool appThread : {true, false}) {
-        for (const int n : {100, 10000}) {
-            SCOPED_TRACE(testing::Message() << n << (appThread ? " on the application's thread" : " on another thread"));
-            auto clearAndCheck = [n, appThread] {
-                IndexableSkipList list;
-                std::vector<std::weak_ptr<Frame>> frames;
-                for (int k = 0; k < n; ++k) {
-                    FramePtr f = makeFrame(Key(k), Value(QString("v%1").arg(k)));
-                    frames.push_back(f);
-                    list.insert(Key(k), std::move(f));
-                }
-                list.clearOnWorker();
-                if (!appThread) {
-                    for (const auto &f : frames) ASSERT_TRUE(f.expired());
-                }
-                EXPECT_EQ(list.length(), 0u);
-                EXPECT_EQ(list.begin(), list.end());
-                EXPECT_EQ(list.get(Key(1)), nullptr);
-                list.insert(Key(1), makeFrame(Key(1), Value(1)));
-                EXPECT_EQ(list.get(Key(1))->value(), Value(1));
-                QThreadPool::globalInstance()->waitForDone();
-                for (const auto &f : frames) ASSERT_TRUE(f.expired());
-            };
-            if (appThread)
-                clearAndCheck();
-            else
-                std::thread(clearAndCheck).join();
+    for (const int n : {100, 10000}) {
+        SCOPED_TRACE(n);
+        IndexableSkipList list;
+        std::vector<std::weak_ptr<Frame>> frames;
+        for (int k = 0; k < n; ++k) {
+            FramePtr f = makeFrame(Key(k), Value(QString("v%1").arg(k)));
+            frames.push_back(f);
+            list.insert(Key(k), std::move(f));
         }
+        list.clear();
+        for (const auto &f : frames) ASSERT_TRUE(f.expired());
+        EXPECT_EQ(list.length(), 0u);
+        EXPECT_EQ(list.begin(), list.end());
+        EXPECT_EQ(list.get(Key(1)), nullptr);
+        list.insert(Key(1), makeFrame(Key(1), Value(1)));
+        EXPECT_EQ(list.get(Key(1))->value(), Value(1));
     }
 }
 

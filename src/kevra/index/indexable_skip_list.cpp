@@ -6,7 +6,6 @@
 #include <new>
 
 #include "kevra/binary/same_bytes.h"
-#include "kevra/free_on_worker.h"
 
 namespace kevra {
 
@@ -246,14 +245,6 @@ void IndexableSkipList::clear() {
     Node *first = head_->next()[0];
     unlinkAll();
     freeChain(first);
-}
-
-void IndexableSkipList::clearOnWorker() {
-    constexpr size_t kFreedHere = 4096;
-    if (length_ <= kFreedHere) return clear();
-    Node *first = head_->next()[0];
-    unlinkAll();
-    freeOnWorker([first] { freeChain(first); });
 }
 
 } // namespace kevra

@@ -83,10 +83,7 @@ public:
         return n ? n->value : nullptr;
     }
     void clear();
-    // As clear(), the nodes freed on a thread of the pool when there are many: freeing a hundred
-    // thousand nodes, their frames and values, holds up the UI thread for tens of milliseconds.
-    // Only for nodes nothing else points into (a list about to go).
-    void clearOnWorker();
+
     // Makes room for n keys in all, so that a bulk load does not grow the lookup table step by step.
     void reserve(size_t n);
 
