@@ -243,13 +243,19 @@ TEST_F(PurchasesTest, TheProductPickerListsTheCatalogueAndTakesAProductAsStored)
     if (oil.id < flour.id) std::swap(expected[0], expected[1]);
     EXPECT_EQ(listed, expected);
 
-    // Changed while the list is open: the pick brings the stored cost. Enter picks as a click does.
-    flour.costPrice = 5.25;
-    wait(ProductDB::saveProduct(flour));
+    // A scan typed while the list is up picks nothing.
     rows->setFocus();
     rows->setCurrentIndex(rows->model()->match(rows->model()->index(0, 0), Qt::DisplayRole, "Flour sack").first());
+    QTest::keyClicks(rows, "6291041500213");
     QTest::keyClick(rows, Qt::Key_Return);
     settle();
+    ASSERT_FALSE(picker->isFinished());
+    EXPECT_EQ(dialog->productSelector()->text(), "Select Product");
+
+    // Changed while the list is open: the pick brings the stored cost.
+    flour.costPrice = 5.25;
+    wait(ProductDB::saveProduct(flour));
+    clickRow(rows, "Flour sack");
     EXPECT_TRUE(!picker || picker->isFinished());
     EXPECT_EQ(dialog->productSelector()->text(), "Flour sack");
     EXPECT_EQ(dialog->unitPriceField()->text(), "5.25");

@@ -125,14 +125,12 @@ OverlayDialog *openSelectionDialog(const QString &heading, int count, std::funct
 
     auto *dialog = new OverlayDialog(content, true);
     auto picked = std::make_shared<std::function<void(int)>>(std::move(onPicked));
-    // A click and Enter both pick; the first one closes the dialog, so a row is picked once.
-    auto pick = [dialog, picked](const QModelIndex &index) {
+    // Only a click picks: a scan typed while the list is up ends in Enter, which must pick nothing.
+    QObject::connect(list, &QListView::clicked, dialog, [dialog, picked](const QModelIndex &index) {
         if (!index.isValid() || dialog->isFinished()) return;
         dialog->accept();
         if (*picked) (*picked)(index.row());
-    };
-    QObject::connect(list, &QListView::clicked, dialog, pick);
-    QObject::connect(list, &QListView::activated, dialog, pick);
+    });
     dialog->open();
     return dialog;
 }
