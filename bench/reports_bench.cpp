@@ -6,7 +6,7 @@
 // First, the first start of a month over F = 100,000 bills of the month before (0 skips it): the
 // archive run in this process, and the program itself from its launch to its first painted window
 // and to its sign-in screen, with the longest block of its UI thread in between (as the program
-// reports it under TILLORA_PROBE_UI_BLOCKS).
+// reports it under TILLORA_PROBE_UI_BLOCKS); for the run in this process, the event that took longest.
 // The overview is every figure the sales overview computes when it opens, on one ReportsDB given
 // the month figures kept beside the archive (or, with --figures 0, the archive box, opening and
 // closing that box included). Then the refresh the Reports tab runs (refreshReportFigures), to its
@@ -29,6 +29,7 @@
 
 #include "bench_bills.h"
 #include "calculations/report_figures.h"
+#include "timed_events.h"
 #include "ui_block_probe.h"
 #include "db/archived_figures.h"
 #include "db/dbs.h"
@@ -63,7 +64,9 @@ void prepareFirstStart(const QString &folder, int count, const QDateTime &monthS
 
 // The archive run of a first start over `count` bills of the month before, in this process: the
 // boxes opened from their files as at a start, then the run. Nothing is archived yet.
-void firstStartInProcess(int count) {
+using TimedCoreApplication = TimedEvents<QCoreApplication>;
+
+void firstStartInProcess(TimedCoreApplication &app, int count) {
     QTemporaryDir dir;
     const QDateTime monthStart(QDate(2026, 12, 1), QTime(0, 0));
     prepareFirstStart(dir.path(), count, monthStart);
@@ -78,15 +81,19 @@ void firstStartInProcess(int count) {
     const double openBlock = probe.stop();
     Clock::setFixed(monthStart.addSecs(9 * 3600));
     probe.start();
+    (void)app.takeLongest();
     const auto runStart = Steady::now();
     kevra::await(SalesArchiver::archiveOldSales());
     const double run = msSince(runStart);
     const double runBlock = probe.stop();
+    const TimedCoreApplication::Longest longest = app.takeLongest();
     Clock::reset();
     std::printf("first start over %d bills to archive, in process: boxes opened in %.1f ms, archive run %.1f ms (target 3000)%s\n",
                 count, opened, run, DB::bills().length() ? "  [bills left behind]" : "");
-    std::printf("  UI thread longest block: opening the boxes %.1f ms, the archive run %.1f ms (target under 50 ms: %s)\n",
-                openBlock, runBlock, std::max(openBlock, runBlock) < 50 ? "met" : "missed");
+    std::printf("  UI thread longest block: opening the boxes %.1f ms, the archive run %.1f ms (target under 50 ms: %s);"
+                " the run's longest event %.1f ms (%s)\n",
+                openBlock, runBlock, std::max(openBlock, runBlock) < 50 ? "met" : "missed", longest.ms,
+                qPrintable(longest.what));
     closeAllBoxes();
     DB::setEngine(nullptr);
 }
@@ -144,7 +151,7 @@ void firstStartOfTheProgram(int count) {
 
 int main(int argc, char **argv) {
     tillora::cacheLocalTimeZone();
-    QCoreApplication app(argc, argv);
+    TimedCoreApplication app(argc, argv);
     int runs = 3, billCount = 10000, archivedCount = 100000, firstStartCount = 100000;
     bool overviewOnly = false, fromFigures = true;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -156,7 +163,7 @@ int main(int argc, char **argv) {
         else if (!std::strcmp(argv[i], "--first-start")) firstStartCount = std::atoi(argv[i + 1]);
     }
     if (firstStartCount > 0 && !overviewOnly) {
-        firstStartInProcess(firstStartCount);
+        firstStartInProcess(app, firstStartCount);
         firstStartOfTheProgram(firstStartCount);
     }
 

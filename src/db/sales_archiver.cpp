@@ -223,18 +223,20 @@ void writeShare(std::shared_ptr<ArchiveRun> run, size_t begin, size_t end, Share
     }
 }
 
-// Every moved bill is in the archive: they leave the bills box in one delete, the figures are
-// formed and the archive is given back.
+// Every moved bill is in the archive: they leave the bills box, the figures are formed and the
+// archive is given back. The delete goes in steps, so that the start window turns between them; a
+// run cut off between two leaves the bills of the later steps in both boxes, and the next start
+// moves them again.
 void finishRun(std::shared_ptr<ArchiveRun> run) {
     kevra::Completion<void> fromBills;
     try {
-        fromBills.follow(DB::bills().deleteAll(run->moved));
+        fromBills.follow(DB::bills().deleteAllInSteps(std::move(run->moved)));
     } catch (...) {
         fromBills.fail(std::current_exception());
     }
     // What the run took of the bills box is done with: a hundred thousand values take a while to
     // free, so a worker frees them.
-    releaseOnWorker(std::make_tuple(std::move(run->keys), std::move(run->values), std::move(run->isOlder), std::move(run->moved)));
+    releaseOnWorker(std::make_tuple(std::move(run->keys), std::move(run->values), std::move(run->isOlder)));
     whenFinished(fromBills.future(), context(), [run](QFuture<void> deleted) {
         const std::exception_ptr deleteError = exceptionOf(deleted);
         auto gathered = std::make_shared<std::optional<ArchivedFigures::Gathered>>();

@@ -73,6 +73,42 @@ TEST_F(CompactionTest, LiveFramesLieBackToBackInTheirOldOrder) {
     EXPECT_FALSE(QFileInfo::exists(filePath("layout.kevrac")));
 }
 
+// Dead frames between live ones are passed over, whether they end inside what the copy has read
+// ahead or far beyond it (a month of bills archived before this month's).
+TEST_F(CompactionTest, LiveFramesAfterAnyStretchOfDeadOnesAreCopied) {
+    struct Case {
+        const char *name;
+        int deadFrames; // of about 1 KB each
+    };
+    const Case cases[] = {{"a short stretch", 3}, {"a stretch longer than the read buffer", 300}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString("gap%1").arg(c.deadFrames);
+        BoxPtr box = open(name);
+        const Value filler(QString(1000, QChar('x')));
+        await(box->put("first", Value(1)));
+        std::vector<std::pair<Key, Value>> dead;
+        std::vector<Key> deadKeys;
+        for (int i = 0; i < c.deadFrames; ++i) {
+            dead.emplace_back(Key(QString("dead%1").arg(i, 4, 10, QChar('0'))), filler);
+            deadKeys.push_back(dead.back().first);
+        }
+        await(box->putAll(dead));
+        await(box->put("second", Value(2)));
+        await(box->put("third", Value(3)));
+        await(box->deleteAll(deadKeys));
+        await(box->compact());
+        EXPECT_EQ(box->get("second"), Value(2));
+        await(box->put("fourth", Value(4)));
+        await(box->close());
+        BoxPtr again = open(name);
+        EXPECT_EQ(again->toMap(), (Map{{Value("first"), Value(1)}, {Value("fourth"), Value(4)}, {Value("second"), Value(2)},
+                                       {Value("third"), Value(3)}}));
+        EXPECT_LT(QFileInfo(filePath(name + ".kevra")).size(), 200);
+        await(again->close());
+    }
+}
+
 TEST_F(CompactionTest, WritesIssuedDuringCompactionSurvive) {
     BoxPtr box = open("busy");
     for (int i = 0; i < 61; ++i) box->put("k", Value(i)); // the 62nd write below triggers compaction

@@ -100,3 +100,86 @@ TEST_F(LargeDeleteTest, PlacedValuesNameTheFramesAsTheyLayWhenTaken) {
     EXPECT_EQ(taken->value(150), billValue(150));
     EXPECT_FALSE(taken->place(200).has_value());
 }
+
+// A delete in steps takes the keys out a step at a time, each step stored whole or not at all: a
+// failing append or a close ends it there, with the steps before it in the file and the keys of
+// the others still in the box. The box compacts only once every step is done, not whenever the
+// keys gone so far pass the strategy's share.
+TEST_F(LargeDeleteTest, ADeleteInStepsStoresEachStepWholeAndCompactsAfterTheLast) {
+    enum class End { written, appendFails, boxCloses };
+    struct Case {
+        const char *name;
+        End end;
+        int stepsDone; // steps in the file at the end, out of six
+    };
+    const Case cases[] = {
+        {"every step written", End::written, 6},
+        {"the second step's append fails", End::appendFails, 1},
+        {"the box closes while the first step is written", End::boxCloses, 1},
+    };
+    constexpr int kBills = 6000;
+    constexpr size_t kPerStep = 1000;
+    // The bytes of one deletion frame: every key here is as long.
+    const int64_t deletionBytes = [&] {
+        BoxPtr scratch = open("scratch");
+        await(scratch->put(billKey(0), Value(1)));
+        const int64_t before = QFileInfo(filePath("scratch.kevra")).size();
+        await(scratch->deleteKey(billKey(0)));
+        return QFileInfo(filePath("scratch.kevra")).size() - before;
+    }();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString("steps%1").arg(int(c.end));
+        {
+            BoxPtr box = open(name);
+            std::vector<std::pair<Key, Value>> entries;
+            for (int k = 0; k < kBills; ++k) entries.emplace_back(billKey(k), billValue(k));
+            await(box->putAll(entries));
+            await(box->close());
+        }
+        BoxPtr box = open(name);
+        // Every key but each tenth, in key order: five steps of a thousand and one of four hundred.
+        std::vector<Key> gone;
+        std::vector<int> stepOf(kBills, -1);
+        for (int k = 0; k < kBills; ++k)
+            if (k % 10 != 0) {
+                stepOf[k] = int(gone.size() / kPerStep);
+                gone.push_back(billKey(k));
+            }
+        const int64_t size = QFileInfo(filePath(name + ".kevra")).size();
+        if (c.end == End::appendFails) files->failWritesAt(name + ".kevra", size + int64_t(kPerStep) * deletionBytes + 1);
+        QFuture<void> deleted = box->deleteAllInSteps(gone, kPerStep);
+        EXPECT_EQ(box->length(), size_t(kBills) - kPerStep) << "the first step at once, the others on later turns";
+        if (c.end == End::boxCloses) box->close();
+        int64_t garbage = 0;
+        while (!deleted.isFinished()) {
+            QCoreApplication::processEvents();
+            if (c.end == End::boxCloses) continue;
+            const int64_t now = impl(box).keystore().deletedEntries();
+            if (now < garbage) {
+                EXPECT_EQ(box->length(), size_t(kBills / 10)) << "compacted before the last step";
+            }
+            garbage = now;
+        }
+        if (c.end == End::written) {
+            await(deleted);
+            EXPECT_EQ(impl(box).keystore().deletedEntries(), 0) << "compacted after the last step";
+        } else {
+            EXPECT_ANY_THROW(await(deleted));
+        }
+        files->heal();
+        const auto expectStepsDone = [&](const BoxPtr &b) {
+            for (int k = 0; k < kBills; ++k) {
+                const bool kept = stepOf[k] < 0 || stepOf[k] >= c.stepsDone;
+                ASSERT_EQ(b->get(billKey(k)), kept ? billValue(k) : Value()) << k;
+            }
+        };
+        if (c.end != End::boxCloses) {
+            expectStepsDone(box);
+            await(box->close());
+        }
+        BoxPtr again = open(name);
+        expectStepsDone(again);
+        await(again->close());
+    }
+}

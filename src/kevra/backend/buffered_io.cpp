@@ -24,6 +24,16 @@ size_t BufferedFileReader::loadBytes(size_t n) {
     return bufferedBytes_ - position_;
 }
 
+void BufferedFileReader::skipTo(int64_t position) {
+    const int64_t at = filePosition();
+    if (position - at <= static_cast<int64_t>(remainingInBuffer())) {
+        position_ += static_cast<size_t>(position - at);
+        return;
+    }
+    bufferedBytes_ = position_ = 0;
+    fileOffset_ = position;
+}
+
 BufferedFileWriter::BufferedFileWriter(File &file, size_t maxBufferSize) : file_(file), maxBufferSize_(maxBufferSize) {
     bytes_.reserve(maxBufferSize);
 }

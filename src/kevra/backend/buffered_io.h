@@ -20,6 +20,9 @@ public:
     size_t loadBytes(size_t n);
     size_t remainingInBuffer() const { return bufferedBytes_ - position_; }
     void skip(size_t n) { position_ += n; }
+    // Moves on to a later place in the file. Bytes in between are not read: a compaction passes
+    // over tens of megabytes of dead frames.
+    void skipTo(int64_t position);
     const uint8_t *current() const { return buffer_.data() + position_; }
     int64_t filePosition() const { return fileOffset_ - static_cast<int64_t>(bufferedBytes_ - position_); }
 

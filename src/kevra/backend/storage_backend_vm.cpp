@@ -126,12 +126,7 @@ void StorageBackendVm::writeCompactionFile(const std::vector<FramePtr> &sorted, 
         if (f->offset == -1) continue;
         const int64_t position = reader.filePosition();
         if (f->offset < position) throw KevraError(QStringLiteral("Could not compact box: Unexpected EOF."));
-        if (f->offset != position) {
-            const auto s = static_cast<size_t>(f->offset - position);
-            if (reader.remainingInBuffer() < s && reader.loadBytes(s) < s)
-                throw KevraError(QStringLiteral("Could not compact box: Unexpected EOF."));
-            reader.skip(s);
-        }
+        if (f->offset != position) reader.skipTo(f->offset);
         const auto length = static_cast<size_t>(*f->length);
         if (reader.remainingInBuffer() < length && reader.loadBytes(length) < length)
             throw KevraError(QStringLiteral("Could not compact box: Unexpected EOF."));

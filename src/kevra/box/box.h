@@ -89,6 +89,17 @@ public:
     virtual QFuture<void> putAll(const std::vector<std::pair<Key, Value>> &entries) = 0;
     virtual QFuture<void> deleteKey(const Key &key) = 0;
     virtual QFuture<void> deleteAll(const std::vector<Key> &keys) = 0;
+    // As deleteAll for very many keys, so that no turn of the event loop takes them all: they leave
+    // the index keysPerStep at a time, each step on a later turn and appended as a write of its
+    // own (whole or absent). Between steps, reads see the keys of the steps done so far gone.
+    // Completes once every step is written, or with the first failure: the keys of that step are
+    // back, those of the steps before stay deleted and no step after it is taken. The box weighs a
+    // compaction only after the last step, not once a share of the keys is gone.
+    static constexpr size_t kKeysPerDeleteStep = 10000;
+    virtual QFuture<void> deleteAllInSteps(std::vector<Key> keys, size_t keysPerStep = kKeysPerDeleteStep) {
+        (void)keysPerStep;
+        return deleteAll(keys);
+    }
     // Stores under the next free integer key and completes with it.
     virtual QFuture<int64_t> add(const Value &value) = 0;
     // Completes with the number of entries removed.

@@ -1,6 +1,7 @@
 #include "kevra/box/box_impl.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 #include <QCoreApplication>
@@ -312,7 +313,7 @@ QFuture<void> BoxBaseImpl::deleteKey(const Key &key) { return deleteAll({key}); 
 namespace {
 
 // Deletion frames of the keys the box holds, in the keys' order.
-std::vector<FramePtr> deletionsOfPresent(const Keystore &keystore, const std::vector<Key> &keys) {
+std::vector<FramePtr> deletionsOfPresent(const Keystore &keystore, std::span<const Key> keys) {
     const std::vector<char> present = keystore.containsKeys(keys);
     std::vector<FramePtr> frames;
     frames.reserve(size_t(std::count(present.begin(), present.end(), 1)));
@@ -326,6 +327,51 @@ std::vector<FramePtr> deletionsOfPresent(const Keystore &keystore, const std::ve
 QFuture<void> BoxBaseImpl::deleteAll(const std::vector<Key> &keys) {
     if (!open_) return failedFuture<void>(KevraError(QStringLiteral("Box has already been closed.")));
     return writeFrames(deletionsOfPresent(keystore_, keys));
+}
+
+struct BoxBaseImpl::DeleteSteps {
+    std::vector<Key> keys;
+    size_t perStep;
+    size_t next = 0;
+    Completion<void> done;
+};
+
+QFuture<void> BoxBaseImpl::deleteAllInSteps(std::vector<Key> keys, size_t keysPerStep) {
+    if (!open_) return failedFuture<void>(KevraError(QStringLiteral("Box has already been closed.")));
+    auto steps = std::make_shared<DeleteSteps>(DeleteSteps{std::move(keys), std::max<size_t>(1, keysPerStep), 0, {}});
+    QFuture<void> done = steps->done.future();
+    ++deletesInSteps_;
+    deleteStep(std::move(steps));
+    return done;
+}
+
+void BoxBaseImpl::deleteStep(std::shared_ptr<DeleteSteps> steps) {
+    const size_t begin = steps->next, end = std::min(begin + steps->perStep, steps->keys.size());
+    steps->next = end;
+    const bool last = end == steps->keys.size();
+    // The last step's append weighs a compaction, as any write's does.
+    if (last) --deletesInSteps_;
+    if (!open_) {
+        if (!last) --deletesInSteps_;
+        steps->done.fail(std::make_exception_ptr(KevraError(QStringLiteral("Box has already been closed."))));
+        return;
+    }
+    QFuture<void> written = writeFrames(deletionsOfPresent(keystore_, std::span<const Key>(steps->keys).subspan(begin, end - begin)));
+    // The step's keys are done with: freed a step at a time, not all at the end.
+    for (size_t i = begin; i < end; ++i) steps->keys[i] = Key(0);
+    if (last) {
+        steps->done.follow(written);
+        return;
+    }
+    auto self = shared_from_this();
+    whenFinished(written, QCoreApplication::instance(), [self, steps](QFuture<void> step) mutable {
+        if (const std::exception_ptr error = exceptionOf(step)) {
+            --self->deletesInSteps_;
+            steps->done.fail(error);
+            return;
+        }
+        self->deleteStep(std::move(steps));
+    });
 }
 
 QFuture<int64_t> BoxBaseImpl::add(const Value &value) {
@@ -408,7 +454,7 @@ QFuture<void> BoxBaseImpl::writeFrames(std::vector<FramePtr> frames, OnFailure o
 void BoxBaseImpl::performCompactionIfNeeded(Done done) {
     // A compaction copies only frames in the file: it would drop the older frame of a key whose
     // kept value is not written yet, and a restart would then find neither.
-    if (open_ && keptInFlight_ == 0 && unwritten_.empty() && compactionStrategy_(static_cast<int64_t>(keystore_.length()), keystore_.deletedEntries())) {
+    if (open_ && keptInFlight_ == 0 && unwritten_.empty() && deletesInSteps_ == 0 && compactionStrategy_(static_cast<int64_t>(keystore_.length()), keystore_.deletedEntries())) {
         compactThen(std::move(done));
         return;
     }

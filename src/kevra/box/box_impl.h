@@ -44,6 +44,7 @@ public:
     QFuture<void> putAll(const std::vector<std::pair<Key, Value>> &entries) override;
     QFuture<void> deleteKey(const Key &key) override;
     QFuture<void> deleteAll(const std::vector<Key> &keys) override;
+    QFuture<void> deleteAllInSteps(std::vector<Key> keys, size_t keysPerStep = kKeysPerDeleteStep) override;
     QFuture<void> putAllKept(const std::vector<std::pair<Key, Value>> &entries) override;
     QFuture<void> deleteAllKept(const std::vector<Key> &keys) override;
     QFuture<void> writeUnwritten() override;
@@ -76,6 +77,8 @@ protected:
     QFuture<void> writeFrames(std::vector<FramePtr> frames, OnFailure onFailure = OnFailure::rollBack,
                               bool force = false);
     void performCompactionIfNeeded(Done done);
+    struct DeleteSteps;
+    void deleteStep(std::shared_ptr<DeleteSteps> steps);
     void compactThen(Done done);
 
     QString name_;
@@ -89,6 +92,9 @@ protected:
     // writes are in flight (while there are, completed batches say which keys reached the file).
     std::unordered_set<Key, KeyHash> unwritten_;
     int keptInFlight_ = 0;
+    // Deletes in steps under way: until their last step, compaction waits (it would copy the live
+    // frames again after every few steps).
+    int deletesInSteps_ = 0;
     // The values taken at opening, patched with the writes since for detachedValues().
     mutable std::unique_ptr<PatchableTake> openingTake_;
 };

@@ -89,9 +89,13 @@ std::shared_ptr<const FrameValues> PatchableTake::base() const { return base_; }
 
 bool PatchableTake::note(const std::vector<FramePtr> &frames) {
     patched_.reset();
+    // Each take looks up every changed key in the base; past this a walk costs less. A batch that
+    // may take it past is not noted key by key: a delete of a hundred thousand keys would fill a set
+    // of them on the UI thread only to drop it.
+    const size_t most = base_->size() / 8;
+    if (changed_.size() + frames.size() > most) return false;
     for (const FramePtr &f : frames) changed_.insert(f->key);
-    // Each take looks up every changed key in the base; past this a walk costs less.
-    return changed_.size() <= base_->size() / 8;
+    return true;
 }
 
 std::shared_ptr<const DetachedValues> PatchableTake::take(const Keystore &keystore) {

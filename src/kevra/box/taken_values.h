@@ -39,7 +39,8 @@ class PatchableTake {
 public:
     explicit PatchableTake(const Keystore &keystore);
     // Notes the keys of a batch just applied to the index (also one to be rolled back: its keys are
-    // looked up again at the next take). False once so many changed that a fresh walk is as cheap.
+    // looked up again at the next take). False once so many may have changed that a fresh walk is
+    // as cheap (the take is then to be forgotten).
     bool note(const std::vector<FramePtr> &frames);
     // The box's values now, the keystore's index being the one taken from.
     std::shared_ptr<const DetachedValues> take(const Keystore &keystore);

@@ -83,7 +83,7 @@ template <typename KeyAt> void prefetchAhead(const IndexableSkipList &index, siz
 
 } // namespace
 
-std::vector<char> Keystore::containsKeys(const std::vector<Key> &keys) const {
+std::vector<char> Keystore::containsKeys(std::span<const Key> keys) const {
     std::vector<char> present(keys.size());
     const auto keyAt = [&](size_t i) -> const Key & { return keys[i]; };
     for (size_t i = 0; i < keys.size(); ++i) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -50,7 +51,7 @@ public:
     FramePtr get(const Key &key) const { return index_.get(key); }
     bool containsKey(const Key &key) const { return index_._getNode(key) != nullptr; }
     // Which of the keys are present (1) or not (0), in their order; for a batch of many keys.
-    std::vector<char> containsKeys(const std::vector<Key> &keys) const;
+    std::vector<char> containsKeys(std::span<const Key> keys) const;
     size_t length() const { return index_.length(); }
     // Room for n more keys.
     void reserve(size_t n) { index_.reserve(index_.length() + n); }
