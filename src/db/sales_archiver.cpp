@@ -424,8 +424,10 @@ QFuture<void> SalesArchiver::archiveOldSales(std::function<void(const ArchivePro
             std::vector<Value> values;
             std::vector<signed char> isOlder;
         };
-        QFuture<Scan> scanned = runOnWorker(*QThreadPool::globalInstance(), [taken = DB::bills().detachedValues(), older = run->older] {
-            Scan s;
+        // Handed over whole: a copy of a hundred thousand keys and values would be the UI thread's.
+        QFuture<std::shared_ptr<Scan>> scanned = runOnWorker(*QThreadPool::globalInstance(), [taken = DB::bills().detachedValues(), older = run->older] {
+            auto scan = std::make_shared<Scan>();
+            Scan &s = *scan;
             s.keys.reserve(taken->size());
             for (size_t i = 0; i < taken->size(); ++i) s.keys.push_back(taken->key(i));
             s.values.resize(taken->size());
@@ -437,14 +439,14 @@ QFuture<void> SalesArchiver::archiveOldSales(std::function<void(const ArchivePro
                     s.isOlder[i] = isOlder ? *isOlder : -1;
                 }
             });
-            return s;
+            return scan;
         });
-        whenFinished(scanned, context(), [run](QFuture<Scan> f) {
+        whenFinished(scanned, context(), [run](QFuture<std::shared_ptr<Scan>> f) {
             try {
-                Scan s = f.result();
-                run->keys = std::move(s.keys);
-                run->values = std::move(s.values);
-                run->isOlder = std::move(s.isOlder);
+                const std::shared_ptr<Scan> s = f.result();
+                run->keys = std::move(s->keys);
+                run->values = std::move(s->values);
+                run->isOlder = std::move(s->isOlder);
             } catch (...) {
                 run->done.fail(std::current_exception());
                 return;

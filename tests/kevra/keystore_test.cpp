@@ -317,6 +317,27 @@ TEST(SkipList, RemovalsInAnyOrderAgreeWithAnOrderedMap) {
     }
 }
 
+// Past some ten thousand keys the lookup table lies in large blocks, kept a while once given back
+// and handed out again: a list made after another finds none of the other's keys in its table.
+TEST(SkipList, LookupsHoldInLargeTablesAndInTablesUsedBefore) {
+    constexpr int kKeys = 70000;
+    for (const int first : {0, kKeys}) {
+        SCOPED_TRACE(first == 0 ? "a fresh table" : "a table another list gave back");
+        IndexableSkipList list;
+        for (int k = first; k < first + kKeys; ++k) list.insert(Key(k), makeFrame(Key(k), Value(k)));
+        for (int k = first; k < first + kKeys; k += 3) ASSERT_NE(list.remove(Key(k)), nullptr) << k;
+        ASSERT_EQ(list.length(), size_t(kKeys - (kKeys + 2) / 3));
+        for (int k = 0; k < 2 * kKeys; ++k) {
+            const bool present = k >= first && k < first + kKeys && (k - first) % 3 != 0;
+            const Frame *f = list.findFrame(Key(k));
+            ASSERT_EQ(f != nullptr, present) << k;
+            if (present) {
+                ASSERT_EQ(f->value(), Value(k));
+            }
+        }
+    }
+}
+
 // A cleared list is empty and usable at once, and has let go of its frames.
 TEST(SkipList, AClearedListLetsGoOfItsFramesLargeOrSmall) {
     for (const int n : {100, 10000}) {

@@ -80,6 +80,14 @@ void StorageBackendVm::writeFrames(std::vector<FramePtr> frames, Done done) {
 
 void StorageBackendVm::writeFramesNow(const std::vector<FramePtr> &frames) {
     constexpr size_t kMaxGuess = 64u << 20;
+    // The first large batch of a box has no average to go by: a few of its frames give one, so that
+    // its buffer does not double its way up either.
+    constexpr size_t kSample = 16;
+    if (averageFrameBytes_ == 0 && frames.size() > 4 * kSample) {
+        BinaryWriterImpl sample(*registry_);
+        for (size_t i = 0; i < kSample; ++i) sample.writeFrame(*frames[i]);
+        averageFrameBytes_ = sample.size() / kSample;
+    }
     const size_t guess = std::min(kMaxGuess, frames.size() * (averageFrameBytes_ + averageFrameBytes_ / 8));
     BinaryWriterImpl writer(*registry_, std::max<size_t>(4096, guess));
     std::vector<int64_t> lengths;

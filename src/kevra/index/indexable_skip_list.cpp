@@ -39,7 +39,7 @@ void IndexableSkipList::freeNode(Node *n) {
 IndexableSkipList::IndexableSkipList() : random_(std::random_device{}()) {
     head_ = newNode(Key(int64_t(0)), nullptr, kMaxHeight - 1);
     for (auto &t : tail_) t = head_;
-    slots_.assign(16, Slot{0, nullptr, nullptr, nullptr});
+    slots_ = SlotTable<Slot>(16);
     mask_ = 15;
 }
 
@@ -115,9 +115,8 @@ void IndexableSkipList::reserve(size_t n) {
 }
 
 void IndexableSkipList::rehash(size_t slotCount) {
-    std::vector<Slot> old;
+    SlotTable<Slot> old(slotCount);
     old.swap(slots_);
-    slots_.assign(slotCount, Slot{0, nullptr, nullptr, nullptr});
     mask_ = slots_.size() - 1;
     for (const Slot &s : old) {
         if (!s.node) continue;
@@ -237,7 +236,7 @@ void IndexableSkipList::unlinkAll() {
     height_ = 1;
     length_ = 0;
     fingerSet_ = false;
-    slots_.assign(16, Slot{0, nullptr, nullptr, nullptr});
+    slots_ = SlotTable<Slot>(16);
     mask_ = 15;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kevra/binary/frame.h"
+#include "kevra/index/slot_table.h"
 
 namespace kevra {
 
@@ -122,7 +123,7 @@ private:
     Node *finger_[kMaxHeight];
     int fingerHeight_ = 0; // levels of the finger set
     bool fingerSet_ = false;
-    std::vector<Slot> slots_;
+    SlotTable<Slot> slots_;
     size_t mask_ = 0;
     std::mt19937_64 random_;
     uint64_t bits_ = 0;
