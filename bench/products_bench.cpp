@@ -35,6 +35,7 @@
 #include <QTest>
 
 #include "bench_window.h"
+#include "closed_boxes.h"
 #include "event_timer.h"
 #include "first_screens.h"
 #include "ui_block_probe.h"
@@ -182,8 +183,7 @@ int main(int argc, char **argv) {
         kevra::await(DB::products().putAll(entries));
     }
     // As at a start of the application: the catalogue comes from the file, not from the writes.
-    for (const BoxSlot &slot : boxSlots()) kevra::await(slot.variable->get().close());
-    DB::resetForTesting();
+    bench::closeAllBoxes();
     if (!writesOnly) firstStartOfTheProgram(home.path());
     if (launchOnly) {
         DB::setEngine(nullptr);

@@ -29,6 +29,7 @@
 #include "db/sales_archiver.h"
 #include "bench_bills.h"
 #include "bench_window.h"
+#include "closed_boxes.h"
 #include "event_timer.h"
 #include "first_screens.h"
 #include "ui_block_probe.h"
@@ -99,6 +100,9 @@ int main(int argc, char **argv) {
     const QDateTime now(QDate(2025, 3, 28), QTime(15, 0));
     const QDateTime monthStart(QDate(2025, 3, 1), QTime(0, 0));
     fillMonthAndArchive(monthStart, now, billCount, archivedCount, {.discounts = false, .kinds = true});
+    // As at a start of the program: the boxes are read from their files, not from the writes.
+    bench::closeAllBoxes();
+    kevra::await(openAllBoxes(engine));
     Clock::setFixed(now);
 
     bench::BenchWindow shown;
@@ -143,6 +147,7 @@ int main(int argc, char **argv) {
         waitUntil([&] { return watch.painted; });
         turn.push_back(ms(Steady::now() - start));
 
+        (void)app.takeLongest();
         probe.start();
         start = Steady::now();
         sales->setSelectedMonth(QDateTime(QDate(2025, 1, 1), QTime(0, 0)));
@@ -151,6 +156,10 @@ int main(int argc, char **argv) {
         waitUntil([&] { return watch.painted; });
         archivedMonth.push_back(ms(Steady::now() - start));
         monthBlock.push_back(probe.stop());
+        const bench::TimedApplication::Longest longestOfMonth = app.takeLongest();
+        std::printf("  run %2d archived month block %6.2f ms ending at %6.2f ms; shown by %6.2f; longest event %6.2f ms: %s\n",
+                    r + 1, monthBlock.back(), probe.worstEndedAt(), archivedMonth.back(), longestOfMonth.ms,
+                    qPrintable(longestOfMonth.what));
 
         watch.painted = false;
         (void)app.takeLongest();
