@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "app/assets.h"
+#include "app/date_formats_warmup.h"
 #include "app/my_app.h"
 #include "controllers/app_context.h"
 #include "screens/main/index_page.h"
@@ -14,13 +15,14 @@
 
 namespace tillora::bench {
 
-// What the program has done before a user opens any tab but the counter: its theme and font
-// families set at its start, the sign-in screen painted, then, after the PIN, the index page with
-// the counter, its first tab. The toolkit's first costs (the font database, each font and style's
-// first use, the style's own icons) fall there in the program, not on the tab a bench times next.
+// What the program has done before a user opens any tab but the counter: its theme, font families
+// and date formats set up at its start, the sign-in screen painted, then, after the PIN, the index
+// page with the counter, its first tab. The toolkit's first costs (the font database, each font and
+// style's first use, the style's own icons) fall there in the program, not on the tab a bench times.
 // Call with the boxes open and, where the counter should find it, the catalogue read.
 inline void showFirstScreens(RootNavigator &navigator) {
     installAssets();
+    loadDateFormatsOnWorker();
     MyApp::applyTheme();
     struct PaintSeen : QObject {
         QWidget *root = nullptr;
