@@ -110,7 +110,6 @@ std::optional<BillRow> BillDataSource::getRow(int index) const {
 
 BillPageModel::BillPageModel(QObject *parent) : QAbstractTableModel(parent) {}
 
-
 void BillPageModel::setSource(BillDataSource source) {
     beginResetModel();
     source_ = std::move(source);
