@@ -35,7 +35,9 @@
 #include <QTest>
 
 #include "bench_window.h"
+#include "closed_boxes.h"
 #include "event_timer.h"
+#include "first_screens.h"
 #include "ui_block_probe.h"
 #include "controllers/app_context.h"
 #include "controllers/product_catalogue.h"
@@ -181,8 +183,7 @@ int main(int argc, char **argv) {
         kevra::await(DB::products().putAll(entries));
     }
     // As at a start of the application: the catalogue comes from the file, not from the writes.
-    for (const BoxSlot &slot : boxSlots()) kevra::await(slot.variable->get().close());
-    DB::resetForTesting();
+    bench::closeAllBoxes();
     if (!writesOnly) firstStartOfTheProgram(home.path());
     if (launchOnly) {
         DB::setEngine(nullptr);
@@ -210,23 +211,34 @@ int main(int argc, char **argv) {
         reportBlock("  UI thread longest block during it", blocked, 50);
     }
 
+    // The sign-in screen and the counter come before the Products tab in the program.
+    bench::showFirstScreens(*navigator);
     std::vector<double> enters;
+    double enterBlock = 0;
     Products *page = nullptr;
-    probe.start();
     for (int run = 0; run < (writesOnly ? 1 : 7); ++run) {
+        (void)app.takeLongest();
+        probe.start();
         const auto t0 = Clock_::now();
         page = new Products;
+        const double made = ms(Clock_::now() - t0);
         watch.target = page->grid()->viewport();
         watch.painted = false;
         navigator->replaceAll(page);
+        const double replaced = ms(Clock_::now() - t0);
         waitForPaint(watch);
         enters.push_back(ms(Clock_::now() - t0));
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
         // The page replaced goes as it would in the application's event loop, which this is not.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const double blocked = probe.stop();
+        enterBlock = std::max(enterBlock, blocked);
+        const bench::TimedApplication::Longest longest = app.takeLongest();
+        std::printf("    enter %d block %6.2f ms ending at %6.2f ms; page made by %5.2f, in place by %5.2f; longest event %6.2f ms: %s\n",
+                    run + 1, blocked, probe.worstEndedAt(), made, replaced, longest.ms, qPrintable(longest.what));
     }
     report("enter: tab built to first painted grid", enters);
-    reportBlock("  UI thread longest block entering the tab", probe.stop(), 50);
+    reportBlock("  UI thread longest block entering the tab", enterBlock, 50);
 
     QLineEdit *search = page->searchField();
     std::vector<double> keys;

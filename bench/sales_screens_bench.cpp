@@ -15,7 +15,6 @@
 #include <vector>
 
 #include <QApplication>
-#include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -23,7 +22,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/assets.h"
 #include "controllers/app_context.h"
 #include "db/archived_figures.h"
 #include "db/dbs.h"
@@ -31,7 +29,9 @@
 #include "db/sales_archiver.h"
 #include "bench_bills.h"
 #include "bench_window.h"
+#include "closed_boxes.h"
 #include "event_timer.h"
+#include "first_screens.h"
 #include "ui_block_probe.h"
 #include "kevra/box/kevra_impl.h"
 #include "kevra/future.h"
@@ -85,8 +85,6 @@ int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     tillora::cacheLocalTimeZone();
     bench::TimedApplication app(argc, argv);
-    // The program's font families, mapped before its first window as the program does.
-    installAssets();
     int runs = 5, billCount = 10000, archivedCount = 100000;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--runs")) runs = std::atoi(argv[i + 1]);
@@ -102,6 +100,9 @@ int main(int argc, char **argv) {
     const QDateTime now(QDate(2025, 3, 28), QTime(15, 0));
     const QDateTime monthStart(QDate(2025, 3, 1), QTime(0, 0));
     fillMonthAndArchive(monthStart, now, billCount, archivedCount, {.discounts = false, .kinds = true});
+    // As at a start of the program: the boxes are read from their files, not from the writes.
+    bench::closeAllBoxes();
+    kevra::await(openAllBoxes(engine));
     Clock::setFixed(now);
 
     bench::BenchWindow shown;
@@ -110,16 +111,8 @@ int main(int argc, char **argv) {
 
     PaintWatch watch;
     app.installEventFilter(&watch);
-    {
-        // The program shows text (its start window, the sign-in screen) before any tab: the
-        // toolkit's font database is read then, on the first text laid out, which is not the tab's
-        // to pay. A page of text stands for them.
-        auto *first = new QLabel(QStringLiteral("Sign in"));
-        watch.root = first;
-        watch.painted = false;
-        navigator->replaceAll(first);
-        waitUntil([&] { return watch.painted; });
-    }
+    // The program's sign-in screen and its counter come before its other tabs.
+    bench::showFirstScreens(*navigator);
     std::vector<double> open, turn, archivedMonth, reports;
     // Where the Reports tab's time goes: the page made (its figures refreshed on the way), its
     // refresh shown, and painted.
@@ -154,6 +147,7 @@ int main(int argc, char **argv) {
         waitUntil([&] { return watch.painted; });
         turn.push_back(ms(Steady::now() - start));
 
+        (void)app.takeLongest();
         probe.start();
         start = Steady::now();
         sales->setSelectedMonth(QDateTime(QDate(2025, 1, 1), QTime(0, 0)));
@@ -162,8 +156,13 @@ int main(int argc, char **argv) {
         waitUntil([&] { return watch.painted; });
         archivedMonth.push_back(ms(Steady::now() - start));
         monthBlock.push_back(probe.stop());
+        const bench::TimedApplication::Longest longestOfMonth = app.takeLongest();
+        std::printf("  run %2d archived month block %6.2f ms ending at %6.2f ms; shown by %6.2f; longest event %6.2f ms: %s\n",
+                    r + 1, monthBlock.back(), probe.worstEndedAt(), archivedMonth.back(), longestOfMonth.ms,
+                    qPrintable(longestOfMonth.what));
 
         watch.painted = false;
+        (void)app.takeLongest();
         probe.start();
         start = Steady::now();
         auto *overview = new SalesReports;
@@ -176,6 +175,10 @@ int main(int argc, char **argv) {
         waitUntil([&] { return watch.painted; });
         reports.push_back(ms(Steady::now() - start));
         reportsBlock.push_back(probe.stop());
+        const bench::TimedApplication::Longest longestOfReports = app.takeLongest();
+        std::printf("  run %2d Reports tab block %6.2f ms ending at %6.2f ms; refresh shown by %6.2f; longest event %6.2f ms: %s\n",
+                    r + 1, reportsBlock.back(), probe.worstEndedAt(), reportsReady.back(), longestOfReports.ms,
+                    qPrintable(longestOfReports.what));
         watch.root = nullptr;
         navigator->replaceAll(new QWidget);
         for (int i = 0; i < 5; ++i) {

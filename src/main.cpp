@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "app/assets.h"
+#include "app/date_formats_warmup.h"
 #include "app/my_app.h"
 #include "app/numeric_locale.h"
 #include "app/start_window.h"
@@ -109,6 +110,7 @@ int main(int argc, char **argv) {
     QApplication::setApplicationVersion(QStringLiteral(TILLORA_VERSION));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     tillora::installAssets();
+    tillora::loadDateFormatsOnWorker();
     tillora::installReceiptLogoLocator();
     if (announcing()) app.installEventFilter(new FirstPaintAnnouncer(sinceStart, &app));
     // A start that takes more than a moment says what it is doing in a window of its own.

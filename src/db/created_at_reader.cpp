@@ -79,4 +79,10 @@ qint64 CreatedAtReader::operator()(const kevra::Value &stored) {
     return BillDB::createdAtMsOf(stored);
 }
 
+qint64 CreatedAtReader::operator()(const kevra::DetachedValues &taken, size_t i) {
+    if (const std::optional<kevra::Value> created = taken.field(i, "createdAt"))
+        if (const std::optional<Reading> r = wholeHourReading(*created)) return r->ms;
+    return BillDB::createdAtMsOf(taken.value(i));
+}
+
 } // namespace tillora

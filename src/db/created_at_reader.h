@@ -7,6 +7,7 @@
 #include <QTime>
 #include <QtGlobal>
 
+#include "kevra/box/box.h"
 #include "kevra/value.h"
 
 namespace tillora {
@@ -18,6 +19,9 @@ namespace tillora {
 class CreatedAtReader {
 public:
     qint64 operator()(const kevra::Value &stored);
+    // The same of the i-th value taken, of which only the createdAt entry is decoded unless it is
+    // not a text in the stored form.
+    qint64 operator()(const kevra::DetachedValues &taken, size_t i);
 
     // A stored bill's createdAt text in the form bills are stored in, in a local hour that holds
     // no change of offset: the clock reading is then the local time that reading the bill gives

@@ -272,6 +272,47 @@ TEST(ProductGridModelTest, ExposesTheProductsAPageAtATimeAfterTheAddCard) {
     EXPECT_EQ(model.rowCount(), 2 * page + 1);
 }
 
+// A first list of a large catalogue: a page at once and the rest from the worker, the count of a
+// query without text known before the rest is in, and in the end the rows a search of them all gives.
+TEST(ProductGridModelTest, AFirstListShowsAPageAtOnceAndTheRestWhenFound) {
+    std::vector<Product> products;
+    for (int n = 0; n < 5000; ++n) {
+        Product p = numbered(n, QString("P%1 %2").arg(n).arg(n % 3 ? "rice" : "milk"));
+        if (n % 2) p.category = QStringLiteral("c1");
+        products.push_back(std::move(p));
+    }
+    const auto all = std::make_shared<const CatalogueSnapshot>(std::move(products));
+    const struct {
+        const char *what;
+        CatalogueSnapshot::Query query;
+        bool countedAtOnce;
+    } cases[] = {
+        {"every product", {}, true},
+        {"a category", {.category = QStringLiteral("c1")}, true},
+        {"a text", {.text = "RICE"}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<int> expected = all->rows(c.query);
+        HeldPool held;
+        ProductGridModel model(held.pool);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        model.setQuery(all, c.query);
+        ASSERT_TRUE(model.searching()) << "the rest is looked for on the worker";
+        EXPECT_EQ(resets.count(), 1);
+        EXPECT_EQ(exposedNames(model), namesOf(*all, expected).mid(0, ProductGridModel::kPage));
+        if (c.countedAtOnce) {
+            EXPECT_EQ(model.productCount(), int(expected.size()));
+            EXPECT_TRUE(model.searching()) << "the count needs no wait for the rest";
+        }
+        held.release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.searching(); }, 5000));
+        EXPECT_EQ(model.rows(), expected);
+        EXPECT_EQ(model.productCount(), int(expected.size()));
+        EXPECT_EQ(model.rowCount(), ProductGridModel::kPage + 1) << "the rest waits for a scroll to its end";
+    }
+}
+
 // A write moving products into and out of the matches, on the page shown or far down, in place or
 // not: the grid shows what a search of the new catalogue shows, whether the rest of the last search
 // was in before the write or came after it, and its count is right before the rest is in.

@@ -1,15 +1,22 @@
 #include "components/common/icons.h"
 
+#include <utility>
+
+#include <QCache>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
+#include <QThread>
 
 namespace tillora::icons {
 
+namespace {
+
 // Pixmaps at the sizes controls ask for (up to twice the largest, 60), so the icon stays sharp at
 // device pixel ratio 2.
-QIcon lineIcon(const QString &body, const QColor &color, double strokeWidth) {
+QIcon drawLineIcon(const QString &body, const QColor &color, double strokeWidth) {
     const QString svg = QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' fill='none' "
                                        "stroke='%1' stroke-width='%2' stroke-linecap='round' "
                                        "stroke-linejoin='round'>%3</svg>")
@@ -28,6 +35,34 @@ QIcon lineIcon(const QString &body, const QColor &color, double strokeWidth) {
         painter.end();
         icon.addPixmap(pixmap);
     }
+    return icon;
+}
+
+// Twelve renders make an icon, and pages ask for the same few at every opening (a receipt per
+// recent bill, a chevron per pager, an icon per category): drawn icons are kept, the last used
+// kept longest. About 175 KB each, so a bounded number.
+constexpr int kKeptIcons = 64;
+
+QCache<QString, QIcon> &drawnIcons() {
+    static QCache<QString, QIcon> *drawn = nullptr;
+    if (!drawn) {
+        drawn = new QCache<QString, QIcon>(kKeptIcons);
+        // Pixmaps go before the application that made them.
+        qAddPostRoutine([] { delete std::exchange(drawn, nullptr); });
+    }
+    return *drawn;
+}
+
+} // namespace
+
+QIcon lineIcon(const QString &body, const QColor &color, double strokeWidth) {
+    // Pixmaps belong to the GUI thread, and so does this cache.
+    Q_ASSERT(QThread::currentThread() == qApp->thread());
+    QCache<QString, QIcon> &drawn = drawnIcons();
+    const QString key = color.name(QColor::HexArgb) + u' ' + QString::number(strokeWidth) + u' ' + body;
+    if (const QIcon *kept = drawn.object(key)) return *kept;
+    QIcon icon = drawLineIcon(body, color, strokeWidth);
+    drawn.insert(key, new QIcon(icon));
     return icon;
 }
 

@@ -90,8 +90,19 @@ void ProductGridModel::search(std::shared_ptr<const CatalogueSnapshot> next) {
         count_.reset();
     }
     // The cards scrolled to stay exposed.
-    const int wanted = std::max(exposed_, kPage);
-    CatalogueSnapshot::FirstRows first = next->firstRows(query_, size_t(wanted));
+    showFirstRows(std::move(next), std::max(exposed_, kPage));
+}
+
+void ProductGridModel::setQuery(std::shared_ptr<const CatalogueSnapshot> snapshot, CatalogueSnapshot::Query query) {
+    query_ = std::move(query);
+    // Without a text the query keeps the category's products, counted in the snapshot.
+    count_.reset();
+    if (snapshot && query_.text.isEmpty()) count_ = snapshot->countOf(query_.category);
+    showFirstRows(std::move(snapshot), kPage);
+}
+
+void ProductGridModel::showFirstRows(std::shared_ptr<const CatalogueSnapshot> next, int wanted) {
+    CatalogueSnapshot::FirstRows first = next ? next->firstRows(query_, size_t(wanted)) : CatalogueSnapshot::FirstRows{};
     beginResetModel();
     snapshot_ = std::move(next);
     rows_ = std::move(first.rows);

@@ -38,6 +38,10 @@ public:
     // False when they are the rows shown already, of the same snapshot: the cards stay as they are.
     bool setRows(std::shared_ptr<const CatalogueSnapshot> snapshot, CatalogueSnapshot::Query query,
                  std::vector<int> rows);
+    // The query's rows of the snapshot as a change that cannot be followed finds them: the first page
+    // now, the rest on a worker (a reset). A first list of half a million products then costs a page
+    // on the UI thread, not a vector of every row. The count of a query without text is known at once.
+    void setQuery(std::shared_ptr<const CatalogueSnapshot> snapshot, CatalogueSnapshot::Query query);
     // The same query over a newer snapshot of the catalogue: the changed cards are announced, and as
     // many cards stay exposed as were.
     void follow(std::shared_ptr<const CatalogueSnapshot> snapshot);
@@ -65,6 +69,9 @@ private:
     void patch(std::shared_ptr<const CatalogueSnapshot> next);
     // Any other change: the first page now, the rest on a worker.
     void search(std::shared_ptr<const CatalogueSnapshot> next);
+    // query_'s first `wanted` rows of the snapshot exposed now, the rest looked for on a worker;
+    // count_ is kept while the rest is looked for.
+    void showFirstRows(std::shared_ptr<const CatalogueSnapshot> snapshot, int wanted);
     // Takes the rest of a search in, waiting for it if need be, and tests the rows changed since.
     void complete() const;
     // Puts a changed row in or out of rows_ as the snapshot's product now is; announced when exposed.

@@ -331,6 +331,11 @@ void Products::rebuildGrid() {
         if (shown && lastCategory_ == selected_ && lastText_ == text) {
             // The same query over a change of the catalogue: followed, not searched again.
             model_->follow(snapshot_);
+        } else if (!shown) {
+            // The page's first list, often of every product: a page now, the rest on a worker.
+            model_->setQuery(snapshot_, query);
+            lastText_ = text;
+            lastCategory_ = selected_;
         } else {
             // A text extending the last one narrows the last rows, when they are of this snapshot.
             const bool narrows = shown && model_->snapshot() == snapshot_ && !model_->searching() &&

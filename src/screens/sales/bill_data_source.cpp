@@ -64,9 +64,19 @@ BillDataSource BillDataSource::ofStored(StoredBills stored) {
     return source;
 }
 
+BillDataSource BillDataSource::ofTaken(std::shared_ptr<const kevra::DetachedValues> taken, std::vector<size_t> order) {
+    BillDataSource source = ofStored(StoredBills(std::move(taken)));
+    source.bills_->resize(order.size());
+    source.order_ = std::make_shared<const std::vector<size_t>>(std::move(order));
+    return source;
+}
+
 const BillModel &BillDataSource::bill(int index) const {
     std::unique_ptr<BillModel> &slot = bills_->at(size_t(index));
-    if (!slot) slot = std::make_unique<BillModel>(BillDB::readBill(stored_.value(size_t(index))));
+    if (!slot) {
+        const size_t stored = order_ ? order_->at(size_t(index)) : size_t(index);
+        slot = std::make_unique<BillModel>(BillDB::readBill(stored_.value(stored)));
+    }
     return *slot;
 }
 

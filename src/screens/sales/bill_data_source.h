@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "db/archived_figures.h"
+#include "kevra/box/box.h"
 #include "kevra/value.h"
 #include "models/bill_enums.h"
 #include "models/bill_model.h"
@@ -48,6 +49,9 @@ public:
     // Stored bill values, in the order to list them; each is read as BillDB::readBill reads it.
     static BillDataSource ofStored(std::vector<kevra::Value> stored);
     static BillDataSource ofStored(StoredBills stored);
+    // The values taken of a box, listed in `order` (indexes into them): a row is decoded when first
+    // shown, so a month of a hundred thousand bills is never decoded whole.
+    static BillDataSource ofTaken(std::shared_ptr<const kevra::DetachedValues> taken, std::vector<size_t> order);
 
     static QStringList columnHeadings();
 
@@ -61,6 +65,8 @@ public:
 
 private:
     StoredBills stored_;
+    // Row -> index into stored_; none: the rows in stored_'s order.
+    std::shared_ptr<const std::vector<size_t>> order_;
     // Shared by copies of the source. A slot per row, filled when the row is first read: a month of
     // a hundred thousand bills then costs a pointer each until shown, not a bill's size.
     std::shared_ptr<std::vector<std::unique_ptr<BillModel>>> bills_;

@@ -1,6 +1,7 @@
 #include "screens/sales/sales_index.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include <QHBoxLayout>
 #include <QThreadPool>
@@ -198,23 +199,18 @@ void SalesIndex::loadBills() {
             return;
         }
         whenDone(this, runOnWorker(*QThreadPool::globalInstance(), [taken] {
-            // Every bill of the box, newest first; a row is read in full when it is first shown.
-            std::vector<Value> values(taken->size());
-            std::vector<qint64> at(values.size());
-            kevra::runShares(kevra::sharesFor(values.size(), 1024), values.size(), [&](unsigned, size_t begin, size_t end) {
+            // Every bill of the box, newest first by its creation alone; a row is read in full when
+            // it is first shown.
+            const size_t n = taken->size();
+            std::vector<qint64> at(n);
+            kevra::runShares(kevra::sharesFor(n, 1024), n, [&](unsigned, size_t begin, size_t end) {
                 CreatedAtReader createdAt;
-                for (size_t i = begin; i < end; ++i) {
-                    values[i] = taken->value(i);
-                    at[i] = createdAt(values[i]);
-                }
+                for (size_t i = begin; i < end; ++i) at[i] = createdAt(*taken, i);
             });
-            std::vector<size_t> order(values.size());
-            for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+            std::vector<size_t> order(n);
+            std::iota(order.begin(), order.end(), size_t(0));
             std::stable_sort(order.begin(), order.end(), [&at](size_t a, size_t b) { return at[a] > at[b]; });
-            std::vector<Value> sorted;
-            sorted.reserve(values.size());
-            for (size_t i : order) sorted.push_back(std::move(values[i]));
-            BillDataSource source = BillDataSource::ofStored(std::move(sorted));
+            BillDataSource source = BillDataSource::ofTaken(taken, std::move(order));
             source.decodeRows(0, BillPageModel::kRowsPerPage);
             return source;
         }), [this, generation](QFuture<BillDataSource> done) {
