@@ -8,11 +8,17 @@
 
 #include "kevra/backend/file_system.h"
 #include "kevra/binary/binary_reader.h"
+#include "kevra/binary/wire_format.h"
+#include "kevra/file_mapping.h"
+#include "kevra/huge_blocks.h"
 #include "kevra/parallel.h"
+#include "kevra/value_arena.h"
 
 namespace kevra {
 
 namespace {
+
+using detail::HugeVector;
 
 // Why the bytes at `offset` are not an intact frame: the checks of the frame decoder, in its order.
 Recovery::Cause causeAt(const uint8_t *data, size_t size, size_t offset) {
@@ -38,6 +44,8 @@ Recovery recoveryAt(const LoadedBytes &bytes, int64_t offset) {
 constexpr size_t kParallelLoadBytes = 1 << 20;
 // A large file is read in pieces of this size, its frames found in each piece while it is fresh.
 constexpr size_t kReadPiece = 8 << 20;
+// Files from this size on are mapped rather than read (below it, one allocation of the heap's).
+constexpr size_t kMapBytes = 2 << 20;
 
 int64_t loadSequentially(const std::shared_ptr<const FrameSource> &source, Keystore &keystore) {
     const LoadedBytes &bytes = source->bytes();
@@ -50,6 +58,8 @@ int64_t loadSequentially(const std::shared_ptr<const FrameSource> &source, Keyst
     }
     return -1;
 }
+
+size_t keyArenaBytes(size_t utf8Bytes) { return detail::kArenaHeaderBytes + detail::stringNodeBytes(utf8Bytes); }
 
 // Follows the frames' length fields through a file's bytes, as far as they have arrived.
 class FrameStarts {
@@ -66,11 +76,16 @@ public:
                 return;
             }
             starts_.push_back(p_);
+            // A string key's length lies beside the frame's: what its key will take is known here.
+            if (p_ + 6 <= available && data[p_ + 4] == wire::tag(wire::KeyTag::String))
+                keyBytes_ += keyArenaBytes(data[p_ + 5]);
             p_ += length;
         }
     }
 
-    const std::vector<size_t> &starts() const { return starts_; }
+    const HugeVector<size_t> &starts() const { return starts_; }
+    // What the frames' string keys take as arenas of their own, for the frames noted so far.
+    size_t keyBytes() const { return keyBytes_; }
     // Where the scan ended: the end of the bytes, or a torn or impossible length field.
     size_t end() const { return p_; }
 
@@ -78,7 +93,9 @@ private:
     size_t total_;
     size_t p_ = 0;
     bool stopped_ = false;
-    std::vector<size_t> starts_;
+    // Fresh memory of a load's size: in huge blocks, as are the load's other lists.
+    HugeVector<size_t> starts_;
+    size_t keyBytes_ = 0;
 };
 
 // A piece of the frames that one worker checks in one go: about this many bytes of the file.
@@ -92,7 +109,7 @@ int64_t checkInParallel(const std::shared_ptr<const FrameSource> &source, const 
                         Keystore &keystore) {
     const uint8_t *data = source->bytes().data();
     const size_t size = source->bytes().size();
-    const std::vector<size_t> &starts = found.starts();
+    const HugeVector<size_t> &starts = found.starts();
     const size_t scanned = starts.size();
     constexpr size_t kNone = std::numeric_limits<size_t>::max();
 
@@ -102,8 +119,8 @@ int64_t checkInParallel(const std::shared_ptr<const FrameSource> &source, const 
     const size_t pieces = pieceStart.size();
     pieceStart.push_back(scanned);
 
-    std::vector<FramePtr> frames(scanned);
-    std::vector<size_t> hashes(scanned); // of the keys, on the workers: they have just made them
+    HugeVector<FramePtr> frames(scanned);
+    HugeVector<size_t> hashes(scanned); // of the keys, on the workers: they have just made them
     struct Piece {
         std::atomic<bool> checked{false};
         size_t failedAt = kNone;   // the first frame in it that failed
@@ -115,16 +132,24 @@ int64_t checkInParallel(const std::shared_ptr<const FrameSource> &source, const 
     // A source of its own for each worker: every frame holds its source, and one count shared by
     // all workers would be fought over.
     std::vector<std::shared_ptr<const FrameSource>> own(workers);
+    // The frames and keys each worker makes are cut from slabs of its own: a hundred thousand
+    // small allocations would each take the heap's lock and fault its fresh pages in one by one.
+    const size_t frameBytes = detail::alignNode(detail::SlabAllocator<Frame>::kRoom);
+    const size_t plannedBytes = (scanned * frameBytes + found.keyBytes()) / workers + frameBytes;
+    std::vector<std::unique_ptr<detail::SlabCursor>> slabs(workers);
 
     auto check = [&](unsigned w, size_t piece) {
         Piece &p = done[piece];
         if (pieceStart[piece] < firstFailure.load(std::memory_order_relaxed)) {
-            if (!own[w]) own[w] = std::make_shared<const FrameSource>(source->sharedBytes(), source->registry());
+            if (!own[w]) {
+                own[w] = std::make_shared<const FrameSource>(source->sharedBytes(), source->registry());
+                slabs[w] = std::make_unique<detail::SlabCursor>(plannedBytes, detail::kHugePageBytes);
+            }
             BinaryReaderImpl reader(data, size, own[w]->registry());
             for (size_t i = pieceStart[piece]; i < pieceStart[piece + 1]; ++i) {
                 reader.seek(starts[i]);
                 try {
-                    FramePtr f = reader.readEncodedFrame(static_cast<int64_t>(starts[i]), own[w]);
+                    FramePtr f = reader.readEncodedFrame(static_cast<int64_t>(starts[i]), own[w], slabs[w].get());
                     if (!f) {
                         p.failedAt = i;
                         break;
@@ -204,9 +229,22 @@ Recovery FrameHelper::framesFromBytes(std::shared_ptr<const LoadedBytes> bytes, 
 Recovery FrameIoHelper::framesFromFile(File &file, Keystore &keystore, const TypeRegistryImpl &registry,
                                        std::shared_ptr<LoadedBytes> *loadedBytes) {
     const auto size = static_cast<size_t>(file.length());
+    const bool parallel = size >= kParallelLoadBytes && parallelCores() > 1;
+    // A large file is mapped: its pages are in the page cache already, where a copy would take as
+    // much fresh memory, each page of it zeroed and faulted in.
+    if (size >= kMapBytes) {
+        if (std::shared_ptr<detail::FileMapping> mapping = file.map(size)) {
+            auto mapped = std::make_shared<LoadedBytes>(std::move(mapping));
+            if (loadedBytes) *loadedBytes = mapped;
+            if (!parallel) return framesFromBytes(std::shared_ptr<const LoadedBytes>(std::move(mapped)), keystore, registry);
+            FrameStarts found(size);
+            found.advance(mapped->data(), size);
+            const auto source = std::make_shared<const FrameSource>(std::move(mapped), registry);
+            return recoveryAt(source->bytes(), checkInParallel(source, found, keystore));
+        }
+    }
     auto bytes = std::make_shared<LoadedBytes>(size);
     if (loadedBytes) *loadedBytes = bytes;
-    const bool parallel = size >= kParallelLoadBytes && parallelCores() > 1;
     // Frame boundaries are found piece by piece as a large file is read: a later pass over the
     // whole buffer would wait on memory at every frame.
     FrameStarts found(size);

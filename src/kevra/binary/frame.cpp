@@ -2,12 +2,15 @@
 
 #include "kevra/binary/binary_reader.h"
 #include "kevra/binary/loaded_bytes.h"
+#include "kevra/value_arena.h"
 
 namespace kevra {
 
 std::shared_ptr<Frame> Frame::encoded(Key k, std::shared_ptr<const FrameSource> source, size_t at, uint32_t size,
-                                      uint32_t arenaBytes) {
-    auto frame = std::make_shared<Frame>(std::move(k), Value());
+                                      uint32_t arenaBytes, detail::SlabCursor *slabs) {
+    using Allocator = detail::SlabAllocator<Frame>;
+    auto frame = slabs ? std::allocate_shared<Frame>(Allocator(slabs->room(Allocator::kRoom)), std::move(k), Value())
+                       : std::make_shared<Frame>(std::move(k), Value());
     frame->source_ = std::move(source);
     frame->at_ = at;
     frame->size_ = size;

@@ -44,9 +44,10 @@ struct Frame {
         return f;
     }
     // A value frame whose value is stored in [at, at + size) of the source's bytes, already checked;
-    // arenaBytes is the size of its decoded form's arena (0: decoded without one).
+    // arenaBytes is the size of its decoded form's arena (0: decoded without one). With slabs, the
+    // frame is cut from them.
     static std::shared_ptr<Frame> encoded(Key k, std::shared_ptr<const FrameSource> source, size_t at, uint32_t size,
-                                          uint32_t arenaBytes = 0);
+                                          uint32_t arenaBytes = 0, detail::SlabCursor *slabs = nullptr);
 
     // Decodes an encoded value on first use; safe to call from several threads.
     const Value &value() const;

@@ -1,0 +1,81 @@
+#include "kevra/file_mapping.h"
+
+#include <algorithm>
+#include <cstring>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace kevra::detail {
+
+namespace {
+#ifdef __linux__
+size_t pageBytes() {
+    static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    return page;
+}
+#endif
+} // namespace
+
+std::shared_ptr<FileMapping> FileMapping::map(int fd, size_t size) {
+#ifdef __linux__
+    if (fd < 0 || size == 0) return nullptr;
+    // Populated at once: one call maps every page instead of a fault per page later.
+    void *data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (data == MAP_FAILED) return nullptr;
+    return std::shared_ptr<FileMapping>(new FileMapping(static_cast<uint8_t *>(data), size));
+#else
+    (void)fd;
+    (void)size;
+    return nullptr;
+#endif
+}
+
+FileMapping::~FileMapping() {
+#ifdef __linux__
+    if (mapped_) ::munmap(data_, mapped_);
+#endif
+}
+
+void FileMapping::shrink(size_t size) {
+    size_ = std::min(size_, size);
+#ifdef __linux__
+    const size_t page = pageBytes();
+    const size_t keep = (size_ + page - 1) / page * page;
+    if (keep < mapped_ && ::munmap(data_ + keep, mapped_ - keep) == 0) mapped_ = keep;
+#endif
+}
+
+bool FileMapping::copyPages() {
+    if (copied_.load() || mapped_ == 0) return true;
+#ifdef __linux__
+    // A private mapping's page written to becomes a copy of its own; populating the pages for
+    // writing does that to each without changing a byte. Writable only for that moment.
+    bool done = false;
+#ifdef MADV_POPULATE_WRITE
+    if (::mprotect(data_, mapped_, PROT_READ | PROT_WRITE) == 0) {
+        done = ::madvise(data_, mapped_, MADV_POPULATE_WRITE) == 0;
+        ::mprotect(data_, mapped_, PROT_READ);
+    }
+#endif
+    if (!done) {
+        // Older systems: a copy moved over the mapping in one step, which readers see either side of.
+        void *copy = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (copy == MAP_FAILED) return false;
+        std::memcpy(copy, data_, size_);
+        ::mprotect(copy, mapped_, PROT_READ);
+        if (::mremap(copy, mapped_, mapped_, MREMAP_MAYMOVE | MREMAP_FIXED, data_) == MAP_FAILED) {
+            ::munmap(copy, mapped_);
+            return false;
+        }
+    }
+    copied_.store(true);
+    return true;
+#else
+    return false;
+#endif
+}
+
+} // namespace kevra::detail
