@@ -51,25 +51,17 @@ void FileMapping::shrink(size_t size) {
 bool FileMapping::copyPages() {
     if (copied_.load() || mapped_ == 0) return true;
 #ifdef __linux__
-    // A private mapping's page written to becomes a copy of its own; populating the pages for
-    // writing does that to each without changing a byte. Writable only for that moment.
-    bool done = false;
-#ifdef MADV_POPULATE_WRITE
-    if (::mprotect(data_, mapped_, PROT_READ | PROT_WRITE) == 0) {
-        done = ::madvise(data_, mapped_, MADV_POPULATE_WRITE) == 0;
-        ::mprotect(data_, mapped_, PROT_READ);
-    }
-#endif
-    if (!done) {
-        // Older systems: a copy moved over the mapping in one step, which readers see either side of.
-        void *copy = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (copy == MAP_FAILED) return false;
-        std::memcpy(copy, data_, size_);
-        ::mprotect(copy, mapped_, PROT_READ);
-        if (::mremap(copy, mapped_, mapped_, MREMAP_MAYMOVE | MREMAP_FIXED, data_) == MAP_FAILED) {
-            ::munmap(copy, mapped_);
-            return false;
-        }
+    // Pages a private mapping has copied on a write still go when the file is cut (the system
+    // keeps a cut file's mappings from reaching past its end), so the copy is anonymous memory of
+    // its own, moved over the mapping in one step: a reader meanwhile waits for the move and
+    // finds the same bytes either side of it.
+    void *copy = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (copy == MAP_FAILED) return false;
+    std::memcpy(copy, data_, size_);
+    ::mprotect(copy, mapped_, PROT_READ);
+    if (::mremap(copy, mapped_, mapped_, MREMAP_MAYMOVE | MREMAP_FIXED, data_) == MAP_FAILED) {
+        ::munmap(copy, mapped_);
+        return false;
     }
     copied_.store(true);
     return true;
