@@ -8,6 +8,8 @@
 #include <unistd.h>
 #endif
 
+#include "kevra/huge_blocks.h"
+
 namespace kevra::detail {
 
 namespace {
@@ -22,9 +24,22 @@ size_t pageBytes() {
 std::shared_ptr<FileMapping> FileMapping::map(int fd, size_t size) {
 #ifdef __linux__
     if (fd < 0 || size == 0) return nullptr;
+    // On a huge-page bound: the page cache holds much of a large file in huge pages, which the
+    // mapping then maps as such, and every read of the file's bytes spares a walk of the page
+    // tables (on a virtual machine, of two sets of them) for each 4 KB it touches.
+    void *room = ::mmap(nullptr, size + kHugePageBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (room == MAP_FAILED) return nullptr;
+    const auto start = reinterpret_cast<uintptr_t>(room);
+    const uintptr_t aligned = (start + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+    if (aligned > start) ::munmap(room, aligned - start);
+    const uintptr_t end = start + size + kHugePageBytes;
+    if (end > aligned + size) ::munmap(reinterpret_cast<void *>(aligned + size), end - (aligned + size));
     // Populated at once: one call maps every page instead of a fault per page later.
-    void *data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    if (data == MAP_FAILED) return nullptr;
+    void *data = ::mmap(reinterpret_cast<void *>(aligned), size, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, fd, 0);
+    if (data == MAP_FAILED) {
+        ::munmap(reinterpret_cast<void *>(aligned), size);
+        return nullptr;
+    }
     return std::shared_ptr<FileMapping>(new FileMapping(static_cast<uint8_t *>(data), size));
 #else
     (void)fd;

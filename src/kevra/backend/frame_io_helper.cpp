@@ -69,6 +69,10 @@ public:
     // Notes every frame whose length field lies in the first `available` bytes.
     void advance(const uint8_t *data, size_t available) {
         while (!stopped_ && p_ + 4 <= available) {
+            // Each length field is known only once the one before it has been read: the memory
+            // ahead is asked for in a stream, or each frame would wait for its own.
+            for (const size_t until = std::min(available, p_ + kStreamAhead); fetched_ < until; fetched_ += 64)
+                __builtin_prefetch(data + fetched_);
             uint32_t length;
             std::memcpy(&length, data + p_, 4);
             if (length < 8 || length > total_ - p_) {
@@ -90,8 +94,10 @@ public:
     size_t end() const { return p_; }
 
 private:
+    static constexpr size_t kStreamAhead = 8192;
     size_t total_;
     size_t p_ = 0;
+    size_t fetched_ = 0; // asked for up to here
     bool stopped_ = false;
     // Fresh memory of a load's size: in huge blocks, as are the load's other lists.
     HugeVector<size_t> starts_;
