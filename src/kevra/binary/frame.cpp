@@ -19,6 +19,7 @@ std::shared_ptr<Frame> Frame::encoded(Key k, std::shared_ptr<const FrameSource> 
 }
 
 // Not std::call_once: it wakes waiters with a system call after every decoding, waiting or not.
+// Here a thread that has to wait says so first, and only then is it woken.
 template <typename Decode> void Frame::decodeOnce(const Decode &decode) const {
     uint8_t state = state_.load(std::memory_order_acquire);
     while (state != kReady) {
@@ -27,15 +28,14 @@ template <typename Decode> void Frame::decodeOnce(const Decode &decode) const {
             try {
                 value_ = decode();
             } catch (...) {
-                state_.store(kEncoded, std::memory_order_release);
-                state_.notify_all();
+                if (state_.exchange(kEncoded, std::memory_order_acq_rel) == kWaited) state_.notify_all();
                 throw;
             }
-            state_.store(kReady, std::memory_order_release);
-            state_.notify_all();
+            if (state_.exchange(kReady, std::memory_order_acq_rel) == kWaited) state_.notify_all();
             return;
         }
-        state_.wait(kDecoding, std::memory_order_acquire);
+        if (state == kDecoding && !state_.compare_exchange_weak(state, kWaited, std::memory_order_acq_rel)) continue;
+        state_.wait(kWaited, std::memory_order_acquire);
         state = state_.load(std::memory_order_acquire);
     }
 }

@@ -82,7 +82,8 @@ private:
     uint32_t arenaBytes_ = 0;
     // Decodes once, whichever threads ask; a decoding that throws leaves the frame encoded.
     template <typename Decode> void decodeOnce(const Decode &decode) const;
-    static constexpr uint8_t kEncoded = 0, kDecoding = 1, kReady = 2;
+    // kWaited: being decoded, and another thread waits for it.
+    static constexpr uint8_t kEncoded = 0, kDecoding = 1, kReady = 2, kWaited = 3;
     mutable std::atomic<uint8_t> state_{kEncoded}; // kReady once value_ holds the decoded value
 };
 
