@@ -37,7 +37,6 @@ Store &store() {
     return *s;
 }
 
-size_t rounded(size_t bytes) { return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes; }
 
 HugeBlock mapFresh(size_t size) {
 #ifdef __linux__
@@ -113,7 +112,7 @@ void trimLater() {
 } // namespace
 
 HugeBlock takeHugeBlock(size_t bytes, bool zeroed) {
-    const size_t size = rounded(bytes == 0 ? 1 : bytes);
+    const size_t size = hugeBlockBytes(bytes);
     Store &s = store();
     HugeBlock found;
     std::vector<HugeBlock> old;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <new>
+#include <vector>
 
 namespace kevra::detail {
 
@@ -33,5 +36,32 @@ void giveHugeBlock(HugeBlock block, bool keep = true);
 void dropKeptHugeBlocks();
 // The bytes kept now.
 size_t keptHugeBlockBytes();
+// The size of the block a take of `bytes` gives.
+inline size_t hugeBlockBytes(size_t bytes) {
+    return (std::max<size_t>(bytes, 1) + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+}
+
+// For containers that may grow large in one go (the index's lookup table, the lists of a load):
+// from huge blocks at that size, from the heap below it.
+template <typename T> struct HugeBlockAllocator {
+    using value_type = T;
+    HugeBlockAllocator() noexcept = default;
+    template <typename U> HugeBlockAllocator(const HugeBlockAllocator<U> &) noexcept {}
+    T *allocate(size_t n) {
+        const size_t bytes = n * sizeof(T);
+        if (bytes < kHugePageBytes) return static_cast<T *>(::operator new(bytes));
+        const HugeBlock block = takeHugeBlock(bytes, false);
+        if (!block.data) throw std::bad_alloc();
+        return static_cast<T *>(block.data);
+    }
+    void deallocate(T *p, size_t n) noexcept {
+        const size_t bytes = n * sizeof(T);
+        if (bytes < kHugePageBytes) ::operator delete(p);
+        else giveHugeBlock({p, hugeBlockBytes(bytes)});
+    }
+    template <typename U> bool operator==(const HugeBlockAllocator<U> &) const noexcept { return true; }
+};
+
+template <typename T> using HugeVector = std::vector<T, HugeBlockAllocator<T>>;
 
 } // namespace kevra::detail

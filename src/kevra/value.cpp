@@ -215,7 +215,7 @@ ArenaSlab *SlabCursor::room(size_t n) {
     if (slab_ && slab_->fits(n)) return slab_;
     if (slab_) slab_->release();
     slab_ = nullptr;
-    slab_ = ArenaSlab::make(std::max(n, std::min({kSlabBytes, planned, next_})));
+    slab_ = ArenaSlab::make(std::max(n, std::min({kSlabBytes, planned >= n ? planned : next_, next_})));
     if (next_ < kSlabBytes) next_ *= 2;
     return slab_;
 }

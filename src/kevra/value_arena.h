@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -83,7 +84,8 @@ private:
 
 // The slabs one thread cuts arenas from while it decodes many values whose arena sizes add up to
 // at most `planned` bytes, so the last slab is no larger than needed. With a first slab size, slabs
-// start at that and double: for values decoded one at a time, of which few may ever be read.
+// start at that and double: for values decoded one at a time, of which few may ever be read. Past
+// the plan (an estimate that fell short), slabs go on at that size.
 class SlabCursor {
 public:
     explicit SlabCursor(size_t planned, size_t firstSlab = SIZE_MAX) : planned_(planned), next_(firstSlab) {}
@@ -157,6 +159,31 @@ constexpr size_t mapNodeBytes(size_t n) { return sizeof(LayoutMap) + n * sizeof(
 constexpr size_t kArenaHeaderBytes = alignNode(sizeof(Arena));
 // Values needing more than this are decoded with payloads of their own.
 constexpr size_t kMaxArenaBytes = size_t(1) << 30;
+
+// Objects of one kind cut from a slab, each counting it: for std::allocate_shared, so that the
+// many small objects of a load (frames, keys) share a few large blocks instead of one allocation
+// each, and the slab goes with the last of them. The slab must have room (SlabCursor::room with
+// kRoom bytes, which covers a shared object's count and the allocator kept beside it).
+template <typename T> class SlabAllocator {
+public:
+    using value_type = T;
+    static constexpr size_t kRoom = alignNode(sizeof(T)) + 64;
+
+    explicit SlabAllocator(ArenaSlab *slab) noexcept : slab_(slab) {}
+    template <typename U> SlabAllocator(const SlabAllocator<U> &o) noexcept : slab_(o.slab()) {}
+    T *allocate(size_t n) {
+        const size_t bytes = alignNode(n * sizeof(T));
+        if (!slab_->fits(bytes)) throw std::bad_alloc();
+        slab_->retain();
+        return static_cast<T *>(slab_->take(bytes));
+    }
+    void deallocate(T *, size_t) noexcept { slab_->release(); }
+    ArenaSlab *slab() const noexcept { return slab_; }
+    template <typename U> bool operator==(const SlabAllocator<U> &o) const noexcept { return slab_ == o.slab(); }
+
+private:
+    ArenaSlab *slab_;
+};
 
 // Builds one decoded value into an arena of a size worked out beforehand. Slots start as nulls.
 class ArenaBuilder {

@@ -325,6 +325,34 @@ TEST_F(BoxTest, DetachedValuesAreTheEntriesWhenTakenDecodedOnAnyThread) {
     EXPECT_EQ(again->get("k02999"), entries.back().second);
 }
 
+// Threads asking for the same frames at once: one decodes each, the others wait for it and get the
+// very value it made.
+TEST_F(BoxTest, AFrameAskedForOnManyThreadsAtOnceIsDecodedOnce) {
+    std::vector<std::pair<Key, Value>> entries = numberedItems(3000);
+    {
+        BoxPtr box = open("shared");
+        await(box->putAll(entries));
+        await(box->close());
+    }
+    BoxPtr box = open("shared");
+    const std::vector<FramePtr> frames = impl(box).keystore().frameList();
+    constexpr int kThreads = 8;
+    std::vector<std::vector<const void *>> seen(kThreads);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            ++ready;
+            while (ready.load() < kThreads) std::this_thread::yield();
+            for (const FramePtr &f : frames) seen[size_t(t)].push_back(f->value().payloadIdentity());
+        });
+    for (auto &t : threads) t.join();
+    for (size_t i = 0; i < frames.size(); ++i) {
+        ASSERT_EQ(frames[i]->value(), entries[i].second) << i;
+        for (int t = 0; t < kThreads; ++t) ASSERT_EQ(seen[size_t(t)][i], frames[i]->value().payloadIdentity()) << i;
+    }
+}
+
 // A report takes the values of a borrowed box and gives the box back before reading them: what it
 // took reads the same after the close, the picking field as well as the whole value.
 TEST_F(BoxTest, DetachedValuesReadTheirFieldsAndValuesAfterTheBoxIsClosed) {

@@ -1,6 +1,7 @@
 #include "kevra/backend/file_system.h"
 
 #include "kevra/backend/file_handle.h"
+#include "kevra/file_mapping.h"
 
 namespace kevra {
 
@@ -17,6 +18,7 @@ public:
     void lockExclusive() override { handle_.lockExclusive(path_); }
     bool isAtPath() const override { return handle_.isFileAt(path_); }
     int descriptor() const override { return handle_.fd(); }
+    std::shared_ptr<detail::FileMapping> map(size_t size) override { return detail::FileMapping::map(handle_.fd(), size); }
 
 private:
     FileHandle handle_;

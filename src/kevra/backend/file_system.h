@@ -7,6 +7,10 @@
 
 namespace kevra {
 
+namespace detail {
+class FileMapping;
+}
+
 // One open file of a box. Every operation throws FileSystemError when the system refuses it.
 class File {
 public:
@@ -25,6 +29,9 @@ public:
     virtual bool isAtPath() const = 0;
     // The descriptor of an operating-system file, -1 for any other.
     virtual int descriptor() const { return -1; }
+    // The first `size` bytes mapped read-only (see detail::FileMapping); null when this file is
+    // not one the system maps, and then it is read.
+    virtual std::shared_ptr<detail::FileMapping> map(size_t) { return nullptr; }
 };
 
 // The few file operations the box backend uses, behind one seam so that tests can make a write,

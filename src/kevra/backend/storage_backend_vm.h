@@ -51,6 +51,10 @@ public:
         return loaded && loaded->released();
     }
     int writeDescriptorForTesting() const { return writeRaf_ ? writeRaf_->descriptor() : -1; }
+    bool loadedBytesMappedForTesting() const {
+        const std::shared_ptr<LoadedBytes> loaded = loaded_.lock();
+        return loaded && loaded->mapped();
+    }
 
 private:
     void writeFramesNow(const std::vector<FramePtr> &frames);

@@ -62,19 +62,24 @@ Value BinaryReaderImpl::readUtf8(size_t n) {
 
 int64_t BinaryReaderImpl::readIntField() { return storedDoubleToInt(readDouble()); }
 
-Key BinaryReaderImpl::readKey() {
+Key BinaryReaderImpl::readKey(detail::SlabCursor *slabs) {
     const uint8_t type = readByte();
     if (type == tag(KeyTag::Int)) return Key(static_cast<int64_t>(readUint32()));
     if (type == tag(KeyTag::String)) {
         const size_t n = readByte();
         const std::string_view s = readRaw(n);
         checkUtf8(s);
-        return Key(s);
+        if (!slabs) return Key(s);
+        // An arena of the one string.
+        const size_t bytes = detail::kArenaHeaderBytes + detail::stringNodeBytes(n);
+        detail::ArenaBuilder arena(bytes, slabs->room(bytes));
+        arena.string(arena.root(), s.data(), static_cast<uint32_t>(n));
+        return Key(arena.finish());
     }
     throw KevraError(QStringLiteral("Unsupported key type. Frame might be corrupted."));
 }
 
-std::optional<Key> BinaryReaderImpl::frameHeader(uint32_t *length) {
+std::optional<Key> BinaryReaderImpl::frameHeader(uint32_t *length, detail::SlabCursor *slabs) {
     if (size_ - pos_ < 4) return std::nullopt;
     const size_t start = pos_;
     *length = readUint32();
@@ -89,7 +94,7 @@ std::optional<Key> BinaryReaderImpl::frameHeader(uint32_t *length) {
         return std::nullopt;
     }
     _limitAvailableBytes(*length - 8);
-    return readKey();
+    return readKey(slabs);
 }
 
 void BinaryReaderImpl::frameEnd(Frame &frame, uint32_t length, int64_t offset) {
@@ -109,9 +114,10 @@ FramePtr BinaryReaderImpl::readFrame(int64_t offset) {
     return frame;
 }
 
-FramePtr BinaryReaderImpl::readEncodedFrame(int64_t offset, const std::shared_ptr<const FrameSource> &source) {
+FramePtr BinaryReaderImpl::readEncodedFrame(int64_t offset, const std::shared_ptr<const FrameSource> &source,
+                                            detail::SlabCursor *slabs) {
     uint32_t length;
-    std::optional<Key> key = frameHeader(&length);
+    std::optional<Key> key = frameHeader(&length, slabs);
     if (!key) return nullptr;
     FramePtr frame;
     if (pos_ == limit_) {
@@ -120,7 +126,7 @@ FramePtr BinaryReaderImpl::readEncodedFrame(int64_t offset, const std::shared_pt
         const size_t at = pos_;
         const size_t arena = checkValue();
         frame = Frame::encoded(std::move(*key), source, at, static_cast<uint32_t>(limit_ - at),
-                               static_cast<uint32_t>(arena));
+                               static_cast<uint32_t>(arena), slabs);
     }
     frameEnd(*frame, length, offset);
     return frame;

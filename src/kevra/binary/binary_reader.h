@@ -32,8 +32,10 @@ public:
     // Keys and values that fail to decode in an intact frame throw.
     FramePtr readFrame(int64_t offset);
     // The same, for a reader over source's bytes; the value is checked as it would be decoded
-    // (and fails the same way) but is decoded only when it is first read.
-    FramePtr readEncodedFrame(int64_t offset, const std::shared_ptr<const FrameSource> &source);
+    // (and fails the same way) but is decoded only when it is first read. With slabs, the frame
+    // and its key are cut from them.
+    FramePtr readEncodedFrame(int64_t offset, const std::shared_ptr<const FrameSource> &source,
+                              detail::SlabCursor *slabs = nullptr);
     Value read();
     // A value checked before by checkValue() on these same bytes, which gave its arena size. With
     // slabs, its arena is cut from them.
@@ -46,7 +48,8 @@ public:
     // For a map at the current position: the value under a string key (the last one, should it
     // repeat), or none; none as well when the value there is not a map.
     std::optional<Value> findMapEntry(std::string_view name);
-    Key readKey();
+    // With slabs, a string key is cut from them.
+    Key readKey(detail::SlabCursor *slabs = nullptr);
 
     uint8_t readByte() {
         require(1);
@@ -92,7 +95,7 @@ private:
         return v;
     }
     // Reads the frame's length, checks its CRC and reads its key; none when it is not intact.
-    std::optional<Key> frameHeader(uint32_t *length);
+    std::optional<Key> frameHeader(uint32_t *length, detail::SlabCursor *slabs = nullptr);
     void frameEnd(Frame &frame, uint32_t length, int64_t offset);
     // build decodes; check walks the same bytes with the same checks and builds nothing; skip only
     // walks them. check and skip add up the arena size of what they walk.

@@ -2,12 +2,15 @@
 
 #include "kevra/binary/binary_reader.h"
 #include "kevra/binary/loaded_bytes.h"
+#include "kevra/value_arena.h"
 
 namespace kevra {
 
 std::shared_ptr<Frame> Frame::encoded(Key k, std::shared_ptr<const FrameSource> source, size_t at, uint32_t size,
-                                      uint32_t arenaBytes) {
-    auto frame = std::make_shared<Frame>(std::move(k), Value());
+                                      uint32_t arenaBytes, detail::SlabCursor *slabs) {
+    using Allocator = detail::SlabAllocator<Frame>;
+    auto frame = slabs ? std::allocate_shared<Frame>(Allocator(slabs->room(Allocator::kRoom)), std::move(k), Value())
+                       : std::make_shared<Frame>(std::move(k), Value());
     frame->source_ = std::move(source);
     frame->at_ = at;
     frame->size_ = size;
@@ -16,6 +19,7 @@ std::shared_ptr<Frame> Frame::encoded(Key k, std::shared_ptr<const FrameSource> 
 }
 
 // Not std::call_once: it wakes waiters with a system call after every decoding, waiting or not.
+// Here a thread that has to wait says so first, and only then is it woken.
 template <typename Decode> void Frame::decodeOnce(const Decode &decode) const {
     uint8_t state = state_.load(std::memory_order_acquire);
     while (state != kReady) {
@@ -24,15 +28,14 @@ template <typename Decode> void Frame::decodeOnce(const Decode &decode) const {
             try {
                 value_ = decode();
             } catch (...) {
-                state_.store(kEncoded, std::memory_order_release);
-                state_.notify_all();
+                if (state_.exchange(kEncoded, std::memory_order_acq_rel) == kWaited) state_.notify_all();
                 throw;
             }
-            state_.store(kReady, std::memory_order_release);
-            state_.notify_all();
+            if (state_.exchange(kReady, std::memory_order_acq_rel) == kWaited) state_.notify_all();
             return;
         }
-        state_.wait(kDecoding, std::memory_order_acquire);
+        if (state == kDecoding && !state_.compare_exchange_weak(state, kWaited, std::memory_order_acq_rel)) continue;
+        state_.wait(kWaited, std::memory_order_acquire);
         state = state_.load(std::memory_order_acquire);
     }
 }

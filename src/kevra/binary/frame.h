@@ -44,9 +44,10 @@ struct Frame {
         return f;
     }
     // A value frame whose value is stored in [at, at + size) of the source's bytes, already checked;
-    // arenaBytes is the size of its decoded form's arena (0: decoded without one).
+    // arenaBytes is the size of its decoded form's arena (0: decoded without one). With slabs, the
+    // frame is cut from them.
     static std::shared_ptr<Frame> encoded(Key k, std::shared_ptr<const FrameSource> source, size_t at, uint32_t size,
-                                          uint32_t arenaBytes = 0);
+                                          uint32_t arenaBytes = 0, detail::SlabCursor *slabs = nullptr);
 
     // Decodes an encoded value on first use; safe to call from several threads.
     const Value &value() const;
@@ -81,7 +82,8 @@ private:
     uint32_t arenaBytes_ = 0;
     // Decodes once, whichever threads ask; a decoding that throws leaves the frame encoded.
     template <typename Decode> void decodeOnce(const Decode &decode) const;
-    static constexpr uint8_t kEncoded = 0, kDecoding = 1, kReady = 2;
+    // kWaited: being decoded, and another thread waits for it.
+    static constexpr uint8_t kEncoded = 0, kDecoding = 1, kReady = 2, kWaited = 3;
     mutable std::atomic<uint8_t> state_{kEncoded}; // kReady once value_ holds the decoded value
 };
 

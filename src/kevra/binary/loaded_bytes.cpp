@@ -6,6 +6,7 @@
 #include "kevra/binary/binary_reader.h"
 #include "kevra/binary/key_strings.h"
 #include "kevra/error.h"
+#include "kevra/file_mapping.h"
 #include "kevra/huge_blocks.h"
 
 namespace kevra {
@@ -32,7 +33,21 @@ LoadedBytes::LoadedBytes(QByteArray bytes)
       size_(static_cast<size_t>(bytes.size())),
       resident_(data_), buffer_(data_, [bytes](const uint8_t *) mutable { bytes = QByteArray(); }) {}
 
+LoadedBytes::LoadedBytes(std::shared_ptr<detail::FileMapping> mapping)
+    : data_(const_cast<uint8_t *>(mapping->data())), size_(mapping->size()), resident_(data_),
+      buffer_(mapping, mapping->data()), mapping_(mapping) {}
+
 LoadedBytes::~LoadedBytes() = default;
+
+void LoadedBytes::truncate(size_t size) {
+    size_ = std::min(size_, size);
+    if (const std::shared_ptr<detail::FileMapping> mapping = mapping_.lock()) mapping->shrink(size_);
+}
+
+bool LoadedBytes::mapped() const {
+    const std::shared_ptr<detail::FileMapping> mapping = mapping_.lock();
+    return mapping && !mapping->copied();
+}
 
 LoadedBytes::View LoadedBytes::view(size_t at, size_t n) const {
     // Not released: the buffer lives as long as this (a release waits for the box's thread).
@@ -87,7 +102,15 @@ void LoadedBytes::release(Reader reader) {
     buffer_.reset();
 }
 
+void LoadedBytes::copyMappedPages() {
+    const std::shared_ptr<detail::FileMapping> mapping = mapping_.lock();
+    if (mapping && !mapping->copyPages())
+        throw KevraError(QStringLiteral("Could not hold the box's loaded bytes in memory before the file is cut."));
+}
+
 void LoadedBytes::keepInMemory() {
+    // Whether held by this or only by pins taken before a release.
+    copyMappedPages();
     if (!released()) return;
     std::shared_ptr<const uint8_t> whole = std::static_pointer_cast<const uint8_t>(pin());
     std::lock_guard<std::mutex> lock(mutex_);

@@ -17,6 +17,10 @@
 
 namespace kevra {
 
+namespace detail {
+class FileMapping;
+}
+
 // The bytes of a box file as it was loaded. Frames read from it keep it alive and decode their
 // values from it on first use, so opening a box costs a check of its frames, not a decoding.
 //
@@ -34,6 +38,12 @@ public:
     explicit LoadedBytes(size_t size);
     // The bytes of a byte array, shared with it.
     explicit LoadedBytes(QByteArray bytes);
+    // The bytes of a file mapped read-only instead of copied: the page cache holds them already,
+    // where a copy needs fresh memory faulted in page by page. The store's rules keep the mapped
+    // bytes as they were: appends only add past them, a recovery's cut and a clear go through
+    // truncate() and keepInMemory() first, and a compaction renames a new file over the path
+    // while the mapping keeps the old one.
+    explicit LoadedBytes(std::shared_ptr<detail::FileMapping> mapping);
     ~LoadedBytes();
     LoadedBytes(const LoadedBytes &) = delete;
     LoadedBytes &operator=(const LoadedBytes &) = delete;
@@ -42,8 +52,11 @@ public:
     const uint8_t *data() const { return data_; }
     uint8_t *data() { return data_; }
     size_t size() const { return size_; }
-    // Shortens the buffer (a file that shrank while it was read).
-    void truncate(size_t size) { size_ = std::min(size_, size); }
+    // Shortens the buffer (a file that shrank while it was read, a recovery's cut). A mapping lets
+    // go of its pages past the end, which the file may no longer hold.
+    void truncate(size_t size);
+    // Whether the bytes are a mapping of the file (until keepInMemory).
+    bool mapped() const;
 
     // Bytes [at, at + n), valid while `keep` lives.
     struct View {
@@ -61,11 +74,15 @@ public:
     bool everReleased() const { return everReleased_.load(std::memory_order_acquire); }
     // Frees the buffer; from now on the bytes come from reader. The pins taken keep theirs.
     void release(Reader reader);
-    // Holds the bytes in memory again (before the file they come from is cut).
+    // Holds the bytes in memory again, in memory of their own (before the file they come from is
+    // cut). A mapping's pages become private copies where they are, so that readers holding them
+    // meanwhile go on reading the same bytes. Throws KevraError when that cannot be done.
     void keepInMemory();
 
 private:
     std::shared_ptr<const uint8_t> readWhole(const Reader &reader) const;
+    // Makes the mapping's pages private copies, if it is still mapped.
+    void copyMappedPages();
 
     uint8_t *data_ = nullptr;
     size_t size_ = 0;
@@ -77,6 +94,8 @@ private:
     std::shared_ptr<std::atomic<bool>> keepOnFree_ = std::make_shared<std::atomic<bool>>(true);
     mutable std::weak_ptr<const uint8_t> pinned_;
     Reader reader_;
+    // The file's pages while mapped: pins read them too, after a release.
+    std::weak_ptr<detail::FileMapping> mapping_;
 };
 
 // What decoding a loaded frame's value needs later: the bytes, the type adapters as they were at

@@ -19,11 +19,33 @@ bool sameKey(const IndexableSkipList::Node *n, const Key &key) {
 
 IndexableSkipList::Node *IndexableSkipList::newNode(const Key &key, FramePtr frame, int level) {
     const size_t keyBytes = key.isString() ? key.utf8().size() : 0;
-    void *mem = ::operator new(sizeof(Node) + sizeof(Node *) * static_cast<size_t>(level + 1) + keyBytes);
+    const size_t bytes = sizeof(Node) + sizeof(Node *) * static_cast<size_t>(level + 1) + keyBytes;
+    void *mem = nullptr;
+    if (nodesPlanned_ != 0) {
+        --nodesPlanned_;
+        const size_t aligned = (bytes + 7) & ~size_t(7);
+        if (aligned > nodeRoom_) {
+            const detail::HugeBlock block = detail::takeHugeBlock(detail::kHugePageBytes, false);
+            if (block.data) {
+                nodeBlocks_.push_back(block);
+                nodeAt_ = static_cast<char *>(block.data);
+                nodeRoom_ = block.size;
+            }
+        }
+        if (aligned <= nodeRoom_) {
+            mem = nodeAt_;
+            nodeAt_ += aligned;
+            nodeRoom_ -= aligned;
+            ++pooledNodes_;
+        }
+    }
+    const bool pooled = mem != nullptr;
+    if (!mem) mem = ::operator new(bytes);
     Node *n = static_cast<Node *>(mem);
     new (&n->key) Key(key);
     new (&n->value) FramePtr(std::move(frame));
-    n->level = level;
+    n->level = static_cast<int16_t>(level);
+    n->pooled = pooled;
     n->keySize = key.isString() ? static_cast<uint32_t>(keyBytes) : kIntKey;
     for (int i = 0; i <= level; ++i) n->next()[i] = nullptr;
     if (keyBytes) std::memcpy(const_cast<char *>(n->keyBytes()), key.utf8().data(), keyBytes);
@@ -33,13 +55,24 @@ IndexableSkipList::Node *IndexableSkipList::newNode(const Key &key, FramePtr fra
 void IndexableSkipList::freeNode(Node *n) {
     n->key.~Key();
     n->value.~FramePtr();
-    ::operator delete(n);
+    if (!n->pooled) {
+        ::operator delete(n);
+        return;
+    }
+    if (--pooledNodes_ == 0 && nodesPlanned_ == 0) releaseNodeBlocks();
+}
+
+void IndexableSkipList::releaseNodeBlocks() {
+    for (const detail::HugeBlock &b : nodeBlocks_) detail::giveHugeBlock(b);
+    nodeBlocks_.clear();
+    nodeAt_ = nullptr;
+    nodeRoom_ = 0;
 }
 
 IndexableSkipList::IndexableSkipList() : random_(std::random_device{}()) {
     head_ = newNode(Key(int64_t(0)), nullptr, kMaxHeight - 1);
     for (auto &t : tail_) t = head_;
-    slots_ = SlotTable<Slot>(16);
+    slots_.assign(16, Slot{0, nullptr, nullptr, nullptr});
     mask_ = 15;
 }
 
@@ -109,14 +142,18 @@ void IndexableSkipList::hashInsert(Node *node, size_t hash) {
 void IndexableSkipList::hashGrow() { rehash(slots_.size() * 2); }
 
 void IndexableSkipList::reserve(size_t n) {
+    // Too few to fill a block: from the heap as single writes' are.
+    constexpr size_t kPooledFrom = 4096;
+    if (n > length_ && n - length_ >= kPooledFrom) nodesPlanned_ = n - length_;
     size_t count = slots_.size();
     while (n * 2 > count) count *= 2;
     if (count != slots_.size()) rehash(count);
 }
 
 void IndexableSkipList::rehash(size_t slotCount) {
-    SlotTable<Slot> old(slotCount);
+    detail::HugeVector<Slot> old;
     old.swap(slots_);
+    slots_.assign(slotCount, Slot{0, nullptr, nullptr, nullptr});
     mask_ = slots_.size() - 1;
     for (const Slot &s : old) {
         if (!s.node) continue;
@@ -236,14 +273,16 @@ void IndexableSkipList::unlinkAll() {
     height_ = 1;
     length_ = 0;
     fingerSet_ = false;
-    slots_ = SlotTable<Slot>(16);
+    slots_.assign(16, Slot{0, nullptr, nullptr, nullptr});
     mask_ = 15;
 }
 
 void IndexableSkipList::clear() {
     Node *first = head_->next()[0];
     unlinkAll();
+    nodesPlanned_ = 0;
     freeChain(first);
+    if (pooledNodes_ == 0) releaseNodeBlocks();
 }
 
 } // namespace kevra

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kevra/binary/frame.h"
-#include "kevra/index/slot_table.h"
+#include "kevra/huge_blocks.h"
 
 namespace kevra {
 
@@ -19,7 +19,8 @@ public:
     struct Node {
         Key key;
         FramePtr value;
-        int level;        // index of its top link, 0 to 11
+        int16_t level;    // index of its top link, 0 to 11
+        bool pooled;      // cut from the list's node blocks
         uint32_t keySize; // the bytes of a string key, kIntKey for an integer key
         // level + 1 links follow the node in the same allocation, and then a string key's bytes:
         // a lookup compares them without reaching for the key's own allocation.
@@ -85,7 +86,8 @@ public:
     }
     void clear();
 
-    // Makes room for n keys in all, so that a bulk load does not grow the lookup table step by step.
+    // Makes room for n keys in all, so that a bulk load does not grow the lookup table step by step
+    // and cuts the nodes of that many keys to come from large blocks.
     void reserve(size_t n);
 
     size_t length() const { return length_; }
@@ -110,9 +112,10 @@ private:
     int compareWithLast(const Key &key) const;
 
     int randomLevel();
-    static Node *newNode(const Key &key, FramePtr frame, int level);
-    static void freeNode(Node *n);
-    static void freeChain(Node *n);
+    Node *newNode(const Key &key, FramePtr frame, int level);
+    void freeNode(Node *n);
+    void freeChain(Node *n);
+    void releaseNodeBlocks();
     void unlinkAll();
 
     Node *head_;
@@ -123,7 +126,15 @@ private:
     Node *finger_[kMaxHeight];
     int fingerHeight_ = 0; // levels of the finger set
     bool fingerSet_ = false;
-    SlotTable<Slot> slots_;
+    detail::HugeVector<Slot> slots_;
+    // The nodes of a bulk load, cut from huge blocks instead of a heap allocation each: a hundred
+    // thousand of them would fault in their fresh pages one by one. The blocks go when their last
+    // node does; on this (the list's) thread, as the nodes were made here.
+    std::vector<detail::HugeBlock> nodeBlocks_;
+    char *nodeAt_ = nullptr;   // the free end of the last block
+    size_t nodeRoom_ = 0;      // bytes left there
+    size_t nodesPlanned_ = 0;  // nodes still to be cut from blocks
+    size_t pooledNodes_ = 0;   // nodes in the blocks that are still in the list
     size_t mask_ = 0;
     std::mt19937_64 random_;
     uint64_t bits_ = 0;
