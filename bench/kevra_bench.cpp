@@ -342,8 +342,8 @@ MemStatus readMemStatus() {
     return m;
 }
 
-// The child: `--mem-child WHAT PATH FD [ARG]` does WHAT and writes "rssBefore rssAfter hwmAfter"
-// to FD. WHAT is one of
+// The child: `--mem-child WHAT PATH FD [ARG]` does WHAT and writes "rssBefore rssAfter hwmAfter ms"
+// to FD, ms being what WHAT took. WHAT is one of
 //   kevra-open     open the box in folder PATH;
 //   kevra-read     open it and read every value (values() kept);
 //   sqlite-read    read and decode every row of the SQLite file PATH (values kept); ARG: cache bytes;
@@ -362,6 +362,7 @@ int memChild(int argc, char **argv) {
     kevra::BoxPtr box;
     std::unique_ptr<Sqlite> db;
     const MemStatus before = readMemStatus();
+    const auto started = std::chrono::steady_clock::now();
     if (what == "kevra-open" || what == "kevra-read" || what == "kevra-puts") {
         engine.init(path);
         box = kevra::await(engine.openBox("bills"));
@@ -388,10 +389,11 @@ int memChild(int argc, char **argv) {
     } else {
         return 2;
     }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     const MemStatus after = readMemStatus();
     char out[160];
-    const int n = std::snprintf(out, sizeof out, "%lld %lld %lld\n", static_cast<long long>(before.rssKb),
-                                static_cast<long long>(after.rssKb), static_cast<long long>(after.hwmKb));
+    const int n = std::snprintf(out, sizeof out, "%lld %lld %lld %.3f\n", static_cast<long long>(before.rssKb),
+                                static_cast<long long>(after.rssKb), static_cast<long long>(after.hwmKb), ms);
     if (write(fd, out, static_cast<size_t>(n)) != n) return 1;
     if (box) kevra::await(box->close());
     return 0;
@@ -399,12 +401,13 @@ int memChild(int argc, char **argv) {
 
 struct MemResult {
     double beforeMb = -1, afterMb = -1, peakMb = -1; // medians of the runs
+    double ms = -1;                                  // what the child's work took, median
     bool ok() const { return afterMb >= 0; }
 };
 
 // fork + exec of this program, `runs` times, so each child starts without this process's heap.
 MemResult measureMemory(int runs, const std::string &what, const QString &path, int64_t arg = 0) {
-    std::vector<double> before, after, peak;
+    std::vector<double> before, after, peak, ms;
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
     for (int r = 0; r < runs; ++r) {
         int fds[2];
@@ -426,12 +429,14 @@ MemResult measureMemory(int runs, const std::string &what, const QString &path, 
         int status = 0;
         waitpid(pid, &status, 0);
         long long a, b, c;
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(buf, "%lld %lld %lld", &a, &b, &c) != 3) return {};
+        double t = 0;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(buf, "%lld %lld %lld %lf", &a, &b, &c, &t) != 4) return {};
         before.push_back(a / 1024.0);
         after.push_back(b / 1024.0);
         peak.push_back(c / 1024.0);
+        ms.push_back(t);
     }
-    return {median(before), median(after), median(peak)};
+    return {median(before), median(after), median(peak), median(ms)};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -903,6 +908,15 @@ int main(int argc, char **argv) {
         memLine("kevra after N puts (the bills made before were dropped)", memPutsMedian, putsBytes);
         if (withSqlite) memLine("SQLite after N puts (the same)", memSqPuts, sqliteBytes);
         std::printf("\n");
+        // The rows above time the reads one after another in this process, where SQLite decodes into
+        // a heap the runs before already faulted in and kevra starts from fresh blocks; here each
+        // side reads as a program's first read of the box does, from a heap of its own.
+        const bool freshTimed = memRead.ms >= 0 && memSqReadCached.ms >= 0;
+        if (withSqlite && freshTimed)
+            std::printf("open + read every value, each in a fresh process (median of %d): kevra %.1f ms | SQLite, cache = file +"
+                        " mmap %.1f ms %s | SQLite %.1f ms %s\n\n",
+                        runs, memRead.ms, memSqReadCached.ms, ratioText(memRead.ms, memSqReadCached.ms).c_str(), memSqRead.ms,
+                        ratioText(memRead.ms, memSqRead.ms).c_str());
 
         auto target = [](const char *what, bool measured, bool pass, const std::string &detail) {
             std::printf("%-58s %-5s %s\n", what, !measured ? "n/a" : pass ? "PASS" : "MISS", detail.c_str());
@@ -913,6 +927,8 @@ int main(int argc, char **argv) {
         target("target: puts each awaited >= 3x SQLite", withSqlite, s2 / k2 >= 3, vs(k2, s2));
         target("target: open + read every value >= 2x SQLite, cache + mmap", withSqlite, sReadCached / kRead >= 2,
                vs(kRead, sReadCached));
+        target("target: open + read every value >= 2x SQLite, cache + mmap, fresh processes", withSqlite && freshTimed,
+               memSqReadCached.ms / memRead.ms >= 2, vs(memRead.ms, memSqReadCached.ms));
         target("target: cold get >= 8x SQLite", withSqlite, sCold / kCold >= 8, vs(kCold, sCold));
         target("target: cold get >= 8x SQLite, cache + mmap", withSqlite, sColdCached / kCold >= 8, vs(kCold, sColdCached));
         target("target: warm get >= 10x SQLite", withSqlite, sWarm / kWarm >= 10, vs(kWarm, sWarm));

@@ -529,71 +529,87 @@ QFuture<StoredBills> SalesArchiver::getOlderSalesStoredForMonth(const QDateTime 
     // side covers one written with a zone.
     const std::string lo = QDate(d.year(), d.month(), 1).addDays(-1).toString(Qt::ISODate).toStdString();
     const std::string hi = QDate(d.year(), d.month(), 1).addMonths(1).toString(Qt::ISODate).toStdString();
+    // Without the figures the archive is scanned for the month's creation texts.
+    const auto scanMonth = [start, end, lo, hi] {
+        return scanArchive<StoredBills>([start, end, lo, hi](kevra::Box &archive) {
+            const auto maybeInMonth = [&](const std::optional<Value> &created) {
+                if (!created || !created->isString()) return true;
+                const std::string_view text = created->utf8();
+                if (text.size() < 10 || text[4] != '-' || text[7] != '-') return true;
+                const std::string_view day = text.substr(0, 10);
+                return day >= lo && day <= hi;
+            };
+            std::vector<Value> values = archive.valuesWhere("createdAt", maybeInMonth);
+            std::vector<qint64> at;
+            std::vector<Value> kept;
+            for (Value &v : values) {
+                const qint64 ms = BillDB::createdAtMsOf(v);
+                if (ms >= start && ms < end) {
+                    at.push_back(ms);
+                    kept.push_back(std::move(v));
+                }
+            }
+            std::vector<size_t> order(kept.size());
+            for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+            std::stable_sort(order.begin(), order.end(), [&at](size_t a, size_t b) { return at[a] > at[b]; });
+            std::vector<Value> out;
+            out.reserve(kept.size());
+            for (size_t i : order) out.push_back(std::move(kept[i]));
+            return StoredBills(std::move(out));
+        });
+    };
     // While the month figures match the archive they name the month's bills, their moments and
     // where their frames lie in the archive file: only those frames are read. Figures without the
     // places look the bills up in the archive box by key instead of scanning it.
     const ArchivedFigures figures = ArchivedFigures::current();
-    if (figures.isCurrent()) {
-        try {
-            std::vector<ArchivedSale> sales = figures.salesOfMonths(QDate(d.year(), d.month(), 1), QDate(d.year(), d.month(), 1));
-            std::vector<std::pair<qint64, ArchivedSale>> inMonth;
-            for (ArchivedSale &sale : sales) {
-                const qint64 ms = sale.createdAt.toMSecsSinceEpoch();
-                if (ms >= start && ms < end) inMonth.emplace_back(ms, std::move(sale));
-            }
-            std::stable_sort(inMonth.begin(), inMonth.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-            if (inMonth.empty()) return kevra::readyFuture(StoredBills()); // nothing to open the archive for
-            std::vector<ArchivedSale> newest;
-            newest.reserve(inMonth.size());
-            for (auto &[ms, sale] : inMonth) newest.push_back(std::move(sale));
-            kevra::Completion<StoredBills> done;
-            whenFinished(ArchivedFigures::storedBillsOf(newest), context(),
-                         [done, newest](QFuture<std::optional<StoredBills>> read) {
-                             if (const std::optional<StoredBills> &frames = read.result()) {
-                                 done.succeed(*frames);
-                                 return;
-                             }
-                             done.follow(scanArchive<StoredBills>([newest](kevra::Box &archive) {
-                                 std::vector<Value> out;
-                                 out.reserve(newest.size());
-                                 for (const ArchivedSale &sale : newest) {
-                                     Value v = archive.get(kevra::Key(sale.id));
-                                     if (!v.isNull()) out.push_back(std::move(v));
-                                 }
-                                 return StoredBills(std::move(out));
-                             }));
-                         });
-            return done.future();
-        } catch (const std::exception &e) {
-            qDebug().noquote() << QStringLiteral("Archived figures unreadable, scanning the archive: %1").arg(QString::fromUtf8(e.what()));
+    if (!figures.isCurrent()) return scanMonth();
+    // The month's sales are picked from the figures' files on a worker: a busy month is tens of
+    // thousands of records to read and sort, which held the Sales tab for 20-30 ms.
+    const QDate first(d.year(), d.month(), 1);
+    QFuture<std::vector<ArchivedSale>> picked = runOnWorker(*QThreadPool::globalInstance(), [figures, first, start, end] {
+        std::vector<ArchivedSale> sales = figures.salesOfMonths(first, first);
+        std::vector<std::pair<qint64, ArchivedSale>> inMonth;
+        for (ArchivedSale &sale : sales) {
+            const qint64 ms = sale.createdAt.toMSecsSinceEpoch();
+            if (ms >= start && ms < end) inMonth.emplace_back(ms, std::move(sale));
         }
-    }
-    return scanArchive<StoredBills>([start, end, lo, hi](kevra::Box &archive) {
-        const auto maybeInMonth = [&](const std::optional<Value> &created) {
-            if (!created || !created->isString()) return true;
-            const std::string_view text = created->utf8();
-            if (text.size() < 10 || text[4] != '-' || text[7] != '-') return true;
-            const std::string_view day = text.substr(0, 10);
-            return day >= lo && day <= hi;
-        };
-        std::vector<Value> values = archive.valuesWhere("createdAt", maybeInMonth);
-        std::vector<qint64> at;
-        std::vector<Value> kept;
-        for (Value &v : values) {
-            const qint64 ms = BillDB::createdAtMsOf(v);
-            if (ms >= start && ms < end) {
-                at.push_back(ms);
-                kept.push_back(std::move(v));
-            }
-        }
-        std::vector<size_t> order(kept.size());
-        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [&at](size_t a, size_t b) { return at[a] > at[b]; });
-        std::vector<Value> out;
-        out.reserve(kept.size());
-        for (size_t i : order) out.push_back(std::move(kept[i]));
-        return StoredBills(std::move(out));
+        std::stable_sort(inMonth.begin(), inMonth.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        std::vector<ArchivedSale> newest;
+        newest.reserve(inMonth.size());
+        for (auto &[ms, sale] : inMonth) newest.push_back(std::move(sale));
+        return newest;
     });
+    kevra::Completion<StoredBills> done;
+    whenFinished(picked, context(), [done, scanMonth](QFuture<std::vector<ArchivedSale>> f) {
+        std::vector<ArchivedSale> newest;
+        try {
+            newest = f.result();
+        } catch (...) {
+            qDebug().noquote() << QStringLiteral("Archived figures unreadable, scanning the archive: %1").arg(errorText(std::current_exception()));
+            done.follow(scanMonth());
+            return;
+        }
+        if (newest.empty()) { // nothing to open the archive for
+            done.succeed(StoredBills());
+            return;
+        }
+        whenFinished(ArchivedFigures::storedBillsOf(newest), context(), [done, newest](QFuture<std::optional<StoredBills>> read) {
+            if (const std::optional<StoredBills> &frames = read.result()) {
+                done.succeed(*frames);
+                return;
+            }
+            done.follow(scanArchive<StoredBills>([newest](kevra::Box &archive) {
+                std::vector<Value> out;
+                out.reserve(newest.size());
+                for (const ArchivedSale &sale : newest) {
+                    Value v = archive.get(kevra::Key(sale.id));
+                    if (!v.isNull()) out.push_back(std::move(v));
+                }
+                return StoredBills(std::move(out));
+            }));
+        });
+    });
+    return done.future();
 }
 
 QFuture<std::vector<Value>> SalesArchiver::getOlderSalesValuesForMonth(const QDateTime &month) {

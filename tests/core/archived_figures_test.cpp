@@ -118,7 +118,7 @@ TEST_F(ArchivedFiguresTest, TheRunKeepsEachMonthsFiguresAndTheyAnswerAsTheArchiv
 // A month file that cannot be read fails the read with its kind and month, never as a month without
 // archived bills.
 TEST_F(ArchivedFiguresTest, AMonthFileThatCannotBeReadIsAFailureOfItsKind) {
-    store(DB::bills(), billAt(at(2025, 2, 10), 3.0));
+    const BillModel bill = store(DB::bills(), billAt(at(2025, 2, 10), 3.0));
     wait(DB::main().put("lastArchivedMonth", Value("2025-2")));
     archiveRun(at(2025, 3, 2, 9));
     const ArchivedFigures figures = ArchivedFigures::current();
@@ -149,6 +149,11 @@ TEST_F(ArchivedFiguresTest, AMonthFileThatCannotBeReadIsAFailureOfItsKind) {
             EXPECT_EQ(e.error().what, "the archived figures of 2025-02");
             EXPECT_TRUE(e.error().reason.startsWith(c.reason)) << e.what();
         }
+        // The month is still listed: from the archive itself.
+        const Listed listed = listMonth(at(2025, 2, 10));
+        ASSERT_EQ(listed.values.size(), 1u);
+        EXPECT_EQ(BillDB::readBill(listed.values.front()).id, bill.id);
+        EXPECT_FALSE(listed.withoutArchive);
     }
 }
 
