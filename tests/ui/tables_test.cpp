@@ -120,10 +120,15 @@ protected:
         edit->clear();
         QTest::keyClicks(edit, value);
     }
-    void longPress(QWidget *w) {
-        QTest::mousePress(w, Qt::LeftButton, {}, w->rect().center());
+    void longPress(SectionChip *chip) {
+        bool held = false;
+        const QMetaObject::Connection heard = QObject::connect(chip, &SectionChip::longPressed, [&held] { held = true; });
+        QTest::mousePress(chip, Qt::LeftButton, {}, chip->rect().center());
+        // On a busy machine the wait can end before the chip's timer has had its turn: held until it has.
         QTest::qWait(SectionChip::kLongPressMs + 100);
-        QTest::mouseRelease(w, Qt::LeftButton, {}, w->rect().center());
+        EXPECT_TRUE(QTest::qWaitFor([&held] { return held; }, 5000)) << "the chip took no long press";
+        QObject::disconnect(heard);
+        QTest::mouseRelease(chip, Qt::LeftButton, {}, chip->rect().center());
         settle();
     }
     RestaurantTable stored(const QString &id) { return *TableDB::getTable(id); }
@@ -390,6 +395,7 @@ TEST_F(TablesTest, EditModeRenamesAndResizesTablesAndDeletesASectionWithItsTable
     EXPECT_EQ(dialogTitle(), "Edit Section");
     press(dialogButton("Delete"));
     EXPECT_EQ(dialogTitle(), "Delete Section?");
+    ASSERT_NE(topmostDialog(), nullptr);
     EXPECT_EQ(topmostDialog()->findChild<QLabel *>("dialogText")->text(),
               "This will delete all tables in this section. Their 1 open order will move to the held orders under "
               "\"Saved Orders\" at the counter (shown once the Delivery add-on is on).");
