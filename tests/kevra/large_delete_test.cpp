@@ -17,11 +17,24 @@ protected:
         StoreTest::SetUp();
         engine.setFileSystem(files);
     }
+    // The box `name` with `count` bills written to its file, opened again: their frames are the file's.
+    BoxPtr openFilled(const QString &name, int count);
     std::shared_ptr<FaultyFileSystem> files = std::make_shared<FaultyFileSystem>();
 };
 
 Value billValue(int k) { return Value(QString("bill %1 ").arg(k) + QString(100, QChar('a' + k % 26))); }
 Key billKey(int k) { return Key(QString("01J%1").arg(k, 6, 10, QChar('0'))); }
+
+BoxPtr LargeDeleteTest::openFilled(const QString &name, int count) {
+    {
+        BoxPtr box = open(name);
+        std::vector<std::pair<Key, Value>> entries;
+        for (int k = 0; k < count; ++k) entries.emplace_back(billKey(k), billValue(k));
+        await(box->putAll(entries));
+        await(box->close());
+    }
+    return open(name);
+}
 
 } // namespace
 
@@ -33,14 +46,7 @@ TEST_F(LargeDeleteTest, ADeleteOfManyKeysIsStoredWholeOrNotAtAll) {
         SCOPED_TRACE(fails ? "the append fails" : "the append succeeds");
         const QString name = fails ? "failing" : "stored";
         constexpr int kBills = 6000;
-        {
-            BoxPtr box = open(name);
-            std::vector<std::pair<Key, Value>> entries;
-            for (int k = 0; k < kBills; ++k) entries.emplace_back(billKey(k), billValue(k));
-            await(box->putAll(entries));
-            await(box->close());
-        }
-        BoxPtr box = open(name);
+        BoxPtr box = openFilled(name, kBills);
         // Every key but each tenth, in key order, with one absent and one named twice.
         std::vector<Key> gone;
         for (int k = 0; k < kBills; ++k)
@@ -130,14 +136,7 @@ TEST_F(LargeDeleteTest, ADeleteInStepsStoresEachStepWholeAndCompactsAfterTheLast
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString name = QString("steps%1").arg(int(c.end));
-        {
-            BoxPtr box = open(name);
-            std::vector<std::pair<Key, Value>> entries;
-            for (int k = 0; k < kBills; ++k) entries.emplace_back(billKey(k), billValue(k));
-            await(box->putAll(entries));
-            await(box->close());
-        }
-        BoxPtr box = open(name);
+        BoxPtr box = openFilled(name, kBills);
         // Every key but each tenth, in key order: five steps of a thousand and one of four hundred.
         std::vector<Key> gone;
         std::vector<int> stepOf(kBills, -1);
