@@ -353,6 +353,36 @@ TEST_F(BoxTest, AFrameAskedForOnManyThreadsAtOnceIsDecodedOnce) {
     }
 }
 
+// A read of a whole box decodes copies on as many threads as there are workers, more than the
+// tables a frame source keeps for them: every copy is the stored value, and the frames stay encoded.
+TEST_F(BoxTest, CopiesDecodedOnManyThreadsAtOnceAreTheStoredValues) {
+    std::vector<std::pair<Key, Value>> entries = numberedItems(3000);
+    {
+        BoxPtr box = open("copies");
+        await(box->putAll(entries));
+        await(box->close());
+    }
+    BoxPtr box = open("copies");
+    const std::shared_ptr<const DetachedValues> detached = box->detachedValues();
+    constexpr int kThreads = 12;
+    std::vector<std::vector<Value>> decoded(kThreads);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            ++ready;
+            while (ready.load() < kThreads) std::this_thread::yield();
+            // Each thread from a place of its own, so that they meet on every source.
+            const size_t n = detached->size(), from = n * size_t(t) / kThreads;
+            decoded[size_t(t)].resize(n);
+            for (size_t k = 0; k < n; ++k) decoded[size_t(t)][(from + k) % n] = detached->value((from + k) % n);
+        });
+    for (auto &t : threads) t.join();
+    for (int t = 0; t < kThreads; ++t)
+        for (size_t i = 0; i < entries.size(); ++i) ASSERT_EQ(decoded[size_t(t)][i], entries[i].second) << t << " " << i;
+    for (const FramePtr &f : impl(box).keystore().frameList()) ASSERT_FALSE(f->isDecoded());
+}
+
 // A report takes the values of a borrowed box and gives the box back before reading them: what it
 // took reads the same after the close, the picking field as well as the whole value.
 TEST_F(BoxTest, DetachedValuesReadTheirFieldsAndValuesAfterTheBoxIsClosed) {

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -108,6 +109,7 @@ TEST_F(KotNotesDialogTest, SavedOptionsReplaceThoseOfTheLastLineAndAddToItsPrice
     test::CafeteriaTest::setCart({line("Tea", 3.0, 0.0, 1.0), line("Latte", 10.0, 0.5, 2.0, {{"Old note", 9.0}})});
     KotNotesSelectionDialog *d = open();
     ASSERT_NE(d, nullptr);
+    const QPointer<KotNotesSelectionDialog> saved(d);
     tap(d, "Extra shot");
     tap(d, "No sugar");
     d->notesField()->setPlainText("Table by the window");
@@ -128,7 +130,8 @@ TEST_F(KotNotesDialogTest, SavedOptionsReplaceThoseOfTheLastLineAndAddToItsPrice
     // The next opening starts from the notes, in the groups view, with nothing chosen.
     KotNotesSelectionDialog *again = open();
     ASSERT_NE(again, nullptr);
-    ASSERT_NE(again, d);
+    // A dialog of its own: the saved one is gone (the new one may lie where it lay).
+    ASSERT_TRUE(saved.isNull());
     EXPECT_EQ(again->notesField()->toPlainText(), "Table by the window");
     EXPECT_TRUE(again->selected().empty());
     EXPECT_EQ(again->view(), NotesDialogView::categories);

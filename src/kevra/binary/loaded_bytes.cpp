@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 #include "kevra/binary/binary_reader.h"
 #include "kevra/binary/key_strings.h"
@@ -140,8 +141,24 @@ Value FrameSource::decode(size_t offset, size_t length, KeyStrings &keyStrings) 
 }
 
 Value FrameSource::decodeChecked(size_t offset, size_t length, uint32_t arenaBytes, Keeper keeper) const {
+    if (keeper == Keeper::caller) return decodeForCaller(offset, length, arenaBytes);
     std::lock_guard<std::mutex> lock(mutex_);
-    return decodeChecked(offset, length, arenaBytes, *keyStrings_, keeper == Keeper::frame ? slabs_.get() : nullptr);
+    return decodeChecked(offset, length, arenaBytes, *keyStrings_, slabs_.get());
+}
+
+Value FrameSource::decodeForCaller(size_t offset, size_t length, uint32_t arenaBytes) const {
+    const auto decodeWith = [&](CallerTable &t) {
+        if (!t.keyStrings) t.keyStrings = std::make_unique<KeyStrings>();
+        return decodeChecked(offset, length, arenaBytes, *t.keyStrings, nullptr);
+    };
+    for (CallerTable &t : callerTables_) {
+        std::unique_lock<std::mutex> lock(t.mutex, std::try_to_lock);
+        if (lock.owns_lock()) return decodeWith(t);
+    }
+    // More threads than tables: this one waits on a table of its own choosing.
+    CallerTable &t = callerTables_[std::hash<std::thread::id>{}(std::this_thread::get_id()) % kCallerTables];
+    std::lock_guard<std::mutex> lock(t.mutex);
+    return decodeWith(t);
 }
 
 Value FrameSource::decodeChecked(size_t offset, size_t length, uint32_t arenaBytes, KeyStrings &keyStrings,

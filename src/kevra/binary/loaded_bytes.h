@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -123,11 +124,21 @@ public:
                         detail::SlabCursor *slabs = nullptr) const;
 
 private:
+    // Copies for callers are decoded on several threads at once (a read of a whole box on workers):
+    // each takes whichever of these tables is free instead of waiting on the one the frames share.
+    struct CallerTable {
+        std::mutex mutex;
+        std::unique_ptr<KeyStrings> keyStrings; // made on first use
+    };
+    static constexpr size_t kCallerTables = 8;
+    Value decodeForCaller(size_t offset, size_t length, uint32_t arenaBytes) const;
+
     std::shared_ptr<const LoadedBytes> bytes_;
     TypeRegistryImpl registry_;
     mutable std::mutex mutex_; // guards keyStrings_ and slabs_
     std::unique_ptr<KeyStrings> keyStrings_;
     std::unique_ptr<detail::SlabCursor> slabs_;
+    mutable std::array<CallerTable, kCallerTables> callerTables_;
 };
 
 } // namespace kevra
