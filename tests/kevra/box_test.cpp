@@ -1,4 +1,5 @@
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,6 +61,19 @@ std::vector<Value> decodeOnFourThreads(const DetachedValues &detached) {
         });
     for (auto &t : threads) t.join();
     return decoded;
+}
+
+// Runs work(t) on `count` threads let go together, so that they meet on the same frames.
+void onThreadsAtOnce(int count, const std::function<void(int)> &work) {
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < count; ++t)
+        threads.emplace_back([&, t] {
+            ++ready;
+            while (ready.load() < count) std::this_thread::yield();
+            work(t);
+        });
+    for (auto &t : threads) t.join();
 }
 
 } // namespace
@@ -328,25 +342,14 @@ TEST_F(BoxTest, DetachedValuesAreTheEntriesWhenTakenDecodedOnAnyThread) {
 // Threads asking for the same frames at once: one decodes each, the others wait for it and get the
 // very value it made.
 TEST_F(BoxTest, AFrameAskedForOnManyThreadsAtOnceIsDecodedOnce) {
-    std::vector<std::pair<Key, Value>> entries = numberedItems(3000);
-    {
-        BoxPtr box = open("shared");
-        await(box->putAll(entries));
-        await(box->close());
-    }
-    BoxPtr box = open("shared");
+    const std::vector<std::pair<Key, Value>> entries = numberedItems(3000);
+    BoxPtr box = openWritten("shared", entries);
     const std::vector<FramePtr> frames = impl(box).keystore().frameList();
     constexpr int kThreads = 8;
     std::vector<std::vector<const void *>> seen(kThreads);
-    std::atomic<int> ready{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] {
-            ++ready;
-            while (ready.load() < kThreads) std::this_thread::yield();
-            for (const FramePtr &f : frames) seen[size_t(t)].push_back(f->value().payloadIdentity());
-        });
-    for (auto &t : threads) t.join();
+    onThreadsAtOnce(kThreads, [&](int t) {
+        for (const FramePtr &f : frames) seen[size_t(t)].push_back(f->value().payloadIdentity());
+    });
     for (size_t i = 0; i < frames.size(); ++i) {
         ASSERT_EQ(frames[i]->value(), entries[i].second) << i;
         for (int t = 0; t < kThreads; ++t) ASSERT_EQ(seen[size_t(t)][i], frames[i]->value().payloadIdentity()) << i;
@@ -356,28 +359,17 @@ TEST_F(BoxTest, AFrameAskedForOnManyThreadsAtOnceIsDecodedOnce) {
 // A read of a whole box decodes copies on as many threads as there are workers, more than the
 // tables a frame source keeps for them: every copy is the stored value, and the frames stay encoded.
 TEST_F(BoxTest, CopiesDecodedOnManyThreadsAtOnceAreTheStoredValues) {
-    std::vector<std::pair<Key, Value>> entries = numberedItems(3000);
-    {
-        BoxPtr box = open("copies");
-        await(box->putAll(entries));
-        await(box->close());
-    }
-    BoxPtr box = open("copies");
+    const std::vector<std::pair<Key, Value>> entries = numberedItems(3000);
+    BoxPtr box = openWritten("copies", entries);
     const std::shared_ptr<const DetachedValues> detached = box->detachedValues();
     constexpr int kThreads = 12;
     std::vector<std::vector<Value>> decoded(kThreads);
-    std::atomic<int> ready{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] {
-            ++ready;
-            while (ready.load() < kThreads) std::this_thread::yield();
-            // Each thread from a place of its own, so that they meet on every source.
-            const size_t n = detached->size(), from = n * size_t(t) / kThreads;
-            decoded[size_t(t)].resize(n);
-            for (size_t k = 0; k < n; ++k) decoded[size_t(t)][(from + k) % n] = detached->value((from + k) % n);
-        });
-    for (auto &t : threads) t.join();
+    onThreadsAtOnce(kThreads, [&](int t) {
+        // Each thread from a place of its own, so that they meet on every source.
+        const size_t n = detached->size(), from = n * size_t(t) / kThreads;
+        decoded[size_t(t)].resize(n);
+        for (size_t k = 0; k < n; ++k) decoded[size_t(t)][(from + k) % n] = detached->value((from + k) % n);
+    });
     for (int t = 0; t < kThreads; ++t)
         for (size_t i = 0; i < entries.size(); ++i) ASSERT_EQ(decoded[size_t(t)][i], entries[i].second) << t << " " << i;
     for (const FramePtr &f : impl(box).keystore().frameList()) ASSERT_FALSE(f->isDecoded());
@@ -388,12 +380,7 @@ TEST_F(BoxTest, CopiesDecodedOnManyThreadsAtOnceAreTheStoredValues) {
 TEST_F(BoxTest, DetachedValuesReadTheirFieldsAndValuesAfterTheBoxIsClosed) {
     std::vector<std::pair<Key, Value>> entries = numberedItems(3000);
     entries.emplace_back(Key("plain"), Value("no map"));
-    {
-        BoxPtr box = open("taken");
-        await(box->putAll(entries));
-        await(box->close());
-    }
-    BoxPtr box = open("taken");
+    BoxPtr box = openWritten("taken", entries);
     (void)box->get("k00001"); // one frame decoded, the others still encoded
     const std::shared_ptr<const DetachedValues> detached = box->detachedValues();
     await(box->close());

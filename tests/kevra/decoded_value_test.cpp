@@ -177,11 +177,9 @@ class DecodedBox : public test::StoreTest {};
 
 TEST_F(DecodedBox, KeepsAnsweringOnceEveryValueWasRead) {
     {
-        BoxPtr box = open("bills");
         std::vector<std::pair<Key, Value>> entries;
         for (int i = 0; i < 200; ++i) entries.emplace_back(Key(int64_t(i)), Value(bill(i)));
-        await(box->putAll(entries));
-        await(box->close());
+        writeBox("bills", entries);
     }
     BoxPtr box = open("bills");
     const std::vector<Value> all = box->values();
@@ -206,11 +204,9 @@ TEST_F(DecodedBox, KeepsAnsweringOnceEveryValueWasRead) {
 TEST_F(DecodedBox, EveryValueOfALargeBoxComesBackInKeyOrder) {
     constexpr int kValues = 9001; // more than two pieces, the last one short
     {
-        BoxPtr box = open("many");
         std::vector<std::pair<Key, Value>> entries;
         for (int i = 0; i < kValues; ++i) entries.emplace_back(Key(int64_t(i)), Value(bill(i)));
-        await(box->putAll(entries));
-        await(box->close());
+        writeBox("many", entries);
     }
     BoxPtr box = open("many");
     const std::vector<Value> all = box->values();
@@ -229,11 +225,9 @@ TEST_F(DecodedBox, EachValueOutlivesTheOthersAndTheBox) {
     };
     constexpr int kValues = 220;
     {
-        BoxPtr box = open("texts");
         std::vector<std::pair<Key, Value>> entries;
         for (int i = 0; i < kValues; ++i) entries.emplace_back(Key(int64_t(i)), i == 3 ? Value("plain") : stored(i));
-        await(box->putAll(entries));
-        await(box->close());
+        writeBox("texts", entries);
     }
     auto expected = [&](int i) { return i == 3 ? Value("plain") : stored(i); };
     const struct {

@@ -21,6 +21,17 @@ protected:
     }
 
     BoxPtr open(const QString &name) { return await(engine.openBox(name)); }
+    // The box `name` holding `entries` in its file, closed.
+    void writeBox(const QString &name, const std::vector<std::pair<Key, Value>> &entries) {
+        BoxPtr box = open(name);
+        await(box->putAll(entries));
+        await(box->close());
+    }
+    // The same, opened again: its frames are the file's, still encoded.
+    BoxPtr openWritten(const QString &name, const std::vector<std::pair<Key, Value>> &entries) {
+        writeBox(name, entries);
+        return open(name);
+    }
     QString filePath(const QString &name) const { return dir.path() + "/" + name; }
     QByteArray fileBytes(const QString &name) const {
         QFile f(filePath(name));

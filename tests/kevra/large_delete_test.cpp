@@ -26,14 +26,9 @@ Value billValue(int k) { return Value(QString("bill %1 ").arg(k) + QString(100, 
 Key billKey(int k) { return Key(QString("01J%1").arg(k, 6, 10, QChar('0'))); }
 
 BoxPtr LargeDeleteTest::openFilled(const QString &name, int count) {
-    {
-        BoxPtr box = open(name);
-        std::vector<std::pair<Key, Value>> entries;
-        for (int k = 0; k < count; ++k) entries.emplace_back(billKey(k), billValue(k));
-        await(box->putAll(entries));
-        await(box->close());
-    }
-    return open(name);
+    std::vector<std::pair<Key, Value>> entries;
+    for (int k = 0; k < count; ++k) entries.emplace_back(billKey(k), billValue(k));
+    return openWritten(name, entries);
 }
 
 } // namespace

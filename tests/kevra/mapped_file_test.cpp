@@ -25,11 +25,9 @@ class MappedFileTest : public StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
-        BoxPtr box = open("big");
         std::vector<std::pair<Key, Value>> entries;
         for (int i = 0; i < kCount; ++i) entries.emplace_back(keyOf(i), valueOf(i));
-        await(box->putAll(entries));
-        await(box->close());
+        writeBox("big", entries);
         frameBytes = static_cast<int>(fileBytes("big.kevra").size() / kCount);
         ASSERT_EQ(fileBytes("big.kevra").size(), qsizetype(frameBytes) * kCount);
     }

@@ -20,11 +20,9 @@ protected:
     void SetUp() override {
         StoreTest::SetUp();
         // A box file of a few megabytes, as a shop's busy box is.
-        BoxPtr box = open("big");
         std::vector<std::pair<Key, Value>> entries;
         for (int i = 0; i < 20000; ++i) entries.emplace_back(Key(i), Value(QString(200, QChar('a' + i % 26))));
-        await(box->putAll(entries));
-        await(box->close());
+        writeBox("big", entries);
         engine.setFileSystem(files);
     }
 
