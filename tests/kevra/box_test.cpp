@@ -51,18 +51,6 @@ std::vector<std::pair<Key, Value>> numberedItems(int count) {
     return entries;
 }
 
-// Every detached value, decoded by four threads taking every fourth one.
-std::vector<Value> decodeOnFourThreads(const DetachedValues &detached) {
-    std::vector<Value> decoded(detached.size());
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&, t] {
-            for (size_t i = size_t(t); i < detached.size(); i += 4) decoded[i] = detached.value(i);
-        });
-    for (auto &t : threads) t.join();
-    return decoded;
-}
-
 // Runs work(t) on `count` threads let go together, so that they meet on the same frames.
 void onThreadsAtOnce(int count, const std::function<void(int)> &work) {
     std::atomic<int> ready{0};

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <thread>
+#include <vector>
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -11,6 +14,19 @@
 #include "kevra/future.h"
 
 namespace kevra::test {
+
+// Every value taken, decoded by four threads at once, each taking every fourth one, as a read of a
+// whole box on workers does.
+inline std::vector<Value> decodeOnFourThreads(const DetachedValues &taken) {
+    std::vector<Value> decoded(taken.size());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (size_t i = size_t(t); i < taken.size(); i += 4) decoded[i] = taken.value(i);
+        });
+    for (auto &t : threads) t.join();
+    return decoded;
+}
 
 // A fresh engine over a temporary folder.
 class StoreTest : public ::testing::Test {

@@ -25,22 +25,10 @@ std::vector<std::pair<Key, Value>> shelf(int count) {
     return entries;
 }
 
-// Every value of the take, read on four threads at once as a catalogue read does.
-std::vector<Value> readOnFourThreads(const DetachedValues &taken) {
-    std::vector<Value> out(taken.size());
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&, t] {
-            for (size_t i = size_t(t); i < taken.size(); i += 4) out[i] = taken.value(i);
-        });
-    for (auto &t : threads) t.join();
-    return out;
-}
-
 void expectSameEntries(const DetachedValues &taken, const std::vector<Key> &keys, const std::vector<Value> &values) {
     ASSERT_EQ(taken.size(), keys.size());
     for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(taken.key(i), keys[i]) << i;
-    EXPECT_EQ(readOnFourThreads(taken), values);
+    EXPECT_EQ(decodeOnFourThreads(taken), values);
 }
 
 // A take made now, against the box read whole right after it.
