@@ -154,6 +154,28 @@ TEST(DecodedValue, ARepeatedKeyKeepsItsPlaceAndTheLaterValue) {
     }
 }
 
+TEST(DecodedValue, KeysWhoseStoredBytesBeginAlikeAreToldApart) {
+    // A key met before is known by its stored bytes: maps whose keys share leading bytes with one
+    // before, or with a key of another type, must still read as written, in any order.
+    const Value cases[] = {
+        Value(Map{{Value("ab"), Value(1)}}),
+        Value(Map{{Value("a"), Value("b")}}),
+        Value(Map{{Value("a"), Value(1)}, {Value("ab"), Value(2)}}),
+        Value(Map{{Value("ab"), Value(1)}, {Value("a"), Value(2)}}),
+        Value(Map{{Value(1), Value("x")}, {Value("1"), Value("y")}}),
+        Value(Map{{Value("1"), Value("y")}, {Value(1.5), Value("x")}}),
+        Value(Map{{Value("createdAt"), Value("2026-12-17")}, {Value("createdAtDay"), Value("2026-12-17")}}),
+    };
+    KeyStrings table;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const Value &v : cases) {
+            SCOPED_TRACE(v.debugString().toStdString());
+            EXPECT_EQ(decodeWith(encodeValue(v), &table), v);
+        }
+    // A known key longer than what is left is not read past the end.
+    EXPECT_THROW(decodeWith(hex("0b01000000 0402000000 61"), &table), RangeError);
+}
+
 TEST(DecodedValue, ManyDifferentKeyListsStillDecodeOnceTheTableIsFull) {
     KeyStrings table;
     for (int i = 0; i < 3000; ++i) {

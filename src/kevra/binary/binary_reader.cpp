@@ -285,30 +285,21 @@ template <bool kChecked> void BinaryReaderImpl::buildNestedSlot(detail::ArenaBui
         KeyStrings::Node *node = keyStrings_->root();
         std::vector<Value> unshared; // keys after the table filled up
         for (uint32_t i = 0; i < n; ++i) {
-            // The key's extent: a string's at a glance, anything else walked over.
+            // A key met before, found by its stored bytes alone: an encoded value delimits itself,
+            // so bytes that begin with a known key's are that key, and its extent need not be read.
+            if (unshared.empty())
+                if (KeyStrings::Node *known = KeyStrings::childAt(node, data_ + pos_, availableBytes())) {
+                    pos_ += known->encoded.size();
+                    node = known;
+                    buildSlot<kChecked>(arena, &values[i]);
+                    continue;
+                }
+            // A key not met before is read, and checked, like any value.
             const size_t at = pos_;
-            size_t keyEnd = 0;
-            if (availableBytes() >= 5 && data_[pos_] == tag(TypeTag::String)) {
-                uint32_t length;
-                std::memcpy(&length, data_ + pos_ + 1, 4);
-                if (static_cast<size_t>(length) + 5 <= availableBytes()) keyEnd = at + 5 + length;
-            }
-            if (keyEnd == 0) {
-                readValue<Mode::skip>();
-                keyEnd = pos_;
-                pos_ = at;
-            }
-            KeyStrings::Node *next = unshared.empty() ? KeyStrings::child(node, data_ + at, keyEnd - at) : nullptr;
-            if (next) {
-                pos_ = keyEnd;
-                node = next;
-            } else {
-                // A key not met before is read, and checked, like any value.
-                Value key = readValue<Mode::build>();
-                if (unshared.empty()) next = keyStrings_->addChild(node, data_ + at, keyEnd - at, key);
-                if (next) node = next;
-                else unshared.push_back(std::move(key));
-            }
+            Value key = readValue<Mode::build>();
+            KeyStrings::Node *next = unshared.empty() ? keyStrings_->addChild(node, data_ + at, pos_ - at, key) : nullptr;
+            if (next) node = next;
+            else unshared.push_back(std::move(key));
             buildSlot<kChecked>(arena, &values[i]);
         }
         detail::MapLayout *layout;

@@ -36,10 +36,11 @@ public:
     KeyStrings &operator=(const KeyStrings &) = delete;
 
     Node *root() { return &root_; }
-    // The next key after node, stored as these bytes; null when it was not met yet.
-    static Node *child(const Node *node, const uint8_t *bytes, size_t n) {
+    // The next key after node whose stored bytes begin the `available` bytes at `bytes`; null when
+    // none does.
+    static Node *childAt(const Node *node, const uint8_t *bytes, size_t available) {
         for (Node *c : node->children)
-            if (c->encoded.size() == n && sameBytes(c->encoded.data(), bytes, n)) return c;
+            if (c->encoded.size() <= available && sameBytes(c->encoded.data(), bytes, c->encoded.size())) return c;
         return nullptr;
     }
     // Null when the table is full: maps of keys seldom seen get layouts of their own.

@@ -16,6 +16,12 @@ inline bool sameBytes(const void *a, const void *b, size_t n) {
         std::memcpy(&w, p, 8);
         return w;
     };
+    auto half = [](const unsigned char *p) {
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        return w;
+    };
+    if (n >= 4 && n < 8) return ((half(x) ^ half(y)) | (half(x + n - 4) ^ half(y + n - 4))) == 0;
     if (n >= 8 && n <= 16) return ((word(x) ^ word(y)) | (word(x + n - 8) ^ word(y + n - 8))) == 0;
     if (n > 16 && n <= 32)
         return ((word(x) ^ word(y)) | (word(x + 8) ^ word(y + 8)) | (word(x + n - 16) ^ word(y + n - 16)) |
