@@ -220,6 +220,59 @@ TEST_F(SalesReportsTest, RecentTransactionsShowTheTenNewestWithTheirStatus) {
     EXPECT_EQ(tiles.first()->findChild<Currency *>(QStringLiteral("recentAmount"))->amountLabel()->text(), "10");
 }
 
+// The first figures are built over several turns of the event loop; what is painted meanwhile is
+// the header alone, and a day picked meanwhile replaces the build instead of joining it.
+TEST_F(SalesReportsTest, TheFirstFiguresAppearWholeAndAPickOvertakesTheirBuild) {
+    Clock::setFixed(at(2025, 3, 20, 15));
+    store(saleAt(at(2025, 3, 20, 9), "1000010001", 10));
+    const struct {
+        const char *name;
+        bool pickWhileBuilding;
+    } cases[] = {{"left to finish", false}, {"a pick while building", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *page = new SalesReports({.chooser = chooser});
+        // Every paint: a card shown means the charts and the recent bills are shown with it.
+        struct HalfShown : QObject {
+            SalesReports *page = nullptr;
+            int paints = 0;
+            bool eventFilter(QObject *watched, QEvent *event) override {
+                if (event->type() != QEvent::Paint || !watched->isWidgetType() || !page->isAncestorOf(static_cast<QWidget *>(watched)))
+                    return false;
+                bool cardShown = false;
+                for (SummaryCard *card : page->findChildren<SummaryCard *>()) cardShown |= card->isVisible();
+                const auto *recent = page->findChild<QWidget *>(QStringLiteral("recentCard"));
+                const bool rest = page->lineChart() && page->lineChart()->isVisible() && page->barChart() &&
+                                  page->barChart()->isVisible() && recent && recent->isVisible();
+                if (cardShown && !rest) ++paints;
+                return false;
+            }
+        } half;
+        half.page = page;
+        qApp->installEventFilter(&half);
+        navigator->replaceAll(page);
+        bool picked = false;
+        for (int i = 0; i < 3000 && !page->isReady(); ++i) {
+            if (c.pickWhileBuilding && !picked && !page->findChildren<SummaryCard *>().isEmpty()) {
+                page->setSelectedDate(Clock::now()); // today again: built at once
+                picked = true;
+                EXPECT_TRUE(page->isReady());
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        settle();
+        qApp->removeEventFilter(&half);
+        ASSERT_TRUE(page->isReady());
+        EXPECT_EQ(picked, c.pickWhileBuilding);
+        EXPECT_EQ(half.paints, 0);
+        EXPECT_EQ(page->findChildren<SummaryCard *>().size(), 4);
+        EXPECT_EQ(cardTexts(page).first(), "Today's Sales 10");
+        EXPECT_TRUE(page->lineChart()->isVisible());
+        EXPECT_EQ(linePoints(page).back(), 10);
+        EXPECT_EQ(page->recentList()->findChildren<QWidget *>(QStringLiteral("recentTile")).size(), 1);
+    }
+}
+
 class SalesReportPrintTest : public SalesReportsTest {
 protected:
     void SetUp() override {

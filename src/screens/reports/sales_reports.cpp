@@ -20,6 +20,7 @@
 #include "kevra/future.h"
 #include "models/payment_status.h"
 #include "receipts/sales_report_receipt_controller.h"
+#include "screens/reports/build_steps.h"
 #include "screens/reports/sales_charts.h"
 #include "screens/reports/summary_card.h"
 #include "screens/sales/sales_icons.h"
@@ -82,7 +83,7 @@ QWidget *recentTile(const BillModel &bill, QWidget *parent) {
 SalesReports::SalesReports(QWidget *parent) : SalesReports(SalesReportsSources{}, parent) {}
 
 SalesReports::SalesReports(SalesReportsSources sources, QWidget *parent)
-    : QWidget(parent), sources_(std::move(sources)), selectedDate_(Clock::now()) {
+    : QWidget(parent), sources_(std::move(sources)), selectedDate_(Clock::now()), steps_(new BuildSteps(this)) {
     setObjectName(QStringLiteral("salesReports"));
     if (!sources_.chooser) sources_.chooser = std::make_shared<CalendarDateChooser>();
     if (!sources_.salesForDate) sources_.salesForDate = tillora::salesForDate;
@@ -141,10 +142,11 @@ SalesReports::SalesReports(SalesReportsSources sources, QWidget *parent)
             recentError_ = refreshed.recentError;
             if (refreshed.failure && !figures_.failure) showFailure(*refreshed.failure);
         }
-        ready_ = true;
-        loadData();
-        if (!content_->layout()->count()) rebuild(); // an earlier day's total comes later
-        emit refreshed();
+        figuresIn_ = true;
+        // The first build of the cards and charts is the page's largest piece of work: in steps.
+        loadData(Build::inSteps);
+        if (!content_->layout()->count() && !steps_->running()) rebuild(Build::inSteps); // an earlier day's total comes later
+        if (!steps_->running()) showReady();
     });
 }
 
@@ -174,11 +176,11 @@ void SalesReports::selectDate() {
              });
 }
 
-void SalesReports::loadData() {
+void SalesReports::loadData(Build build) {
     const int request = ++dayRequest_;
     if (isToday(selectedDate_)) {
         selectedDayTotal_ = figures_.today;
-        rebuild();
+        rebuild(build);
         return;
     }
     whenDone(this, attempt([&] { return sources_.salesForDate(selectedDate_); }), [this, request](QFuture<double> done) {
@@ -191,19 +193,43 @@ void SalesReports::loadData() {
     });
 }
 
-void SalesReports::rebuild() {
-    if (QLayoutItem *old = contentLayout_->takeAt(0)) {
-        if (QWidget *w = old->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete old;
-    }
-    auto *body = new QWidget(content_);
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+// The page below the header, built piece by piece: a body not yet placed stays hidden, so the page
+// never shows half of it.
+struct SalesReports::Body {
+    QWidget *widget;
+    QVBoxLayout *column;
+    QHBoxLayout *columns = nullptr; // the charts, then the recent bills
+    QVBoxLayout *charts = nullptr;
+    DailySalesLineChart *lineChart = nullptr;
+    MonthlySalesBarChart *barChart = nullptr;
+    QWidget *recentList = nullptr;
+};
 
+void SalesReports::rebuild(Build build) {
+    // A build overtaken by a newer one goes before it is ever shown.
+    steps_->drop();
+    delete building_;
+    auto body = std::make_shared<Body>();
+    body->widget = new QWidget(content_);
+    building_ = body->widget;
+    body->column = new QVBoxLayout(body->widget);
+    body->column->setContentsMargins(0, 0, 0, 0);
+    body->column->setSpacing(16);
+    std::vector<std::function<void()>> steps{
+        [this, body] { addCards(*body); },
+        [this, body] { addLineChart(*body); },
+        [this, body] { addBarChart(*body); },
+        [this, body] { addRecent(*body); },
+        [this, body] { place(*body); },
+    };
+    if (build == Build::inSteps) {
+        steps_->start(std::move(steps));
+        return;
+    }
+    for (const auto &step : steps) step();
+}
+
+void SalesReports::addCards(Body &body) {
     auto *cards = new QHBoxLayout;
     cards->setSpacing(16);
     const QString dayTitle = isToday(selectedDate_)
@@ -223,60 +249,91 @@ void SalesReports::rebuild() {
     const QColor accents[] = {theme::accentBlue(), theme::notice(), theme::accentGreen(), theme::accentPurple()};
     int i = 0;
     for (const auto &f : figures) {
-        auto *card = new SummaryCard(f.title, f.amount, f.icon, accents[i++], body);
+        auto *card = new SummaryCard(f.title, f.amount, f.icon, accents[i++], body.widget);
         card->setObjectName(f.name);
         cards->addWidget(card, 1);
     }
-    column->addLayout(cards);
+    body.column->addLayout(cards);
 
-    auto *columns = new QHBoxLayout;
-    columns->setSpacing(16);
-    auto *left = new QVBoxLayout;
-    left->setSpacing(16);
-    lineChart_ = new DailySalesLineChart(figures_.weeklySalesData);
-    left->addWidget(chartContainer(QStringLiteral("Weekly Sales Trend"), QStringLiteral("Last 7 days performance"), lineChart_, body));
-    barChart_ = new MonthlySalesBarChart(figures_.thisMonthWeeks, figures_.lastMonthWeeks);
-    left->addWidget(chartContainer(QStringLiteral("Monthly Comparison"), QStringLiteral("This month vs Last month"), barChart_, body));
-    columns->addLayout(left, 3);
+    body.columns = new QHBoxLayout;
+    body.columns->setSpacing(16);
+    body.charts = new QVBoxLayout;
+    body.charts->setSpacing(16);
+    body.columns->addLayout(body.charts, 3);
+    body.column->addLayout(body.columns);
+}
 
-    auto *recent = new QFrame(body);
+void SalesReports::addLineChart(Body &body) {
+    body.lineChart = new DailySalesLineChart(figures_.weeklySalesData);
+    body.charts->addWidget(chartContainer(QStringLiteral("Weekly Sales Trend"), QStringLiteral("Last 7 days performance"),
+                                          body.lineChart, body.widget));
+}
+
+void SalesReports::addBarChart(Body &body) {
+    body.barChart = new MonthlySalesBarChart(figures_.thisMonthWeeks, figures_.lastMonthWeeks);
+    body.charts->addWidget(chartContainer(QStringLiteral("Monthly Comparison"), QStringLiteral("This month vs Last month"),
+                                          body.barChart, body.widget));
+}
+
+void SalesReports::addRecent(Body &body) {
+    auto *recent = new QFrame(body.widget);
     recent->setObjectName(QStringLiteral("recentCard"));
     theme::setLook(recent, theme::Look::card);
     auto *recentColumn = new QVBoxLayout(recent);
     recentColumn->setContentsMargins(18, 16, 18, 12);
     recentColumn->setSpacing(4);
     recentColumn->addWidget(title(QStringLiteral("Recent Transactions"), {.color = theme::brand(), .size = theme::textTitle}, recent));
-    recentList_ = new QWidget(recent);
-    recentList_->setObjectName(QStringLiteral("recentList"));
-    auto *list = new QVBoxLayout(recentList_);
+    body.recentList = new QWidget(recent);
+    body.recentList->setObjectName(QStringLiteral("recentList"));
+    auto *list = new QVBoxLayout(body.recentList);
     list->setContentsMargins(0, 6, 0, 0);
     list->setSpacing(0);
     for (size_t k = 0; k < recentBills_.size(); ++k) {
         if (k > 0) {
-            auto *line = new QFrame(recentList_);
+            auto *line = new QFrame(body.recentList);
             line->setFixedHeight(1);
             theme::setLook(line, theme::Look::rule);
             list->addWidget(line);
         }
-        list->addWidget(recentTile(recentBills_[k], recentList_));
+        list->addWidget(recentTile(recentBills_[k], body.recentList));
     }
     if (recentError_) {
-        auto *failure = new LoadStateView(recentList_);
+        auto *failure = new LoadStateView(body.recentList);
         failure->setObjectName(QStringLiteral("recentFailure"));
         failure->showReadFailure(QStringLiteral("the recent bills"), *recentError_);
         list->addWidget(failure);
     } else if (recentBills_.empty()) {
-        auto *empty = new LoadStateView(recentList_);
+        auto *empty = new LoadStateView(body.recentList);
         empty->setObjectName(QStringLiteral("recentEmpty"));
         empty->showEmpty(QStringLiteral("No transactions yet"), sales_icons::receipt(theme::textGrey()),
                          QStringLiteral("The latest sales appear here as they are completed."));
         list->addWidget(empty);
     }
-    recentColumn->addWidget(recentList_);
+    recentColumn->addWidget(body.recentList);
     recentColumn->addStretch(1);
-    columns->addWidget(recent, 2);
-    column->addLayout(columns);
-    contentLayout_->addWidget(body);
+    body.columns->addWidget(recent, 2);
+}
+
+void SalesReports::place(const Body &body) {
+    if (QLayoutItem *old = contentLayout_->takeAt(0)) {
+        if (QWidget *w = old->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete old;
+    }
+    contentLayout_->addWidget(body.widget);
+    building_ = nullptr;
+    lineChart_ = body.lineChart;
+    barChart_ = body.barChart;
+    recentList_ = body.recentList;
+    if (figuresIn_) showReady();
+}
+
+void SalesReports::showReady() {
+    if (ready_) return;
+    ready_ = true;
+    emit refreshed();
 }
 
 QFuture<void> SalesReports::printReport() {

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QFuture>
+#include <QPointer>
 #include <QWidget>
 
 #include "calculations/report_figures.h"
@@ -18,6 +19,7 @@ class QVBoxLayout;
 
 namespace tillora {
 
+class BuildSteps;
 class DateChooser;
 class DailySalesLineChart;
 class MonthlySalesBarChart;
@@ -61,8 +63,18 @@ signals:
     void refreshed();
 
 private:
-    void rebuild();
-    void loadData();
+    struct Body;
+    // A build at once for a picked day; in steps, each on its own turn of the event loop, for the
+    // first figures, where the toolkit's first charts, fonts and icons make it the page's longest.
+    enum class Build { atOnce, inSteps };
+    void rebuild(Build build = Build::atOnce);
+    void addCards(Body &body);
+    void addLineChart(Body &body);
+    void addBarChart(Body &body);
+    void addRecent(Body &body);
+    void place(const Body &body);
+    void showReady();
+    void loadData(Build build = Build::atOnce);
     void showHeader();
 
     SalesReportsSources sources_;
@@ -71,12 +83,15 @@ private:
     std::vector<BillModel> recentBills_;
     std::optional<QString> recentError_;
     ReportFigures figures_;
+    bool figuresIn_ = false; // the refresh has answered
     bool ready_ = false;
     int dayRequest_ = 0; // answers for a date no longer selected are dropped
 
     QLabel *dateLine_;
     QPushButton *dateButton_;
     QPushButton *printButton_;
+    BuildSteps *steps_;
+    QPointer<QWidget> building_; // a body built in steps, not yet placed
     QWidget *content_ = nullptr;
     QVBoxLayout *contentLayout_;
     DailySalesLineChart *lineChart_ = nullptr;
