@@ -7,6 +7,7 @@
 // connection; "cold" gets come right after opening, "warm" ones after every value was read once.
 // Memory is measured in child processes. Pin the cores (taskset) for figures to compare.
 
+#include <malloc.h>
 #include <sched.h>
 #include <sqlite3.h>
 #include <sys/mman.h>
@@ -181,10 +182,12 @@ double measure(int runs, const std::function<void(int)> &setup, const std::funct
     for (int r = 0; r < runs; ++r) {
         if (setup) setup(r);
         // Each run starts as a program's first read does: what the run before let go is freed
-        // (some of it on workers) and none of the store's large blocks are kept, on either side
-        // (both decode into them).
+        // (some of it on workers) and given back to the system, on either side: none of the
+        // store's large blocks are kept, and the heap that SQLite's rows and page cache were
+        // decoded into before is trimmed (else it alone would find its memory ready).
         QThreadPool::globalInstance()->waitForDone();
         kevra::detail::dropKeptHugeBlocks();
+        malloc_trim(0);
         auto a = Clock::now();
         body(r);
         auto b = Clock::now();
@@ -872,6 +875,7 @@ int main(int argc, char **argv) {
         for (const Row &r : rows) printRow(r);
         std::printf("%s\n", std::string(132, '-').c_str());
         std::printf("ratio = peer time / kevra time; higher is better for kevra. SQLite decodes each row with kevra's decoder.\n");
+        std::printf("every run starts with what the run before freed given back to the system (heap trimmed, no store blocks kept).\n");
         std::printf("open: kevra = openBox on a fresh engine; SQLite = sqlite3_open, pragmas, statements prepared.\n");
         std::printf("open + read every value: kevra = openBox on a fresh engine, then values(); SQLite = open, then\n"
                     "  SELECT k, v FROM t with every value decoded; both keep all N values in a vector.\n");
