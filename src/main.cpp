@@ -111,17 +111,19 @@ int main(int argc, char **argv) {
     QApplication::setApplicationVersion(QStringLiteral(TILLORA_VERSION));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     tillora::installAssets();
-    // The fonts and the logo load on workers while the theme is set; the event loop turns while
-    // they finish, instead of the UI thread loading them in one stretch with the first paint.
-    QFuture<void> firstWindowLoaded = tillora::loadFirstWindowOnWorker();
+    // The logo and the fonts load on workers while the theme is set and the start window is built;
+    // the event loop turns while they finish, instead of the UI thread loading them in one stretch
+    // with the first paint.
+    const tillora::FirstWindowLoads firstWindow = tillora::loadFirstWindowOnWorkers();
     tillora::installReceiptLogoLocator();
     if (announcing()) app.installEventFilter(new FirstPaintAnnouncer(sinceStart, &app));
     tillora::MyApp::applyTheme();
-    kevra::await(firstWindowLoaded);
-    // No screen formats a date before sign-in: the first window's loads go first.
-    tillora::loadDateFormatsOnWorker();
+    kevra::await(firstWindow.logo);
     // A start that takes more than a moment says what it is doing in a window of its own.
     tillora::StartWindow startWindow(sinceStart);
+    kevra::await(firstWindow.faces);
+    // No screen formats a date before sign-in: the first window's loads go first.
+    tillora::loadDateFormatsOnWorker();
 
     std::unique_ptr<tillora::MyApp> window;
     try {

@@ -25,21 +25,25 @@ void loadFaces() {
 
 template <typename F>
 QFuture<void> loadOnWorker(F load) {
-    return runOnWorker(*QThreadPool::globalInstance(), [load] {
+    kevra::Completion<void> done;
+    done.follow(runOnWorker(*QThreadPool::globalInstance(), [load] {
         try {
             load();
         } catch (...) {
             // Nothing here is needed: the first window loads what is missing itself.
         }
-    });
+    }));
+    return done.future();
 }
 
 } // namespace
 
-QFuture<void> loadFirstWindowOnWorker() {
-    kevra::Completion<void> done;
-    done.follow(allOf({loadOnWorker(loadFaces), loadOnWorker([] { (void)shell::logoImage(); })}));
-    return done.future();
+FirstWindowLoads loadFirstWindowOnWorkers() {
+    // The logo first: it is needed first, and its worker is free sooner.
+    FirstWindowLoads loads;
+    loads.logo = loadOnWorker([] { (void)shell::logoImage(); });
+    loads.faces = loadOnWorker(loadFaces);
+    return loads;
 }
 
 } // namespace tillora

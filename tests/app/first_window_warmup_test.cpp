@@ -18,7 +18,10 @@ TEST(FirstWindowWarmupTest, WakesTheStartThatAwaitsIt) {
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [&wokenByWatchdog] { wokenByWatchdog = true; });
     watchdog.start(10000);
-    kevra::await(loadFirstWindowOnWorker());
+    const FirstWindowLoads loads = loadFirstWindowOnWorkers();
+    kevra::await(loads.logo);
+    EXPECT_FALSE(wokenByWatchdog);
+    kevra::await(loads.faces);
     EXPECT_FALSE(wokenByWatchdog);
 }
 
