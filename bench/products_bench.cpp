@@ -143,6 +143,9 @@ void firstStartOfTheProgram(const QString &home) {
     std::printf("%-48s %s (target under 500 ms)\n", "  first painted", painted.constData());
     report("program: launch to the sign-in screen", signIns);
     if (blocks.empty()) blocks.push_back(-1);
+    QByteArray each;
+    for (double block : blocks) each += QByteArray::number(block, 'f', 1) + ' ';
+    std::printf("%-48s %sms\n", "  each run's block", each.constData());
     std::printf("%-48s %s\n", "  worst run's block", worstBlock.constData());
     reportBlock("  UI thread longest block, launch to sign-in", *std::max_element(blocks.begin(), blocks.end()), 50);
 }

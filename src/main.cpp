@@ -15,6 +15,7 @@
 
 #include "app/assets.h"
 #include "app/date_formats_warmup.h"
+#include "app/first_window_warmup.h"
 #include "app/my_app.h"
 #include "app/numeric_locale.h"
 #include "app/start_window.h"
@@ -110,12 +111,19 @@ int main(int argc, char **argv) {
     QApplication::setApplicationVersion(QStringLiteral(TILLORA_VERSION));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     tillora::installAssets();
-    tillora::loadDateFormatsOnWorker();
+    // The logo and the fonts load on workers while the theme is set and the start window is built;
+    // the event loop turns while they finish, instead of the UI thread loading them in one stretch
+    // with the first paint.
+    const tillora::FirstWindowLoads firstWindow = tillora::loadFirstWindowOnWorkers();
     tillora::installReceiptLogoLocator();
     if (announcing()) app.installEventFilter(new FirstPaintAnnouncer(sinceStart, &app));
-    // A start that takes more than a moment says what it is doing in a window of its own.
     tillora::MyApp::applyTheme();
+    kevra::await(firstWindow.logo);
+    // A start that takes more than a moment says what it is doing in a window of its own.
     tillora::StartWindow startWindow(sinceStart);
+    kevra::await(firstWindow.faces);
+    // No screen formats a date before sign-in: the first window's loads go first.
+    tillora::loadDateFormatsOnWorker();
 
     std::unique_ptr<tillora::MyApp> window;
     try {

@@ -1,6 +1,6 @@
 #include "screens/main/shell_style.h"
 
-#include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 
@@ -9,14 +9,20 @@
 
 namespace tillora::shell {
 
+const QImage &logoImage() {
+    // The drawings are registered before the first look, or a missing picture would stick.
+    static const QImage logo = (installAssets(), QImage(kTopLogoPath));
+    return logo;
+}
+
 QWidget *logoPicture(int height, QWidget *parent) {
     auto *label = new QLabel(parent);
     label->setObjectName(QStringLiteral("logo"));
     label->setAlignment(Qt::AlignCenter);
     label->setFixedHeight(height);
-    if (QFile::exists(kTopLogoPath)) {
+    if (const QImage &picture = logoImage(); !picture.isNull()) {
         const qreal ratio = label->devicePixelRatioF();
-        QPixmap logo = QPixmap(kTopLogoPath).scaledToHeight(qRound(height * ratio), Qt::SmoothTransformation);
+        QPixmap logo = QPixmap::fromImage(picture).scaledToHeight(qRound(height * ratio), Qt::SmoothTransformation);
         logo.setDevicePixelRatio(ratio);
         label->setPixmap(logo);
         return label;
