@@ -165,6 +165,28 @@ void giveHugeBlock(HugeBlock block, bool keep) {
     trimLater();
 }
 
+void *mapPopulated(size_t bytes) {
+#ifdef __linux__
+    void *data = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (data == MAP_FAILED) return nullptr;
+#ifdef MADV_POPULATE_WRITE
+    ::madvise(data, bytes, MADV_POPULATE_WRITE);
+#endif
+    return data;
+#else
+    return std::calloc(1, bytes);
+#endif
+}
+
+void unmapPopulated(void *data, size_t bytes) {
+#ifdef __linux__
+    if (data) ::munmap(data, bytes);
+#else
+    (void)bytes;
+    std::free(data);
+#endif
+}
+
 void dropKeptHugeBlocks() {
     Store &s = store();
     std::vector<Kept> kept;

@@ -41,6 +41,13 @@ inline size_t hugeBlockBytes(size_t bytes) {
     return (std::max<size_t>(bytes, 1) + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
 }
 
+// Zeroed memory of its own for a buffer below a huge page, every page faulted in by one call: heap
+// memory that the system hands over page by page as it is first written costs many times more on a
+// virtual machine (measured here: 2.7 ms per MB so, 0.16 ms per MB faulted in at once). Null when
+// it cannot be had; given back with unmapPopulated.
+void *mapPopulated(size_t bytes);
+void unmapPopulated(void *data, size_t bytes);
+
 // For containers that may grow large in one go (the index's lookup table, the lists of a load):
 // from huge blocks at that size, from the heap below it.
 template <typename T> struct HugeBlockAllocator {

@@ -178,6 +178,7 @@ void destroyArena(Arena *arena) noexcept {
 
 namespace {
 constexpr size_t kSlabBytes = size_t(4) << 20;
+constexpr size_t kPopulatedSlabBytes = size_t(64) << 10;
 } // namespace
 
 ArenaSlab *ArenaSlab::make(size_t bytes) {
@@ -192,6 +193,14 @@ ArenaSlab *ArenaSlab::make(size_t bytes) {
             return slab;
         }
     }
+    // Values decoded one at a time start from slabs of 64 KB and up: a mapping each, faulted in at
+    // once. Smaller ones come from the heap, where freed memory is found ready.
+    if (void *data = slab->size_ >= kPopulatedSlabBytes ? mapPopulated(slab->size_) : nullptr) {
+        slab->mapping_ = data;
+        slab->mapped_ = slab->size_;
+        slab->base_ = static_cast<char *>(data);
+        return slab;
+    }
     slab->base_ = static_cast<char *>(std::calloc(1, slab->size_));
     if (!slab->base_) {
         delete slab;
@@ -202,7 +211,8 @@ ArenaSlab *ArenaSlab::make(size_t bytes) {
 
 void ArenaSlab::release() {
     if (refs_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-    if (mapped_) giveHugeBlock({mapping_, mapped_});
+    if (mapped_ >= kHugePageBytes) giveHugeBlock({mapping_, mapped_});
+    else if (mapped_) unmapPopulated(mapping_, mapped_);
     else std::free(base_);
     delete this;
 }

@@ -6,6 +6,7 @@
 
 #include "kevra/binary/loaded_bytes.h"
 #include "kevra/huge_blocks.h"
+#include "kevra/value_arena.h"
 
 using namespace kevra;
 using namespace kevra::detail;
@@ -48,6 +49,29 @@ TEST_F(HugeBlocks, AGivenBackBlockIsHandedOutAgainZeroWhenAsked) {
     giveHugeBlock(again, false);
     giveHugeBlock(other, false);
     EXPECT_EQ(keptHugeBlockBytes(), 0u);
+}
+
+// Slabs come from the heap, a mapping of their own or a huge block by their size: each starts
+// zero and goes back where it came from; only a huge block is kept for the next slab.
+TEST_F(HugeBlocks, ASlabOfAnySizeStartsZeroAndGoesBackWhereItCameFrom) {
+    const struct {
+        size_t bytes;
+        size_t kept;
+    } cases[] = {{1 << 10, 0}, {64 << 10, 0}, {(1 << 20) + 8, 0}, {size_t(2) << 20, size_t(2) << 20},
+                 {(size_t(3) << 20) + 8, size_t(4) << 20}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes);
+        for (int use = 0; use < 2; ++use) {
+            ArenaSlab *slab = ArenaSlab::make(c.bytes);
+            ASSERT_TRUE(slab->fits(c.bytes));
+            void *bytes = slab->take(c.bytes);
+            EXPECT_TRUE(allZero(bytes, c.bytes)) << "use " << use;
+            std::memset(bytes, 0xAB, c.bytes);
+            slab->release();
+            EXPECT_EQ(keptHugeBlockBytes(), c.kept);
+        }
+        dropKeptHugeBlocks();
+    }
 }
 
 TEST_F(HugeBlocks, KeepsNoMoreThanItsLimitAndTheNewestStay) {
